@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs every built fuzz target for a few seconds on its seed corpus.
+set -eu
+bin=$1
+secs=${2:-10}
+root=$(cd "$(dirname "$0")/.." && pwd)
+status=0
+for t in "$bin"/fuzz_*; do
+  [ -x "$t" ] || continue
+  name=$(basename "$t")
+  seeds="$root/fuzz/corpus/$name"
+  work=$(mktemp -d)
+  [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/ 2>/dev/null || true
+  echo "fuzz: $name for ${secs}s"
+  if ! (cd "$work" && "$t" -max_total_time="$secs" -rss_limit_mb=2048 -print_final_stats=0 "$work" >"$work.log" 2>&1); then
+    echo "fuzz: $name FAILED"; tail -n 60 "$work.log"; status=1
+  fi
+  rm -rf "$work" "$work.log"
+done
+exit $status
