@@ -1,0 +1,32 @@
+#pragma once
+// What files and data (and the script engine above them) need from the
+// application shell. The shell fills dataHooks in at start-up; until then
+// every hook does nothing.
+#include <cstdint>
+
+struct DataHooks {
+    // Keeps the loading indicator alive during long loads. The weight paces
+    // nothing visible: callers pass 0, 25, 100 or 250 by the size of the item.
+    void (*busySignalRedraw)(int32_t weight);
+    // Sets the indicator's two blend modes (atoms; 0 stands for "xor"): the
+    // first draws the bars, the second erases them.
+    void (*busySignalSetBlends)(int32_t drawBlend, int32_t eraseBlend);
+};
+
+extern DataHooks dataHooks;
+
+// Loading-indicator state, set directly by the database code and read by the
+// shell's redraw.
+struct BusySignalState {
+    int32_t busyBarHeight = 10;  // height of each bar in pixels
+    int32_t busyBarGap = 30;     // gap between bars
+    int32_t busyStep = 1;        // phase step per redraw
+    uint32_t busyColors[2] = {0, 0};  // ARGB: bars drawn in [0], erased with [1]
+};
+
+extern BusySignalState busySignal;
+
+inline void busySignalRedraw(int32_t weight) { dataHooks.busySignalRedraw(weight); }
+inline void busySignalSetBlends(int32_t drawBlend, int32_t eraseBlend) {
+    dataHooks.busySignalSetBlends(drawBlend, eraseBlend);
+}
