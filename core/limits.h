@@ -1,0 +1,19 @@
+#pragma once
+// Limits on sizes that come from scripts or files. Counts are computed in
+// 64 bits and compared with these before anything is allocated: past a limit
+// the operation yields its empty result instead of a wrapped size or a huge
+// allocation.
+#include <cstdint>
+
+// Most elements one script array may be asked to hold (ranges, repeats,
+// slices, sequences, resizes, counts read from streams).
+constexpr int64_t kMaxScriptElements = int64_t(1) << 24;
+
+// Deepest nesting a reader of outside data follows (folders, saved
+// references, code lists) before it fails cleanly.
+constexpr int32_t kMaxNestingDepth = 64;
+
+// Deepest nesting of script branch runs; past it a call yields none.
+constexpr int32_t kMaxCallDepth = 4000;
+
+inline bool countWithinLimit(int64_t count) { return count >= 0 && count <= kMaxScriptElements; }
