@@ -9,9 +9,8 @@
 // slices, sequences, resizes, counts read from streams).
 constexpr int64_t kMaxScriptElements = int64_t(1) << 24;
 
-// Deepest nesting a reader of outside data follows (folders, saved
-// references, code lists) before it fails cleanly.
-constexpr int32_t kMaxNestingDepth = 64;
+// Deepest folder nesting a walk of a source or resource tree follows.
+constexpr int32_t kMaxFolderDepth = 64;
 
 // Deepest nesting of script branch runs; past it a call yields none.
 constexpr int32_t kMaxCallDepth = 4000;
