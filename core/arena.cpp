@@ -1,0 +1,127 @@
+#include "core/arena.h"
+
+static ArenaChunk* chunkNew(int64_t capacity, int32_t used) {
+    int32_t bytes = memByteSize(int64_t(sizeof(ArenaChunk)) + capacity, 1);
+    auto* c = static_cast<ArenaChunk*>(memHeapAllocZero(size_t(bytes)));
+    c->next = nullptr;
+    c->capacity = int32_t(capacity);
+    c->used = used;
+    return c;
+}
+
+static void chunksFree(ArenaChunk* c) {
+    while (c) {
+        ArenaChunk* next = c->next;
+        memHeapFree(c);
+        c = next;
+    }
+}
+
+Arena* arenaCreate(int32_t shift) {
+    if (shift <= 0 || shift > 30) shift = 8;
+    auto* a = static_cast<Arena*>(memHeapAlloc(sizeof(Arena)));
+    new (a) Arena{};
+    a->chunkSize = int32_t(1) << shift;
+    a->first = a->current = chunkNew(a->chunkSize, 0);
+    return a;
+}
+
+void* arenaAllocSlow(Arena* arena, int32_t size) {
+    if (size < 0) memFatal("invalid arena request", 0);
+    ArenaChunk* c = arena->current;
+    ArenaChunk* next = c->next;
+    if (next && next->capacity >= size) {
+        next->used = size;
+        arena->current = next;
+        return arenaChunkData(next);
+    }
+    // No chunk waiting, or the waiting one is too small for this request:
+    // a chunk of its own, placed before the waiting ones.
+    ArenaChunk* fresh = chunkNew(int64_t(arena->chunkSize) + size, size);
+    fresh->next = next;
+    c->next = fresh;
+    arena->current = fresh;
+    return arenaChunkData(fresh);
+}
+
+ArenaMark arenaMark(Arena* arena) {
+    ArenaMark* mark = arrayPushIntSlot(arena->marks);
+    mark->chunk = arena->current;
+    mark->used = arena->current->used;
+    return *mark;
+}
+
+// Empties the chunks after c up to the current one.
+static void chunksRewindAfter(Arena* arena, ArenaChunk* c) {
+    if (c == arena->current) return;
+    for (ArenaChunk* k = c->next; k; k = k->next) {
+        k->used = 0;
+        if (k == arena->current) break;
+    }
+}
+
+void arenaRelease(Arena* arena) {
+    if (arena->marks.count == 0) return;
+    ArenaMark mark = arena->marks.data[arena->marks.count - 1];
+    chunksRewindAfter(arena, mark.chunk);
+    mark.chunk->used = mark.used;
+    arena->current = mark.chunk;
+    arena->marks.count--;
+}
+
+void arenaResetSoft(Arena* arena) {
+    chunksRewindAfter(arena, arena->first);
+    arena->first->used = 0;
+    arena->current = arena->first;
+}
+
+void arenaReset(Arena* arena) {
+    chunksFree(arena->first);
+    arena->first = arena->current = chunkNew(arena->chunkSize, 0);
+    // Marks would name chunks that no longer exist.
+    arena->marks.count = 0;
+}
+
+void arenaDestroy(Arena* arena) {
+    if (!arena) return;
+    chunksFree(arena->first);
+    arrayRelease(arena->marks);
+    memHeapFree(arena);
+}
+
+bool arenaOwns(const Arena* arena, const void* p) {
+    auto at = reinterpret_cast<uintptr_t>(p);
+    for (ArenaChunk* c = arena->first; c; c = c->next) {
+        auto begin = reinterpret_cast<uintptr_t>(c + 1);
+        if (at >= begin && at - begin < uintptr_t(c->capacity)) return true;
+    }
+    return false;
+}
+
+ArenaIter* arenaIterCreate() { return static_cast<ArenaIter*>(memHeapAllocZero(sizeof(ArenaIter))); }
+
+void arenaIterInit(ArenaIter* iter, Arena* arena, int32_t stride) {
+    iter->arena = arena;
+    iter->stride = stride > 0 ? stride : 8;
+    arenaIterReset(iter);
+}
+
+void arenaIterReset(ArenaIter* iter) {
+    iter->chunk = iter->arena ? iter->arena->first : nullptr;
+    iter->offset = 0;
+}
+
+void* arenaIterNext(ArenaIter* iter) {
+    while (iter->chunk) {
+        if (int64_t(iter->offset) + iter->stride <= iter->chunk->capacity) {
+            void* p = arenaChunkData(iter->chunk) + iter->offset;
+            iter->offset += iter->stride;
+            return p;
+        }
+        iter->chunk = iter->chunk->next;
+        iter->offset = 0;
+    }
+    return nullptr;
+}
+
+void arenaIterDestroy(ArenaIter* iter) { memHeapFree(iter); }

@@ -1,0 +1,91 @@
+#include "core/log_sink.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/hooks.h"
+#include "core/startup.h"
+
+constinit LogSink scriptLog{};
+constinit LogSink compilerLog{};
+constinit LogSink defaultLog{};
+
+struct LogState {
+    bool defaultPathRegistered;
+};
+
+static LogState logState;
+
+static void defaultLogFreePath() { arrayRelease(defaultLog.path); }
+
+static bool logSinkIsStatic(const LogSink* sink) {
+    return sink == &scriptLog || sink == &compilerLog || sink == &defaultLog;
+}
+
+static void logSinkSetPath(LogSink* sink, const char* path) {
+    if (sink == &defaultLog && !logState.defaultPathRegistered) {
+        logState.defaultPathRegistered = true;
+        coreExitStepAdd(defaultLogFreePath);
+    }
+    stringAssignText(-1, sink->path, path);
+}
+
+LogSink* logSinkCreate() {
+    auto* sink = static_cast<LogSink*>(memAllocDefault(sizeof(LogSink)));
+    return new (sink) LogSink{};
+}
+
+void logSinkSetFile(LogSink* sink, const char* path) {
+    logSinkSetPath(sink, path);
+    sink->fileOn = 1;
+    // unlink, not remove: a directory of that name must never be deleted.
+    unlink(stringChars(sink->path));
+    sink->appendMode = 0;
+}
+
+void logSinkAppendFile(const char* path, LogSink* sink) {
+    logSinkSetPath(sink, path);
+    sink->appendMode = 1;
+    sink->fileOn = 1;
+}
+
+static void logSinkWriteFile(LogSink* sink, const void* bytes, size_t length, bool binary) {
+    const char* mode = binary ? (sink->appendMode ? "ab" : "wb") : (sink->appendMode ? "a" : "w");
+    FILE* f = fopen(stringChars(sink->path), mode);
+    if (!f) return;
+    fwrite(bytes, 1, length, f);
+    fclose(f);
+    sink->appendMode = 1;
+}
+
+void logSinkWriteBytes(const void* bytes, LogSink* sink, int32_t length) {
+    if (!bytes || length < 0) length = 0;
+    for (; sink; sink = sink->next) {
+        if (sink->console) consolePrint(sink->console, static_cast<const char*>(bytes), length);
+        if (sink->fileOn) logSinkWriteFile(sink, bytes, size_t(length), true);
+    }
+}
+
+void logSinkWriteText(const char* text, LogSink* sink) {
+    if (!text) return;
+    size_t length = strlen(text);
+    for (; sink; sink = sink->next) {
+        if (sink->console) consolePrint(sink->console, text, length > INT32_MAX ? INT32_MAX : int32_t(length));
+        if (sink->fileOn) logSinkWriteFile(sink, text, length, false);
+    }
+}
+
+void logSinkWriteInt(int32_t n, LogSink* sink) {
+    SharedString text;
+    stringFormat(text, "%i", n);
+    logSinkWriteText(stringChars(text), sink);
+    arrayRelease(text);
+}
+
+void logSinkFree(LogSink* sink) {
+    if (!sink) return;
+    arrayRelease(sink->path);
+    if (!logSinkIsStatic(sink)) memFree(sink);
+}

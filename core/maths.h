@@ -1,0 +1,56 @@
+#pragma once
+// Small numeric tools shared by several subsystems: the random formulas over
+// the engine generator, polygon area and triangulation, index sorting by float
+// keys, integer rectangles and quaternions. Everything is single precision.
+#include <cstdint>
+
+#include "core/vector.h"
+
+using Quaternion = Vector4;
+
+// x1 and y1 are exclusive; empty when x0 >= x1 or y0 >= y1.
+struct Rect {
+    int32_t x0, y0, x1, y1;
+};
+
+struct MathsState {
+    uint32_t randomCarry;   // feeds bits 15 and 31 into the next random32
+    const float* sortKeys;  // keys read by indexCompareByFloatKey
+};
+
+extern MathsState mathsState;
+
+// Angle constants, as the original computed them at start-up.
+constexpr double angleHalfPi = 1.5707963267948966;  // asin(1)
+constexpr double anglePi = 3.141592653589793;       // acos(-1)
+constexpr double angleTwoPi = 6.283185307179586;    // 2 acos(-1)
+constexpr double angleSqrt2 = 1.4142135623730951;   // bits 0x3FF6A09E667F3BCD
+
+// Bounds are ordered by the caller (lo <= hi).
+int32_t randomInt(int32_t lo, int32_t hi);
+float randomFloat(float lo, float hi);
+int32_t randomCoin();
+int32_t randomIndex(int32_t count);
+uint32_t random32();
+
+// points: n points of two floats each. Positive counter-clockwise (y up).
+float polygonArea(const float* points, int32_t n);
+// Ear clipping: out receives n - 2 index triples; false for n < 3, collinear
+// points or a polygon it cannot clip (out then holds the triples so far).
+bool polygonTriangulate(int32_t n, const float* points, int32_t* out);
+
+// Comparison over mathsState.sortKeys: -1, 0 or 1; NaN keys sort last.
+int indexCompareByFloatKey(const void* a, const void* b);
+// idx = 0 .. n - 1 ordered by ascending key (stable; NaN keys last).
+void indexSortByFloatKey(const float* keys, int32_t* idx, int32_t n);
+
+void rectIntersect(Rect& target, const Rect& a, const Rect& b);
+
+Quaternion quatMul(const Quaternion& a, const Quaternion& b);
+Quaternion quatConjugate(const Quaternion& q);
+// v = (axis x, y, z, angle in radians); the axis is used as given.
+Quaternion quatFromAxisAngle(const Vector4& v);
+// (axis, angle); the identity gives axis (0, 0, 0) and angle 0.
+Vector4 quatToAxisAngle(const Quaternion& q);
+// q v conjugate(q), with v's w as the scalar part.
+Vector4 quatRotateVector(const Vector4& v, const Quaternion& q);

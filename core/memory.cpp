@@ -1,0 +1,140 @@
+#include "core/memory.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+constinit BlockList blockList = {nullptr, 0, 6};
+
+void memFatal(const char* what, size_t bytes) {
+    fprintf(stderr, "tolmi: %s (%zu bytes)\n", what, bytes);
+    fflush(stderr);
+    abort();
+}
+
+void* memHeapAlloc(size_t bytes) {
+    void* p = malloc(bytes ? bytes : 1);
+    if (!p) memFatal("out of memory", bytes);
+    return p;
+}
+
+void* memHeapAllocZero(size_t bytes) {
+    void* p = calloc(1, bytes ? bytes : 1);
+    if (!p) memFatal("out of memory", bytes);
+    return p;
+}
+
+void* memHeapRealloc(void* p, size_t bytes) {
+    void* q = realloc(p, bytes ? bytes : 1);
+    if (!q) memFatal("out of memory", bytes);
+    return q;
+}
+
+void memHeapFree(void* p) { free(p); }
+
+int32_t memByteSize(int64_t count, int64_t width) {
+    // Both factors stay below 2^32 here, so the product cannot overflow.
+    if (count < 0 || width < 0 || count > INT32_MAX || width > INT32_MAX || count * width > INT32_MAX)
+        memFatal("memory request too large", size_t(count < 0 ? 0 : count) * size_t(width < 0 ? 0 : width));
+    return int32_t(count * width);
+}
+
+static void* blockData(BlockHeader* h) { return h + 1; }
+
+static void blockRelink(BlockHeader* h) {
+    if (h->prev) h->prev->next = h;
+    else *h->listHead = h;
+    if (h->next) h->next->prev = h;
+}
+
+void* memAlloc(int32_t size, uint32_t flags, int32_t shift) {
+    if (size < 0) memFatal("invalid memory request", 0);
+    shift &= 31;
+    int64_t granules = size >> shift;
+    int64_t bytes = size;
+    if (flags & memFlagRoundUp) {
+        granules += 1;
+        bytes = granules << shift;
+    }
+    auto* h = static_cast<BlockHeader*>(memHeapAlloc(sizeof(BlockHeader) + size_t(bytes)));
+    h->prev = nullptr;
+    h->next = blockList.head;
+    if (h->next) h->next->prev = h;
+    blockList.head = h;
+    h->usedSize = uint32_t(size);
+    h->capacityGranules = int32_t(granules);
+    h->granuleShift = shift;
+    h->shareCount = 0;
+    h->listHead = &blockList.head;
+    h->flags = flags;
+    if (flags & memFlagZeroFill) memset(blockData(h), 0, size_t(bytes));
+    return blockData(h);
+}
+
+void* memAllocDefault(int32_t size) { return memAlloc(size, blockList.defaultFlags, blockList.defaultShift); }
+
+void* memResize(void* data, int32_t newSize) {
+    if (newSize < 0) memFatal("invalid memory request", 0);
+    BlockHeader* h = memHeader(data);
+    int32_t shift = h->granuleShift & 31;
+    int64_t needed = (int64_t(newSize) >> shift) + 1;
+    if (needed > h->capacityGranules) {
+        h = static_cast<BlockHeader*>(memHeapRealloc(h, sizeof(BlockHeader) + size_t(needed << shift)));
+        blockRelink(h);
+        h->capacityGranules = int32_t(needed);
+    }
+    h->usedSize = uint32_t(newSize);
+    return blockData(h);
+}
+
+void* memResizeShared(void* data, int32_t newSize) {
+    BlockHeader* h = memHeader(data);
+    if (h->shareCount == 0) return memResize(data, newSize);
+    // Every resize of a shared block makes a private copy, even within the
+    // capacity: two owners that both push must not write into one slot.
+    void* copy = memAlloc(newSize, h->flags, h->granuleShift);
+    uint32_t keep = uint32_t(newSize) < h->usedSize ? uint32_t(newSize) : h->usedSize;
+    if (keep) memcpy(copy, data, keep);
+    h->shareCount -= 1;
+    return copy;
+}
+
+void memShrinkToFit(void* data) {
+    if (!data) return;
+    BlockHeader* h = memHeader(data);
+    int32_t shift = h->granuleShift & 31;
+    // The heap cannot be asked to shrink without possibly moving the block,
+    // so only the recorded capacity comes down; the invariant still holds.
+    if ((int64_t(h->capacityGranules) << shift) > h->usedSize) h->capacityGranules = int32_t(h->usedSize >> shift);
+}
+
+void memShare(void* data) { memHeader(data)->shareCount += 1; }
+
+bool memRelease(void* data) {
+    BlockHeader* h = memHeader(data);
+    return h->shareCount-- == 0;
+}
+
+void memUnlinkBlock(BlockHeader* h) {
+    assert(h->listHead && "block released twice");
+    if (h->prev) h->prev->next = h->next;
+    else *h->listHead = h->next;
+    if (h->next) h->next->prev = h->prev;
+    h->listHead = nullptr;
+}
+
+void memFree(void* data) {
+    if (!data) return;
+    BlockHeader* h = memHeader(data);
+    memUnlinkBlock(h);
+    free(h);
+}
+
+void memFreeBlock(void* data) { memFree(data); }
+
+int32_t memLiveBlockCount() {
+    int32_t n = 0;
+    for (BlockHeader* h = blockList.head; h; h = h->next) n++;
+    return n;
+}

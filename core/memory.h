@@ -1,0 +1,69 @@
+#pragma once
+// Managed memory blocks: heap memory with a BlockHeader directly in front of
+// the data. Callers hold the data pointer; the header is found from it.
+#include <cstddef>
+#include <cstdint>
+
+struct BlockHeader {
+    uint32_t usedSize;         // bytes in use, exactly as last requested
+    int32_t shareCount;        // further owners (0 = one); an engine object's kind
+    BlockHeader* next;         // older block in the live-block list
+    BlockHeader* prev;         // newer block, null for the list's first
+    int32_t granuleShift;      // log2 of the granule size (low 5 bits used)
+    int32_t capacityGranules;  // capacity << shift never exceeds the bytes held
+    uint32_t flags;            // the flags given to memAlloc
+    BlockHeader** listHead;    // head word of the list the block is linked in
+};
+static_assert(sizeof(BlockHeader) % 16 == 0, "block data must stay 16-byte aligned");
+
+constexpr uint32_t memFlagRoundUp = 0x40000000;
+constexpr uint32_t memFlagZeroFill = 0x10000000;
+
+struct BlockList {
+    BlockHeader* head;  // newest block first
+    uint32_t defaultFlags;
+    int32_t defaultShift;
+};
+
+// Constant-initialised, so allocation works from any static initialiser.
+extern constinit BlockList blockList;
+
+inline BlockHeader* memHeader(const void* data) {
+    return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(data))) - 1;
+}
+
+// Allocation never fails: heap exhaustion or an impossible size ends the
+// program with one message on stderr.
+void* memAlloc(int32_t size, uint32_t flags, int32_t shift);
+void* memAllocDefault(int32_t size);
+// Resizes in place or by reallocation (the block may move); no share test.
+void* memResize(void* data, int32_t newSize);
+// Copy-on-write resize: a shared block that changes size becomes a private
+// copy (the other owners keep the old one); an own block is resized.
+void* memResizeShared(void* data, int32_t newSize);
+// Lowers the capacity to the used size; the block never moves.
+void memShrinkToFit(void* data);
+void memShare(void* data);
+// One owner less; true when this was the last owner (the caller then frees).
+bool memRelease(void* data);
+void memFree(void* data);
+void memFreeBlock(void* data);
+void memUnlinkBlock(BlockHeader* header);
+
+inline int32_t memShareCount(const void* data) { return memHeader(data)->shareCount; }
+inline uint32_t memUsedSize(const void* data) { return memHeader(data)->usedSize; }
+// Engine objects keep their kind in the share-count word; they are never shared.
+inline int32_t memKind(const void* data) { return memHeader(data)->shareCount; }
+inline void memSetKind(void* data, int32_t kind) { memHeader(data)->shareCount = kind; }
+
+// Blocks currently on the live-block list (for leak checks in tests).
+int32_t memLiveBlockCount();
+
+// Checked plain heap for records that are not managed blocks.
+[[noreturn]] void memFatal(const char* what, size_t bytes);
+void* memHeapAlloc(size_t bytes);
+void* memHeapAllocZero(size_t bytes);
+void* memHeapRealloc(void* p, size_t bytes);
+void memHeapFree(void* p);
+// count * width as a block size; ends the program when it cannot be one.
+int32_t memByteSize(int64_t count, int64_t width);

@@ -1,0 +1,48 @@
+#include "core/object_table.h"
+
+#include "core/memory.h"
+
+constinit ObjectTable objectTable = {nullptr, 1, 0, 0, 0, 0};
+
+static uint32_t objectSlotNew() {
+    if (objectTable.count > objectIndexMask) memFatal("object table full", 0);
+    if (objectTable.count == objectTable.capacity) {
+        uint32_t capacity = objectTable.capacity ? objectTable.capacity * 2 : 256;
+        if (capacity > objectIndexMask + 1) capacity = objectIndexMask + 1;
+        objectTable.slots = static_cast<ObjectSlot*>(memHeapRealloc(objectTable.slots, capacity * sizeof(ObjectSlot)));
+        objectTable.capacity = capacity;
+    }
+    uint32_t index = objectTable.count++;
+    objectTable.slots[index] = ObjectSlot{nullptr, 1, 0};
+    return index;
+}
+
+uint32_t objectTableAdd(void* object) {
+    uint32_t index = objectTable.freeHead;
+    if (index) {
+        // Oldest free slot first, so generations advance slowly everywhere.
+        objectTable.freeHead = objectTable.slots[index].nextFree;
+        if (!objectTable.freeHead) objectTable.freeTail = 0;
+    } else {
+        index = objectSlotNew();
+    }
+    ObjectSlot& slot = objectTable.slots[index];
+    slot.object = object;
+    slot.nextFree = 0;
+    objectTable.live++;
+    return (slot.generation << objectIndexBits) | index;
+}
+
+void objectTableRemove(uint32_t handle) {
+    uint32_t index = handle & objectIndexMask;
+    if (index == 0 || index >= objectTable.count) return;
+    ObjectSlot& slot = objectTable.slots[index];
+    if (slot.generation != handle >> objectIndexBits) return;
+    slot.object = nullptr;
+    objectTable.live--;
+    // A slot whose generation would wrap is retired for good.
+    if (++slot.generation == objectGenerationLimit) return;
+    if (objectTable.freeTail) objectTable.slots[objectTable.freeTail].nextFree = index;
+    else objectTable.freeHead = index;
+    objectTable.freeTail = index;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The engine-wide object table: script cells hold a 32-bit handle (slot index
+// and generation) instead of a pointer. Removing an object bumps its slot's
+// generation, so every handle to it reads as null from then on. Free slots are
+// reused oldest first; a slot whose generation would wrap is retired, so a
+// stale handle never comes back to life as another object. Handle 0 is null.
+#include <cstdint>
+
+constexpr int32_t objectIndexBits = 22;
+constexpr uint32_t objectIndexMask = (1u << objectIndexBits) - 1;
+constexpr uint32_t objectGenerationLimit = 1u << (32 - objectIndexBits);
+
+struct ObjectSlot {
+    void* object;         // null while free
+    uint32_t generation;  // 1 .. objectGenerationLimit - 1
+    uint32_t nextFree;    // free-queue link (slot index, 0 = none)
+};
+
+struct ObjectTable {
+    ObjectSlot* slots;  // slot 0 is never used, so no handle is 0
+    uint32_t count;     // slots in use or freed (index 1 .. count - 1)
+    uint32_t capacity;
+    uint32_t freeHead;  // oldest free slot, 0 = none
+    uint32_t freeTail;
+    uint32_t live;
+};
+
+extern ObjectTable objectTable;
+
+// A new handle for the object, never 0.
+uint32_t objectTableAdd(void* object);
+// Every handle to the object reads null from now on; a second call does nothing.
+void objectTableRemove(uint32_t handle);
+
+// The object, or null when the handle is 0, stale or out of range.
+inline void* objectTableGet(uint32_t handle) {
+    uint32_t index = handle & objectIndexMask;
+    if (index == 0 || index >= objectTable.count) return nullptr;
+    const ObjectSlot& slot = objectTable.slots[index];
+    if (slot.generation != handle >> objectIndexBits) return nullptr;
+    return slot.object;
+}
