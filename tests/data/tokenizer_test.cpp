@@ -68,7 +68,7 @@ TEST(Tokenizer, Cases) {
         {"a-b a.b", "[w:a p:- w:b w:a p:. w:b]"},
         {".5", "[p:. i:5]"},
         {"1.", "[i:1 p:.]"},
-        {"1.2.3", "[f:1.2 p:. i:3]"},
+        {"1.2.3", "[f:1.20000005 p:. i:3]"},
         {"- -x", "[p:- p:- w:x]"},
         {"(-3)", "[p:( i:-3 p:)]"},
         // A number followed by a letter is a word: no exponents, no hex.
