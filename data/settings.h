@@ -1,0 +1,44 @@
+#pragma once
+// The settings store: the MAIN record, which holds the whole configuration,
+// and a scratch record for the configuration records of the other packed
+// databases. A settings group is a row of type "settings" named after the
+// group; each key is a field of that row. Keys are read in the kind the
+// caller wants; a missing group, key or value gives the default.
+#include <cstdint>
+
+#include "data/data_record.h"
+
+struct SettingsStore {
+    DataRecord mainRecord;
+    DataRecord scratchRecord;
+    DataRecord* currentRecord;  // receives (and gives) a packed file's configuration
+    Atom settingsAtom;          // "settings", interned on first use
+};
+
+extern SettingsStore settingsStore;
+
+DataRecord* recordMain();
+DataRecord* recordScratch();
+// The record selected by recordSelectMain or recordSelectScratch; null before.
+DataRecord* recordCurrent();
+void recordSelectMain();
+void recordSelectScratch();
+
+// Puts the MAIN record's cursor on the group's first row; when there is none
+// the cursor stays at -1, so every key reads its default. True when found.
+bool settingsSelectGroup(Atom group);
+// Moves on to the group's next row (repeated groups); the cursor stays put
+// when there is none.
+bool settingsNextGroup(Atom group);
+
+// Keys of the record's cursor row, read from the first field of that name.
+Atom recordAtomByName(const DataRecord* record, Atom key, Atom fallback);
+int32_t recordIntByName(const DataRecord* record, Atom key, int32_t fallback);
+float recordFloatByName(const DataRecord* record, Atom key, float fallback);
+SharedArray<Atom> recordAtomsByName(const DataRecord* record, Atom key);
+SharedArray<int32_t> recordIntsByName(const DataRecord* record, Atom key);
+SharedArray<float> recordFloatsByName(const DataRecord* record, Atom key);
+Vector4 recordVectorByName(const DataRecord* record, Atom key, float x, float y, float z, float w);
+// Of the MAIN record's cursor row: the values grouped by four, the last
+// group filled with 0.
+SharedArray<Vector4> recordVectorsByName(Atom key);
