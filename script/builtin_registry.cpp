@@ -1,0 +1,62 @@
+#include "script/builtin_registry.h"
+
+#include "script/engine_kinds.h"
+#include "script/method_tables.h"
+
+BuiltinRegistry builtinRegistry;
+
+void builtinNothing(CallRecord*) {}
+void builtinPlaceholder(CallRecord*) {}
+void builtinHosted(CallRecord*) {}
+
+void builtinRegister(const char* name, BuiltinHandler handler) {
+    builtinRegistry.builtinNames.push_back(atomIntern(name));
+    builtinRegistry.builtinHandlers.push_back(handler ? handler : builtinNothing);
+}
+
+static int32_t builtinIndexOf(Atom name) {
+    const std::vector<Atom>& names = builtinRegistry.builtinNames;
+    for (size_t i = 0; i < names.size(); i++) {
+        if (names[i] == name) return int32_t(i);
+    }
+    return -1;
+}
+
+void builtinAlias(const char* newName, const char* existingName) {
+    int32_t i = builtinIndexOf(atomIntern(existingName));
+    if (i >= 0) builtinRegistry.builtinNames[size_t(i)] = atomIntern(newName);
+}
+
+// Hosted names get their handlers from the subsystems above, asked by the
+// name scripts call, so renames have to be done first.
+static void builtinResolveHosted() {
+    BuiltinRegistry& r = builtinRegistry;
+    for (size_t i = 0; i < r.builtinNames.size(); i++) {
+        if (r.builtinHandlers[i] != builtinHosted) continue;
+        BuiltinHandler h = scriptHooks.builtinHandler(atomName(r.builtinNames[i]));
+        if (h) r.builtinHandlers[i] = h;
+    }
+}
+
+void builtinRegisterAll() {
+    for (const BuiltinRow& row : builtinNamed) builtinRegister(row.name, row.handler);
+    for (const BuiltinRow* row = builtinTable; row->handler; row++) {
+        builtinRegister(row->name, row->handler);
+    }
+    for (const BuiltinRename& rename : builtinRenames) {
+        builtinAlias(rename.newName, rename.existingName);
+    }
+    builtinResolveHosted();
+    engineKindsRegister();
+    methodTablesRegister();
+}
+
+BuiltinHandler builtinLookup(Atom name) {
+    if (builtinRegistry.builtinsPending) {
+        builtinRegistry.builtinsPending = false;
+        builtinRegisterAll();
+    }
+    if (name == 0) return nullptr;
+    int32_t i = builtinIndexOf(name);
+    return i < 0 ? nullptr : builtinRegistry.builtinHandlers[size_t(i)];
+}

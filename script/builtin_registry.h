@@ -1,0 +1,53 @@
+#pragma once
+// The built-in registry: every function the engine offers scripts, by name.
+// The compiler and the module loader bind calls through builtinLookup; the
+// registry fills itself, method tables included, on the first lookup.
+#include <cstdint>
+#include <vector>
+
+#include "core/atoms.h"
+#include "script/hooks.h"
+
+struct BuiltinRegistry {
+    std::vector<Atom> builtinNames;               // parallel to builtinHandlers
+    std::vector<BuiltinHandler> builtinHandlers;  // never null
+    bool builtinsPending = true;                  // cleared by the first lookup
+};
+
+extern BuiltinRegistry builtinRegistry;
+
+// Appends the name with its handler; a null handler is bound to builtinNothing.
+void builtinRegister(const char* name, BuiltinHandler handler);
+// The first entry named existingName answers as newName only; no entry, no change.
+void builtinAlias(const char* newName, const char* existingName);
+void builtinRegisterAll();
+// The handler of the first entry with the name; null for an unknown name or 0.
+BuiltinHandler builtinLookup(Atom name);
+
+// The handler bound to names that do nothing by design.
+void builtinNothing(CallRecord* record);
+// Bound to names whose handlers the engine does not have yet; answers none.
+void builtinPlaceholder(CallRecord* record);
+// Bound to names served from above when scriptHooks.builtinHandler does not
+// answer them; answers none.
+void builtinHosted(CallRecord* record);
+
+// The registration tables, in order.
+struct BuiltinRow {
+    const char* name;
+    BuiltinHandler handler;
+};
+struct BuiltinRename {
+    const char* newName;
+    const char* existingName;
+};
+
+constexpr int32_t kBuiltinNamedCount = 101;
+constexpr int32_t kBuiltinTableCount = 195;
+constexpr int32_t kBuiltinRenameCount = 27;
+
+extern const BuiltinRow builtinNamed[kBuiltinNamedCount];
+extern const BuiltinRow builtinTable[kBuiltinTableCount + 1];  // ends with a null row
+extern const BuiltinRename builtinRenames[kBuiltinRenameCount];
+extern const char* const placeholderBuiltins[];
+extern const int32_t placeholderBuiltinCount;

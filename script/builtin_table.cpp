@@ -1,0 +1,191 @@
+// Every built-in name the engine answers, in registration order. Handlers
+// that live above the script engine (renderer, game objects, shell) are
+// bound as builtinHosted and resolved through scriptHooks.builtinHandler when
+// the registry fills itself.
+#include "script/builtin_registry.h"
+
+#include "script/call_record.h"
+
+// "new:menu" and "windowDesktop": the first argument is read as an atom; the
+// value is always an INSTANCE holding null.
+static void builtinNullInstanceNamed(CallRecord* record) {
+    callArgAtom(0, record);
+    callResultInstance(record, 0);
+}
+
+static void builtinNullInstance(CallRecord* record) { callResultInstance(record, 0); }
+
+#define PENDING builtinPlaceholder
+#define HOSTED builtinHosted
+#define NOTHING builtinNothing
+
+const BuiltinRow builtinNamed[kBuiltinNamedCount] = {
+    {"seqi", PENDING}, {"seqv", PENDING}, {"seqf", PENDING},
+    {"free", PENDING}, {"clear", PENDING}, {"copy", PENDING},
+    {"contain", PENDING}, {"zone", PENDING}, {"fullname", PENDING},
+    {"sys:purge", PENDING}, {"sys:reboot", PENDING}, {"sys:snapshot", PENDING},
+    {"sys:export", PENDING}, {"sys:import", PENDING}, {"sys:zones", PENDING},
+    {"sys:directory", PENDING}, {"sys:select", PENDING}, {"sys:delete", PENDING},
+    {"sys:group", PENDING}, {"sys:version", PENDING}, {"sys:caps", PENDING},
+    {"pdeclare", PENDING}, {"pdeclareset", PENDING}, {"presize", PENDING},
+    {"pname", PENDING}, {"p:declare", PENDING}, {"p:declareset", PENDING},
+    {"p:resize", PENDING}, {"p:name", PENDING},
+    {"eval", PENDING}, {"e:find", PENDING}, {"e:compile", PENDING},
+    {"e:merge", PENDING}, {"e:link", PENDING}, {"e:clear", PENDING},
+    {"ini:read", PENDING}, {"ini:write", NOTHING},
+    {"lopen", PENDING}, {"lprint", PENDING}, {"lwrite", PENDING},
+    {"lprintln", PENDING}, {"lwriteln", PENDING},
+    {"sequence", PENDING}, {"repeat", PENDING}, {"resize", PENDING},
+    {"insert", PENDING}, {"feedin", PENDING}, {"delete", PENDING},
+    {"remove", PENDING}, {"include", PENDING}, {"excludef", PENDING},
+    {"exclude", PENDING}, {"pack", PENDING}, {"unpack", PENDING},
+    {"sort", PENDING}, {"isort", PENDING}, {"sum", PENDING}, {"min", PENDING},
+    {"max", PENDING}, {"minmax", PENDING}, {"mul", PENDING}, {"rand", PENDING},
+    {"polar", PENDING}, {"clip", PENDING},
+    {"or", PENDING}, {"and", PENDING}, {"nand", PENDING}, {"xor", PENDING},
+    {"shr", PENDING}, {"shl", PENDING}, {"nob", PENDING},
+    {"rands", PENDING}, {"vectors", PENDING}, {"xform2", PENDING}, {"v:swap", PENDING},
+    {"atom", PENDING}, {"string:make", PENDING}, {"string:load", PENDING},
+    {"string:form", PENDING}, {"binary:load", PENDING},
+    {"factory", PENDING}, {"own", PENDING}, {"q:queue", PENDING},
+    {"q:unqueue", PENDING}, {"q:pause", PENDING}, {"q:unpause", PENDING},
+    {"rendSetCoords", HOSTED}, {"rendSetPassParams", HOSTED}, {"rendSetPassColors", HOSTED},
+    {"rendSetColor", HOSTED}, {"rendGetTexture", HOSTED}, {"rendClip", HOSTED},
+    {"rendSetViewport", HOSTED}, {"rendSetShape", HOSTED}, {"rendFill", HOSTED},
+    {"rendParticles", HOSTED}, {"rendLine", HOSTED}, {"rendLineFloat", HOSTED},
+    {"rendLineWidth", HOSTED},
+    {"dbg:breakpoint", PENDING}, {"dbg:logging", PENDING},
+};
+
+const BuiltinRow builtinTable[kBuiltinTableCount + 1] = {
+    // 0-10
+    {"rendLoadTextureLibrary", HOSTED}, {"rendSaveTextureLibrary", HOSTED},
+    {"rendFreeTextureLibrary", HOSTED}, {"rendBrowseTextureLibrary", HOSTED},
+    {"rendGetX", HOSTED}, {"rendGetY", HOSTED}, {"rendGetTexturePass", HOSTED},
+    {"rendSetTextureFormat", HOSTED}, {"rendReset", HOSTED}, {"rendSet", HOSTED},
+    {"rendInit", HOSTED},
+    // 11-32
+    {"rendColorDepth", HOSTED}, {"rendDepthColor", HOSTED}, {"rendColorVector", HOSTED},
+    {"rendColor", HOSTED}, {"rendColorR", HOSTED}, {"rendColorG", HOSTED},
+    {"rendColorB", HOSTED}, {"rendColorA", HOSTED}, {"rendColorAdd", HOSTED},
+    {"rendColorSub", HOSTED}, {"rendColorMul", HOSTED}, {"rendColorMin", HOSTED},
+    {"rendColorMax", HOSTED}, {"rendColorAlpha", HOSTED}, {"rendColorBlend", HOSTED},
+    {"rendColorBlendFill", HOSTED}, {"rendColorBlendArray", HOSTED}, {"rendColorMix", HOSTED},
+    {"rendColorMixArray", HOSTED}, {"rendColorRamp", HOSTED}, {"rendColorPalette", HOSTED},
+    {"rendColorPaletteArray", HOSTED},
+    // 33-57
+    {"rendBrushCopy", HOSTED}, {"rendClear", HOSTED}, {"rendClearCoords", HOSTED},
+    {"rendClearPass", HOSTED}, {"rendSetSkip", HOSTED}, {"rendSetBrush", HOSTED},
+    {"rendSetTexture", HOSTED}, {"rendSetTarget", HOSTED}, {"rendSetTestTexture", HOSTED},
+    {"rendSetTestTarget", HOSTED}, {"rendSetOffset", HOSTED}, {"rendGetTarget", HOSTED},
+    {"rendGetTestTarget", HOSTED}, {"rendGetPalette", HOSTED}, {"rendSetPalette", HOSTED},
+    {"rendGetViewport", HOSTED}, {"rendGetOffset", HOSTED}, {"rendSetPassOffset", HOSTED},
+    {"rendSetPassFrame", HOSTED}, {"rendSetPassColor", HOSTED}, {"rendSetPassColors", HOSTED},
+    {"rendSetPassTexture", HOSTED}, {"rendBrushAppend", HOSTED}, {"rendBrushNest", HOSTED},
+    {"rendBrushBack", HOSTED},
+    // 58-70
+    {"rendSetPass", HOSTED}, {"rendSetWrite", HOSTED}, {"rendSetBlending", HOSTED},
+    {"rendSetBlendingColor", NOTHING}, {"rendSetBlendingAlpha", NOTHING},
+    {"rendSetTest", HOSTED}, {"rendSetTestRenderer", HOSTED}, {"rendSetRenderer", HOSTED},
+    {"rendSetSampler", HOSTED}, {"rendSetMapper", HOSTED}, {"rendSetTextFont", HOSTED},
+    {"rendSetTextSpacing", HOSTED}, {"rendSetTextAlignment", HOSTED},
+    // 71-108
+    {"rendText", HOSTED}, {"rendTextRect", HOSTED}, {"rendTextRectLen", HOSTED},
+    {"rendGetTextY", HOSTED}, {"rendGetTextX", HOSTED}, {"rendSprite", HOSTED},
+    {"rendSpriteSub", HOSTED}, {"rendSpriteFrame", HOSTED}, {"rendSpriteFrameSub", HOSTED},
+    {"rendBlit", HOSTED}, {"rendScanline", HOSTED}, {"rendScanlineColor", HOSTED},
+    {"rendScanlineRamp", HOSTED}, {"rendParticleSelect", HOSTED}, {"rendParticlesFast", HOSTED},
+    {"rendLineIndex", HOSTED}, {"rendLinesIndex", HOSTED}, {"rendLineStripIndex", HOSTED},
+    {"rendTriangle", HOSTED}, {"rendTriangles", HOSTED}, {"rendTriangleFloat", HOSTED},
+    {"rendTrianglesFloat", HOSTED}, {"rendTriangleVector", HOSTED},
+    {"rendTrianglesVector", HOSTED}, {"rendTriangleABC", HOSTED}, {"rendTrianglesABC", HOSTED},
+    {"rendTriangleIndex", HOSTED}, {"rendTrianglesIndex", HOSTED},
+    {"rendTriangleStripIndex", HOSTED}, {"rendTrianglesRange", HOSTED},
+    {"rendTriangleStripRange", HOSTED}, {"rendPolygon", HOSTED}, {"rendObject", HOSTED},
+    {"rendObjectSort", HOSTED}, {"rendSetArea", HOSTED}, {"rendSetAreaCombine", NOTHING},
+    {"rendAreaClear", HOSTED}, {"rendAreaFill", HOSTED},
+    // 109-116
+    {"inputStream", HOSTED}, {"inputStreamOpen", HOSTED}, {"inputStreamClose", HOSTED},
+    {"inputDevice", HOSTED}, {"inputDeviceKeyCode", HOSTED}, {"inputDeviceKeyName", HOSTED},
+    {"inputDeviceKeys", HOSTED}, {"inputDeviceJoystick", HOSTED},
+    // 117-134
+    {"rendNewBrush", HOSTED}, {"rendNewArea", HOSTED}, {"rendNewFont", HOSTED},
+    {"newMatrixF", HOSTED}, {"newSprite", HOSTED}, {"newLayer", HOSTED}, {"newFX", HOSTED},
+    {"newMenu", builtinNullInstanceNamed}, {"newTexture", HOSTED}, {"newPhysics", HOSTED},
+    {"newAnimation", HOSTED}, {"newPuppet", HOSTED}, {"newProp", HOSTED},
+    {"newConsole", HOSTED}, {"factoryBrush", HOSTED}, {"factoryTexture", HOSTED},
+    {"factoryFX", HOSTED}, {"factorySprite", HOSTED},
+    // 135-145
+    {"collisionStart", HOSTED}, {"collisionPop", HOSTED},
+    {"windowDesktop", builtinNullInstanceNamed}, {"windowFocus", builtinNullInstance},
+    {"frameCount", HOSTED}, {"frameTime", HOSTED}, {"frameTimeMS", HOSTED},
+    {"frameMS", HOSTED}, {"frameFPS", HOSTED}, {"frameFPSLock", HOSTED}, {"timeMS", HOSTED},
+    // 146-170
+    {"musicLoad", HOSTED}, {"musicPlay", HOSTED}, {"musicStop", HOSTED},
+    {"musicSetLooping", HOSTED}, {"musicSetVolume", HOSTED}, {"musicIsPlaying", HOSTED},
+    {"musicGoTo", HOSTED}, {"soundLoadSampleLibrary", NOTHING}, {"soundGetSample", HOSTED},
+    {"soundSetSample", HOSTED}, {"soundNewSample", HOSTED}, {"soundPlay", HOSTED},
+    {"soundPlayAt", HOSTED}, {"soundChannelPlay", HOSTED}, {"soundChannelStop", HOSTED},
+    {"soundChannelSetVolume", HOSTED}, {"soundChannelSetPan", HOSTED},
+    {"soundChannelSetRate", HOSTED}, {"soundChannelGetVolume", HOSTED},
+    {"soundChannelGetPan", HOSTED}, {"soundChannelGetRate", HOSTED},
+    {"soundChannelIsPlaying", HOSTED}, {"soundNewChannel", HOSTED},
+    {"soundReleaseChannel", HOSTED}, {"soundReleaseSample", NOTHING},
+    // 171-185
+    {"vector", PENDING}, {"vectorsPack", PENDING}, {"vectorsPackSeg", PENDING},
+    {"vectorsUnpack", PENDING}, {"vectorsUnpackSeg", PENDING}, {"QuaternionFromAxis", PENDING},
+    {"QuaternionToAxis", PENDING}, {"QuaternionMul", PENDING}, {"QuaternionConj", PENDING},
+    {"QuaternionXForm", PENDING}, {"pointInTriangle", PENDING}, {"lineClipBox2d", PENDING},
+    {"boxTestBox2d", PENDING}, {"shapeArea", PENDING}, {"shapeTriangulate", PENDING},
+    // 186-194
+    {"kavoPostObject", HOSTED}, {"busySignal", HOSTED}, {"busySignalBlend", HOSTED},
+    {"busySignalColor", HOSTED}, {"busySignalSetup", HOSTED}, {"mainExit", HOSTED},
+    {"mainTitle", HOSTED}, {"loadFactories", HOSTED}, {"freeFactories", HOSTED},
+    {nullptr, nullptr},
+};
+
+const BuiltinRename builtinRenames[kBuiltinRenameCount] = {
+    {"sys:title", "mainTitle"}, {"sys:shutdown", "mainExit"},
+    {"new:brush", "rendNewBrush"}, {"new:font", "rendNewFont"}, {"new:area", "rendNewArea"},
+    {"new:matrix", "newMatrixF"}, {"new:texture", "newTexture"}, {"new:sprite", "newSprite"},
+    {"new:layer", "newLayer"}, {"new:fx", "newFX"}, {"new:menu", "newMenu"},
+    {"new:physics", "newPhysics"}, {"new:animation", "newAnimation"},
+    {"new:puppet", "newPuppet"}, {"new:prop", "newProp"}, {"new:console", "newConsole"},
+    {"factory:brush", "factoryBrush"}, {"factory:texture", "factoryTexture"},
+    {"factory:fx", "factoryFX"}, {"factory:sprite", "factorySprite"},
+    {"Q:axisQ", "QuaternionFromAxis"}, {"Q:Qaxis", "QuaternionToAxis"},
+    {"Q:mul", "QuaternionMul"}, {"Q:conjugate", "QuaternionConj"},
+    {"Q:xform", "QuaternionXForm"}, {"L:clip2box", "lineClipBox2d"},
+    {"B:test2box", "boxTestBox2d"},
+};
+
+// Names still bound to builtinPlaceholder, by the family that will answer
+// them. Each family drops its names here as it binds its handlers.
+const char* const placeholderBuiltins[] = {
+    // arrays
+    "seqi", "seqv", "seqf", "free", "clear", "copy", "pdeclare", "pdeclareset", "presize",
+    "pname", "p:declare", "p:declareset", "p:resize", "p:name", "sequence", "repeat",
+    "resize", "insert", "feedin", "delete", "remove", "include", "excludef", "exclude",
+    "pack", "unpack",
+    // system, settings and queue
+    "contain", "zone", "fullname", "sys:purge", "sys:reboot", "sys:snapshot", "sys:export",
+    "sys:import", "sys:zones", "sys:directory", "sys:select", "sys:delete", "sys:group",
+    "sys:version", "sys:caps", "ini:read", "factory", "own", "q:queue", "q:unqueue",
+    "q:pause", "q:unpause",
+    // evals
+    "eval", "e:find", "e:compile", "e:merge", "e:link", "e:clear",
+    // text and log
+    "lopen", "lprint", "lwrite", "lprintln", "lwriteln", "atom", "string:make",
+    "string:load", "string:form", "binary:load",
+    // numeric and debugging
+    "sort", "isort", "sum", "min", "max", "minmax", "mul", "rand", "clip", "rands",
+    "v:swap", "dbg:breakpoint", "dbg:logging",
+    // bitwise and vector building
+    "polar", "or", "and", "nand", "xor", "shr", "shl", "nob", "vectors", "xform2",
+    // vectors, quaternions, geometry
+    "vector", "vectorsPack", "vectorsPackSeg", "vectorsUnpack", "vectorsUnpackSeg",
+    "Q:axisQ", "Q:Qaxis", "Q:mul", "Q:conjugate", "Q:xform", "pointInTriangle",
+    "L:clip2box", "B:test2box", "shapeArea", "shapeTriangulate",
+};
+const int32_t placeholderBuiltinCount =
+    int32_t(sizeof(placeholderBuiltins) / sizeof(placeholderBuiltins[0]));
