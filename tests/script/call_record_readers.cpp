@@ -86,7 +86,7 @@ TEST_F(CallRecordTest, ScalarReadersConvert) {
         {valueTempInteger(INT_MIN), INT_MIN, INT_MAX, -2147483648.0f, true, "TRUE"},
         {valueTempFloat(2.9f), 2, 1, 2.9f, true, "TRUE"},
         {valueTempFloat(-2.7f), -2, -3, -2.7f, true, "TRUE"},
-        {valueTempFloat(NAN), INT_MIN, INT_MAX, NAN, false, ""},
+        {valueTempFloat(NAN), INT_MIN, INT_MAX, NAN, true, "TRUE"},  // NaN is not 0.0
         {valueTempVector(3.9f, 1, 1, 1), 3, 2, 3.9f, true, "TRUE"},
         {valueTempAtom(atomIntern("left")), 1, 0, 1.0f, true, "left"},
         {valueTempAtom(0), 0, -1, 0.0f, false, ""},

@@ -32,7 +32,8 @@ MethodHandler testMethods(int32_t kind, const char* name) {
     if (kind == kindSprite && n == "clear") return recordCall<kindSprite, 1>;
     if (kind == kindLayer && n == "objClass") return recordCall<kindLayer, 0>;
     if (kind == kindLayer && n == "clear") return recordCall<kindLayer, 1>;
-    if (kind == kindTexture && n == "objClass") return recordCall<kindTexture, 0>;
+    if (kind == kindTexture && n == "objName") return recordCall<kindTexture, 0>;
+    if (kind == kindAnimation && n == "objName") return recordCall<kindAnimation, 0>;
     return nullptr;
 }
 
@@ -117,21 +118,30 @@ TEST_F(MethodDispatch, OneSiteFollowsItsObjectAcrossKinds) {
     uint32_t sprite = make(kindSprite);
     uint32_t layer = make(kindLayer);
     uint32_t texture = make(kindTexture);
-    Atom objClass = atomIntern("objClass");
+    uint32_t animation = make(kindAnimation);
     CallRecord record{};
     struct Step {
         uint32_t handle;
+        const char* name;
         int kind;
-    } steps[] = {{sprite, kindSprite}, {layer, kindLayer}, {sprite, kindSprite},
-                 {texture, kindTexture}, {texture, kindTexture}, {layer, kindLayer}};
+    } steps[] = {
+        {sprite, "objClass", kindSprite},  {layer, "objClass", kindLayer},
+        {sprite, "objClass", kindSprite},  {texture, "objName", kindTexture},
+        {animation, "objName", kindAnimation}, {texture, "objName", kindTexture},
+        {layer, "objClass", kindLayer},
+    };
     for (const Step& s : steps) {
         called = Called{};
-        methodCall(s.handle, objClass, &record);
+        methodCall(s.handle, atomIntern(s.name), &record);
         EXPECT_EQ(called.kind, s.kind);
         EXPECT_EQ(called.method, 0);
         EXPECT_EQ(called.object, objectTableGet(s.handle));
         EXPECT_EQ(record.siteCache >> 16, s.kind);
     }
+    // Textures have objName, not objClass: the layer's cached objClass does not leak over.
+    called = Called{};
+    methodCall(texture, atomIntern("objClass"), &record);
+    EXPECT_EQ(called.method, -1);
 }
 
 TEST_F(MethodDispatch, CachedWordsAreCheckedBeforeUse) {
