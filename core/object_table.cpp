@@ -6,7 +6,7 @@ constinit ObjectTable objectTable = {nullptr, 1, 0, 0, 0, 0};
 
 static uint32_t objectSlotNew() {
     if (objectTable.count > objectIndexMask) memFatal("object table full", 0);
-    if (objectTable.count == objectTable.capacity) {
+    if (objectTable.count >= objectTable.capacity) {
         uint32_t capacity = objectTable.capacity ? objectTable.capacity * 2 : 256;
         if (capacity > objectIndexMask + 1) capacity = objectIndexMask + 1;
         objectTable.slots = static_cast<ObjectSlot*>(memHeapRealloc(objectTable.slots, capacity * sizeof(ObjectSlot)));
