@@ -2,8 +2,11 @@
 
 #include "core/memory.h"
 #include "core/object_table.h"
+#include "data/data_record.h"
 #include "script/hooks.h"
 #include "script/variable_set.h"
+
+static_assert(kindDataRecord == recordKind, "data records carry their own kind word");
 
 EngineKinds engineKinds;
 
@@ -46,6 +49,7 @@ void objectDestroyByKind(uint32_t handle) {
     case kindLayer:
     case kindAnimation:
     case kindPuppet:
+    case kindDataRecord:
         break;
     default:  // menus, consoles, animators, factory handles: owned elsewhere
         return;
@@ -70,6 +74,7 @@ void objectDestroyByKind(uint32_t handle) {
     case kindLayer: scriptHooks.layerDestroy(object); break;
     case kindAnimation: scriptHooks.animationDestroy(object); break;
     case kindPuppet: scriptHooks.puppetDestroy(object); break;
+    case kindDataRecord: recordFree(static_cast<DataRecord*>(object)); break;
     }
 }
 

@@ -20,7 +20,7 @@ enum EngineKind : int32_t {
     kindAnimator = 15,
     kindPuppet = 20,
     kindProp = 21,
-    kindDataRecord = 30,
+    kindDataRecord = 30,  // the data records of files and data
     kindFactoryHandle = 60,
 };
 

@@ -5,6 +5,7 @@
 #include "core/atoms.h"
 #include "core/memory.h"
 #include "core/object_table.h"
+#include "data/data_record.h"
 #include "script/builtin_registry.h"
 #include "script/engine_kinds.h"
 #include "script/hooks.h"
@@ -114,6 +115,16 @@ TEST_F(EngineObjects, DestroyByKindRunsTheKindsTeardown) {
             memFree(object);
         }
     }
+}
+
+TEST_F(EngineObjects, DataRecordsAreFreedWithEverythingTheyOwn) {
+    int32_t live = memLiveBlockCount();
+    DataRecord* record = recordNew();
+    ASSERT_EQ(memKind(record), kindDataRecord);
+    uint32_t h = objectTableAdd(record);
+    engineObjectDelete(h);
+    EXPECT_EQ(objectTableGet(h), nullptr);
+    EXPECT_EQ(memLiveBlockCount(), live);
 }
 
 TEST_F(EngineObjects, DestroyingTwiceOrNullDoesNothing) {
