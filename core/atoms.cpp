@@ -27,10 +27,14 @@ void atomTableInit() {
     *arrayPushIntSlot(atomTable.names) = empty;
 }
 
-Atom atomIntern(const char* text) {
-    if (!text || !*text) return 0;
+static void atomTableReady() {
     if (!atomTable.ready) coreStartup();
     if (!atomTable.ready) atomTableInit();
+}
+
+Atom atomIntern(const char* text) {
+    if (!text || !*text) return 0;
+    atomTableReady();
     SharedArray<AtomEntry>& bucket = atomTable.buckets[atomHash(text)];
     for (int32_t i = 0; i < bucket.count; i++)
         if (strcmp(bucket.data[i].name, text) == 0) return bucket.data[i].atom;
@@ -53,7 +57,10 @@ const char* atomName(Atom atom) {
 
 bool atomNameEquals(Atom atom, const char* text) { return strcmp(atomName(atom), text ? text : "") == 0; }
 
-int32_t atomCount() { return atomTable.names.count; }
+int32_t atomCount() {
+    atomTableReady();
+    return atomTable.names.count;
+}
 
 void atomTableFree() {
     for (int32_t b = atomBucketCount - 1; b >= 0; b--) {
