@@ -1,0 +1,86 @@
+#include "core/object_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+TEST(ObjectTable, HandlesResolveUntilRemoved) {
+    int a = 0, b = 0;
+    uint32_t ha = objectTableAdd(&a);
+    uint32_t hb = objectTableAdd(&b);
+    EXPECT_NE(ha, 0u);
+    EXPECT_NE(ha, hb);
+    EXPECT_EQ(objectTableGet(ha), &a);
+    EXPECT_EQ(objectTableGet(hb), &b);
+    objectTableRemove(ha);
+    EXPECT_EQ(objectTableGet(ha), nullptr);
+    EXPECT_EQ(objectTableGet(hb), &b);
+    objectTableRemove(ha);  // a second remove does nothing
+    EXPECT_EQ(objectTableGet(hb), &b);
+    objectTableRemove(hb);
+}
+
+TEST(ObjectTable, NullForeignAndOutOfRangeHandlesReadNull) {
+    struct Case {
+        uint32_t handle;
+    } cases[] = {{0}, {objectIndexMask}, {0xffffffffu}, {1u << objectIndexBits}};
+    for (const Case& c : cases) EXPECT_EQ(objectTableGet(c.handle), nullptr) << c.handle;
+    objectTableRemove(0xffffffffu);
+}
+
+TEST(ObjectTable, ReusedSlotsNeverRevealStaleHandles) {
+    int a = 0, b = 0, c = 0;
+    uint32_t ha = objectTableAdd(&a);
+    uint32_t hb = objectTableAdd(&b);
+    objectTableRemove(ha);
+    objectTableRemove(hb);
+    uint32_t hc = objectTableAdd(&c);  // oldest free slot first: a's
+    EXPECT_EQ(hc & objectIndexMask, ha & objectIndexMask);
+    EXPECT_NE(hc, ha);
+    EXPECT_EQ(objectTableGet(ha), nullptr);
+    EXPECT_EQ(objectTableGet(hc), &c);
+    objectTableRemove(ha);  // stale: must not remove c
+    EXPECT_EQ(objectTableGet(hc), &c);
+    objectTableRemove(hc);
+}
+
+TEST(ObjectTable, ASlotIsRetiredBeforeItsGenerationWraps) {
+    int x = 0;
+    std::vector<uint32_t> old;
+    uint32_t first = objectTableAdd(&x);
+    uint32_t slot = first & objectIndexMask;
+    objectTableRemove(first);
+    old.push_back(first);
+    // Drain other free slots so the same slot keeps coming back.
+    std::vector<uint32_t> parked;
+    for (;;) {
+        uint32_t h = objectTableAdd(&x);
+        if ((h & objectIndexMask) == slot) {
+            objectTableRemove(h);
+            old.push_back(h);
+            break;
+        }
+        parked.push_back(h);
+    }
+    bool retired = false;
+    for (uint32_t i = 0; i < objectGenerationLimit && !retired; i++) {
+        uint32_t h = objectTableAdd(&x);
+        retired = (h & objectIndexMask) != slot;
+        if (retired) {
+            parked.push_back(h);
+            continue;
+        }
+        old.push_back(h);
+        objectTableRemove(h);
+    }
+    EXPECT_TRUE(retired);
+    std::sort(old.begin(), old.end());
+    EXPECT_EQ(std::adjacent_find(old.begin(), old.end()), old.end());
+    for (uint32_t h : old) EXPECT_EQ(objectTableGet(h), nullptr);
+    for (uint32_t h : parked) objectTableRemove(h);
+}
+
+}  // namespace
