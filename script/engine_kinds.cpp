@@ -32,49 +32,60 @@ static bool kindHasOwner(int32_t kind) {
     return kind == kindPhysics || kind == kindSprite || kind == kindLayer;
 }
 
+// Every kind whose block goes loses its handle first, so no INSTANCE can
+// reach the object while it is torn down or afterwards.
 void objectDestroyByKind(uint32_t handle) {
     void* object = objectTableGet(handle);
     if (!object) return;
-    int32_t kind = memKind(object);
-    switch (kind) {
-    case kindTexture:
+    switch (memKind(object)) {
+    case kindTexture:  // the record stays on the texture list
         scriptHooks.textureDropPixels(object);
-        return;
-    case kindBrush:
-    case kindMatrix:
-    case kindProp:
-    case kindPhysics:
-    case kindFx:
-    case kindSprite:
-    case kindLayer:
-    case kindAnimation:
-    case kindPuppet:
-    case kindDataRecord:
         break;
-    default:  // menus, consoles, animators, factory handles: owned elsewhere
-        return;
-    }
-    objectTableRemove(handle);
-    switch (kind) {
-    case kindBrush: scriptHooks.brushFree(object); break;
-    case kindMatrix:
+    case kindBrush:
+        objectTableRemove(handle);
+        scriptHooks.brushFree(object);
+        break;
+    case kindMatrix:  // or one of the renderer's area records
+        objectTableRemove(handle);
         if (!scriptHooks.areaFree(object)) memFree(object);
         break;
-    case kindProp: memFree(object); break;
-    case kindPhysics: scriptHooks.physicsDestroy(object); break;
+    case kindProp:
+        objectTableRemove(handle);
+        memFree(object);
+        break;
+    case kindPhysics:
+        objectTableRemove(handle);
+        scriptHooks.physicsDestroy(object);
+        break;
     case kindFx:
+        objectTableRemove(handle);
         scriptHooks.fxDetach(object);
         scriptHooks.fxFree(object);
         memFree(object);
         break;
     case kindSprite:
+        objectTableRemove(handle);
         scriptHooks.spriteUnlink(object);
         scriptHooks.spriteDestroy(object);
         break;
-    case kindLayer: scriptHooks.layerDestroy(object); break;
-    case kindAnimation: scriptHooks.animationDestroy(object); break;
-    case kindPuppet: scriptHooks.puppetDestroy(object); break;
-    case kindDataRecord: recordFree(static_cast<DataRecord*>(object)); break;
+    case kindLayer:
+        objectTableRemove(handle);
+        scriptHooks.layerDestroy(object);
+        break;
+    case kindAnimation:
+        objectTableRemove(handle);
+        scriptHooks.animationDestroy(object);
+        break;
+    case kindPuppet:
+        objectTableRemove(handle);
+        scriptHooks.puppetDestroy(object);
+        break;
+    case kindDataRecord:
+        objectTableRemove(handle);
+        recordFree(static_cast<DataRecord*>(object));
+        break;
+    default:  // menus, consoles, animators, factory handles: owned elsewhere
+        break;
     }
 }
 

@@ -2,7 +2,8 @@
 // What the script engine needs from the renderer, the game objects and the
 // shell above it. Those subsystems fill scriptHooks in at start-up, before the
 // first script is compiled; until then every hook does nothing or answers
-// null, so the engine runs without them.
+// null, so the engine runs without them. Engine objects they put in the object
+// table are managed blocks carrying their kind word.
 #include <cstdint>
 
 #include "core/atoms.h"
@@ -16,10 +17,12 @@ using MethodHandler = void (*)(void* object, CallRecord* record);
 
 struct ScriptHooks {
     // Asked once per hosted built-in name (the name scripts call) while the
-    // registry fills itself; null leaves the name answering none.
+    // registry fills itself; null leaves the name answering none. Several
+    // subsystems serve names: each keeps the hook it found and asks it for
+    // the names it does not serve.
     BuiltinHandler (*builtinHandler)(const char* name);
     // Asked once per method of an engine kind while the method tables are
-    // registered; null leaves the method answering none.
+    // registered; null leaves the method answering none. Chained the same way.
     MethodHandler (*methodHandler)(int32_t kind, const char* name);
 
     // A new native object for a script class of the given base type, with
@@ -35,8 +38,9 @@ struct ScriptHooks {
     uint32_t (*engineObjectOwner)(void* object, int32_t kind);
     void (*engineObjectSetOwner)(void* object, int32_t kind, uint32_t ownerHandle);
 
-    // Destruction by kind. Each hook also clears whatever native links point
-    // at the object (render state, parent sprite or layer).
+    // Destruction by kind; the object's handle is already gone. Each hook
+    // also clears whatever native links point at the object (render state,
+    // parent sprite or layer) and removes the handles of what it frees besides.
     void (*textureDropPixels)(void* texture);  // the texture record stays
     void (*brushFree)(void* brush);            // frees the block too
     // Kind 3 is shared by matrices and the renderer's area records: true when
