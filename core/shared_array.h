@@ -67,9 +67,10 @@ inline bool arrayIsUnique(const SharedArray<T>& a) {
     return a.data && memShareCount(a.data) == 0;
 }
 
-// Record-level resize in place: no share test; the caller sets the count.
+// Record-level resize in place: the caller owns the block and sets the count.
 template <typename T>
 inline T* arrayResizeUnique(SharedArray<T>& a, int32_t count) {
+    assert(!a.data || memShareCount(a.data) == 0);  // a move would strand the other owners
     int32_t bytes = arrayBytes<T>(count);
     a.data = static_cast<T*>(a.data ? memResize(a.data, bytes) : memAllocDefault(bytes));
     return a.data;
