@@ -11,6 +11,7 @@
 #include "script/engine_kinds.h"
 #include "script/value.h"
 #include "script/variable_set.h"
+#include "value_test_support.h"
 
 namespace {
 
@@ -19,34 +20,10 @@ protected:
     void SetUp() override { valueSystemInit(); }
 
     // A record whose arguments are the given values.
-    CallRecord with(std::initializer_list<Value> values) {
+    static CallRecord with(std::initializer_list<Value> values) {
         CallRecord record{};
-        SharedArray<Value>* args = tempValueArray(int32_t(values.size()));
-        int32_t i = 0;
-        for (Value v : values) args->data[i++] = v;
-        record.args = *args;
+        record.args = *valueValuesCell(tempList(values));
         return record;
-    }
-    Value integers(std::initializer_list<int32_t> items) {
-        Value v = valueTempIntegers();
-        SharedArray<int32_t>* a = valueTypedCell<int32_t>(v);
-        arrayPrepare(*a, int32_t(items.size()));
-        int32_t i = 0;
-        for (int32_t x : items) a->data[i++] = x;
-        return v;
-    }
-    Value floats(std::initializer_list<float> items) {
-        Value v = valueTempFloats();
-        SharedArray<float>* a = valueTypedCell<float>(v);
-        arrayPrepare(*a, int32_t(items.size()));
-        int32_t i = 0;
-        for (float x : items) a->data[i++] = x;
-        return v;
-    }
-    Value instance(uint32_t handle) {
-        Value v = valueTempInstance();
-        *valueHandleCell(v) = handle;
-        return v;
     }
 };
 
@@ -114,8 +91,8 @@ TEST_F(CallRecordTest, ScalarReadersConvert) {
 }
 
 TEST_F(CallRecordTest, TextsOfOneCallStayApart) {
-    CallRecord record = with({integers({72, 105}), integers({328, 105 + 256, 33}), valueTempInteger(65),
-                              valueTempAtom(atomIntern("hello")), valueTempFloat(0.5f), integers({})});
+    CallRecord record = with({tempInts({72, 105}), tempInts({328, 105 + 256, 33}), valueTempInteger(65),
+                              valueTempAtom(atomIntern("hello")), valueTempFloat(0.5f), tempInts({})});
     const char* texts[6];
     for (int32_t i = 0; i < 6; i++) texts[i] = callArgText(i, &record);
     const char* expected[6] = {"Hi", "Hi!", "A", "hello", "TRUE", ""};
@@ -137,16 +114,15 @@ TEST_F(CallRecordTest, TextOfALongScriptStringIsWhole) {
 }
 
 TEST_F(CallRecordTest, PointerReadersTellHowManyNumbers) {
-    Value vectors = valueTempVectors();
-    arrayPrepare(*valueTypedCell<Vector4>(vectors), 2);
+    Value vectors = tempVectors({{1, 2, 3, 4}, {5, 6, 7, 8}});
     struct Case {
         Value arg;
         int32_t floatCount;  // -1: no pointer
         int32_t intCount;
     } cases[] = {
         {valueTempFloat(1), 1, -1},      {valueTempVector(1, 2, 3, 4), 4, -1},
-        {floats({1, 2, 3}), 3, -1},      {vectors, 8, -1},
-        {valueTempInteger(9), -1, 1},    {integers({1, 2}), -1, 2},
+        {tempFloats({1, 2, 3}), 3, -1},      {vectors, 8, -1},
+        {valueTempInteger(9), -1, 1},    {tempInts({1, 2}), -1, 2},
         {valueTempAtom(1), -1, -1},      {valueTempFloats(), 0, -1},
     };
     for (const Case& c : cases) {
@@ -163,8 +139,8 @@ TEST_F(CallRecordTest, PointerReadersTellHowManyNumbers) {
 }
 
 TEST_F(CallRecordTest, ArrayReadersShareOrConvert) {
-    Value own = integers({4, 5, 6});
-    CallRecord record = with({own, floats({1.5f, -1.5f}), valueTempInteger(3)});
+    Value own = tempInts({4, 5, 6});
+    CallRecord record = with({own, tempFloats({1.5f, -1.5f}), valueTempInteger(3)});
     SharedArray<int32_t>* cell = valueTypedCell<int32_t>(own);
     SharedArray<int32_t> shared = callArgIntegers(0, &record);
     EXPECT_EQ(shared.data, cell->data);  // the caller's own array, one more owner
@@ -192,7 +168,7 @@ TEST_F(CallRecordTest, InstancesReadNullOnceDestroyedOrOfAnotherKind) {
     void* object = memAllocDefault(16);
     memSetKind(object, kindSprite);
     uint32_t h = objectTableAdd(object);
-    CallRecord record = with({instance(h), valueTempInteger(int32_t(h))});
+    CallRecord record = with({tempHandle(typeInstance, h), valueTempInteger(int32_t(h))});
     EXPECT_EQ(callArgInstance(0, &record), object);
     EXPECT_EQ(callArgInstanceHandle(0, &record), h);
     EXPECT_EQ(callArgInstanceOfKind(0, &record, kindSprite), object);
@@ -229,7 +205,7 @@ TEST_F(CallRecordTest, ResultSettersStoreFreshCells) {
 }
 
 TEST_F(CallRecordTest, ArrayResultsHoldTheArrayOnce) {
-    Value variable = integers({1, 2, 3});
+    Value variable = tempInts({1, 2, 3});
     SharedArray<int32_t>* held = valueTypedCell<int32_t>(variable);
     SharedArray<int32_t> mine;
     arrayShareInit(mine, *held);  // the handler's share of a variable's array
