@@ -184,6 +184,35 @@ static void convertOne(uint32_t destType, ArrayCell* dest, Value source) {
     dest->count = 1;
 }
 
+// Straight loops for the numeric pairs; false for every other pair.
+static bool convertNumbers(uint32_t from, uint32_t to, const void* src, void* dst, int32_t n) {
+    const int32_t* ints = static_cast<const int32_t*>(src);
+    const float* floats = static_cast<const float*>(src);
+    const Vector4* vectors = static_cast<const Vector4*>(src);
+    switch (from * valueTypeCount + to) {
+        case typeIntegers * valueTypeCount + typeFloats:
+            for (int32_t i = 0; i < n; i++) static_cast<float*>(dst)[i] = float(ints[i]);
+            return true;
+        case typeIntegers * valueTypeCount + typeVectors:
+            for (int32_t i = 0; i < n; i++) static_cast<Vector4*>(dst)[i] = filled(float(ints[i]));
+            return true;
+        case typeFloats * valueTypeCount + typeIntegers:
+            for (int32_t i = 0; i < n; i++) static_cast<int32_t*>(dst)[i] = floatToInt(floats[i]);
+            return true;
+        case typeFloats * valueTypeCount + typeVectors:
+            for (int32_t i = 0; i < n; i++) static_cast<Vector4*>(dst)[i] = filled(floats[i]);
+            return true;
+        case typeVectors * valueTypeCount + typeIntegers:
+            for (int32_t i = 0; i < n; i++) static_cast<int32_t*>(dst)[i] = floatToInt(vectors[i].x);
+            return true;
+        case typeVectors * valueTypeCount + typeFloats:
+            for (int32_t i = 0; i < n; i++) static_cast<float*>(dst)[i] = vectors[i].x;
+            return true;
+        default:
+            return false;
+    }
+}
+
 static void convertEach(uint32_t destType, ArrayCell* dest, Value source) {
     int32_t n = arrayCount(source);
     int32_t size = elementSizeByType[destType];
@@ -194,7 +223,9 @@ static void convertEach(uint32_t destType, ArrayCell* dest, Value source) {
     // other conversions reuse the destination's block when it stays put.
     bool inPlace = destType != typeReferences && dest->data && dest->data != from && blockFitsInPlace(dest->data, bytes);
     char* block = static_cast<char*>(inPlace ? memResize(dest->data, bytes) : memAllocDefault(bytes));
-    for (int32_t i = 0; i < n; i++) elementWrite(destType, block + size_t(i) * size_t(size), arrayElement(source.type, from, i));
+    if (!convertNumbers(source.type, destType, from, block, n))
+        for (int32_t i = 0; i < n; i++)
+            elementWrite(destType, block + size_t(i) * size_t(size), arrayElement(source.type, from, i));
     if (!inPlace) {
         arrayCellRelease(dest);
         dest->data = block;
