@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every built fuzz target for a few seconds on its seed corpus.
 set -eu
-bin=$1
+bin=$(cd "$1" && pwd)
 secs=${2:-10}
 root=$(cd "$(dirname "$0")/.." && pwd)
 status=0
