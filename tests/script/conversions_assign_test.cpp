@@ -133,7 +133,8 @@ TEST_F(ValueTest, SelfContainingArrayIsCopiedToABoundedDepth) {
     Value g = variableSetAdd(&scriptGlobals, atomIntern("g"), typeArray);
     valueAssign(g, t);
     int depth = 0;
-    for (Value v = g; v.type == typeArray && valueValuesCell(v)->count > 0; v = valueValuesCell(v)->data[0]) depth++;
+    for (Value v = g; depth < 100 && v.type == typeArray && valueValuesCell(v)->count > 0; v = valueValuesCell(v)->data[0])
+        depth++;
     EXPECT_GT(depth, 1);
     EXPECT_LT(depth, 64);
     EXPECT_EQ(valueToInteger(g), 0);  // reads are bounded too
