@@ -1,0 +1,103 @@
+#pragma once
+// Compiled script code: trees of code nodes. Every node carries the handler
+// that runs it; running a node calls its handler, which runs its children.
+#include <cstdint>
+
+#include "script/hooks.h"
+#include "script/value.h"
+
+struct CodeNode;
+struct ExecFrame;
+struct ScriptModule;
+struct Branch;
+struct VariableSet;
+
+// Fills or replaces the output and returns the node's value, normally the
+// output itself; the result may alias a variable's cell so that the caller
+// can assign through it.
+using NodeHandler = Value* (*)(Value* out, ExecFrame* frame, CodeNode* node);
+
+enum CodeNodeKind : uint8_t {
+    nodeKindConstant = 0,
+    nodeKindGlobal = 1,
+    nodeKindLocal = 2,
+    nodeKindAssign = 3,
+    nodeKindAssignEach = 4,
+    nodeKindCall = 5,
+    nodeKindBuiltin = 6,
+    nodeKindSwitch = 7,
+    nodeKindDeclareMember = 8,
+    nodeKindDeclareLocal = 9,
+    nodeKindIf = 10,
+    nodeKindWhile = 11,
+    nodeKindFor = 12,
+    nodeKindReturn = 13,
+    nodeKindUnary = 14,
+    nodeKindBinary = 15,
+    nodeKindComponent = 16,
+    nodeKindQuery = 17,
+    nodeKindMember = 18,
+    nodeKindSelfMember = 19,
+    nodeKindSelf = 20,
+    nodeKindArguments = 21,
+    nodeKindCalledName = 22,
+    nodeKindModuleCall = 23,
+    nodeKindInterrupt = 24,
+    nodeKindInterruptZ = 25,
+    nodeKindInterruptNZ = 26,
+    nodeKindConstruct = 27,
+    nodeKindContinue = 28,
+    nodeKindBreak = 29,
+};
+constexpr int32_t nodeKindCount = 30;
+
+enum CodeNodeFlag : uint8_t {
+    nodeFlagSuper = 0x01,     // call on self: start one module further down the chain
+    nodeFlagCaller = 0x02,    // self node: the caller instead of self
+    nodeFlagEach = 0x04,      // element-wise call
+    nodeFlagBracket = 0x08,   // written in brackets: collect, iterate or give views
+    nodeFlagStored = 0x10,    // the value lives in storage
+    nodeFlagModeLoop = 0x20,  // element-wise call in mode loop
+    nodeFlagModeLast = 0x40,  // element-wise call in mode last
+    nodeFlagRepeat = 0x80,    // element-wise call led by a repeat count
+};
+
+// Loop modes of a for node (its word).
+enum ForMode : uint16_t { forModeElements = 0, forModeRange = 1, forModeSequence = 2 };
+
+struct CodeNode {
+    // Condition of if and while, target of a call or member read, loop
+    // variable of for, target of a member declaration, first operand of a slice.
+    CodeNode* link;
+    CodeNode* childA;
+    CodeNode* childB;
+    int32_t slot;    // local slot, cached member slot or call-site cache
+    uint8_t kind;    // CodeNodeKind
+    uint8_t flags;   // CodeNodeFlag bits
+    uint16_t word;   // operator, type, query or component id, argument count, loop mode
+    Value value;     // constant, a global's own Value, or a name as an ATOM
+    NodeHandler handler;
+    CodeNode* next;  // next sibling: statements, arguments, operands
+    // Kind 6: the bound built-in. Kept out of link, so code walks never take
+    // a function for a node.
+    BuiltinHandler builtin;
+    // Module-call caches: hints checked against names on every use, never
+    // freed or copied as code.
+    ScriptModule* cachedModule;
+    Branch* cachedBranch;
+};
+
+// A zeroed node of the kind, handler nodeNone until bound.
+CodeNode* codeNodeNew(uint8_t kind);
+// Binds the handler by kind, operator id and operands; for calls also stores
+// the argument count. Anything out of range binds to nodeNone.
+void codeNodeBind(CodeNode* node);
+// Frees the node's sibling chain, link, child A and child B, depth first.
+void codeNodeFreeTree(CodeNode* node);
+// The same, then the node itself.
+void codeNodeFree(CodeNode* node);
+// Deep copy for an object: self-member reads whose name the binding set holds
+// (with a type) become constant nodes on the member's cell.
+CodeNode* codeTreeCopy(const VariableSet* binding, const CodeNode* node);
+// Number of nodes in a sibling chain.
+int32_t codeNodeChainLength(const CodeNode* first);

@@ -1,0 +1,259 @@
+#include "script/compiler_setup.h"
+
+#include <cstdio>
+
+#include "core/log_sink.h"
+#include "core/memory.h"
+#include "script/module.h"
+#include "script/operators.h"
+
+CompilerState compilerState = {};
+
+namespace {
+
+const char* const unaryWords[operatorUnaryCount] = {
+    "new", "not", "-",    "^",    "len",  "lensqr", "count", "flip",   "abs", "sin",  "cos",   "tan",   "asin",
+    "acos", "atan", "exp", "rad", "deg", "degclp", "sgn",   "sqr",    "sqrt", "minin", "maxin", "last", "bool",
+};
+
+const char* const queryWords[] = {
+    "type", "name", "replica", "class", "props", "array", "branch", "zone", "fullname", "owner",
+};
+
+struct OperatorRow {
+    int32_t id;
+    const char* first;
+    const char* second;
+    int32_t precedence;
+};
+
+// Matching takes the first entry in this order, so a two-token operator
+// stands before its one-token prefix.
+const OperatorRow operatorRows[] = {
+    {opIdEqual, "=", "=", 10},         {opIdNotEqual, "<", ">", 10},   {opIdLessEqual, "<", "=", 10},
+    {opIdGreaterEqual, ">", "=", 10},  {opIdRange, ".", ".", 10},      {opIdOuter, "*", "*", 20},
+    {opIdAppend, "+", "+", 15},        {opIdAddAssign, "+", "=", 5},   {opIdSubAssign, "-", "=", 5},
+    {opIdMulAssign, "*", "=", 5},      {opIdModAssign, "%", "=", 5},   {opIdDivAssign, "/", "=", 5},
+    {opIdAssignEach, ":", "=", -5},    {opIdTransfer, "<", "<", -5},   {opIdCaretMul, "^", "*", 30},
+    {opIdCaretAdd, "^", "+", 30},      {opIdCaretSub, "^", "-", 30},   {opIdAssign, "=", nullptr, -5},
+    {opIdCross, "cross", nullptr, 20}, {opIdDot, "dot", nullptr, 20},  {opIdMul, "*", nullptr, 20},
+    {opIdDiv, "/", nullptr, 20},       {opIdMod, "%", nullptr, 20},    {opIdSub, "-", nullptr, 15},
+    {opIdAdd, "+", nullptr, 15},       {opIdAppend, "append", nullptr, 30}, {opIdMin, "min", nullptr, 25},
+    {opIdMax, "max", nullptr, 25},     {opIdLog, "log", nullptr, 25},  {opIdPow, "pow", nullptr, 25},
+    {opIdAnd, "and", nullptr, 9},      {opIdOr, "or", nullptr, 9},     {opIdXor, "xor", nullptr, 9},
+    {opIdAndF, "andf", nullptr, 9},    {opIdOrF, "orf", nullptr, 9},   {opIdGreater, ">", nullptr, 10},
+    {opIdLess, "<", nullptr, 10},      {opIdIn, "in", nullptr, 11},    {opIdNotIn, "nin", nullptr, 11},
+    {opIdScan, "scan", nullptr, 11},   {opIdNotScan, "nscan", nullptr, 11}, {opIdSequence, ";", nullptr, 1},
+};
+static_assert(sizeof(operatorRows) / sizeof(operatorRows[0]) == 42, "the operator list has 42 entries");
+
+void internAtoms(CompilerAtoms& a) {
+    a.kwBranch = atomIntern("branch");
+    a.kwEval = atomIntern("eval");
+    a.kwEnd = atomIntern("end");
+    a.kwIf = atomIntern("if");
+    a.kwElse = atomIntern("else");
+    a.kwEndif = atomIntern("endif");
+    a.kwElseif = atomIntern("elseif");
+    a.kwWhile = atomIntern("while");
+    a.kwEndwhile = atomIntern("endwhile");
+    a.kwFor = atomIntern("for");
+    a.kwNext = atomIntern("next");
+    a.kwReturn = atomIntern("return");
+    a.kwBreak = atomIntern("break");
+    a.kwContinue = atomIntern("continue");
+    a.kwCompiler = atomIntern("compiler");
+    a.kwNul = atomIntern("nul");
+    a.kwSwitch = atomIntern("switch");
+    a.kwInterruptz = atomIntern("interruptz");
+    a.kwInterruptnz = atomIntern("interruptnz");
+    a.kwSeqi = atomIntern("seqi");
+    a.kwArray = atomIntern("array");
+    a.kwLoop = atomIntern("loop");
+    a.kwLast = atomIntern("last");
+    a.kwInterrupt = atomIntern("interrupt");
+    a.symBar = atomIntern("|");
+    a.symParenOpen = atomIntern("(");
+    a.symParenClose = atomIntern(")");
+    a.symBracketOpen = atomIntern("[");
+    a.symBracketClose = atomIntern("]");
+    a.symBraceOpen = atomIntern("{");
+    a.symBraceClose = atomIntern("}");
+    a.symComma = atomIntern(",");
+    a.symQuote = atomIntern("'");
+    a.symDot = atomIntern(".");
+    a.symDollar = atomIntern("$");
+    a.symAt = atomIntern("@");
+    a.symEquals = atomIntern("=");
+    a.symAmpersand = atomIntern("&");
+    a.symSlash = atomIntern("/");
+    a.symStar = atomIntern("*");
+    a.symColon = atomIntern(":");
+    a.symQuestion = atomIntern("?");
+    a.symMinus = atomIntern("-");
+    a.symPlus = atomIntern("+");
+    a.symPercent = atomIntern("%");
+    a.symSemicolon = atomIntern(";");
+    a.symLess = atomIntern("<");
+    a.symGreater = atomIntern(">");
+    a.symCaret = atomIntern("^");
+}
+
+void fillWordList(SharedArray<Atom>& list, const char* const* words, int32_t n) {
+    arrayRelease(list);
+    for (int32_t i = 0; i < n; i++) *arrayPushInt(list) = atomIntern(words[i]);
+}
+
+const Token* tokenAt(const TokenLine& line, int32_t i) {
+    return i >= 0 && i < line.count ? &line.data[i] : nullptr;
+}
+
+}  // namespace
+
+void compilerInit() {
+    CompilerState& c = compilerState;
+    if (c.initialised) return;
+    c.initialised = 1;
+    internAtoms(c.atoms);
+    fillWordList(c.unaryOperatorNames, unaryWords, operatorUnaryCount);
+    fillWordList(c.objectQueryNames, queryWords, int32_t(sizeof(queryWords) / sizeof(queryWords[0])));
+    for (const OperatorRow& row : operatorRows)
+        operatorRegister(row.id, atomIntern(row.first), atomIntern(row.second), row.precedence);
+}
+
+void compilerLogStart() {
+    if (compilerState.logStarted) return;
+    compilerState.logStarted = 1;
+    logSinkSetFile(&compilerLog, "Compiler.txt");
+}
+
+OperatorEntry* operatorRegister(int32_t id, Atom first, Atom second, int32_t precedence) {
+    CompilerState& c = compilerState;
+    OperatorEntry* e = static_cast<OperatorEntry*>(memHeapAllocZero(sizeof(OperatorEntry)));
+    *e = OperatorEntry{first, second, id, 1, precedence, nullptr};
+    if (c.operatorTail)
+        c.operatorTail->next = e;
+    else
+        c.operatorList = e;
+    c.operatorTail = e;
+    return e;
+}
+
+bool operatorMatch(const TokenLine& line, int32_t* position, OperatorMatch* match) {
+    const Token* t = tokenAt(line, *position);
+    if (!t || t->kind != tokenAtom) return false;
+    const Token* after = tokenAt(line, *position + 1);
+    for (const OperatorEntry* e = compilerState.operatorList; e; e = e->next) {
+        if (e->first != t->atom) continue;
+        if (e->second != 0 && !(after && tokenIsAtom(*after, e->second))) continue;
+        *match = OperatorMatch{e->id, e->binary, e->precedence};
+        *position += e->second != 0 ? 2 : 1;
+        return true;
+    }
+    return false;
+}
+
+bool tokenPeekTerminator(int32_t position, const TerminatorSet& set, const TokenLine& line) {
+    const Token* t = tokenAt(line, position);
+    if (!t) {
+        compilerState.lastTerminator = 0;
+        return true;
+    }
+    if (t->kind != tokenAtom) return false;
+    for (Atom a : set.atoms) {
+        if (a != 0 && t->atom == a) {
+            compilerState.lastTerminator = a;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool tokenAtTerminator(int32_t* position, const TerminatorSet& set, const TokenLine& line) {
+    if (!tokenPeekTerminator(*position, set, line)) return false;
+    bool inside = *position >= 0 && *position < line.count;
+    if (inside && !set.peek) (*position)++;
+    return true;
+}
+
+bool tokenAtIsAtom(const TokenLine& line, int32_t i, Atom atom) {
+    const Token* t = tokenAt(line, i);
+    return t && tokenIsAtom(*t, atom);
+}
+
+bool tokenAtIsPunctuation(const TokenLine& line, int32_t i) {
+    const Token* t = tokenAt(line, i);
+    return t && tokenIsPunctuation(*t);
+}
+
+bool tokenAtIsAtomKind(const TokenLine& line, int32_t i) {
+    const Token* t = tokenAt(line, i);
+    return t && tokenIsAtomKind(*t);
+}
+
+void compilerError(int32_t line, const char* message) {
+    CompilerState& c = compilerState;
+    if (c.loggingOff) return;
+    logSinkWriteText("ERROR: ", &compilerLog);
+    logSinkWriteText(message, &compilerLog);
+    logSinkWriteText(".", &compilerLog);
+    logSinkWriteText("\n", &compilerLog);
+    if (c.currentBranch) {
+        logSinkWriteText("  Branch: ", &compilerLog);
+        logSinkWriteText(atomName(c.currentBranch->name), &compilerLog);
+    } else if (c.currentEval) {
+        logSinkWriteText("  Eval: ", &compilerLog);
+        logSinkWriteText(atomName(c.currentEval->name), &compilerLog);
+    }
+    logSinkWriteText("\n", &compilerLog);
+    logSinkWriteText("  File: ", &compilerLog);
+    logSinkWriteText(stringChars(c.fileName), &compilerLog);
+    logSinkWriteText("\n", &compilerLog);
+    logSinkWriteText("  Line: ", &compilerLog);
+    char number[16];
+    snprintf(number, sizeof number, "%lld", static_cast<long long>(line) + 1);
+    logSinkWriteText(number, &compilerLog);
+    logSinkWriteText("\n", &compilerLog);
+    logSinkWriteText("\n", &compilerLog);
+}
+
+void compilerScopePush() {
+    CompilerState& c = compilerState;
+    if (!c.currentBranch) return;
+    *arrayPushInt(c.scopeStack) = c.localNames.count;
+}
+
+void compilerScopePop() {
+    CompilerState& c = compilerState;
+    if (!c.currentBranch) return;
+    if (c.localNames.count > c.currentBranch->localSlots) c.currentBranch->localSlots = c.localNames.count;
+    if (c.scopeStack.count == 0) return;
+    int32_t keep = c.scopeStack.data[--c.scopeStack.count];
+    if (keep < c.localNames.count) c.localNames.count = keep;
+}
+
+int32_t compilerLocalFind(Atom name) {
+    const SharedArray<Atom>& names = compilerState.localNames;
+    for (int32_t i = names.count - 1; i >= 0; i--)
+        if (names.data[i] == name) return i;
+    return -1;
+}
+
+void compilerSetLines(const TokenLines& lines) {
+    TokenLines& current = compilerState.sourceLines;
+    if (current.items == lines.items) return;
+    if (lines.items) memShare(arrayNestedBlock(lines.items));
+    tokenLinesRelease(current);
+    current = lines;
+}
+
+int32_t swizzleIndex(Atom word) {
+    Atom* letters = compilerState.swizzleAtoms;
+    if (letters[0] == 0) {
+        const char* const texts[8] = {"x", "r", "y", "g", "z", "b", "w", "a"};
+        for (int32_t i = 0; i < 8; i++) letters[i] = atomIntern(texts[i]);
+    }
+    for (int32_t i = 0; i < 8; i++)
+        if (word != 0 && letters[i] == word) return i / 2;
+    return 0;
+}

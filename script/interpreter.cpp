@@ -1,0 +1,712 @@
+#include "script/interpreter.h"
+
+#include <cstring>
+
+#include "core/int_math.h"
+#include "core/limits.h"
+#include "script/call_record.h"
+#include "script/conversions.h"
+#include "script/engine_kinds.h"
+#include "script/variable_set.h"
+
+static VariableSet* noMembers(uint32_t) { return nullptr; }
+static bool noClassInfo(uint32_t, ObjectClassInfo*) { return false; }
+static void noBranchNames(uint32_t, SharedArray<Atom>*) {}
+
+ScriptObjectAccess scriptObjectAccess = {noMembers, noClassInfo, noBranchNames};
+
+void scriptObjectAccessReset() { scriptObjectAccess = {noMembers, noClassInfo, noBranchNames}; }
+
+InterpreterState interpreter = {};
+
+static constexpr Value valueNone = {typeNone, nullptr};
+
+static Value* setNone(Value* out) {
+    *out = valueNone;
+    return out;
+}
+
+// ---- nesting and branch bodies ----
+
+bool interpCallEnter() {
+    if (interpreter.callDepth >= kMaxCallDepth) return false;
+    interpreter.callDepth++;
+    return true;
+}
+
+void interpCallLeave() {
+    if (interpreter.callDepth > 0) interpreter.callDepth--;
+}
+
+bool branchFrameEnter(ExecFrame* frame) {
+    if (!interpCallEnter()) return false;
+    branchValuesMark();
+    frame->returnMarkDepth = scriptReturnValues.scalarPool->marks.count;
+    return true;
+}
+
+void branchFrameLeave(ExecFrame* frame) {
+    branchValuesRewind(frame->flagResultKept != 0);
+    frame->returnMarkDepth = 0;
+    interpCallLeave();
+}
+
+static bool frameStopped(const ExecFrame* frame) {
+    return frame->flagReturn | frame->flagBreak | frame->flagContinue | frame->flagResultKept;
+}
+
+void branchBodyRun(ExecFrame* frame, CodeNode* body) {
+    Value scratch;
+    for (CodeNode* s = body; s && !frameStopped(frame); s = s->next) {
+        // A break or continue outside any loop ends the branch like a bare return.
+        if (s->kind == nodeKindBreak || s->kind == nodeKindContinue) break;
+        s->handler(&scratch, frame, s);
+    }
+}
+
+// ---- helpers ----
+
+bool valueTruth(const Value* v) {
+    if (v->type == typeInteger && v->payload) return *valueIntegerCell(*v) != 0;
+    return valueToBool(*v);
+}
+
+static bool evalTruth(CodeNode* node, ExecFrame* frame) {
+    Value scratch;
+    return valueTruth(nodeEval(node, &scratch, frame));
+}
+
+static int32_t evalInteger(CodeNode* node, ExecFrame* frame) {
+    if (!node) return 0;
+    Value scratch;
+    return valueAsInteger(*nodeEval(node, &scratch, frame));
+}
+
+uint32_t frameSelf(const ExecFrame* frame) { return handleLive(frame->self); }
+
+// The node's inline name: an ATOM constant, or whatever the value converts to.
+static Atom nodeName(const CodeNode* node) {
+    if (node->value.type == typeAtom && node->value.payload) return *valueAtomCell(node->value);
+    return valueToAtom(node->value);
+}
+
+// Same types copy through the table, others convert into the target's type.
+static void assignInto(Value target, Value source) {
+    if (target.payload == source.payload && target.type == source.type) return;
+    valueAssign(target, source);
+}
+
+// Zeroes a fresh scalar cell: nothing stale shows through a new declaration.
+static void zeroScalarCell(Value v) {
+    if (v.payload && v.type > typeNone && v.type <= typeInstance)
+        memset(v.payload, 0, size_t(valueSizeByType[v.type]));
+}
+
+// Member lookup with the node's cached slot: one compare when the slot still fits.
+static int32_t memberIndex(const VariableSet* set, Atom name, int32_t* slot) {
+    int32_t s = *slot;
+    if (s >= 0 && s < set->names.count && set->names.data[s] == name) return s;
+    int32_t found = variableSetFind(set, name);
+    if (found >= 0) *slot = found;
+    return found;
+}
+
+static Value memberValue(uint32_t object, Atom name, int32_t* slot) {
+    VariableSet* set = scriptObjectAccess.members(object);
+    if (!set) return valueNone;
+    int32_t i = memberIndex(set, name, slot);
+    return i >= 0 ? set->values.data[i] : valueNone;
+}
+
+// The existing member whatever its type, else a new zeroed one of the type
+// (appended unless the type is none).
+static Value memberDeclareIn(VariableSet* set, Atom name, uint32_t type) {
+    int32_t i = variableSetFind(set, name);
+    if (i >= 0) return set->values.data[i];
+    Value v = variableSetAdd(set, name, type);
+    zeroScalarCell(v);
+    return v;
+}
+
+// A private share of an ARRAY's elements: stays valid whatever the loop body
+// does to the array it came from.
+struct ValuesSnapshot {
+    SharedArray<Value> values;
+    explicit ValuesSnapshot(const SharedArray<Value>* source) { arrayShareInit(values, *source); }
+    ~ValuesSnapshot() { arrayRelease(values); }
+    ValuesSnapshot(const ValuesSnapshot&) = delete;
+    ValuesSnapshot& operator=(const ValuesSnapshot&) = delete;
+};
+
+// ---- plain values ----
+
+Value* nodeNone(Value* out, ExecFrame*, CodeNode*) { return setNone(out); }
+
+Value* nodeConstant(Value* out, ExecFrame*, CodeNode* node) {
+    *out = node->value;
+    return out;
+}
+
+Value* nodeLocal(Value* out, ExecFrame* frame, CodeNode* node) {
+    int32_t slot = node->slot;
+    if (slot < 0 || slot >= frame->locals.count) return setNone(out);
+    *out = frame->locals.data[slot];
+    return out;
+}
+
+Value* nodeDeclareLocal(Value* out, ExecFrame* frame, CodeNode* node) {
+    int32_t slot = node->slot;
+    if (slot < 0 || slot >= frame->locals.count) return setNone(out);
+    Value v = tempValueOfType(node->word);
+    zeroScalarCell(v);
+    frame->locals.data[slot] = v;
+    *out = v;
+    return out;
+}
+
+// ---- assignment ----
+
+Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value sb, sa;
+    Value source = *nodeEval(node->childB, &sb, frame);
+    Value target = *nodeEval(node->childA, &sa, frame);
+    assignInto(target, source);
+    *out = target;
+    return out;
+}
+
+Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
+    int32_t slot = node->childA->slot;
+    if (slot < 0 || slot >= frame->locals.count) return setNone(out);
+    Value target = frame->locals.data[slot];
+    Value sb;
+    Value source = *nodeEval(node->childB, &sb, frame);
+    assignInto(target, source);
+    *out = target;
+    return out;
+}
+
+Value* nodeAssignEach(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value sb, sa;
+    Value source = *nodeEval(node->childB, &sb, frame);
+    Value targets = *nodeEval(node->childA, &sa, frame);
+    ArrayPin pinSource(source), pinTargets(targets);
+    ValuesSnapshot from(valueGetArray(source));
+    ValuesSnapshot to(valueGetArray(targets));
+    int32_t n = from.values.count;
+    for (int32_t i = 0; i < to.values.count; i++) {
+        Value t = to.values.data[i];
+        if (n == 0)
+            valueClear(t);
+        else
+            assignInto(t, from.values.data[i % n]);
+    }
+    *out = targets;
+    return out;
+}
+
+// ---- control flow ----
+
+Value* nodeSwitch(Value* out, ExecFrame* frame, CodeNode* node) {
+    CodeNode* first = node->childB;
+    if (!first) return setNone(out);
+    int32_t index = evalInteger(first, frame);
+    if (index < 0 || index >= 2147483647) return setNone(out);
+    CodeNode* chosen = first->next;
+    for (int32_t i = 0; chosen && i < index; i++) chosen = chosen->next;
+    if (!chosen) return setNone(out);
+    return nodeEval(chosen, out, frame);
+}
+
+// The then- or else-list of an if: break and continue are left to the
+// enclosing loop through the frame's flags.
+static void ifListRun(CodeNode* first, ExecFrame* frame) {
+    Value scratch;
+    for (CodeNode* s = first; s; s = s->next) {
+        if (s->kind == nodeKindBreak) {
+            frame->flagBreak = 1;
+            return;
+        }
+        if (s->kind == nodeKindContinue) {
+            frame->flagContinue = 1;
+            return;
+        }
+        s->handler(&scratch, frame, s);
+        if (frame->flagReturn | frame->flagBreak | frame->flagContinue) return;
+    }
+}
+
+Value* nodeIf(Value* out, ExecFrame* frame, CodeNode* node) {
+    ifListRun(evalTruth(node->link, frame) ? node->childA : node->childB, frame);
+    return setNone(out);
+}
+
+bool statementListRun(CodeNode* first, ExecFrame* frame) {
+    Value scratch;
+    for (CodeNode* s = first; s; s = s->next) {
+        if (s->kind == nodeKindBreak) return false;
+        if (s->kind == nodeKindContinue) return true;
+        s->handler(&scratch, frame, s);
+        if (frame->flagReturn) return false;
+        if (frame->flagBreak) {
+            frame->flagBreak = 0;
+            return false;
+        }
+        if (frame->flagContinue) {
+            frame->flagContinue = 0;
+            return true;
+        }
+    }
+    return true;
+}
+
+Value* nodeWhile(Value* out, ExecFrame* frame, CodeNode* node) {
+    for (;;) {
+        tempValuesMark();
+        bool go = !node->link || evalTruth(node->link, frame);
+        if (go) go = statementListRun(node->childA, frame);
+        if (go && node->childB) go = evalTruth(node->childB, frame);
+        tempValuesRewind();
+        if (!go) break;
+    }
+    return setNone(out);
+}
+
+// One iteration of a for loop: the variable takes the value, then the body runs.
+static bool forStep(ExecFrame* frame, CodeNode* node, Value variable, Value element, bool assign) {
+    tempValuesMark();
+    if (assign) assignInto(variable, element);
+    bool go = statementListRun(node->childA, frame);
+    tempValuesRewind();
+    return go;
+}
+
+static void forCounted(ExecFrame* frame, CodeNode* node, Value variable, int32_t start, int64_t count,
+                       int32_t step) {
+    int32_t counter = start;
+    for (int64_t i = 0; i < count; i++) {
+        // The counter lives here; the variable receives a copy of it.
+        Value element = {typeInteger, &counter};
+        if (!forStep(frame, node, variable, element, true)) return;
+        counter = intAdd(counter, step);
+    }
+}
+
+static void forElements(ExecFrame* frame, CodeNode* node, Value variable, bool assign) {
+    Value sc;
+    Value collection = assign ? *nodeEval(node->childB, &sc, frame) : variable;
+    ArrayPin pin(collection);
+    ValuesSnapshot elements(valueGetArray(collection));
+    for (int32_t i = 0; i < elements.values.count; i++)
+        if (!forStep(frame, node, variable, elements.values.data[i], assign)) return;
+}
+
+Value* nodeFor(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value sv;
+    Value variable = *nodeEval(node->link, &sv, frame);
+    CodeNode* operand = node->childB;
+    switch (node->word) {
+    case forModeRange: {
+        int32_t from = evalInteger(operand, frame);
+        int32_t to = evalInteger(operand ? operand->next : nullptr, frame);
+        // Counted in 64 bits: a range over the whole integer line does not wrap.
+        if (to < from)
+            forCounted(frame, node, variable, from, int64_t(from) - to + 1, -1);
+        else
+            forCounted(frame, node, variable, from, int64_t(to) - from + 1, 1);
+        break;
+    }
+    case forModeSequence: {
+        int32_t start = evalInteger(operand, frame);
+        int32_t count = evalInteger(operand ? operand->next : nullptr, frame);
+        CodeNode* stepNode = operand && operand->next ? operand->next->next : nullptr;
+        int32_t step = stepNode ? evalInteger(stepNode, frame) : 1;
+        forCounted(frame, node, variable, start, count, step);
+        break;
+    }
+    case forModeElements:
+        // Without a range operand the loop walks the link's own value and
+        // assigns nothing.
+        forElements(frame, node, variable, operand != nullptr);
+        break;
+    default:
+        break;
+    }
+    return setNone(out);
+}
+
+Value* nodeReturn(Value* out, ExecFrame* frame, CodeNode* node) {
+    if (node->childA) {
+        Value sa;
+        Value v = *nodeEval(node->childA, &sa, frame);
+        if (v.type != typeNone && valueTypeValid(v.type) && v.payload) {
+            Value kept;
+            // Only a branch run's own entry mark may be rewound to; elsewhere
+            // the value is simply copied into the return values.
+            if (frame->returnMarkDepth > 0 && scriptReturnValues.scalarPool->marks.count == frame->returnMarkDepth)
+                kept = returnValueStore(v);
+            else
+                kept = variableSetAllocCopy(&scriptReturnValues, v);
+            frame->flagResultKept = 1;
+            if (frame->record) {
+                frame->record->resultType = kept.type;
+                frame->record->result = kept.payload;
+            }
+        }
+    }
+    frame->flagReturn = 1;
+    return setNone(out);
+}
+
+Value* nodeInterrupt(Value* out, ExecFrame* frame, CodeNode* node) {
+    if (node->childA) {
+        out = nodeEval(node->childA, out, frame);
+    } else {
+        setNone(out);
+    }
+    if (frame->record) {
+        if (node->kind == nodeKindInterrupt)
+            frame->record->stop = 1;
+        else if (node->kind == nodeKindInterruptZ)
+            frame->record->stop = valueTruth(out) ? 0 : 1;
+        else
+            frame->record->stop = valueTruth(out) ? 1 : 0;
+    }
+    return out;
+}
+
+// ---- components ----
+
+// Component k (0 to 3) of a vector's cell, assignable.
+static float* vectorComponent(Vector4* v, int32_t k) {
+    switch (k) {
+    case 0: return &v->x;
+    case 1: return &v->y;
+    case 2: return &v->z;
+    default: return &v->w;
+    }
+}
+
+static Value componentOfArray(const SharedArray<Value>* a, int32_t k, bool views) {
+    ValuesSnapshot elements(a);
+    int32_t n = elements.values.count;
+    if (views) {
+        Value result = valueTempArray(n);
+        SharedArray<Value>* r = valueValuesCell(result);
+        for (int32_t i = 0; i < n; i++) {
+            Value e = elements.values.data[i];
+            r->data[i] = e.type == typeVector && e.payload ? Value{typeFloat, vectorComponent(valueVectorCell(e), k)} : valueNone;
+        }
+        return result;
+    }
+    Value result = valueTempFloats();
+    SharedArray<float>* r = valueTypedCell<float>(result);
+    arrayPrepare(*r, n);
+    for (int32_t i = 0; i < n; i++) {
+        Value e = elements.values.data[i];
+        r->data[i] = e.type == typeVector && e.payload ? *vectorComponent(valueVectorCell(e), k) : 0.0f;
+    }
+    return result;
+}
+
+static Value componentOfVectors(const SharedArray<Vector4>* a, int32_t k, bool views) {
+    int32_t n = a->count;
+    if (views) {
+        Value result = valueTempArray(n);
+        SharedArray<Value>* r = valueValuesCell(result);
+        for (int32_t i = 0; i < n; i++) r->data[i] = Value{typeFloat, vectorComponent(&a->data[i], k)};
+        return result;
+    }
+    Value result = valueTempFloats();
+    SharedArray<float>* r = valueTypedCell<float>(result);
+    arrayPrepare(*r, n);
+    for (int32_t i = 0; i < n; i++) r->data[i] = *vectorComponent(&a->data[i], k);
+    return result;
+}
+
+Value* nodeComponent(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value sa;
+    Value v = *nodeEval(node->childA, &sa, frame);
+    int32_t k = node->word;
+    bool views = (node->flags & nodeFlagBracket) != 0;
+    if (!v.payload) return setNone(out);
+    switch (v.type) {
+    case typeVector:
+        if (k > 3) return setNone(out);
+        *out = Value{typeFloat, vectorComponent(valueVectorCell(v), k)};
+        return out;
+    case typeIntegers: {
+        SharedArray<int32_t>* a = valueTypedCell<int32_t>(v);
+        if (k >= a->count) return setNone(out);
+        *out = Value{typeInteger, a->data + k};
+        return out;
+    }
+    case typeFloats: {
+        SharedArray<float>* a = valueTypedCell<float>(v);
+        if (k >= a->count) return setNone(out);
+        *out = Value{typeFloat, a->data + k};
+        return out;
+    }
+    case typeVectors:
+        if (k > 3) return setNone(out);
+        *out = componentOfVectors(valueTypedCell<Vector4>(v), k, views);
+        return out;
+    case typeArray:
+        if (k > 3) return setNone(out);
+        *out = componentOfArray(valueValuesCell(v), k, views);
+        return out;
+    default:
+        return setNone(out);
+    }
+}
+
+// ---- queries ----
+
+enum QueryId : uint16_t {
+    queryType = 0,
+    queryName,
+    queryReplica,
+    queryClass,
+    queryProps,
+    queryArray,
+    queryBranch,
+    queryZone,
+    queryFullName,
+    queryOwner,
+};
+
+static Value queryScriptObject(uint32_t object, int32_t id) {
+    ObjectClassInfo info = {};
+    bool live = object && scriptObjectAccess.classInfo(object, &info);
+    switch (id) {
+    case queryName:
+        return valueTempAtom(live ? info.name : 0);
+    case queryReplica:
+        return valueTempInteger(live ? info.index : -1);
+    case queryClass:
+        return valueTempAtom(live ? info.baseType : 0);
+    case queryProps: {
+        VariableSet* set = live ? scriptObjectAccess.members(object) : nullptr;
+        if (!set) return valueNone;
+        Value result = valueTempAtoms();
+        arrayCopy(set->names, *valueTypedCell<Atom>(result));
+        return result;
+    }
+    case queryArray: {
+        VariableSet* set = live ? scriptObjectAccess.members(object) : nullptr;
+        if (!set) return valueNone;
+        Value result = valueTempArray(set->values.count);
+        SharedArray<Value>* r = valueValuesCell(result);
+        for (int32_t i = 0; i < set->values.count; i++) r->data[i] = set->values.data[i];
+        return result;
+    }
+    case queryBranch: {
+        if (!live) return valueNone;
+        Value result = valueTempAtoms();
+        scriptObjectAccess.branchNames(object, valueTypedCell<Atom>(result));
+        return result;
+    }
+    case queryZone:
+        return live ? valueTempAtom(info.zone) : valueNone;
+    case queryFullName:
+        return live ? valueTempAtom(info.qualifiedName) : valueNone;
+    default:
+        return valueNone;
+    }
+}
+
+Value* nodeQuery(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value sa;
+    Value v = *nodeEval(node->childA, &sa, frame);
+    int32_t id = node->word;
+    if (id == queryType) {
+        *out = valueTempAtom(valueTypeValid(v.type) ? valueTypeNameAt(int32_t(v.type)) : 0);
+        return out;
+    }
+    if (id > queryOwner) return setNone(out);
+    if (v.type == typeInstance || v.type == typeInstances) {
+        *out = engineObjectQuery(valueToInstance(v), id);
+        return out;
+    }
+    *out = queryScriptObject(valueAsReference(v), id);
+    return out;
+}
+
+// ---- members ----
+
+// Targets of a member read as handles: one for a scalar, each element of an array.
+struct HandleList {
+    SharedArray<uint32_t> handles;
+    uint32_t single = 0;
+    const uint32_t* data = nullptr;
+    int32_t count = 0;
+    ~HandleList() { arrayRelease(handles); }
+};
+
+static void handleListFrom(HandleList* list, Value targets) {
+    arrayShareInit(list->handles, *valueGetReferences(targets));
+    list->data = list->handles.data;
+    list->count = list->handles.count;
+}
+
+static Value memberOfTargets(HandleList* targets, const Atom* names, int32_t nameCount, int32_t* slot) {
+    int64_t n = int64_t(targets->count) * nameCount;
+    if (!countWithinLimit(n)) return valueNone;
+    Value result = valueTempArray(int32_t(n));
+    SharedArray<Value>* r = valueValuesCell(result);
+    int32_t k = 0;
+    for (int32_t i = 0; i < targets->count; i++) {
+        uint32_t object = handleLive(targets->data[i]);
+        for (int32_t j = 0; j < nameCount; j++, k++)
+            r->data[k] = object ? memberValue(object, names[j], slot) : valueNone;
+    }
+    return result;
+}
+
+Value* nodeMember(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value sn, st;
+    Value name = node->childA ? *nodeEval(node->childA, &sn, frame) : node->value;
+    Value target = node->link ? *nodeEval(node->link, &st, frame) : Value{typeReference, &frame->self};
+    bool manyNames = valueIsArrayType(name.type);
+    bool manyTargets = node->link && valueIsArrayType(target.type);
+    if (!manyNames && !manyTargets) {
+        uint32_t object = valueAsReference(target);
+        *out = object ? memberValue(object, valueAsAtom(name), &node->slot) : valueNone;
+        return out;
+    }
+    SharedArray<Atom> names;
+    Atom single = 0;
+    const Atom* nameData = &single;
+    int32_t nameCount = 1;
+    if (manyNames) {
+        arrayShareInit(names, *valueGetAtoms(name));
+        nameData = names.data;
+        nameCount = names.count;
+    } else {
+        single = valueAsAtom(name);
+    }
+    HandleList targets;
+    if (manyTargets) {
+        handleListFrom(&targets, target);
+    } else {
+        targets.single = valueAsReference(target);
+        targets.data = &targets.single;
+        targets.count = 1;
+    }
+    if (!manyTargets && !targets.single)
+        *out = valueNone;
+    else
+        *out = memberOfTargets(&targets, nameData, nameCount, &node->slot);
+    arrayRelease(names);
+    return out;
+}
+
+Value* nodeSelfMember(Value* out, ExecFrame* frame, CodeNode* node) {
+    uint32_t self = frameSelf(frame);
+    *out = self ? memberValue(self, nodeName(node), &node->slot) : valueNone;
+    return out;
+}
+
+static Value declareOnSelf(ExecFrame* frame, CodeNode* node) {
+    VariableSet* set = scriptObjectAccess.members(frameSelf(frame));
+    if (!set) return valueNone;
+    return memberDeclareIn(set, nodeName(node), node->word);
+}
+
+Value* nodeDeclareMember(Value* out, ExecFrame* frame, CodeNode* node) {
+    if (!node->link) {
+        *out = declareOnSelf(frame, node);
+        return out;
+    }
+    Value sn, st;
+    Value nameValue = node->childA ? *nodeEval(node->childA, &sn, frame) : node->value;
+    Value targetValue = *nodeEval(node->link, &st, frame);
+    SharedArray<Atom> names;
+    Atom single = 0;
+    const Atom* nameData = &single;
+    int32_t nameCount = 1;
+    if (nameValue.type == typeAtoms) {
+        arrayShareInit(names, *valueGetAtoms(nameValue));
+        nameData = names.data;
+        nameCount = names.count;
+    } else {
+        single = valueAsAtom(nameValue);
+    }
+    HandleList targets;
+    if (targetValue.type == typeReferences) {
+        handleListFrom(&targets, targetValue);
+    } else {
+        targets.single = valueAsReference(targetValue);
+        targets.data = &targets.single;
+        targets.count = 1;
+    }
+    *out = valueNone;
+    if (targets.count == 1 && nameCount == 1) {
+        VariableSet* set = scriptObjectAccess.members(handleLive(targets.data[0]));
+        if (set && nameData[0] != 0) *out = memberDeclareIn(set, nameData[0], node->word);
+    } else {
+        for (int32_t i = 0; i < targets.count; i++) {
+            VariableSet* set = scriptObjectAccess.members(handleLive(targets.data[i]));
+            for (int32_t j = 0; set && j < nameCount; j++) memberDeclareIn(set, nameData[j], node->word);
+        }
+    }
+    arrayRelease(names);
+    return out;
+}
+
+// ---- the running call ----
+
+Value* nodeSelf(Value* out, ExecFrame* frame, CodeNode* node) {
+    if (node->flags & nodeFlagCaller) {
+        if (!frame->record) return setNone(out);
+        *out = Value{typeReference, &frame->record->caller};
+        return out;
+    }
+    *out = Value{typeReference, &frame->self};
+    return out;
+}
+
+Value* nodeArguments(Value* out, ExecFrame* frame, CodeNode*) {
+    if (!frame->record) return setNone(out);
+    *out = Value{typeArray, &frame->record->args};
+    return out;
+}
+
+Value* nodeCalledName(Value* out, ExecFrame* frame, CodeNode*) {
+    if (!frame->record) return setNone(out);
+    *out = Value{typeAtom, &frame->record->calledName};
+    return out;
+}
+
+const NodeHandler nodeKindHandlers[nodeKindCount] = {
+    nodeConstant,       // 0 constant
+    nodeConstant,       // 1 global
+    nodeLocal,          // 2 local
+    nodeAssign,         // 3 assignment
+    nodeAssignEach,     // 4 multiple assignment
+    nodeCallSelf,       // 5 call by name
+    nodeCallBuiltin,    // 6 built-in call
+    nodeSwitch,         // 7 switch
+    nodeDeclareMember,  // 8 member declaration
+    nodeDeclareLocal,   // 9 local declaration
+    nodeIf,             // 10 if
+    nodeWhile,          // 11 while
+    nodeFor,            // 12 for
+    nodeReturn,         // 13 return
+    nodeNone,           // 14 unary operator: from the operator table
+    nodeNone,           // 15 binary operator: from the operator table
+    nodeComponent,      // 16 component or element select
+    nodeQuery,          // 17 query
+    nodeMember,         // 18 member of an object
+    nodeSelfMember,     // 19 member of self
+    nodeSelf,           // 20 self or caller
+    nodeArguments,      // 21 argument array
+    nodeCalledName,     // 22 called name
+    nodeCallModule,     // 23 module call
+    nodeInterrupt,      // 24 interrupt
+    nodeInterrupt,      // 25 interruptz
+    nodeInterrupt,      // 26 interruptnz
+    nodeNone,           // 27 type constructor: from the constructor table
+    nodeNone,           // 28 continue: acted on by the statement runners
+    nodeNone,           // 29 break: acted on by the statement runners
+};

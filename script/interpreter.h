@@ -1,0 +1,137 @@
+#pragma once
+// The tree interpreter: the execution frame and the handler of every node kind.
+#include <cstdint>
+
+#include "core/atoms.h"
+#include "core/memory.h"
+#include "core/shared_array.h"
+#include "script/code_node.h"
+#include "script/value.h"
+
+struct CallRecord;
+struct VariableSet;
+
+// One per branch or eval run, on the runner's stack.
+struct ExecFrame {
+    // The statement loop of a branch stops as soon as any of these is set.
+    uint8_t flagReturn;
+    uint8_t flagBreak;
+    uint8_t flagContinue;
+    uint8_t flagResultKept;
+    uint32_t self;               // REFERENCE handle of the object the code runs on
+    SharedArray<Value> locals;   // local slots, parameters first
+    CallRecord* record;          // the running call
+    int32_t returnMarkDepth;     // return pools' mark count after this run's entry mark; 0 for none
+};
+
+// Class facts of a live script instance, for the queries.
+struct ObjectClassInfo {
+    Atom name;           // the class's plain name
+    Atom qualifiedName;  // zone, ":" and name
+    Atom zone;
+    Atom baseType;
+    int32_t index;       // position in the class's instance array
+};
+
+// What the interpreter needs from script objects and classes, which are
+// built on top of it. The object layer fills it in at start-up; until then
+// no handle has members or a class.
+struct ScriptObjectAccess {
+    // The member set of the live instance behind a REFERENCE handle; null when none.
+    VariableSet* (*members)(uint32_t reference);
+    // Fills info for a live instance; false when there is none.
+    bool (*classInfo)(uint32_t reference, ObjectClassInfo* info);
+    // The branch names of the first module of the instance's class chain;
+    // names is left empty when it has no branch table.
+    void (*branchNames)(uint32_t reference, SharedArray<Atom>* names);
+};
+
+extern ScriptObjectAccess scriptObjectAccess;
+void scriptObjectAccessReset();
+
+struct InterpreterState {
+    int32_t callDepth;  // nested branch and eval runs
+};
+
+extern InterpreterState interpreter;
+
+// Handler of every node kind, indexed by kind; calls, operators and
+// constructors are chosen by codeNodeBind instead.
+extern const NodeHandler nodeKindHandlers[nodeKindCount];
+
+// Nesting of script runs. Enter fails past kMaxCallDepth: the caller then
+// runs nothing, so the call yields none instead of exhausting the stack.
+bool interpCallEnter();
+void interpCallLeave();
+
+// Around a branch run: enter marks the return pools, then the temporaries
+// (false past the nesting limit: nothing was marked, run nothing); leave
+// rewinds the return pools unless the result is kept, then the temporaries.
+bool branchFrameEnter(ExecFrame* frame);
+void branchFrameLeave(ExecFrame* frame);
+// A branch body: statements in order while every frame flag is clear.
+void branchBodyRun(ExecFrame* frame, CodeNode* body);
+
+// Evaluates a child node into a scratch output and returns its value.
+inline Value* nodeEval(CodeNode* child, Value* scratch, ExecFrame* frame) {
+    return child->handler(scratch, frame, child);
+}
+// Holds one share of an array value's block while code walks its data or
+// views into it, so a body that resizes or frees the array cannot pull the
+// storage away underneath.
+struct ArrayPin {
+    void* data = nullptr;
+    explicit ArrayPin(Value v) {
+        if (valueIsArrayType(v.type) && v.payload) {
+            data = valueArrayCell(v)->data;
+            if (data) memShare(data);
+        }
+    }
+    ~ArrayPin() {
+        if (data && memRelease(data)) memFree(data);
+    }
+    ArrayPin(const ArrayPin&) = delete;
+    ArrayPin& operator=(const ArrayPin&) = delete;
+};
+
+// INTEGER by its value, everything else by valueToBool.
+bool valueTruth(const Value* v);
+// Loop bodies: false leaves the loop, true goes on with the next iteration.
+bool statementListRun(CodeNode* first, ExecFrame* frame);
+
+// The live instance behind the frame's self, or 0.
+uint32_t frameSelf(const ExecFrame* frame);
+
+Value* nodeNone(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeConstant(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeLocal(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeAssignEach(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeSwitch(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeDeclareMember(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeDeclareLocal(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeIf(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeWhile(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeFor(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeReturn(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeComponent(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeQuery(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeMember(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeSelfMember(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeSelf(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeArguments(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeCalledName(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeInterrupt(Value* out, ExecFrame* frame, CodeNode* node);
+
+// Call and constructor nodes: built with the call machinery.
+Value* nodeCallSelf(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeCallOther(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeCallSelfEach(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeCallOtherEach(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeCallBuiltin(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeCallBuiltinEach(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeCallModule(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeCallModuleEach(Value* out, ExecFrame* frame, CodeNode* node);
+// Indexed by the constructed type id.
+extern const NodeHandler constructorHandlers[valueTypeCount];

@@ -1,0 +1,216 @@
+#include "script/operators.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/int_math.h"
+#include "script/interpreter.h"
+
+Value* opPending(Value* out, ExecFrame*, CodeNode*) {
+    *out = Value{typeNone, nullptr};
+    return out;
+}
+
+// Rows marked pending are filled by the arithmetic, comparison, container,
+// range, element-access and vector-product operators as they are built.
+const NodeHandler operatorHandlers[operatorHandlerCount] = {
+    opPending,    // 0 new
+    opPending,    // 1 not
+    opNegate,     // 2 -
+    opPending,    // 3 ^
+    opPending,    // 4 len
+    opPending,    // 5 lensqr
+    opPending,    // 6 count
+    opPending,    // 7 flip
+    opAbs,        // 8 abs
+    opSin,        // 9 sin
+    opCos,        // 10 cos
+    opTan,        // 11 tan
+    opAsin,       // 12 asin
+    opAcos,       // 13 acos
+    opAtan,       // 14 atan
+    opExp,        // 15 exp
+    opRad,        // 16 rad
+    opDeg,        // 17 deg
+    opDegClp,     // 18 degclp
+    opSgn,        // 19 sgn
+    opSqr,        // 20 sqr
+    opSqrt,       // 21 sqrt
+    opPending,    // 22 minin
+    opPending,    // 23 maxin
+    opPending,    // 24 last
+    opPending,    // 25 bool
+    opPending,    // 26 -
+    opPending,    // 27 +
+    opPending,    // 28 *
+    opPending,    // 29 /
+    opPending,    // 30 %
+    opPending,    // 31 min
+    opPending,    // 32 max
+    opPending,    // 33 log
+    opPending,    // 34 pow
+    opPending,    // 35 <
+    opPending,    // 36 >
+    opPending,    // 37 ==
+    opPending,    // 38 <>
+    opPending,    // 39 <=
+    opPending,    // 40 >=
+    opPending,    // 41 and
+    opPending,    // 42 (no token)
+    opPending,    // 43 or
+    opPending,    // 44 xor
+    opPending,    // 45 andf
+    opPending,    // 46 orf
+    opPending,    // 47 ;
+    opPending,    // 48 cross
+    opPending,    // 49 **
+    opPending,    // 50 dot
+    opPending,    // 51 in
+    opPending,    // 52 scan
+    opPending,    // 53 nin
+    opPending,    // 54 nscan
+    opPending,    // 55 ++ append
+    opPending,    // 56 subscript
+    opPending,    // 57 subscript, element views
+    opPending,    // 58 ^*
+    opPending,    // 59 ^-
+    opPending,    // 60 ^+
+    opPending,    // 61 +=
+    opPending,    // 62 -=
+    opPending,    // 63 *=
+    opPending,    // 64 /=
+    nodeNone,     // 65 no operation
+    nodeNone,     // 66 no operation
+    opPending,    // 67 %=
+    opPending,    // 68 ..
+    opPending,    // 69 <<
+    opPending,    // 70 slice a .. b
+    opPending,    // 71 slice a .. b, element views
+    opPending,    // 72 slice seqi
+    opPending,    // 73 slice seqi, element views
+};
+
+// ---- equality and searches ----
+
+bool valueEquals(Value a, Value b) {
+    if (a.type != b.type) return false;
+    if (a.type == typeNone) return true;
+    if (!valueTypeValid(a.type) || !a.payload || !b.payload) return a.payload == b.payload;
+    if (a.type == typeVector) return vectorEquals(*valueVectorCell(a), *valueVectorCell(b));
+    // Arrays are equal only when they hold one and the same block.
+    if (valueIsArrayType(a.type)) return valueArrayCell(a)->data == valueArrayCell(b)->data;
+    uint32_t wa, wb;
+    memcpy(&wa, a.payload, 4);
+    memcpy(&wb, b.payload, 4);
+    // A handle whose object is gone compares as null.
+    if (a.type == typeReference || a.type == typeInstance) return handleLive(wa) == handleLive(wb);
+    return wa == wb;
+}
+
+int32_t arrayFindIntNotEqual(const ArrayCell* array, uint32_t word) {
+    const uint32_t* data = static_cast<const uint32_t*>(array->data);
+    for (int32_t i = 0; data && i < array->count; i++)
+        if (data[i] != word) return i;
+    return -1;
+}
+
+int32_t arrayFindFloatNotEqual(const SharedArray<float>* array, float f) {
+    for (int32_t i = 0; array->data && i < array->count; i++)
+        if (!(array->data[i] == f)) return i;
+    return -1;
+}
+
+int32_t arrayFindVectorNotEqual(const SharedArray<Vector4>* array, Vector4 v) {
+    for (int32_t i = 0; array->data && i < array->count; i++)
+        if (!vectorEquals(array->data[i], v)) return i;
+    return -1;
+}
+
+int32_t arrayFindValueEqual(const SharedArray<Value>* array, Value v) {
+    for (int32_t i = 0; array->data && i < array->count; i++)
+        if (valueEquals(v, array->data[i])) return i;
+    return -1;
+}
+
+int32_t arrayFindValueNotEqual(const SharedArray<Value>* array, Value v) {
+    for (int32_t i = 0; array->data && i < array->count; i++)
+        if (!valueEquals(v, array->data[i])) return i;
+    return -1;
+}
+
+void arrayCopyVectors(const SharedArray<Vector4>* source, SharedArray<Vector4>* target) {
+    arrayCopy(*source, *target);
+}
+
+void arrayAllocInts(ArrayCell* header, int32_t n) {
+    SharedArray<int32_t>* a = reinterpret_cast<SharedArray<int32_t>*>(header);
+    arrayRelease(*a);
+    arrayInit(*a, n);
+}
+
+// ---- vectors ----
+
+Vector4 vectorAdd(Vector4 a, Vector4 b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
+Vector4 vectorSub(Vector4 a, Vector4 b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
+Vector4 vectorMul(Vector4 a, Vector4 b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
+
+static float floatMod(float a, float b) { return float(std::fmod(double(a), double(b))); }
+
+Vector4 vectorMod(Vector4 a, Vector4 b) {
+    return {floatMod(a.x, b.x), floatMod(a.y, b.y), floatMod(a.z, b.z), floatMod(a.w, b.w)};
+}
+
+Vector4 vectorAddScalar(Vector4 a, float s) { return {a.x + s, a.y + s, a.z + s, a.w + s}; }
+Vector4 vectorSubScalar(Vector4 a, float s) { return {a.x - s, a.y - s, a.z - s, a.w - s}; }
+Vector4 vectorMulScalar(Vector4 a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
+
+Vector4 vectorDivScalar(Vector4 a, float s) { return vectorMulScalar(a, 1.0f / s); }
+
+Vector4 vectorModScalar(Vector4 a, float s) {
+    return {floatMod(a.x, s), floatMod(a.y, s), floatMod(a.z, s), floatMod(a.w, s)};
+}
+
+Vector4 vectorNegate(Vector4 a) { return {-a.x, -a.y, -a.z, -a.w}; }
+
+// ---- signs and angles ----
+
+int32_t intSign(int32_t a) { return a > 0 ? 1 : a < 0 ? -1 : 0; }
+
+float floatSign(float x) {
+    if (x == 0.0f) return x;
+    return x < 0.0f ? -1.0f : 1.0f;
+}
+
+Vector4 vectorSign(Vector4 v) { return {floatSign(v.x), floatSign(v.y), floatSign(v.z), floatSign(v.w)}; }
+
+int32_t angleWrapInt(int32_t a) {
+    if (a < -180) return intSub(179, intMod(intSub(-181, a), 360));
+    if (a > 180) return intSub(intMod(intSub(a, 181), 360), 179);
+    return a;
+}
+
+// Up to 2^26 every step of 360 is exact in float, so the number of steps
+// gives the stepping's result in closed form. Beyond, the steps round, and
+// the reduction is an exact remainder instead.
+float angleWrapFloat(float x) {
+    double d = x;
+    if (std::isnan(d)) return x;
+    if (std::isinf(d)) return NAN;
+    if (std::fabs(d) <= 67108864.0) {
+        if (d < -180.0) return float(d + 360.0 * std::ceil((-180.0 - d) / 360.0));
+        if (d > 180.0) return float(d - 360.0 * std::ceil((d - 180.0) / 360.0));
+        return x;
+    }
+    double r = std::fmod(d, 360.0);
+    if (r < -180.0) r += 360.0;
+    if (r > 180.0) r -= 360.0;
+    return float(r);
+}
+
+Vector4 angleWrapVector(Vector4 v) {
+    return {angleWrapFloat(v.x), angleWrapFloat(v.y), angleWrapFloat(v.z), angleWrapFloat(v.w)};
+}
+
+float radiansFromDegrees(float degrees) { return float((scriptPi * degrees) * double(scriptOneOver180)); }
+
+float degreesFromRadians(float radians) { return float((double(radians) * 180.0f) / scriptPi); }

@@ -1,0 +1,168 @@
+#pragma once
+// Operator dispatch: one node handler per operator id, and the numeric
+// primitives the operators share with each other and with other subsystems.
+// Operator ids are stored in packed files, so their numbering is fixed.
+#include <cstdint>
+
+#include "core/shared_array.h"
+#include "core/vector.h"
+#include "script/code_node.h"
+#include "script/value.h"
+
+enum OperatorId : uint16_t {
+    // Unary, in the order of the compiler's list of prefix words.
+    opIdNew = 0,
+    opIdNot = 1,
+    opIdNegate = 2,
+    opIdCaret = 3,
+    opIdLen = 4,
+    opIdLenSqr = 5,
+    opIdCount = 6,
+    opIdFlip = 7,
+    opIdAbs = 8,
+    opIdSin = 9,
+    opIdCos = 10,
+    opIdTan = 11,
+    opIdAsin = 12,
+    opIdAcos = 13,
+    opIdAtan = 14,
+    opIdExp = 15,
+    opIdRad = 16,
+    opIdDeg = 17,
+    opIdDegClp = 18,
+    opIdSgn = 19,
+    opIdSqr = 20,
+    opIdSqrt = 21,
+    opIdMinIn = 22,
+    opIdMaxIn = 23,
+    opIdLast = 24,
+    opIdBool = 25,
+    // Binary.
+    opIdSub = 26,
+    opIdAdd = 27,
+    opIdMul = 28,
+    opIdDiv = 29,
+    opIdMod = 30,
+    opIdMin = 31,
+    opIdMax = 32,
+    opIdLog = 33,
+    opIdPow = 34,
+    opIdLess = 35,
+    opIdGreater = 36,
+    opIdEqual = 37,
+    opIdNotEqual = 38,
+    opIdLessEqual = 39,
+    opIdGreaterEqual = 40,
+    opIdAnd = 41,
+    opIdUnnamed42 = 42,  // an operation no token produces
+    opIdOr = 43,
+    opIdXor = 44,
+    opIdAndF = 45,
+    opIdOrF = 46,
+    opIdSequence = 47,  // ";"
+    opIdCross = 48,
+    opIdOuter = 49,     // "**"
+    opIdDot = 50,
+    opIdIn = 51,
+    opIdScan = 52,
+    opIdNotIn = 53,
+    opIdNotScan = 54,
+    opIdAppend = 55,    // "++" and "append"
+    opIdSubscript = 56,
+    opIdSubscriptRefs = 57,
+    opIdCaretMul = 58,  // "^*"
+    opIdCaretSub = 59,  // "^-"
+    opIdCaretAdd = 60,  // "^+"
+    opIdAddAssign = 61,
+    opIdSubAssign = 62,
+    opIdMulAssign = 63,
+    opIdDivAssign = 64,
+    opIdUnused65 = 65,
+    opIdUnused66 = 66,
+    opIdModAssign = 67,
+    opIdRange = 68,     // ".."
+    opIdTransfer = 69,  // "<<"
+    opIdSlice = 70,
+    opIdSliceRefs = 71,
+    opIdSliceSeq = 72,
+    opIdSliceSeqRefs = 73,
+    // Never operator nodes: the compiler makes assignment nodes of these.
+    opIdAssign = 74,
+    opIdAssignEach = 75,
+};
+
+constexpr uint16_t operatorUnaryCount = 26;    // ids 0 to 25
+constexpr uint16_t operatorHandlerCount = 74;  // ids 0 to 73 have table entries
+constexpr uint16_t operatorSliceFirst = 70;    // ids 70 to 73 read their first operand from the link
+
+// Node handlers by operator id.
+extern const NodeHandler operatorHandlers[operatorHandlerCount];
+// Stands in the table for operators not built yet; yields none.
+Value* opPending(Value* out, ExecFrame* frame, CodeNode* node);
+
+// The unary maths operators.
+Value* opNegate(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opAbs(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opSin(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opCos(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opTan(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opAsin(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opAcos(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opAtan(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opExp(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opRad(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opDeg(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opDegClp(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opSgn(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opSqr(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opSqrt(Value* out, ExecFrame* frame, CodeNode* node);
+
+// Pi of the degree and radian conversions: acos(-1.0).
+constexpr double scriptPi = 3.141592653589793;
+// The float nearest 1/180 (bits 0x3BB60B61), as the radian conversion uses it.
+constexpr float scriptOneOver180 = 0.0055555557f;
+
+// Equality of two values: same type, then the four floats of a VECTOR, the
+// cell word of other scalars, the very same block for arrays; none equals none.
+bool valueEquals(Value a, Value b);
+
+// First index whose element meets the test, -1 when none does.
+// 4-byte elements (INTEGERS, ATOMS, REFERENCES, INSTANCES) by bit pattern.
+int32_t arrayFindIntNotEqual(const ArrayCell* array, uint32_t word);
+int32_t arrayFindFloatNotEqual(const SharedArray<float>* array, float f);
+int32_t arrayFindVectorNotEqual(const SharedArray<Vector4>* array, Vector4 v);
+int32_t arrayFindValueEqual(const SharedArray<Value>* array, Value v);
+int32_t arrayFindValueNotEqual(const SharedArray<Value>* array, Value v);
+
+// Deep copy of a 16-byte-element array into a block of the target's own.
+void arrayCopyVectors(const SharedArray<Vector4>* source, SharedArray<Vector4>* target);
+// A new block of n 4-byte elements (the header's old one released), count n;
+// the elements are the caller's to write.
+void arrayAllocInts(ArrayCell* header, int32_t n);
+
+// Four-component arithmetic, w included.
+Vector4 vectorAdd(Vector4 a, Vector4 b);
+Vector4 vectorSub(Vector4 a, Vector4 b);
+Vector4 vectorMul(Vector4 a, Vector4 b);
+Vector4 vectorMod(Vector4 a, Vector4 b);
+Vector4 vectorAddScalar(Vector4 a, float s);
+Vector4 vectorSubScalar(Vector4 a, float s);
+Vector4 vectorMulScalar(Vector4 a, float s);
+// Multiplies by the reciprocal of s: s = 0 gives infinities, NaN for zeros.
+Vector4 vectorDivScalar(Vector4 a, float s);
+Vector4 vectorModScalar(Vector4 a, float s);
+Vector4 vectorNegate(Vector4 a);
+
+int32_t intSign(int32_t a);
+// 0.0 and -0.0 come back as they are; NaN gives 1.0.
+float floatSign(float x);
+Vector4 vectorSign(Vector4 v);
+
+// Angles in degrees wrapped into -180 to 180, both ends kept.
+int32_t angleWrapInt(int32_t a);
+// NaN comes back unchanged, an infinity gives NaN.
+float angleWrapFloat(float x);
+Vector4 angleWrapVector(Vector4 v);
+
+float radiansFromDegrees(float degrees);
+float degreesFromRadians(float radians);

@@ -1,0 +1,147 @@
+// The unary maths operators: one numeric function applied to a scalar, to
+// each component of a vector or to each element of an array.
+#include <cmath>
+
+#include "core/int_math.h"
+#include "script/interpreter.h"
+#include "script/operators.h"
+#include "script/variable_set.h"
+
+namespace {
+
+struct UnaryMath {
+    int32_t (*onInteger)(int32_t);  // null: integers are converted to float first
+    float (*onFloat)(float);
+};
+
+Vector4 applyToVector(const UnaryMath& op, Vector4 v) {
+    return {op.onFloat(v.x), op.onFloat(v.y), op.onFloat(v.z), op.onFloat(v.w)};
+}
+
+Value applyToIntegers(const UnaryMath& op, const SharedArray<int32_t>& a) {
+    int32_t n = a.count;
+    if (op.onInteger) {
+        Value r = valueTempIntegers();
+        SharedArray<int32_t>* out = valueTypedCell<int32_t>(r);
+        arrayPrepareInts(*out, n);
+        for (int32_t i = 0; i < n; i++) out->data[i] = op.onInteger(a.data[i]);
+        return r;
+    }
+    Value r = valueTempFloats();
+    SharedArray<float>* out = valueTypedCell<float>(r);
+    arrayPrepareInts(*out, n);
+    for (int32_t i = 0; i < n; i++) out->data[i] = op.onFloat(float(a.data[i]));
+    return r;
+}
+
+Value applyToFloats(const UnaryMath& op, const SharedArray<float>& a) {
+    int32_t n = a.count;
+    Value r = valueTempFloats();
+    SharedArray<float>* out = valueTypedCell<float>(r);
+    arrayPrepareInts(*out, n);
+    for (int32_t i = 0; i < n; i++) out->data[i] = op.onFloat(a.data[i]);
+    return r;
+}
+
+Value applyToVectors(const UnaryMath& op, const SharedArray<Vector4>& a) {
+    int32_t n = a.count;
+    Value r = valueTempVectors();
+    SharedArray<Vector4>* out = valueTypedCell<Vector4>(r);
+    arrayPrepareVectors(*out, n);
+    for (int32_t i = 0; i < n; i++) out->data[i] = applyToVector(op, a.data[i]);
+    return r;
+}
+
+// The operand comes back unchanged for types the function does not apply to.
+Value* unaryApply(Value* out, ExecFrame* frame, CodeNode* node, const UnaryMath& op) {
+    Value scratch;
+    Value a = *nodeEval(node->childA, &scratch, frame);
+    *out = a;
+    if (!a.payload) return out;
+    // The result may land on a stale temporary that the operand still names;
+    // the pin keeps the operand's elements readable while the result is written.
+    ArrayPin pin(a);
+    switch (a.type) {
+    case typeInteger: {
+        int32_t v = *valueIntegerCell(a);
+        *out = op.onInteger ? valueTempInteger(op.onInteger(v)) : valueTempFloat(op.onFloat(float(v)));
+        break;
+    }
+    case typeFloat:
+        *out = valueTempFloat(op.onFloat(*valueFloatCell(a)));
+        break;
+    case typeVector: {
+        Vector4 v = applyToVector(op, *valueVectorCell(a));
+        *out = valueTempVector(v.x, v.y, v.z, v.w);
+        break;
+    }
+    case typeIntegers: {
+        SharedArray<int32_t> source = *valueTypedCell<int32_t>(a);
+        *out = applyToIntegers(op, source);
+        break;
+    }
+    case typeFloats: {
+        SharedArray<float> source = *valueTypedCell<float>(a);
+        *out = applyToFloats(op, source);
+        break;
+    }
+    case typeVectors: {
+        SharedArray<Vector4> source = *valueTypedCell<Vector4>(a);
+        *out = applyToVectors(op, source);
+        break;
+    }
+    default:
+        break;
+    }
+    return out;
+}
+
+// Float forms are computed in double and rounded once when stored.
+float mathSin(float x) { return float(std::sin(double(x))); }
+float mathCos(float x) { return float(std::cos(double(x))); }
+float mathTan(float x) { return float(std::tan(double(x))); }
+float mathAsin(float x) { return float(std::asin(double(x))); }
+float mathAcos(float x) { return float(std::acos(double(x))); }
+float mathAtan(float x) { return float(std::atan(double(x))); }
+float mathExp(float x) { return float(std::exp(double(x))); }
+float mathSqrt(float x) { return float(std::sqrt(double(x))); }
+float mathNegate(float x) { return -x; }
+float mathAbs(float x) { return std::fabs(x); }
+float mathSqr(float x) { return float(double(x) * double(x)); }
+
+int32_t intAbs(int32_t a) { return a < 0 ? intNeg(a) : a; }
+int32_t intSqr(int32_t a) { return intMul(a, a); }
+
+const UnaryMath unaryNegate = {intNeg, mathNegate};
+const UnaryMath unaryAbs = {intAbs, mathAbs};
+const UnaryMath unarySin = {nullptr, mathSin};
+const UnaryMath unaryCos = {nullptr, mathCos};
+const UnaryMath unaryTan = {nullptr, mathTan};
+const UnaryMath unaryAsin = {nullptr, mathAsin};
+const UnaryMath unaryAcos = {nullptr, mathAcos};
+const UnaryMath unaryAtan = {nullptr, mathAtan};
+const UnaryMath unaryExp = {nullptr, mathExp};
+const UnaryMath unaryRad = {nullptr, radiansFromDegrees};
+const UnaryMath unaryDeg = {nullptr, degreesFromRadians};
+const UnaryMath unaryDegClp = {angleWrapInt, angleWrapFloat};
+const UnaryMath unarySgn = {intSign, floatSign};
+const UnaryMath unarySqr = {intSqr, mathSqr};
+const UnaryMath unarySqrt = {nullptr, mathSqrt};
+
+}  // namespace
+
+Value* opNegate(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryNegate); }
+Value* opAbs(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryAbs); }
+Value* opSin(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unarySin); }
+Value* opCos(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryCos); }
+Value* opTan(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryTan); }
+Value* opAsin(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryAsin); }
+Value* opAcos(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryAcos); }
+Value* opAtan(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryAtan); }
+Value* opExp(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryExp); }
+Value* opRad(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryRad); }
+Value* opDeg(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryDeg); }
+Value* opDegClp(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryDegClp); }
+Value* opSgn(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unarySgn); }
+Value* opSqr(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unarySqr); }
+Value* opSqrt(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unarySqrt); }
