@@ -1,5 +1,7 @@
 #include "script/interpreter.h"
 
+#include <sys/resource.h>
+
 #include <cstring>
 
 #include "core/int_math.h"
@@ -28,8 +30,27 @@ static Value* setNone(Value* out) {
 
 // ---- nesting and branch bodies ----
 
+// Half the soft stack limit, at most 256 MB; 4 MB when the limit is unknown.
+static size_t stackBudgetMeasure() {
+    rlimit limit = {};
+    size_t bytes = size_t(8) << 20;
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) bytes = size_t(limit.rlim_cur);
+    if (bytes > (size_t(512) << 20)) bytes = size_t(512) << 20;
+    return bytes / 2;
+}
+
 bool interpCallEnter() {
-    if (interpreter.callDepth >= kMaxCallDepth) return false;
+    // Frames differ in size between builds, so the depth alone cannot bound
+    // the native stack; the distance from the outermost run does.
+    char* here = static_cast<char*>(__builtin_frame_address(0));
+    if (interpreter.callDepth == 0) {
+        interpreter.stackBase = here;
+        if (interpreter.stackBudget == 0) interpreter.stackBudget = stackBudgetMeasure();
+    } else {
+        if (interpreter.callDepth >= kMaxCallDepth) return false;
+        if (here < interpreter.stackBase && size_t(interpreter.stackBase - here) > interpreter.stackBudget)
+            return false;
+    }
     interpreter.callDepth++;
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The tree interpreter: the execution frame and the handler of every node kind.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/atoms.h"
@@ -50,7 +51,9 @@ extern ScriptObjectAccess scriptObjectAccess;
 void scriptObjectAccessReset();
 
 struct InterpreterState {
-    int32_t callDepth;  // nested branch and eval runs
+    int32_t callDepth;    // nested branch and eval runs
+    char* stackBase;      // frame address of the outermost run
+    size_t stackBudget;   // native stack the nested runs may take; 0 until first measured
 };
 
 extern InterpreterState interpreter;
@@ -59,8 +62,9 @@ extern InterpreterState interpreter;
 // constructors are chosen by codeNodeBind instead.
 extern const NodeHandler nodeKindHandlers[nodeKindCount];
 
-// Nesting of script runs. Enter fails past kMaxCallDepth: the caller then
-// runs nothing, so the call yields none instead of exhausting the stack.
+// Nesting of script runs. Enter fails past kMaxCallDepth nested runs, or
+// when the runs have taken half the native stack: the caller then runs
+// nothing, so the call yields none instead of exhausting the stack.
 bool interpCallEnter();
 void interpCallLeave();
 

@@ -1,0 +1,173 @@
+// Control flow over hand-built trees: loops with break and continue, for in
+// its three modes, if, switch and the way statements end a branch.
+#include <climits>
+#include <functional>
+
+#include "interp_test_support.h"
+
+namespace {
+
+CodeNode* forNode(uint16_t mode, CodeNode* variable, CodeNode* operands, CodeNode* body) {
+    return node(nodeKindFor, variable, body, operands, mode);
+}
+CodeNode* whileNode(CodeNode* pre, CodeNode* body, CodeNode* post) {
+    return node(nodeKindWhile, pre, body, post);
+}
+CodeNode* ifNode(CodeNode* cond, CodeNode* then, CodeNode* otherwise = nullptr) {
+    return node(nodeKindIf, cond, then, otherwise);
+}
+CodeNode* brk() { return node(nodeKindBreak); }
+CodeNode* cont() { return node(nodeKindContinue); }
+CodeNode* ret(CodeNode* v) { return node(nodeKindReturn, nullptr, v); }
+CodeNode* intLocalLoop(uint16_t mode, CodeNode* operands, CodeNode* body) {
+    return chain({declareLocal(0, typeInteger), forNode(mode, local(0), operands, body)});
+}
+
+struct ControlCase {
+    const char* name;
+    std::function<CodeNode*()> body;
+    std::vector<std::string> probes;
+    const char* result;
+};
+
+const ControlCase controlCases[] = {
+    {"range counts down from 5 to 2",
+     [] { return intLocalLoop(forModeRange, chain({cInt(5), cInt(2)}), probe(local(0))); },
+     {"5", "4", "3", "2"}, "none"},
+    {"range counts up", [] { return intLocalLoop(forModeRange, chain({cInt(-1), cInt(1)}), probe(local(0))); },
+     {"-1", "0", "1"}, "none"},
+    {"range at the top of the integers does not wrap",
+     [] { return intLocalLoop(forModeRange, chain({cInt(INT_MAX - 1), cInt(INT_MAX)}), probe(local(0))); },
+     {"2147483646", "2147483647"}, "none"},
+    {"range at the bottom, downwards",
+     [] { return intLocalLoop(forModeRange, chain({cInt(INT_MIN + 1), cInt(INT_MIN)}), probe(local(0))); },
+     {"-2147483647", "-2147483648"}, "none"},
+    {"sequence with a step",
+     [] { return intLocalLoop(forModeSequence, chain({cInt(10), cInt(3), cInt(5)}), probe(local(0))); },
+     {"10", "15", "20"}, "none"},
+    {"sequence with the default step",
+     [] { return intLocalLoop(forModeSequence, chain({cInt(4), cInt(2)}), probe(local(0))); }, {"4", "5"}, "none"},
+    {"sequence of count 0 runs nothing",
+     [] { return intLocalLoop(forModeSequence, chain({cInt(4), cInt(0)}), probe(cInt(99))); }, {}, "none"},
+    {"elements converted into the variable's type",
+     [] {
+         return chain({declareLocal(0, typeFloat),
+                        forNode(forModeElements, local(0), cInts({7, 8}), probe(local(0)))});
+     },
+     {"f7", "f8"}, "none"},
+    {"elements without a variable run once per element",
+     [] { return forNode(forModeElements, cInts({7, 8, 9}), nullptr, probe(cAtom("x"))); }, {"'x'", "'x'", "'x'"},
+     "none"},
+    {"a scalar collection is one element",
+     [] {
+         return chain({declareLocal(0, typeInteger), forNode(forModeElements, local(0), cFloat(2.5f), probe(local(0)))});
+     },
+     {"2"}, "none"},
+    {"while with a pre-condition", [] { return whileNode(tick(tickBelow, 3), probe(tick(tickNext)), nullptr); },
+     {"1", "2", "3"}, "none"},
+    {"while with a post-condition only",
+     [] { return whileNode(nullptr, probe(tick(tickNext)), tick(tickBelow, 2)); }, {"1", "2"}, "none"},
+    {"a break in an if inside a while leaves the loop",
+     [] {
+         return chain({whileNode(nullptr, chain({probe(tick(tickNext)), ifNode(tick(tickAtLeast, 3), brk())}), nullptr),
+                       probe(cAtom("after"))});
+     },
+     {"1", "2", "3", "'after'"}, "none"},
+    {"a continue in an if skips the rest of the body",
+     [] {
+         return whileNode(tick(tickBelow, 4),
+                          chain({tick(tickNext), ifNode(tick(tickEqual, 2), cont()), probe(tick(tickNow))}), nullptr);
+     },
+     {"1", "3", "4"}, "none"},
+    {"continue and break as plain statements of a body",
+     [] {
+         return chain({whileNode(tick(tickBelow, 2), chain({tick(tickNext), probe(tick(tickNow)), cont(), probe(cInt(99))}),
+                                 nullptr),
+                       whileNode(nullptr, chain({probe(cAtom("once")), brk(), probe(cInt(99))}), nullptr)});
+     },
+     {"1", "2", "'once'"}, "none"},
+    {"a break leaves only the inner loop",
+     [] {
+         return chain({declareLocal(0, typeInteger),
+                       forNode(forModeRange, local(0), chain({cInt(1), cInt(2)}),
+                               chain({whileNode(nullptr, chain({probe(local(0)), brk()}), nullptr),
+                                      probe(cAtom("outer"))}))});
+     },
+     {"1", "'outer'", "2", "'outer'"}, "none"},
+    {"a return in a loop ends loop and branch",
+     [] {
+         return chain({declareLocal(0, typeInteger),
+                       forNode(forModeRange, local(0), chain({cInt(1), cInt(5)}), chain({probe(local(0)), ret(cInt(7))})),
+                       probe(cInt(99))});
+     },
+     {"1"}, "7"},
+    {"a break outside any loop ends the branch without a result",
+     [] { return chain({probe(cInt(1)), ifNode(cInt(1), brk()), probe(cInt(2))}); }, {"1"}, "none"},
+    {"a bare continue at branch level ends it too", [] { return chain({probe(cInt(1)), cont(), probe(cInt(2))}); },
+     {"1"}, "none"},
+    {"if takes the else-list on false",
+     [] { return ifNode(cInt(0), probe(cAtom("then")), probe(cAtom("else"))); }, {"'else'"}, "none"},
+    {"if on a non-integer uses its truth",
+     [] { return ifNode(cVector({0, 0, 1, 0}), probe(cAtom("then")), probe(cAtom("else"))); }, {"'then'"}, "none"},
+    {"switch picks the operand after the index",
+     [] { return probe(node(nodeKindSwitch, nullptr, nullptr, chain({cInt(1), cAtom("a"), cAtom("b")}))); }, {"'b'"},
+     "none"},
+    {"switch past the operands is none",
+     [] { return probe(node(nodeKindSwitch, nullptr, nullptr, chain({cInt(2), cAtom("a"), cAtom("b")}))); },
+     {"none"}, "none"},
+    {"switch on a negative index is none",
+     [] { return probe(node(nodeKindSwitch, nullptr, nullptr, chain({cInt(-1), cAtom("a")}))); }, {"none"}, "none"},
+};
+
+class InterpreterControlTest : public InterpTest {};
+
+TEST_F(InterpreterControlTest, StatementsRunAsSpecified) {
+    for (const ControlCase& c : controlCases) {
+        SCOPED_TRACE(c.name);
+        harness.probes.clear();
+        ticks = 0;
+        CodeNode* body = keep(c.body());
+        Value result = runBranch(body);
+        EXPECT_EQ(harness.probes, c.probes);
+        EXPECT_EQ(renderValue(result), c.result);
+        EXPECT_EQ(interpreter.callDepth, 0);
+        tempValuesReset();
+    }
+}
+
+// The loop walks the collection as it was when the loop began, even when the
+// body replaces, grows or empties the array it came from.
+TEST_F(InterpreterControlTest, ForOverAnArrayThatTheBodyReplaces) {
+    CodeNode* replaceWithLonger = assign(local(1), cInts({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}));
+    CodeNode* empty = assign(local(1), cInts({}));
+    CodeNode* body = keep(chain({
+        declareLocal(0, typeInteger),
+        declareLocal(1, typeIntegers),
+        assign(local(1), cInts({7, 8, 9})),
+        forNode(forModeElements, local(0), local(1), chain({probe(local(0)), replaceWithLonger, empty})),
+        probe(local(1)),
+    }));
+    runBranch(body);
+    EXPECT_EQ(harness.probes, (std::vector<std::string>{"7", "8", "9", "[]"}));
+}
+
+TEST_F(InterpreterControlTest, LoopsRewindTheTemporariesEveryIteration) {
+    // Every iteration makes a temporary; a thousand iterations stay within the
+    // temporaries of one.
+    ticks = 0;
+    CodeNode* body = keep(intLocalLoop(forModeRange, chain({cInt(1), cInt(1000)}), tick(tickNext)));
+    ExecFrame frame{};
+    CallRecord record{};
+    frame.record = &record;
+    ASSERT_TRUE(branchFrameEnter(&frame));
+    frame.locals = *tempValueArray(2);
+    int32_t usedBefore = scriptTemporaries.scalarPool->current->used;
+    ArenaChunk* chunkBefore = scriptTemporaries.scalarPool->current;
+    branchBodyRun(&frame, body);
+    EXPECT_EQ(scriptTemporaries.scalarPool->current, chunkBefore);
+    EXPECT_LE(scriptTemporaries.scalarPool->current->used, usedBefore + 64);
+    branchFrameLeave(&frame);
+    EXPECT_EQ(ticks, 1000);
+}
+
+}  // namespace
