@@ -1,0 +1,273 @@
+#include "data/disk_device.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// stdio needs a seek between a write and a read on one stream, so the open
+// file remembers which it did last.
+struct DiskHandle {
+    FILE* file;
+    int8_t lastOp;  // 0 none or seek, 1 read, 2 write
+};
+
+DiskHandle* handleOf(VfsFile& file) { return reinterpret_cast<DiskHandle*>(file.handle); }
+
+int asciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+int compareNoCase(const std::string& a, const std::string& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; i++) {
+        int d = asciiLower(a[i]) - asciiLower(b[i]);
+        if (d != 0) return d;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+bool exactExists(const std::string& native) {
+    struct stat st;
+    return lstat(native.c_str(), &st) == 0;
+}
+
+bool statOf(const std::string& native, struct stat& st) {
+    return !native.empty() && stat(native.c_str(), &st) == 0;
+}
+
+// The entry of the folder that equals the name case-insensitively, first in
+// listing order; empty when there is none.
+std::string matchNoCase(const std::string& folder, const std::string& name) {
+    std::vector<std::string> names;
+    if (!diskListNames(folder.empty() ? std::string(".") : folder, names)) return {};
+    for (const std::string& entry : names)
+        if (compareNoCase(entry, name) == 0) return entry;
+    return {};
+}
+
+// A size or position the 32-bit interface can carry; -1 beyond it.
+int32_t narrowSize(int64_t value) {
+    return value >= 0 && value <= INT32_MAX ? int32_t(value) : -1;
+}
+
+bool writeAll(int fd, const uint8_t* bytes, int64_t count) {
+    while (count > 0) {
+        ssize_t n = write(fd, bytes, size_t(std::min<int64_t>(count, int64_t(1) << 30)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        count -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool diskNameBefore(const std::string& a, const std::string& b) {
+    int d = compareNoCase(a, b);
+    return d != 0 ? d < 0 : a < b;
+}
+
+bool diskListNames(const std::string& native, std::vector<std::string>& names) {
+    names.clear();
+    DIR* dir = opendir(native.c_str());
+    if (!dir) return false;
+    while (dirent* entry = readdir(dir)) {
+        const char* n = entry->d_name;
+        if (strcmp(n, ".") == 0 || strcmp(n, "..") == 0) continue;
+        names.emplace_back(n);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end(), diskNameBefore);
+    return true;
+}
+
+std::string diskResolve(const std::string& native) {
+    if (native.empty() || exactExists(native)) return native;
+    std::string out = native[0] == '/' ? "/" : "";
+    bool matching = true;  // false once a component matched nothing
+    size_t i = 0;
+    while (i < native.size()) {
+        size_t end = native.find('/', i);
+        if (end == std::string::npos) end = native.size();
+        std::string component = native.substr(i, end - i);
+        i = end + 1;
+        if (component.empty()) continue;
+        if (!out.empty() && out.back() != '/') out += '/';
+        if (matching && !exactExists(out + component)) {
+            std::string found = matchNoCase(out, component);
+            if (found.empty())
+                matching = false;
+            else
+                component = found;
+        }
+        out += component;
+    }
+    if (native.back() == '/' && (out.empty() || out.back() != '/')) out += '/';
+    return out;
+}
+
+std::string diskNativeName(const VfsPath& path) {
+    std::string native = stringChars(path.folder);
+    native += stringChars(path.name);
+    return diskResolve(native);
+}
+
+bool diskReplaceFile(const VfsPath& path, const void* bytes, int64_t count) {
+    std::string native = diskNativeName(path);
+    struct stat old;
+    bool hadOld = statOf(native, old);
+    if (native.empty() || native.back() == '/' || (hadOld && S_ISDIR(old.st_mode))) return false;
+    std::string temp = native + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    mode_t mode;
+    if (hadOld) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, static_cast<const uint8_t*>(bytes), count) &&
+              fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), native.c_str()) == 0;
+    if (!ok) unlink(temp.c_str());
+    return ok;
+}
+
+DiskDevice::DiskDevice() : VfsDevice("") {
+    stringFromText("", root);
+    std::string folder;
+    if (char* cwd = getcwd(nullptr, 0)) {
+        folder = cwd;
+        free(cwd);
+    }
+    stringFromText(folder.c_str(), currentFolder);
+}
+
+bool DiskDevice::deviceListDir(VfsDir& dir) {
+    stringListRelease(dir.entries);
+    std::vector<std::string> names;
+    if (!diskListNames(diskNativeName(dir), names)) return false;
+    for (const std::string& n : names) stringAssignText(-1, *stringListPush(dir.entries), n.c_str());
+    return true;
+}
+
+bool DiskDevice::deviceOpen(VfsFile& file, bool, bool forWriting) {
+    std::string native = diskNativeName(file);
+    if (native.empty()) return false;
+    FILE* f = fopen(native.c_str(), forWriting ? "r+b" : "rb");
+    if (!f) return false;
+    // fopen takes folders on this host; they are never files here.
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+        fclose(f);
+        return false;
+    }
+    file.handle = reinterpret_cast<intptr_t>(new DiskHandle{f, 0});
+    return true;
+}
+
+bool DiskDevice::deviceClose(VfsFile& file) {
+    DiskHandle* h = handleOf(file);
+    if (!h) return true;
+    bool ok = fclose(h->file) == 0;
+    delete h;
+    file.handle = 0;
+    return ok;
+}
+
+bool DiskDevice::deviceIsOpen(VfsFile& file) { return file.handle != 0; }
+bool DiskDevice::deviceHasError(VfsFile&) { return false; }
+bool DiskDevice::deviceAtEnd(VfsFile&) { return false; }
+
+bool DiskDevice::deviceWrite(VfsFile& file, const void* bytes, int32_t count) {
+    DiskHandle* h = handleOf(file);
+    if (!h || count < 0) return false;
+    if (h->lastOp == 1 && fseek(h->file, 0, SEEK_CUR) != 0) return false;
+    h->lastOp = 2;
+    return fwrite(bytes, 1, size_t(count), h->file) == size_t(count);
+}
+
+bool DiskDevice::deviceRead(VfsFile& file, void* buffer, int32_t count) {
+    DiskHandle* h = handleOf(file);
+    if (!h || count < 0) return false;
+    if (h->lastOp == 2 && fseek(h->file, 0, SEEK_CUR) != 0) return false;
+    h->lastOp = 1;
+    return fread(buffer, 1, size_t(count), h->file) == size_t(count);
+}
+
+bool DiskDevice::deviceSetSize(VfsFile&) { return false; }
+
+int32_t DiskDevice::deviceTell(VfsFile& file) {
+    DiskHandle* h = handleOf(file);
+    return h ? narrowSize(ftell(h->file)) : 0;
+}
+
+bool DiskDevice::deviceSeek(VfsFile& file, int32_t offset) {
+    DiskHandle* h = handleOf(file);
+    if (!h || offset < 0) return false;
+    h->lastOp = 0;
+    return fseek(h->file, offset, SEEK_SET) == 0 && ftell(h->file) == offset;
+}
+
+int32_t DiskDevice::deviceSize(VfsFile& file) {
+    struct stat st;
+    if (DiskHandle* h = handleOf(file)) {
+        if (h->lastOp == 2) fflush(h->file);
+        return fstat(fileno(h->file), &st) == 0 ? narrowSize(st.st_size) : 0;
+    }
+    if (!statOf(diskNativeName(file), st) || S_ISDIR(st.st_mode)) return 0;
+    return narrowSize(st.st_size);
+}
+
+bool DiskDevice::deviceCreateFile(VfsFile& file) {
+    std::string native = diskNativeName(file);
+    if (native.empty()) return false;
+    FILE* f = fopen(native.c_str(), "wb");
+    return f && fclose(f) == 0;
+}
+
+bool DiskDevice::deviceCreateDir(VfsDir&) { return false; }
+
+// unlink, unlike remove, never takes a folder with it.
+bool DiskDevice::deviceDeleteFile(VfsFile& file) {
+    std::string native = diskNativeName(file);
+    return !native.empty() && unlink(native.c_str()) == 0;
+}
+
+bool DiskDevice::deviceDeleteDir(VfsDir&) { return false; }
+
+bool DiskDevice::deviceFileExists(const VfsPath& path) {
+    std::string native = diskNativeName(path);
+    if (native.empty()) return false;
+    int fd = open(native.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    struct stat st;
+    bool file = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    close(fd);
+    return file;
+}
+
+bool DiskDevice::deviceDirExists(const VfsPath& path) {
+    struct stat st;
+    return statOf(diskNativeName(path), st) && S_ISDIR(st.st_mode);
+}
+
+bool DiskDevice::deviceCommitAll() { return true; }
+bool DiskDevice::deviceCommitOne(const char*) { return true; }
+
+bool DiskDevice::deviceChangeDir() {
+    std::string native = diskResolve(stringChars(currentFolder));
+    return !native.empty() && chdir(native.c_str()) == 0;
+}
