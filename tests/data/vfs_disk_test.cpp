@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "data/disk_device.h"
+#include "data/vfs.h"
+#include "tests/data/vfs_test_support.h"
+
+namespace {
+
+std::vector<std::string> listed(VfsDir* dir) {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < vfsDirEntryCount(dir); i++) names.push_back(vfsDirEntryName(dir, i));
+    return names;
+}
+
+std::string readText(const std::string& path) { return take(readWholeFile(path.c_str())); }
+
+TEST(VfsDisk, CreateWriteReadDelete) {
+    TempFolder tmp;
+    std::string path = tmp / "a.txt";
+    VfsFile* f = vfsOpenFile(nullptr, path.c_str());
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(vfsFileExists(nullptr, path.c_str()));
+    EXPECT_FALSE(vfsFileOpen(f, true));  // writing needs an existing file
+    EXPECT_EQ(vfsFileSize(f), 0);
+    ASSERT_TRUE(vfsFileCreate(f));
+    ASSERT_TRUE(vfsFileOpen(f, true));
+    EXPECT_TRUE(vfsFileWrite(f, "hello world", 11));
+    EXPECT_EQ(vfsFileSize(f), 11);
+    EXPECT_TRUE(vfsFileSeek(f, 6));
+    char buffer[8] = {};
+    EXPECT_TRUE(vfsFileRead(f, buffer, 5));  // a read straight after a write
+    EXPECT_EQ(std::string(buffer, 5), "world");
+    EXPECT_FALSE(vfsFileRead(f, buffer, 1));  // short read
+    EXPECT_TRUE(vfsFileSeek(f, 100));         // past the end is a position
+    EXPECT_FALSE(vfsFileSeek(f, -1));
+    EXPECT_FALSE(vfsFileSetSize(f));
+    EXPECT_TRUE(vfsFileClose(f));
+    EXPECT_EQ(vfsFileSize(f), 11);
+    EXPECT_EQ(readText(path), "hello world");
+    EXPECT_TRUE(vfsFileDelete(f));
+    EXPECT_FALSE(hostExists(path));
+    vfsReleaseFile(f);
+    vfsCommitAll(false);
+}
+
+TEST(VfsDisk, ListingsComeInAFixedCaseInsensitiveOrder) {
+    TempFolder tmp;
+    for (const char* name : {"b", "B2", "a", "_x", "A", "Zeta", "sub/inner"}) hostWrite(tmp / name, "x");
+    VfsDir* dir = vfsOpenDir(nullptr, tmp.path.c_str());
+    ASSERT_TRUE(vfsDirList(dir));
+    EXPECT_EQ(listed(dir), (std::vector<std::string>{"_x", "A", "a", "b", "B2", "sub", "Zeta"}));
+
+    VfsDir* notAFolder = vfsOpenDir(nullptr, (tmp / "a").c_str());
+    EXPECT_FALSE(vfsDirList(notAFolder));
+    EXPECT_EQ(vfsDirEntryCount(notAFolder), 0);
+
+    VfsFile* first = vfsOpenFileAt(dir, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(stringChars(first->name), "_x");
+    EXPECT_EQ(vfsOpenFileAt(dir, 5), nullptr);  // "sub" is a folder
+    VfsDir* sub = vfsOpenDirAt(dir, 5);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(vfsDirList(sub));
+    EXPECT_EQ(listed(sub), std::vector<std::string>{"inner"});
+    EXPECT_EQ(vfsOpenDirAt(dir, 0), nullptr);
+    EXPECT_EQ(vfsOpenFileAt(dir, 7), nullptr);
+    vfsReleaseFile(first);
+    vfsReleaseDir(sub);
+    vfsReleaseDir(dir);
+    vfsReleaseDir(notAFolder);
+    vfsCommitAll(false);
+}
+
+TEST(VfsDisk, MissingPathsMatchCaseInsensitively) {
+    TempFolder tmp;
+    hostWrite(tmp / "Data/Sub/File.TXT", "found");
+    hostWrite(tmp / "Data/exact.txt", "lower");
+    hostWrite(tmp / "Data/EXACT.txt", "upper");
+    struct Case {
+        std::string text;
+        std::string contents;
+    };
+    const Case cases[] = {
+        {tmp / "data/sub/file.txt", "found"},
+        {tmp / "DATA/SUB/FILE.txt", "found"},
+        {tmp / "Data/exact.txt", "lower"},  // an exact name wins
+        {tmp / "Data/EXACT.txt", "upper"},
+        {tmp / "data/missing.txt", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(readText(c.text), c.contents) << c.text;
+    EXPECT_TRUE(vfsDirExists(nullptr, (tmp / "data/SUB").c_str()));
+
+    // A new file goes into the folder that matched.
+    VfsFile* created = vfsOpenFile(nullptr, (tmp / "data/sub/New.txt").c_str());
+    ASSERT_TRUE(vfsFileCreate(created));
+    EXPECT_TRUE(hostExists(tmp / "Data/Sub/New.txt"));
+    vfsReleaseFile(created);
+    vfsCommitAll(false);
+}
+
+// fopen takes folders on this host; remove deletes empty ones.
+TEST(VfsDisk, FolderIsNeverAFile) {
+    TempFolder tmp;
+    std::filesystem::create_directory(tmp / "empty");
+    std::string path = tmp / "empty";
+    VfsFile* f = vfsOpenFile(nullptr, path.c_str());
+    EXPECT_FALSE(vfsFileExists(nullptr, path.c_str()));
+    EXPECT_FALSE(vfsFileOpen(f, false));
+    EXPECT_EQ(vfsFileSize(f), 0);
+    EXPECT_EQ(vfsReadAll(f).size, 0);
+    EXPECT_FALSE(vfsFileDelete(f));
+    EXPECT_TRUE(hostExists(path));
+    EXPECT_FALSE(vfsFileReplace(f, "x", 1));
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    VfsDir* d = vfsOpenDir(nullptr, path.c_str());
+    EXPECT_FALSE(vfsDirCreate(d));
+    EXPECT_FALSE(vfsDirDelete(d));
+    vfsReleaseFile(f);
+    vfsReleaseDir(d);
+    vfsCommitAll(false);
+}
+
+TEST(VfsDisk, ReplaceGoesThroughATemporaryFile) {
+    TempFolder tmp;
+    std::string path = tmp / "save.dat";
+    hostWrite(path, "old contents");
+    VfsFile* f = vfsOpenFile(nullptr, path.c_str());
+    ASSERT_TRUE(vfsFileReplace(f, "new", 3));
+    EXPECT_EQ(hostRead(path), "new");
+    ASSERT_TRUE(vfsFileOpen(f, false));
+    EXPECT_FALSE(vfsFileReplace(f, "x", 1));  // not while open
+    vfsFileClose(f);
+    std::vector<std::string> names;
+    ASSERT_TRUE(diskListNames(tmp.path, names));
+    EXPECT_EQ(names, std::vector<std::string>{"save.dat"});
+    vfsReleaseFile(f);
+    vfsCommitAll(false);
+}
+
+// Listed names are names: ">", ":" and "\" in them address nothing else.
+TEST(VfsDisk, ListedNamesAreNotReparsed) {
+    TempFolder tmp;
+    for (const char* name : {"NUL>x", "c:y", "a\\b"}) hostWrite(tmp / name, name);
+    VfsDir* dir = vfsOpenDir(nullptr, tmp.path.c_str());
+    ASSERT_TRUE(vfsDirList(dir));
+    ASSERT_EQ(vfsDirEntryCount(dir), 3);
+    for (int32_t i = 0; i < 3; i++) {
+        VfsFile* f = vfsOpenFileAt(dir, i);
+        ASSERT_NE(f, nullptr) << i;
+        EXPECT_EQ(f->device, vfsDiskDevice());
+        EXPECT_EQ(take(vfsReadAll(f)), vfsDirEntryName(dir, i));
+        vfsReleaseFile(f);
+    }
+    EXPECT_TRUE(vfsDirDeleteAllFiles(dir));
+    EXPECT_TRUE(vfsDirList(dir));
+    EXPECT_EQ(vfsDirEntryCount(dir), 0);
+    vfsReleaseDir(dir);
+    vfsCommitAll(false);
+}
+
+TEST(VfsDisk, CopyFileAndTree) {
+    TempFolder tmp;
+    hostWrite(tmp / "from/a.txt", std::string(200000, 'a'));
+    hostWrite(tmp / "from/empty.txt", "");
+    hostWrite(tmp / "from/sub/b.txt", "bee");
+    hostWrite(tmp / "to/sub/old.txt", "old");
+    hostWrite(tmp / "to/a.txt", "keep");
+    VfsDir* from = vfsOpenDir(nullptr, (tmp / "from").c_str());
+    VfsDir* to = vfsOpenDir(nullptr, (tmp / "to").c_str());
+    ASSERT_TRUE(vfsDirList(from));
+    // Without overwrite the existing a.txt counts as a failure but the rest is copied.
+    EXPECT_FALSE(vfsCopyTree(to, from, vfsCopyRecurse));
+    EXPECT_EQ(hostRead(tmp / "to/a.txt"), "keep");
+    EXPECT_EQ(hostRead(tmp / "to/sub/b.txt"), "bee");
+    EXPECT_TRUE(hostExists(tmp / "to/empty.txt"));
+    EXPECT_TRUE(vfsCopyTree(to, from, vfsCopyRecurse | vfsCopyOverwrite));
+    EXPECT_EQ(hostRead(tmp / "to/a.txt"), std::string(200000, 'a'));
+
+    // A source open for writing is copied whole and keeps its position.
+    VfsFile* source = vfsOpenFile(nullptr, (tmp / "from/sub/b.txt").c_str());
+    VfsFile* target = vfsOpenFile(nullptr, (tmp / "copy.txt").c_str());
+    ASSERT_TRUE(vfsFileOpen(source, true));
+    vfsFileSeek(source, 2);
+    EXPECT_TRUE(vfsCopyFile(source, target));
+    EXPECT_EQ(vfsFileTell(source), 2);
+    EXPECT_EQ(hostRead(tmp / "copy.txt"), "bee");
+    vfsFileClose(source);
+    ASSERT_TRUE(vfsFileOpen(target, false));
+    EXPECT_FALSE(vfsCopyFile(source, target));  // the target must be closed
+    vfsFileClose(target);
+    vfsReleaseFile(source);
+    vfsReleaseFile(target);
+    vfsReleaseDir(from);
+    vfsReleaseDir(to);
+    vfsCommitAll(false);
+}
+
+TEST(VfsDisk, CurrentFolderChangeIsChecked) {
+    TempFolder tmp;
+    std::filesystem::create_directory(tmp / "Game");
+    std::string before = std::filesystem::current_path().string();
+    VfsDevice* disk = vfsDiskDevice();
+    std::string folderBefore = stringChars(disk->currentFolder);
+
+    EXPECT_FALSE(vfsSetCurrentDir((tmp / "missing").c_str()));
+    EXPECT_EQ(stringChars(disk->currentFolder), folderBefore);
+    EXPECT_EQ(std::filesystem::current_path().string(), before);
+
+    EXPECT_TRUE(vfsSetCurrentDir((tmp / "game/").c_str()));
+    EXPECT_EQ(std::filesystem::current_path().string(), std::filesystem::canonical(tmp / "Game").string());
+    EXPECT_EQ(stringChars(disk->currentFolder), tmp / "game");
+    hostWrite(tmp / "Game/here.txt", "here");
+    EXPECT_EQ(readText("here.txt"), "here");
+
+    ASSERT_TRUE(vfsSetCurrentDir(folderBefore.c_str()));
+    EXPECT_EQ(std::filesystem::current_path().string(), before);
+    vfsCommitAll(false);
+}
+
+TEST(VfsDisk, CurrentFolderHasNoLengthLimit) {
+    TempFolder tmp;
+    std::string deep = tmp.path;
+    for (int i = 0; i < 8; i++) deep += "/" + std::string(60, char('a' + i));
+    std::filesystem::create_directories(deep);
+    std::string before = std::filesystem::current_path().string();
+    ASSERT_EQ(chdir(deep.c_str()), 0);
+    DiskDevice device;
+    std::string seen = stringChars(device.currentFolder);
+    ASSERT_EQ(chdir(before.c_str()), 0);
+    EXPECT_GT(seen.size(), 500u);
+    EXPECT_EQ(seen, std::filesystem::canonical(deep).string());
+    device.deviceDestroy(false);
+}
+
+}  // namespace
