@@ -251,7 +251,7 @@ bool DiskDevice::deviceDeleteDir(VfsDir&) { return false; }
 bool DiskDevice::deviceFileExists(const VfsPath& path) {
     std::string native = diskNativeName(path);
     if (native.empty()) return false;
-    int fd = open(native.c_str(), O_RDONLY);
+    int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st;
     bool file = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);

@@ -116,9 +116,13 @@ bool readName(PakReader& r, std::string& name) {
     return readBytes(r, name.data(), length);
 }
 
+// A child without a name would stand for its own folder: no path reaches it
+// and a walk of the listing would enter the folder again and again.
+bool readChildName(PakReader& r, std::string& name) { return readName(r, name) && !name.empty(); }
+
 bool readBlobBody(PakReader& r, ArchiveBlob* blob) {
     uint32_t size;
-    if (!readName(r, blob->name) || !readU32(r, size) || size > r.size - r.position) return false;
+    if (!readChildName(r, blob->name) || !readU32(r, size) || size > r.size - r.position) return false;
     blob->size = int32_t(size);
     blob->fileOffset = int32_t(r.position);
     r.position += size;
@@ -127,7 +131,8 @@ bool readBlobBody(PakReader& r, ArchiveBlob* blob) {
 
 bool readFolderBody(PakReader& r, ArchiveFolder* folder, int32_t depth) {
     uint32_t count;
-    if (!readName(r, folder->name) || !readU32(r, count)) return false;
+    bool named = depth == 0 ? readName(r, folder->name) : readChildName(r, folder->name);
+    if (!named || !readU32(r, count)) return false;
     if (count > (r.size - r.position) / kMinChildBytes) return false;
     folder->children.reserve(count);
     for (uint32_t i = 0; i < count; i++) {
@@ -293,12 +298,18 @@ struct ArchiveSpot {
     ArchiveNode** child = nullptr;    // the slot of the path's name, when found
 };
 
+// Archives inside archives ("PAK>PAK>a.pak:/b.pak:/c") nest one lookup in
+// another; a text with endless "PAK>" must not exhaust the stack.
+constexpr int32_t kMaxArchiveNesting = 8;
+
 bool locate(ArchiveDevice& device, const VfsPath& path, ArchiveSpot& spot) {
     if (device.inMemory) {
         spot.archive = device.memory;
-    } else {
+    } else if (device.nesting < kMaxArchiveNesting) {
+        device.nesting++;
         VfsFile* file = archiveForPath(device, stringChars(path.drive));
         spot.archive = file ? archiveGet(device, file) : nullptr;
+        device.nesting--;
     }
     if (!spot.archive) return false;
     spot.folder = findFolder(spot.archive, stringChars(path.folder), &spot.depth);

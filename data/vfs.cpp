@@ -72,8 +72,9 @@ void childPath(VfsPath& out, const VfsDir& dir, const char* name) {
     stringAssignText(-1, out.name, name);
 }
 
+// An empty entry would name the folder itself.
 bool entryPath(VfsPath& out, const VfsDir* dir, int32_t index) {
-    if (!dir || index < 0 || index >= dir->entries.count) return false;
+    if (!dir || index < 0 || index >= dir->entries.count || !*stringChars(dir->entries.items[index])) return false;
     childPath(out, *dir, stringChars(dir->entries.items[index]));
     return true;
 }
@@ -574,8 +575,7 @@ bool vfsDirDeleteAllFiles(const VfsDir* dir) {
     VfsPath path;
     bool ok = true;
     for (int32_t i = 0; ok && i < dir->entries.count; i++) {
-        entryPath(path, dir, i);
-        if (!path.device->deviceFileExists(path)) continue;
+        if (!entryPath(path, dir, i) || !path.device->deviceFileExists(path)) continue;
         VfsFile* file = vfsOpenFilePath(path);
         ok = vfsFileDelete(file);
         vfsReleaseFile(file);
@@ -616,7 +616,7 @@ namespace {
 
 bool copyEntry(VfsDir* target, VfsDir* source, int32_t index, int32_t flags, int32_t depth) {
     VfsPath from, to;
-    entryPath(from, source, index);
+    if (!entryPath(from, source, index)) return false;
     childPath(to, *target, vfsDirEntryName(source, index));
     bool ok = true;
     if (from.device->deviceFileExists(from)) {

@@ -205,6 +205,8 @@ TEST_F(PakTest, CorruptArchivesAreRefused) {
         {"huge name", Pak().tag('F').u32(0x7fffffffu).bytes},
         {"huge blob", Pak().tag('F').name("").u32(1).tag('B').name("a").u32(0xfffffff0u).bytes},
         {"too deep", deepArchive(kMaxFolderDepth + 1)},
+        {"unnamed folder", Pak().tag('F').name("").u32(1).tag('F').name("").u32(0).bytes},
+        {"unnamed file", Pak().tag('F').name("").u32(1).blob("", "a").bytes},
     };
     for (size_t n = 1; n < valid.size(); n++) cases.push_back({"truncated", valid.substr(0, n)});
     int i = 0;
@@ -305,6 +307,19 @@ TEST_F(PakTest, CommitOneArchive) {
     EXPECT_FALSE(hostExists(tmp / "two.pak"));
     ASSERT_TRUE(vfsCommit("PAK"));
     EXPECT_TRUE(hostExists(tmp / "two.pak"));
+}
+
+TEST_F(PakTest, EndlessNestingIsRefused) {
+    std::string text;
+    for (int i = 0; i < 20000; i++) text += "PAK>";
+    text += tmp / "n.pak";
+    for (int i = 1; i < 20000; i++) text += ":/x";
+    text += ":/f";
+    EXPECT_FALSE(vfsFileExists(nullptr, text.c_str()));
+    EXPECT_FALSE(writeFile(text, "x"));
+    ASSERT_TRUE(writeFile("PAK>PAK>" + (tmp / "outer.pak") + ":/inner.pak:/f", "two deep"));
+    ASSERT_TRUE(vfsCommitAll(false));
+    EXPECT_EQ(readFile("PAK>PAK>" + (tmp / "outer.pak") + ":/inner.pak:/f"), "two deep");
 }
 
 // An archive can live in any file of the file system, another archive's too.
