@@ -290,6 +290,25 @@ void closeArchive(ArchiveDevice& device, Archive* archive) {
     vfsReleaseFile(file);
 }
 
+// Archives inside archives ("PAK>PAK>a.pak:/b.pak:/c") open one another in
+// turn. The nesting is read from the text before anything is opened, so a
+// text with endless "PAK>" neither exhausts the stack nor leaves archives.
+constexpr int32_t kMaxArchiveNesting = 8;
+
+int32_t archiveNesting(ArchiveDevice& device, const VfsPath& start) {
+    int32_t depth = 0;
+    VfsPath path;
+    vfsPathAssign(path, start);
+    while (path.device == &device && *stringChars(path.drive) && depth <= kMaxArchiveNesting) {
+        std::string drive = stringChars(path.drive);
+        drive.pop_back();
+        pathParse(path, drive.c_str(), nullptr);
+        depth++;
+    }
+    vfsPathRelease(path);
+    return depth;
+}
+
 // What a path names inside its archive.
 struct ArchiveSpot {
     Archive* archive = nullptr;
@@ -298,18 +317,12 @@ struct ArchiveSpot {
     ArchiveNode** child = nullptr;    // the slot of the path's name, when found
 };
 
-// Archives inside archives ("PAK>PAK>a.pak:/b.pak:/c") nest one lookup in
-// another; a text with endless "PAK>" must not exhaust the stack.
-constexpr int32_t kMaxArchiveNesting = 8;
-
 bool locate(ArchiveDevice& device, const VfsPath& path, ArchiveSpot& spot) {
     if (device.inMemory) {
         spot.archive = device.memory;
-    } else if (device.nesting < kMaxArchiveNesting) {
-        device.nesting++;
+    } else {
         VfsFile* file = archiveForPath(device, stringChars(path.drive));
         spot.archive = file ? archiveGet(device, file) : nullptr;
-        device.nesting--;
     }
     if (!spot.archive) return false;
     spot.folder = findFolder(spot.archive, stringChars(path.folder), &spot.depth);
@@ -342,8 +355,11 @@ VfsFile* archiveForPath(ArchiveDevice& device, const char* drive) {
     size_t length = strlen(drive);
     if (device.inMemory || length == 0) return nullptr;
     std::string text(drive, length - 1);
-    VfsFile* file = vfsOpenFile(nullptr, text.c_str());
+    VfsPath path;
+    pathParse(path, text.c_str(), nullptr);
+    VfsFile* file = archiveNesting(device, path) < kMaxArchiveNesting ? vfsOpenFilePath(path) : nullptr;
     vfsReleaseFile(file);
+    vfsPathRelease(path);
     return file;
 }
 

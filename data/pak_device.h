@@ -79,7 +79,6 @@ public:
     int32_t inMemory;
     Archive* archives = nullptr;  // "PAK": open archives, newest first
     Archive* memory = nullptr;    // "RAM": the one archive
-    int32_t nesting = 0;          // archive lookups under way, one inside another
 };
 
 // The file record of an archive named by a drive text ("data.pak:"); null on
