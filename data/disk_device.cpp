@@ -123,6 +123,14 @@ std::string diskNativeName(const VfsPath& path) {
 
 bool diskReplaceFile(const VfsPath& path, const void* bytes, int64_t count) {
     std::string native = diskNativeName(path);
+    // A link stays a link: the file it names is the one replaced.
+    struct stat link;
+    if (lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = realpath(native.c_str(), nullptr)) {
+            native = real;
+            free(real);
+        }
+    }
     struct stat old;
     bool hadOld = statOf(native, old);
     if (native.empty() || native.back() == '/' || (hadOld && S_ISDIR(old.st_mode))) return false;

@@ -137,6 +137,13 @@ TEST(VfsDisk, ReplaceGoesThroughATemporaryFile) {
     std::vector<std::string> names;
     ASSERT_TRUE(diskListNames(tmp.path, names));
     EXPECT_EQ(names, std::vector<std::string>{"save.dat"});
+
+    std::filesystem::create_symlink(path, tmp / "link.dat");
+    VfsFile* link = vfsOpenFile(nullptr, (tmp / "link.dat").c_str());
+    ASSERT_TRUE(vfsFileReplace(link, "via link", 8));
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp / "link.dat"));
+    EXPECT_EQ(hostRead(path), "via link");
+    vfsReleaseFile(link);
     vfsReleaseFile(f);
     vfsCommitAll(false);
 }

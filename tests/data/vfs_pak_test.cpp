@@ -93,6 +93,46 @@ TEST_F(PakTest, RamFoldersMustExistFirst) {
     EXPECT_FALSE(vfsFileExists(nullptr, "RAM>x/y.txt"));
 }
 
+TEST_F(PakTest, FolderHelpersByNameAndIndex) {
+    VfsDir* top = vfsDirCreateSubdir(nullptr, "RAM>helpers");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(vfsDirCreateSubdir(nullptr, "RAM>helpers"), nullptr);  // exists already
+    VfsDir* sub = vfsDirCreateSubdir(top, "sub");
+    VfsFile* file = vfsDirCreateFile(top, "lines.txt");
+    ASSERT_NE(sub, nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(vfsDirCreateFile(top, "sub"), nullptr);  // a folder is there
+    ASSERT_TRUE(writeFile("RAM>helpers/lines.txt", "one\r\ntwo\n\nthree"));
+
+    StringList lines;
+    EXPECT_TRUE(readWholeFileLines("RAM>helpers/lines.txt", lines));
+    ASSERT_EQ(lines.count, 4);
+    EXPECT_STREQ(stringChars(lines.items[3]), "three");
+    stringListRelease(lines);
+    EXPECT_FALSE(readWholeFileLines("RAM>helpers/none.txt", lines));
+
+    EXPECT_EQ(vfsOpenFileIn(top, "lines.txt"), file);
+    EXPECT_EQ(vfsOpenFileIn(top, "none.txt"), nullptr);
+    EXPECT_EQ(vfsOpenDirIn(top, "sub"), sub);
+    EXPECT_EQ(vfsOpenDirIn(top, "lines.txt"), nullptr);
+
+    ASSERT_TRUE(vfsDirList(top));
+    EXPECT_EQ(listing("RAM>helpers"), (std::vector<std::string>{"sub", "lines.txt"}));
+    ASSERT_TRUE(vfsFileOpen(file, false));
+    EXPECT_FALSE(vfsDirDeleteFileAt(top, 1));  // open
+    vfsFileClose(file);
+    EXPECT_FALSE(vfsDirDeleteFileAt(top, 0));  // a folder
+    EXPECT_TRUE(vfsDirDeleteFileAt(top, 1));
+    EXPECT_TRUE(vfsDirDeleteSubdirAt(top, 0));
+    EXPECT_EQ(listing("RAM>helpers"), std::vector<std::string>{});
+    EXPECT_TRUE(vfsDirDeleteSubdir(nullptr, "RAM>helpers"));
+    for (int i = 0; i < 2; i++) {
+        vfsReleaseFile(file);
+        vfsReleaseDir(sub);
+    }
+    vfsReleaseDir(top);
+}
+
 // Changes to an archive read from a file are written back, again and again.
 TEST_F(PakTest, NestedRoundTripReopenedAndChanged) {
     std::string a = pak("round.pak");
