@@ -3,7 +3,18 @@
 static Atom noClassName(uint32_t) { return 0; }
 static uint32_t noStaticInstance(Atom) { return 0; }
 static VariableSet* noCellOwner(const void*) { return nullptr; }
+static void noRequestDelete(uint32_t) {}
+static void noAssignMembers(uint32_t, uint32_t) {}
+static VariableSet* noMemberSet(uint32_t) { return nullptr; }
+static void noDeclareNativeMembers(uint32_t) {}
+static void noSetPositional(uint32_t, bool) {}
+static Value noMemberDeclareAt(uint32_t, int32_t, uint32_t) { return Value{typeNone, nullptr}; }
 
-ObjectServices objectServices = {noClassName, noStaticInstance, noCellOwner};
+static constexpr ObjectServices defaultServices = {
+    noClassName,     noStaticInstance,       noCellOwner,     noRequestDelete,   noAssignMembers,
+    noMemberSet,     noDeclareNativeMembers, noSetPositional, noMemberDeclareAt,
+};
 
-void objectServicesReset() { objectServices = ObjectServices{noClassName, noStaticInstance, noCellOwner}; }
+ObjectServices objectServices = defaultServices;
+
+void objectServicesReset() { objectServices = defaultServices; }

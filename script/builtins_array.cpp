@@ -1,0 +1,567 @@
+#include "script/builtins_array.h"
+
+#include <algorithm>
+
+#include "core/int_math.h"
+#include "script/builtins_support.h"
+#include "script/conversions.h"
+#include "script/engine_kinds.h"
+#include "script/object_services.h"
+
+// ---- element helpers ----
+
+static int32_t elementSize(uint32_t arrayType) { return elementSizeByType[arrayType]; }
+
+static char* elementAt(const ArrayCell* cell, uint32_t arrayType, int64_t i) {
+    return static_cast<char*>(cell->data) + i * elementSize(arrayType);
+}
+
+// memmove that accepts empty ranges with null pointers.
+static void moveBytes(void* to, const void* from, int64_t bytes) {
+    if (bytes > 0) memmove(to, from, size_t(bytes));
+}
+
+// Grows the block to hold n elements with the copy-on-write resize.
+static void cellGrow(ArrayCell* cell, int64_t n, uint32_t arrayType) {
+    int32_t bytes = memByteSize(n, elementSize(arrayType));
+    cell->data = cell->data ? memResizeShared(cell->data, bytes) : memAllocDefault(bytes);
+}
+
+// The source as an array of the type: its own cell when it has the type,
+// else a converted temporary.
+static ArrayCell* convertedTo(uint32_t arrayType, Value source) {
+    if (source.type == arrayType) return valueArrayCell(source);
+    Value t = tempValueOfType(arrayType);
+    valueToArrayType(arrayType, valueArrayCell(t), source);
+    return valueArrayCell(t);
+}
+
+// A hold on the items while the target changes: a share of their block, or
+// a copy of their own when it is the target's block, so that writing the
+// target never changes them and growing it never frees them.
+static ArrayCell holdItems(const ArrayCell* items, const ArrayCell* target, uint32_t arrayType) {
+    ArrayCell held{nullptr, builtinCellCount(items)};
+    if (held.count == 0) return held;
+    if (items->data == target->data) {
+        held.data = memAllocDefault(memByteSize(held.count, elementSize(arrayType)));
+        moveBytes(held.data, items->data, int64_t(held.count) * elementSize(arrayType));
+    } else {
+        held.data = items->data;
+        memShare(held.data);
+    }
+    return held;
+}
+
+// The fill of "resize" and "feedin" as one element of the array type; for
+// ARRAY the fill Value itself.
+struct ElementSlot {
+    alignas(16) unsigned char bytes[16];
+};
+static_assert(sizeof(Value) <= sizeof(ElementSlot) && sizeof(Vector4) <= sizeof(ElementSlot), "a slot holds any element");
+
+static ElementSlot fillElement(uint32_t arrayType, Value fill) {
+    ElementSlot slot{};
+    switch (arrayType) {
+        case typeArray: *reinterpret_cast<Value*>(slot.bytes) = fill; break;
+        case typeIntegers: *reinterpret_cast<int32_t*>(slot.bytes) = valueAsInteger(fill); break;
+        case typeFloats: *reinterpret_cast<float*>(slot.bytes) = valueAsFloat(fill); break;
+        case typeVectors: *reinterpret_cast<Vector4*>(slot.bytes) = valueAsVector(fill); break;
+        case typeAtoms: *reinterpret_cast<Atom*>(slot.bytes) = valueAsAtom(fill); break;
+        case typeReferences: *reinterpret_cast<uint32_t*>(slot.bytes) = valueAsReference(fill); break;
+        case typeInstances: *reinterpret_cast<uint32_t*>(slot.bytes) = valueToInstance(fill); break;
+        default: break;
+    }
+    return slot;
+}
+
+static void fillElements(ArrayCell* cell, uint32_t arrayType, int64_t from, int64_t n, const ElementSlot& slot) {
+    for (int64_t i = 0; i < n; i++) memcpy(elementAt(cell, arrayType, from + i), slot.bytes, size_t(elementSize(arrayType)));
+}
+
+// An ARRAY edited where it lives longer than the temporaries gets copies of
+// the elements whose cells would die before it (views of temporaries).
+static void arrayDetachStored(Value a) {
+    if (a.type != typeArray) return;
+    VariableSet* owner = variableSetOwningCell(a.payload);
+    if (owner == &scriptTemporaries) return;
+    if (!owner) owner = &scriptGlobals;
+    valueDetachElements(owner, valueValuesCell(a));
+}
+
+// A new block: elements [0, at) of the cell, then the middle part (count
+// elements, written by the caller), then the cell's elements [at, end).
+static char* cellSplice(ArrayCell* cell, uint32_t arrayType, int32_t at, int32_t middle) {
+    int32_t count = builtinCellCount(cell);
+    int64_t size = elementSize(arrayType);
+    char* block = static_cast<char*>(memAllocDefault(memByteSize(int64_t(count) + middle, size)));
+    moveBytes(block, cell->data, at * size);
+    moveBytes(block + (int64_t(at) + middle) * size, elementAt(cell, arrayType, at), (count - at) * size);
+    arrayCellRelease(cell);
+    cell->data = block;
+    cell->count = count + middle;
+    return block + at * size;
+}
+
+// ---- sequences ----
+
+// A script count for a new array: negative counts as 0, past the limit empty.
+static int32_t scriptCount(int32_t n) { return n > 0 && countWithinLimit(n) ? n : 0; }
+
+static void sequenceIntegers(CallRecord* record, int32_t start, int32_t n, int32_t step) {
+    n = scriptCount(n);
+    int32_t* out = builtinResultTyped<int32_t>(record, typeIntegers, n);
+    for (int32_t i = 0, v = start; i < n; i++, v = intAdd(v, step)) out[i] = v;
+}
+
+// Each element is the previous one plus the step (not start + i step).
+static void sequenceFloats(CallRecord* record, float start, int32_t n, float step) {
+    n = scriptCount(n);
+    float* out = builtinResultTyped<float>(record, typeFloats, n);
+    float v = start;
+    for (int32_t i = 0; i < n; i++, v += step) out[i] = v;
+}
+
+static void sequenceVectors(CallRecord* record, Vector4 start, int32_t n, Vector4 step) {
+    n = scriptCount(n);
+    Vector4* out = builtinResultTyped<Vector4>(record, typeVectors, n);
+    Vector4 v = start;
+    for (int32_t i = 0; i < n; i++) {
+        out[i] = v;
+        v = Vector4{v.x + step.x, v.y + step.y, v.z + step.z, v.w + step.w};
+    }
+}
+
+void builtinSeqi(CallRecord* record) {
+    int32_t argc = builtinArgCount(record);
+    if (argc < 2) {
+        sequenceIntegers(record, 0, 0, 1);
+        return;
+    }
+    sequenceIntegers(record, callArgInteger(0, record), callArgInteger(1, record),
+                     argc > 2 ? callArgInteger(2, record) : 1);
+}
+
+void builtinSeqf(CallRecord* record) {
+    int32_t argc = builtinArgCount(record);
+    if (argc < 2) {
+        sequenceFloats(record, 0.0f, 0, 1.0f);
+        return;
+    }
+    sequenceFloats(record, callArgFloat(0, record), callArgInteger(1, record),
+                   argc > 2 ? callArgFloat(2, record) : 1.0f);
+}
+
+void builtinSeqv(CallRecord* record) {
+    int32_t argc = builtinArgCount(record);
+    if (argc < 2) {
+        sequenceVectors(record, Vector4{0, 0, 0, 0}, 0, Vector4{1, 1, 1, 1});
+        return;
+    }
+    sequenceVectors(record, callArgVector(0, record), callArgInteger(1, record),
+                    argc > 2 ? callArgVector(2, record) : Vector4{1, 1, 1, 1});
+}
+
+// "sequence" (start, step, count): the start's type picks the element type.
+void builtinSequence(CallRecord* record) {
+    if (builtinArgCount(record) < 3) return;
+    int32_t n = callArgInteger(2, record);
+    Value start = callArg(0, record);
+    switch (start.type) {
+        case typeInteger: sequenceIntegers(record, *valueIntegerCell(start), n, callArgInteger(1, record)); return;
+        case typeFloat: sequenceFloats(record, *valueFloatCell(start), n, callArgFloat(1, record)); return;
+        case typeVector: sequenceVectors(record, *valueVectorCell(start), n, callArgVector(1, record)); return;
+        default: return;
+    }
+}
+
+void builtinRepeat(CallRecord* record) {
+    if (builtinArgCount(record) < 2) return;
+    Value v = callArg(0, record);
+    int64_t times = std::max(0, callArgInteger(1, record));
+    switch (v.type) {
+        case typeNone: {
+            int32_t n = int32_t(countWithinLimit(times) ? times : 0);
+            uint32_t* out = builtinResultTyped<uint32_t>(record, typeReferences, n);
+            for (int32_t i = 0; i < n; i++) out[i] = 0;
+            return;
+        }
+        case typeInteger:
+        case typeFloat:
+        case typeVector:
+        case typeAtom:
+        case typeReference: {
+            int32_t n = int32_t(countWithinLimit(times) ? times : 0);
+            uint32_t type = arrayTypeOf(v.type);
+            ArrayCell cell{builtinResultArray(record, type, n), n};
+            for (int32_t i = 0; i < n; i++) memcpy(elementAt(&cell, type, i), v.payload, size_t(elementSize(type)));
+            return;
+        }
+        case typeIntegers:
+        case typeFloats:
+        case typeVectors:
+        case typeAtoms:
+        case typeReferences: {
+            const ArrayCell* source = valueArrayCell(v);
+            int64_t length = builtinCellCount(source);
+            int64_t total = times * length;
+            int32_t n = int32_t(countWithinLimit(total) ? total : 0);
+            char* out = static_cast<char*>(builtinResultArray(record, v.type, n));
+            int64_t bytes = length * elementSize(v.type);
+            for (int64_t k = 0; n > 0 && k < times; k++) moveBytes(out + k * bytes, source->data, bytes);
+            return;
+        }
+        default: return;
+    }
+}
+
+// ---- strided moves ----
+
+// Both keep to the array's count: "unpack" scatters the source from start on
+// every step elements, "pack" gathers from start on, going back to start
+// when the next position falls outside the source.
+static void stridedMove(CallRecord* record, bool gather) {
+    int32_t argc = builtinArgCount(record);
+    if (argc < 2) return;
+    Value a = callArg(0, record);
+    if (!valueIsArrayType(a.type)) return;
+    builtinResultValue(record, a);
+    if (a.type == typeInstances) return;
+    ArrayCell* source = convertedTo(a.type, callArg(1, record));
+    int64_t start = argc > 2 ? int64_t(callArgInteger(2, record)) - 1 : 0;
+    int64_t step = argc > 3 ? callArgInteger(3, record) : 1;
+    ArrayCell* cell = valueArrayCell(a);
+    int64_t count = builtinCellCount(cell);
+    int64_t m = builtinCellCount(source);
+    int32_t size = elementSize(a.type);
+    if (!gather) {
+        if (step < 1 || start < 0 || start >= count || m == 0) return;
+        for (int64_t at = start, j = 0; at < count; at += step) {
+            memmove(elementAt(cell, a.type, at), elementAt(source, a.type, j), size_t(size));
+            if (++j == m) j = 0;
+        }
+    } else {
+        if (start < 0 || start >= m) return;
+        for (int64_t i = 0, d = start; i < count; i++) {
+            memmove(elementAt(cell, a.type, i), elementAt(source, a.type, d), size_t(size));
+            d = d + step >= 0 && d + step < m ? d + step : start;
+        }
+    }
+    arrayDetachStored(a);
+}
+
+void builtinUnpack(CallRecord* record) { stridedMove(record, false); }
+void builtinPack(CallRecord* record) { stridedMove(record, true); }
+
+// ---- growing and inserting ----
+
+void builtinResize(CallRecord* record) {
+    if (builtinArgCount(record) < 2) return;
+    Value a = callArg(0, record);
+    builtinResultValue(record, a);
+    if (!valueIsArrayType(a.type)) return;
+    int32_t n = std::max(0, callArgInteger(1, record));
+    if (!countWithinLimit(n)) return;
+    ElementSlot fill = fillElement(a.type, callArg(2, record));
+    ArrayCell* cell = valueArrayCell(a);
+    int32_t had = builtinCellCount(cell);
+    if (n > had) {
+        cellGrow(cell, n, a.type);
+        fillElements(cell, a.type, had, n - had, fill);
+    }
+    cell->count = n;
+    arrayDetachStored(a);
+}
+
+// Items go to the end when there is no position, the position is negative
+// or lies past the last element; before position p for 1 <= p <= count; a
+// position of 0 changes nothing.
+void builtinInsert(CallRecord* record) {
+    int32_t argc = builtinArgCount(record);
+    if (argc < 2) return;
+    Value a = callArg(0, record);
+    builtinResultValue(record, a);
+    if (!valueIsArrayType(a.type)) return;
+    int32_t p = argc > 2 ? callArgInteger(1, record) : -1;
+    ArrayCell* items = convertedTo(a.type, callArg(argc > 2 ? 2 : 1, record));
+    ArrayCell* cell = valueArrayCell(a);
+    int32_t count = builtinCellCount(cell);
+    int32_t m = builtinCellCount(items);
+    if (p == 0 || !countWithinLimit(int64_t(count) + m)) return;
+    ArrayCell held = holdItems(items, cell, a.type);
+    int64_t bytes = int64_t(m) * elementSize(a.type);
+    if (p < 0 || p > count) {
+        if (m > 0) {
+            cellGrow(cell, int64_t(count) + m, a.type);
+            moveBytes(elementAt(cell, a.type, count), held.data, bytes);
+            cell->count = count + m;
+        }
+    } else {
+        moveBytes(cellSplice(cell, a.type, p - 1, m), held.data, bytes);
+    }
+    arrayCellRelease(&held);
+    arrayDetachStored(a);
+}
+
+// n copies of the value before position p (p = count + 1 or beyond appends).
+void builtinFeedin(CallRecord* record) {
+    int32_t argc = builtinArgCount(record);
+    if (argc < 2) return;
+    Value a = callArg(0, record);
+    builtinResultValue(record, a);
+    if (!valueIsArrayType(a.type)) return;
+    int32_t p = callArgInteger(1, record);
+    Value times = callArg(2, record);
+    int32_t n = times.type == typeNone ? 1 : valueAsInteger(times);
+    ElementSlot fill = fillElement(a.type, callArg(3, record));
+    ArrayCell* cell = valueArrayCell(a);
+    int32_t count = builtinCellCount(cell);
+    if (p < 1 || n < 0 || !countWithinLimit(int64_t(count) + n)) return;
+    int32_t at = std::min(p - 1, count);
+    cellSplice(cell, a.type, at, n);
+    fillElements(cell, a.type, at, n, fill);
+    arrayDetachStored(a);
+}
+
+// ---- set-like editing ----
+
+static bool sameElement(int32_t a, int32_t b) { return a == b; }
+static bool sameElement(uint32_t a, uint32_t b) { return a == b; }
+static bool sameElement(float a, float b) { return a == b; }
+static bool sameElement(const Vector4& a, const Vector4& b) { return vectorEquals(a, b); }
+
+template <typename T>
+static int32_t findElement(const ArrayCell* cell, const T& item) {
+    const T* data = static_cast<const T*>(cell->data);
+    for (int32_t i = 0, n = builtinCellCount(cell); i < n; i++)
+        if (sameElement(data[i], item)) return i;
+    return -1;
+}
+
+enum class SetEdit { include, excludeFirst, excludeAll };
+
+template <typename T>
+static void setEditTyped(ArrayCell* cell, uint32_t arrayType, const ArrayCell* held, SetEdit edit) {
+    const T* items = static_cast<const T*>(held->data);
+    for (int32_t k = 0; k < held->count; k++) {
+        const T item = items[k];
+        int32_t count = builtinCellCount(cell);
+        if (edit == SetEdit::include) {
+            if (findElement(cell, item) >= 0 || !countWithinLimit(int64_t(count) + 1)) continue;
+            cellGrow(cell, int64_t(count) + 1, arrayType);
+            static_cast<T*>(cell->data)[count] = item;
+            cell->count = count + 1;
+        } else if (edit == SetEdit::excludeFirst) {
+            int32_t i = findElement(cell, item);
+            if (i < 0) continue;
+            T* data = static_cast<T*>(cell->data);
+            data[i] = data[count - 1];
+            cell->count = count - 1;
+        } else {
+            T* data = static_cast<T*>(cell->data);
+            for (int32_t i = count - 1; i >= 0; i--)
+                if (sameElement(data[i], item)) data[i] = data[--count];
+            cell->count = count;
+        }
+    }
+}
+
+static void setEdit(CallRecord* record, SetEdit edit) {
+    if (builtinArgCount(record) < 1) return;
+    Value a = callArg(0, record);
+    builtinResultValue(record, a);
+    if (!valueIsArrayType(a.type) || a.type == typeArray) return;
+    ArrayCell* cell = valueArrayCell(a);
+    ArrayCell held = holdItems(convertedTo(a.type, callArg(1, record)), cell, a.type);
+    switch (a.type) {
+        case typeFloats: setEditTyped<float>(cell, a.type, &held, edit); break;
+        case typeVectors: setEditTyped<Vector4>(cell, a.type, &held, edit); break;
+        case typeIntegers:
+        case typeAtoms: setEditTyped<int32_t>(cell, a.type, &held, edit); break;
+        default: setEditTyped<uint32_t>(cell, a.type, &held, edit); break;
+    }
+    arrayCellRelease(&held);
+}
+
+void builtinInclude(CallRecord* record) { setEdit(record, SetEdit::include); }
+void builtinExcludef(CallRecord* record) { setEdit(record, SetEdit::excludeFirst); }
+void builtinExclude(CallRecord* record) { setEdit(record, SetEdit::excludeAll); }
+
+// ---- removing ----
+
+// Positions and counts in 64 bits: p - 1 + n never wraps.
+void builtinDelete(CallRecord* record) {
+    int32_t argc = builtinArgCount(record);
+    if (argc < 1) return;
+    Value a = callArg(0, record);
+    builtinResultValue(record, a);
+    if (!valueIsArrayType(a.type)) return;
+    ArrayCell* cell = valueArrayCell(a);
+    int64_t count = builtinCellCount(cell);
+    if (argc == 1) {
+        if (count > 0) cell->count = int32_t(count - 1);
+        return;
+    }
+    int64_t p = callArgInteger(1, record);
+    int64_t n = argc > 2 ? callArgInteger(2, record) : 1;
+    if (n < 0 || p < 1 || p > count) return;
+    if (p - 1 + n < count) {
+        moveBytes(elementAt(cell, a.type, p - 1), elementAt(cell, a.type, p - 1 + n),
+                  (count - (p - 1 + n)) * elementSize(a.type));
+        cell->count = int32_t(count - n);
+    } else {
+        cell->count = int32_t(p - 1);
+    }
+}
+
+// The gap is filled from the end, so at most n elements move.
+void builtinRemove(CallRecord* record) {
+    int32_t argc = builtinArgCount(record);
+    if (argc < 2) return;
+    Value a = callArg(0, record);
+    builtinResultValue(record, a);
+    if (!valueIsArrayType(a.type)) return;
+    ArrayCell* cell = valueArrayCell(a);
+    int64_t count = builtinCellCount(cell);
+    int64_t p = callArgInteger(1, record);
+    int64_t n = argc > 2 ? callArgInteger(2, record) : 1;
+    if (n < 0 || p < 1 || p > count) return;
+    int32_t size = elementSize(a.type);
+    if (n == 1) {
+        if (p < count) memcpy(elementAt(cell, a.type, p - 1), elementAt(cell, a.type, count - 1), size_t(size));
+        cell->count = int32_t(count - 1);
+    } else if (p - 1 + n < count) {
+        int64_t moved = std::min(n, count - (p - 1 + n));
+        moveBytes(elementAt(cell, a.type, p - 1), elementAt(cell, a.type, count - moved), moved * size);
+        cell->count = int32_t(count - n);
+    } else {
+        cell->count = int32_t(p - 1);
+    }
+}
+
+// ---- objects ----
+
+// Calls visit on each handle of a REFERENCE or REFERENCES (or INSTANCE and
+// INSTANCES) value; an array's block is held while it is walked, since the
+// visits may run script code.
+template <typename Visit>
+static void forEachHandle(Value v, uint32_t scalarType, Visit visit) {
+    if (v.type == scalarType) {
+        visit(*valueHandleCell(v));
+    } else if (v.type == arrayTypeOf(scalarType)) {
+        ArrayCell held{valueArrayCell(v)->data, builtinCellCount(valueArrayCell(v))};
+        if (!held.data) return;
+        memShare(held.data);
+        for (int32_t i = 0; i < held.count; i++) visit(static_cast<const uint32_t*>(held.data)[i]);
+        arrayCellRelease(&held);
+    }
+}
+
+void membersResetSoft(uint32_t object) {
+    if (!handleLive(object)) return;
+    VariableSet* members = objectServices.memberSet(object);
+    if (members) variableSetResetSoft(members);
+    objectServices.declareNativeMembers(object);
+    objectServices.setPositional(object, false);
+}
+
+// Handles, not pointers: an object freed twice, or used after it was
+// freed, reads as null and is skipped.
+void builtinFree(CallRecord* record) {
+    for (int32_t i = 0; i < builtinArgCount(record); i++) {
+        Value v = callArg(i, record);
+        forEachHandle(v, typeReference, [](uint32_t h) {
+            if (handleLive(h)) objectServices.requestDelete(h);
+        });
+        forEachHandle(v, typeInstance, [](uint32_t h) { objectDestroyByKind(h); });
+    }
+}
+
+void builtinClear(CallRecord* record) {
+    for (int32_t i = 0; i < builtinArgCount(record); i++)
+        forEachHandle(callArg(i, record), typeReference, membersResetSoft);
+}
+
+void builtinCopy(CallRecord* record) {
+    if (builtinArgCount(record) < 2) return;
+    SharedArray<uint32_t> destinations = callArgReferences(0, record);
+    SharedArray<uint32_t> sources = callArgReferences(1, record);
+    int32_t n = builtinArrayCount(&destinations);
+    int32_t m = builtinArrayCount(&sources);
+    for (int32_t i = 0, j = 0; m > 0 && i < n; i++) {
+        uint32_t to = handleLive(destinations.data[i]);
+        uint32_t from = handleLive(sources.data[j]);
+        if (to && from) objectServices.assignMembers(to, from);
+        if (++j == m) j = 0;
+    }
+    arrayRelease(destinations);
+    arrayRelease(sources);
+}
+
+// ---- members by position ----
+
+// Position argument i as a 1-based member number, 1 when absent; 0 when it
+// is below 1 or past the element limit.
+static int32_t memberPosition(const CallRecord* record, int32_t i) {
+    int32_t p = builtinArgCount(record) > i ? callArgInteger(i, record) : 1;
+    return p >= 1 && countWithinLimit(p) ? p : 0;
+}
+
+static uint32_t memberTypeArg(const CallRecord* record, int32_t i) {
+    if (builtinArgCount(record) <= i) return typeNone;
+    int32_t type = valueTypeByName(callArgAtom(i, record));
+    return valueTypeValid(uint32_t(type)) ? uint32_t(type) : typeNone;
+}
+
+void builtinMemberName(CallRecord* record) {
+    uint32_t object = callArgReference(0, record);
+    if (!object) return;
+    int32_t p = memberPosition(record, 1);
+    if (p == 0) return;
+    VariableSet* members = objectServices.memberSet(object);
+    if (builtinArgCount(record) < 3) {
+        bool held = members && p <= builtinArrayCount(&members->names);
+        callResultAtom(record, held ? members->names.data[p - 1] : 0);
+        return;
+    }
+    Atom name = callArgAtom(2, record);
+    if (!members) return;
+    if (variableSetCount(members) < p) variableSetClearFrom(members, p);
+    arrayMakeUnique(members->names);
+    members->names.data[p - 1] = name;
+    objectServices.setPositional(object, true);
+}
+
+void builtinMemberDeclare(CallRecord* record) {
+    uint32_t object = callArgReference(0, record);
+    if (!object) return;
+    int32_t p = memberPosition(record, 1);
+    if (p == 0) return;
+    uint32_t type = memberTypeArg(record, 2);
+    objectServices.setPositional(object, true);
+    builtinResultValue(record, objectServices.memberDeclareAt(object, p - 1, type));
+}
+
+void builtinMemberDeclareSet(CallRecord* record) {
+    uint32_t object = callArgReference(0, record);
+    if (!object) return;
+    int32_t argc = builtinArgCount(record);
+    int64_t first = std::max(1, argc > 1 ? callArgInteger(1, record) : 1);
+    int64_t last = std::max(1, argc > 2 ? callArgInteger(2, record) : 1);
+    uint32_t type = memberTypeArg(record, 3);
+    objectServices.setPositional(object, true);
+    if (!countWithinLimit(last)) return;
+    for (int64_t p = first; p <= last; p++) objectServices.memberDeclareAt(object, int32_t(p - 1), type);
+}
+
+void builtinMemberResize(CallRecord* record) {
+    uint32_t object = callArgReference(0, record);
+    if (!object) return;
+    int32_t n = callArgInteger(1, record);
+    if (n <= 0) {
+        membersResetSoft(object);
+        return;
+    }
+    if (!countWithinLimit(n)) return;
+    objectServices.setPositional(object, true);
+    if (VariableSet* members = objectServices.memberSet(object)) variableSetResize(members, n);
+}
