@@ -4,6 +4,10 @@
 // the registry fills itself.
 #include "script/builtin_registry.h"
 
+#include "script/builtins_array.h"
+#include "script/builtins_bitwise.h"
+#include "script/builtins_numeric.h"
+#include "script/builtins_vector.h"
 #include "script/call_record.h"
 
 // "new:menu" and "windowDesktop": the first argument is read as an atom; the
@@ -20,31 +24,31 @@ static void builtinNullInstance(CallRecord* record) { callResultInstance(record,
 #define NOTHING builtinNothing
 
 const BuiltinRow builtinNamed[kBuiltinNamedCount] = {
-    {"seqi", PENDING}, {"seqv", PENDING}, {"seqf", PENDING},
-    {"free", PENDING}, {"clear", PENDING}, {"copy", PENDING},
+    {"seqi", builtinSeqi}, {"seqv", builtinSeqv}, {"seqf", builtinSeqf},
+    {"free", builtinFree}, {"clear", builtinClear}, {"copy", builtinCopy},
     {"contain", PENDING}, {"zone", PENDING}, {"fullname", PENDING},
     {"sys:purge", PENDING}, {"sys:reboot", PENDING}, {"sys:snapshot", PENDING},
     {"sys:export", PENDING}, {"sys:import", PENDING}, {"sys:zones", PENDING},
     {"sys:directory", PENDING}, {"sys:select", PENDING}, {"sys:delete", PENDING},
     {"sys:group", PENDING}, {"sys:version", PENDING}, {"sys:caps", PENDING},
-    {"pdeclare", PENDING}, {"pdeclareset", PENDING}, {"presize", PENDING},
-    {"pname", PENDING}, {"p:declare", PENDING}, {"p:declareset", PENDING},
-    {"p:resize", PENDING}, {"p:name", PENDING},
+    {"pdeclare", builtinMemberDeclare}, {"pdeclareset", builtinMemberDeclareSet}, {"presize", builtinMemberResize},
+    {"pname", builtinMemberName}, {"p:declare", builtinMemberDeclare}, {"p:declareset", builtinMemberDeclareSet},
+    {"p:resize", builtinMemberResize}, {"p:name", builtinMemberName},
     {"eval", PENDING}, {"e:find", PENDING}, {"e:compile", PENDING},
     {"e:merge", PENDING}, {"e:link", PENDING}, {"e:clear", PENDING},
     {"ini:read", PENDING}, {"ini:write", NOTHING},
     {"lopen", PENDING}, {"lprint", PENDING}, {"lwrite", PENDING},
     {"lprintln", PENDING}, {"lwriteln", PENDING},
-    {"sequence", PENDING}, {"repeat", PENDING}, {"resize", PENDING},
-    {"insert", PENDING}, {"feedin", PENDING}, {"delete", PENDING},
-    {"remove", PENDING}, {"include", PENDING}, {"excludef", PENDING},
-    {"exclude", PENDING}, {"pack", PENDING}, {"unpack", PENDING},
-    {"sort", PENDING}, {"isort", PENDING}, {"sum", PENDING}, {"min", PENDING},
-    {"max", PENDING}, {"minmax", PENDING}, {"mul", PENDING}, {"rand", PENDING},
-    {"polar", PENDING}, {"clip", PENDING},
-    {"or", PENDING}, {"and", PENDING}, {"nand", PENDING}, {"xor", PENDING},
-    {"shr", PENDING}, {"shl", PENDING}, {"nob", PENDING},
-    {"rands", PENDING}, {"vectors", PENDING}, {"xform2", PENDING}, {"v:swap", PENDING},
+    {"sequence", builtinSequence}, {"repeat", builtinRepeat}, {"resize", builtinResize},
+    {"insert", builtinInsert}, {"feedin", builtinFeedin}, {"delete", builtinDelete},
+    {"remove", builtinRemove}, {"include", builtinInclude}, {"excludef", builtinExcludef},
+    {"exclude", builtinExclude}, {"pack", builtinPack}, {"unpack", builtinUnpack},
+    {"sort", builtinSort}, {"isort", builtinIsort}, {"sum", builtinSum}, {"min", builtinMin},
+    {"max", builtinMax}, {"minmax", builtinMinmax}, {"mul", builtinMul}, {"rand", builtinRand},
+    {"polar", builtinPolar}, {"clip", builtinClip},
+    {"or", builtinOr}, {"and", builtinAnd}, {"nand", builtinNand}, {"xor", builtinXor},
+    {"shr", builtinShr}, {"shl", builtinShl}, {"nob", builtinNob},
+    {"rands", builtinRands}, {"vectors", builtinVectors}, {"xform2", builtinXform2}, {"v:swap", builtinSwap},
     {"atom", PENDING}, {"string:make", PENDING}, {"string:load", PENDING},
     {"string:form", PENDING}, {"binary:load", PENDING},
     {"factory", PENDING}, {"own", PENDING}, {"q:queue", PENDING},
@@ -54,7 +58,7 @@ const BuiltinRow builtinNamed[kBuiltinNamedCount] = {
     {"rendSetViewport", HOSTED}, {"rendSetShape", HOSTED}, {"rendFill", HOSTED},
     {"rendParticles", HOSTED}, {"rendLine", HOSTED}, {"rendLineFloat", HOSTED},
     {"rendLineWidth", HOSTED},
-    {"dbg:breakpoint", PENDING}, {"dbg:logging", PENDING},
+    {"dbg:breakpoint", builtinDbgBreakpoint}, {"dbg:logging", builtinDbgLogging},
 };
 
 const BuiltinRow builtinTable[kBuiltinTableCount + 1] = {
@@ -132,11 +136,11 @@ const BuiltinRow builtinTable[kBuiltinTableCount + 1] = {
     {"soundChannelIsPlaying", HOSTED}, {"soundNewChannel", HOSTED},
     {"soundReleaseChannel", HOSTED}, {"soundReleaseSample", NOTHING},
     // 171-185
-    {"vector", PENDING}, {"vectorsPack", PENDING}, {"vectorsPackSeg", PENDING},
-    {"vectorsUnpack", PENDING}, {"vectorsUnpackSeg", PENDING}, {"QuaternionFromAxis", PENDING},
-    {"QuaternionToAxis", PENDING}, {"QuaternionMul", PENDING}, {"QuaternionConj", PENDING},
-    {"QuaternionXForm", PENDING}, {"pointInTriangle", PENDING}, {"lineClipBox2d", PENDING},
-    {"boxTestBox2d", PENDING}, {"shapeArea", PENDING}, {"shapeTriangulate", PENDING},
+    {"vector", builtinVector}, {"vectorsPack", builtinVectorsPack}, {"vectorsPackSeg", builtinVectorsPackSeg},
+    {"vectorsUnpack", builtinVectorsUnpack}, {"vectorsUnpackSeg", builtinVectorsUnpackSeg}, {"QuaternionFromAxis", builtinQuatFromAxis},
+    {"QuaternionToAxis", builtinQuatToAxis}, {"QuaternionMul", builtinQuatMul}, {"QuaternionConj", builtinQuatConjugate},
+    {"QuaternionXForm", builtinQuatXform}, {"pointInTriangle", builtinPointInTriangle}, {"lineClipBox2d", builtinLineClipBox},
+    {"boxTestBox2d", builtinBoxTestBox}, {"shapeArea", builtinShapeArea}, {"shapeTriangulate", builtinShapeTriangulate},
     // 186-194
     {"kavoPostObject", HOSTED}, {"busySignal", HOSTED}, {"busySignalBlend", HOSTED},
     {"busySignalColor", HOSTED}, {"busySignalSetup", HOSTED}, {"mainExit", HOSTED},
@@ -162,11 +166,6 @@ const BuiltinRename builtinRenames[kBuiltinRenameCount] = {
 // Names still bound to builtinPlaceholder, by the family that will answer
 // them. Each family drops its names here as it binds its handlers.
 const char* const placeholderBuiltins[] = {
-    // arrays
-    "seqi", "seqv", "seqf", "free", "clear", "copy", "pdeclare", "pdeclareset", "presize",
-    "pname", "p:declare", "p:declareset", "p:resize", "p:name", "sequence", "repeat",
-    "resize", "insert", "feedin", "delete", "remove", "include", "excludef", "exclude",
-    "pack", "unpack",
     // system, settings and queue
     "contain", "zone", "fullname", "sys:purge", "sys:reboot", "sys:snapshot", "sys:export",
     "sys:import", "sys:zones", "sys:directory", "sys:select", "sys:delete", "sys:group",
@@ -177,15 +176,6 @@ const char* const placeholderBuiltins[] = {
     // text and log
     "lopen", "lprint", "lwrite", "lprintln", "lwriteln", "atom", "string:make",
     "string:load", "string:form", "binary:load",
-    // numeric and debugging
-    "sort", "isort", "sum", "min", "max", "minmax", "mul", "rand", "clip", "rands",
-    "v:swap", "dbg:breakpoint", "dbg:logging",
-    // bitwise and vector building
-    "polar", "or", "and", "nand", "xor", "shr", "shl", "nob", "vectors", "xform2",
-    // vectors, quaternions, geometry
-    "vector", "vectorsPack", "vectorsPackSeg", "vectorsUnpack", "vectorsUnpackSeg",
-    "Q:axisQ", "Q:Qaxis", "Q:mul", "Q:conjugate", "Q:xform", "pointInTriangle",
-    "L:clip2box", "B:test2box", "shapeArea", "shapeTriangulate",
 };
 const int32_t placeholderBuiltinCount =
     int32_t(sizeof(placeholderBuiltins) / sizeof(placeholderBuiltins[0]));

@@ -145,7 +145,7 @@ TEST(BuiltinRegistry, FixedHandlersAnswerAsDocumented) {
         {"rendSetAreaCombine", typeNone}, {"soundReleaseSample", typeNone},
         {"soundLoadSampleLibrary", typeNone}, {"new:menu", typeInstance},
         {"windowDesktop", typeInstance},  {"windowFocus", typeInstance},
-        {"seqi", typeNone},               {"rendLine", typeNone},
+        {"seqi", typeIntegers},           {"rendLine", typeNone},
     };
     for (const Case& c : cases) {
         CallRecord record{};
