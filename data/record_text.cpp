@@ -1,0 +1,392 @@
+#include "data/record_text.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "data/hooks.h"
+#include "data/tokenizer.h"
+#include "data/vfs.h"
+
+namespace {
+
+// The keywords and punctuation of the text form, interned once per call.
+struct TextAtoms {
+    Atom begin, end, pragma, combine, equals, bar, vector, vectors;
+    Atom modes[5];
+};
+
+TextAtoms textAtoms() {
+    return TextAtoms{atomIntern("BEGIN"),
+                     atomIntern("END"),
+                     atomIntern("PRAGMA"),
+                     atomIntern("combine"),
+                     atomIntern("="),
+                     atomIntern("|"),
+                     atomIntern("VECTOR"),
+                     atomIntern("VECTORS"),
+                     {atomIntern("APPEND"), atomIntern("OVERWRITE"), atomIntern("DUPLICATE"),
+                      atomIntern("RESET"), atomIntern("IGNORE")}};
+}
+
+int32_t modeOf(const TextAtoms& k, Atom mode) {
+    for (int32_t m = 0; m < 5; m++)
+        if (k.modes[m] == mode) return m;
+    return -1;
+}
+
+// One field line of the row being read; its values sit in the scratch list.
+struct PendingField {
+    Atom type, name;
+    int32_t first, count;
+};
+
+struct MergeState {
+    DataRecord* record;
+    int32_t mode;
+    TextAtoms k;
+    std::vector<PendingField> fields;
+    std::vector<Token> values;
+    // First row of each (type, name); built on the first lookup, then kept up
+    // to date as rows are appended, so merging stays linear in the rows.
+    std::unordered_map<uint64_t, int32_t> firstRow;
+    bool rowsIndexed = false;
+};
+
+uint64_t rowKey(Atom type, Atom name) { return (uint64_t(uint32_t(type)) << 32) | uint32_t(name); }
+
+// A StringList push whose capacity doubles, so long texts build in linear time.
+SharedString* linesPush(StringList& list) {
+    if (list.count == list.capacity) stringListReserve(list, list.capacity * 2 + 1);
+    return stringListPush(list);
+}
+
+void linesPushText(StringList& list, const std::string& text) {
+    stringAssignText(int32_t(text.size()), *linesPush(list), text.data());
+}
+
+// ---- logical lines ----
+
+struct LineJoiner {
+    StringList lines;
+    std::string pending;  // the logical line being built
+    bool hasPending = false;
+    std::string line;
+
+    void flush() {
+        if (hasPending) linesPushText(lines, pending);
+        hasPending = false;
+    }
+
+    void physicalLine(const char* b, const char* e) {
+        while (e > b && uint8_t(e[-1]) <= 0x20) e--;
+        if (e == b) return;
+        line.assign(b, e);
+        size_t cut = line.size();
+        for (size_t i = 0; i < line.size(); i++) {
+            char c = line[i];
+            if (c == '\'' || c == ',' || c == '{' || c == '}') line[i] = ' ';
+            else if (c == ';' || (c == '/' && i + 1 < line.size() && line[i + 1] == '/')) {
+                cut = i;
+                break;
+            }
+        }
+        line.resize(cut);
+        size_t first = 0, last = line.size();
+        while (first < last && charIsBlank(line[first])) first++;
+        while (last > first && charIsBlank(line[last - 1])) last--;
+        line = line.substr(first, last - first);
+        if (!line.empty() && (line[0] == '=' || line[0] == '#')) {
+            if (!hasPending) return;
+            line[0] = ' ';
+            pending += line;
+            return;
+        }
+        flush();
+        pending.swap(line);
+        hasPending = true;
+    }
+};
+
+// ---- rows ----
+
+void readVectorGroups(const TokenLine& line, const TextAtoms& k, std::vector<Token>& out) {
+    bool open = false;
+    int32_t taken = 0;
+    for (int32_t i = 0; i < line.count; i++) {
+        const Token& t = line.data[i];
+        if (tokenIsAtom(t, k.bar)) {
+            if (open) {
+                for (; taken < 4; taken++) out.push_back(tokenMakeFloat(0.0f));
+            }
+            open = !open;
+            taken = 0;
+        } else if (open && t.kind != tokenAtom && taken < 4) {
+            out.push_back(tokenMakeFloat(t.kind == tokenFloat ? t.floatValue : float(t.intValue)));
+            taken++;
+        }
+    }
+}
+
+// Reads field lines from line i up to "END"; false when the lines end first.
+bool readRowFields(MergeState& s, const StringList& lines, int32_t& i) {
+    s.fields.clear();
+    s.values.clear();
+    while (i < lines.count) {
+        TokenLines tokens = tokenizeLines(stringChars(lines.items[i++]));
+        const TokenLine& line = tokens.items[0];
+        const Token* t = line.data;
+        if (line.count >= 1 && tokenIsAtom(t[0], s.k.end)) {
+            tokenLinesRelease(tokens);
+            return true;
+        }
+        if (line.count >= 3 && t[0].kind == tokenAtom && t[1].kind == tokenAtom && tokenIsAtom(t[2], s.k.equals)) {
+            PendingField field{t[0].atom, t[1].atom, int32_t(s.values.size()), 0};
+            if (field.type == s.k.vector || field.type == s.k.vectors) readVectorGroups(line, s.k, s.values);
+            else s.values.insert(s.values.end(), t + 3, t + line.count);
+            field.count = int32_t(s.values.size()) - field.first;
+            s.fields.push_back(field);
+        }
+        tokenLinesRelease(tokens);
+    }
+    return false;
+}
+
+int32_t addPendingField(MergeState& s, const PendingField& f) {
+    return recordAddField(s.record, f.type, f.name, s.values.data() + f.first, f.count);
+}
+
+// Appends every pending field to the row's columns.
+void appendFields(MergeState& s, int32_t row) {
+    int32_t n = int32_t(s.fields.size());
+    if (n == 0) return;
+    SharedArray<int32_t>& columns = s.record->rowFields.items[row];
+    arrayMakeUnique(columns);
+    int32_t base = columns.count;
+    arrayGrow(columns, n);
+    for (int32_t j = 0; j < n; j++) {
+        int32_t field = addPendingField(s, s.fields[j]);
+        s.record->rowFields.items[row].data[base + j] = field;
+    }
+}
+
+int32_t findFirstRow(MergeState& s, Atom type, Atom name) {
+    DataRecord* r = s.record;
+    if (!s.rowsIndexed) {
+        int32_t rows = recordRowCount(r);
+        for (int32_t i = 0; i < rows; i++) s.firstRow.emplace(rowKey(r->rowTypes.data[i], r->rowNames.data[i]), i);
+        s.rowsIndexed = true;
+    }
+    auto found = s.firstRow.find(rowKey(type, name));
+    return found == s.firstRow.end() ? -1 : found->second;
+}
+
+void appendRow(MergeState& s, Atom type, Atom name) {
+    recordAddRow(s.record, type, name);
+    int32_t row = s.record->cursor;
+    if (s.rowsIndexed) s.firstRow.emplace(rowKey(type, name), row);
+    appendFields(s, row);
+}
+
+void overwriteFields(MergeState& s, int32_t row) {
+    DataRecord* r = s.record;
+    for (const PendingField& f : s.fields) {
+        const SharedArray<int32_t>& columns = r->rowFields.items[row];
+        int32_t match = -1;
+        for (int32_t c = 0; c < columns.count && match < 0; c++) {
+            int32_t field = columns.data[c];
+            if (field >= 0 && field < r->fieldTypes.count && field < r->fieldNames.count &&
+                r->fieldTypes.data[field] == f.type && r->fieldNames.data[field] == f.name)
+                match = field;
+        }
+        if (match >= 0 && match < r->fieldValues.count && match < r->fieldKinds.count) {
+            recordSetField(r, match, f.type, f.name, s.values.data() + f.first, f.count);
+        } else {
+            int32_t field = addPendingField(s, f);
+            SharedArray<int32_t>& own = r->rowFields.items[row];
+            arrayMakeUnique(own);
+            *arrayGrow(own, 1) = field;
+        }
+    }
+}
+
+void mergeRow(MergeState& s, Atom type, Atom name) {
+    if (type == 0 || name == 0) {
+        busySignalRedraw(0);
+        return;
+    }
+    int32_t row = s.mode == mergeDuplicate ? -1 : findFirstRow(s, type, name);
+    if (row < 0) {
+        appendRow(s, type, name);
+    } else if (s.mode == mergeIgnore) {
+        return;
+    } else if (s.mode == mergeReset) {
+        arrayClearInts(s.record->rowFields.items[row]);
+        appendFields(s, row);
+    } else if (s.mode == mergeOverwrite) {
+        overwriteFields(s, row);
+    } else {
+        appendFields(s, row);
+    }
+    busySignalRedraw(0);
+}
+
+// Atom of a token that is an atom, else 0.
+Atom atomOf(const TokenLine& line, int32_t i) {
+    return i < line.count && line.data[i].kind == tokenAtom ? line.data[i].atom : 0;
+}
+
+// ---- writing ----
+
+void padTo(std::string& line, size_t column) {
+    if (line.size() < column) line.append(column - line.size(), ' ');
+    else line.append("  ");
+}
+
+void rowTextInto(const TextAtoms& k, const DataRecord* record, Atom type, Atom name, StringList& out) {
+    std::string line = "BEGIN";
+    padTo(line, 22);
+    line += atomName(type);
+    padTo(line, 76);
+    line += atomName(name);
+    linesPushText(out, line);
+    int32_t columns = recordFieldCount(record);
+    char number[textNumberMax];
+    for (int32_t c = 0; c < columns; c++) {
+        int32_t field = recordFieldNumberAt(record, c);
+        Atom fieldType = recordFieldTypeAt(record, c), fieldName = recordFieldNameAt(record, c);
+        // Such a line could not be read back; without type and name it would
+        // even read as a continuation of the line before.
+        if (field < 0 || fieldType == 0 || fieldName == 0) continue;
+        line = "  ";
+        line += atomName(fieldType);
+        padTo(line, 24);
+        line += atomName(fieldName);
+        padTo(line, 76);
+        line += "= ";
+        // Vector values go out as groups of four floats between bars, the way
+        // the reader takes them back; a last short group is left open, which
+        // the reader keeps without padding, so the value count survives too.
+        int32_t n = recordValueCountAt(record, c);
+        bool vector = fieldType == k.vector || fieldType == k.vectors;
+        for (int32_t i = 0; i < n; i++) {
+            if (i > 0) line.push_back(' ');
+            if (vector) {
+                if (i % 4 == 0) line.push_back('|');
+                line.append(number, size_t(textFormatFloat(recordValueFloat(record, field, i), number)));
+                if (i % 4 == 3) line.push_back('|');
+            } else {
+                SharedString text = recordValueText(record, field, i);
+                line += stringChars(text);
+                textRelease(text);
+            }
+        }
+        linesPushText(out, line);
+    }
+    linesPushText(out, "END");
+}
+
+}  // namespace
+
+int32_t importModeFromAtom(Atom mode) {
+    int32_t m = modeOf(textAtoms(), mode);
+    return m < 0 ? mergeDuplicate : m;
+}
+
+StringList recordTextLines(const char* text, int64_t length) {
+    LineJoiner joiner;
+    const char* p = text;
+    const char* end = text + (text && length > 0 ? length : 0);
+    while (p < end) {
+        const char* q = p;
+        while (q < end && *q != '\r' && *q != '\n') q++;
+        joiner.physicalLine(p, q);
+        if (q < end) q += (*q == '\r' && q + 1 < end && q[1] == '\n') ? 2 : 1;
+        p = q;
+    }
+    joiner.flush();
+    return joiner.lines;
+}
+
+StringList recordReadLines(const char* path) {
+    SharedString text = readWholeFile(path);
+    StringList lines = recordTextLines(stringChars(text), text.size > 0 ? text.size - 1 : 0);
+    textRelease(text);
+    return lines;
+}
+
+void recordMerge(DataRecord* record, int32_t mode, const StringList& lines) {
+    MergeState s{record, mode < mergeAppend || mode > mergeIgnore ? mergeDuplicate : mode, textAtoms(), {}, {}, {}, false};
+    int32_t i = 0;
+    while (i < lines.count) {
+        TokenLines tokens = tokenizeLines(stringChars(lines.items[i++]));
+        const TokenLine& line = tokens.items[0];
+        Atom first = atomOf(line, 0);
+        if (first == s.k.pragma && atomOf(line, 1) == s.k.combine) {
+            int32_t m = modeOf(s.k, atomOf(line, 2));
+            if (m >= 0) s.mode = m;
+        }
+        if (first != s.k.begin) {
+            tokenLinesRelease(tokens);
+            continue;
+        }
+        Atom type = atomOf(line, 1), name = atomOf(line, 2);
+        tokenLinesRelease(tokens);
+        // A last row without "END" is dropped.
+        if (!readRowFields(s, lines, i)) break;
+        mergeRow(s, type, name);
+    }
+    record->cursor = -1;
+}
+
+void recordMergeAs(DataRecord* record, Atom mode, const StringList& lines) {
+    recordMerge(record, importModeFromAtom(mode), lines);
+}
+
+void recordReadText(const char* path, DataRecord* record, int32_t mode, bool clear) {
+    if (clear) recordClear(record);
+    if (path && *path) {
+        StringList lines = recordReadLines(path);
+        recordMerge(record, mode, lines);
+        stringListRelease(lines);
+    }
+    record->cursor = -1;
+}
+
+void recordReadTextAs(const char* path, DataRecord* record, Atom mode, bool clear) {
+    recordReadText(path, record, importModeFromAtom(mode), clear);
+}
+
+StringList recordRowText(const DataRecord* record, Atom type, Atom name) {
+    StringList out;
+    rowTextInto(textAtoms(), record, type, name, out);
+    return out;
+}
+
+StringList recordToText(DataRecord* record) {
+    StringList out;
+    TextAtoms k = textAtoms();
+    int32_t rows = recordRowCount(record);
+    for (int32_t r = 0; r < rows; r++) {
+        record->cursor = r;
+        rowTextInto(k, record, record->rowTypes.data[r], record->rowNames.data[r], out);
+        linesPush(out);
+    }
+    record->cursor = -1;
+    return out;
+}
+
+bool recordWriteText(const char* path, DataRecord* record) {
+    StringList lines = recordToText(record);
+    std::string text;
+    for (int32_t i = 0; i < lines.count; i++) {
+        text += stringChars(lines.items[i]);
+        text.push_back('\n');
+    }
+    stringListRelease(lines);
+    VfsFile* file = vfsOpenFile(nullptr, path);
+    if (!file) return false;
+    bool ok = vfsFileReplace(file, text.data(), int64_t(text.size()));
+    vfsReleaseFile(file);
+    return ok;
+}

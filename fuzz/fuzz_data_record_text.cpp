@@ -1,0 +1,45 @@
+// Any bytes read as record text without a crash, merged twice (the first
+// byte picks the two modes), and the text written back is stable: reading
+// it and writing again gives the same lines.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "data/record_text.h"
+
+static std::string join(StringList lines) {
+    std::string out;
+    for (int32_t i = 0; i < lines.count; i++) {
+        out += stringChars(lines.items[i]);
+        out += '\n';
+    }
+    stringListRelease(lines);
+    return out;
+}
+
+static void merge(DataRecord* record, int32_t mode, const std::string& text) {
+    StringList lines = recordTextLines(text.data(), int64_t(text.size()));
+    recordMerge(record, mode, lines);
+    stringListRelease(lines);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    DataRecord* first = recordNew();
+    merge(first, data[0] % 5, text);
+    merge(first, data[0] / 5 % 5, text);
+    if (first->cursor != -1) abort();
+
+    DataRecord* second = recordNew();
+    merge(second, mergeDuplicate, join(recordToText(first)));
+    std::string written = join(recordToText(second));
+    DataRecord* third = recordNew();
+    merge(third, mergeDuplicate, written);
+    if (join(recordToText(third)) != written) abort();
+
+    recordFree(first);
+    recordFree(second);
+    recordFree(third);
+    return 0;
+}
