@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace builtinsTest;
+
 struct FakeObjects {
     std::string log;
     int slots[3];

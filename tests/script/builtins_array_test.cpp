@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace builtinsTest;
+
 using ArrayBuiltins = ValueTest;
 
 const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -44,7 +46,7 @@ TEST_F(ArrayBuiltins, MakingTable) {
         {"repeat atom", builtinRun(builtinRepeat, {tempAtom("a"), tempInt(2)}), "['a','a']"},
         {"repeat reference", builtinRun(builtinRepeat, {tempHandle(typeReference, testObjects.heroHandle), tempInt(2)}),
          "[@hero,@hero]"},
-        {"repeat none", builtinRun(builtinRepeat, {none(), tempInt(2)}), "[null,null]"},
+        {"repeat none", builtinRun(builtinRepeat, {noneValue(), tempInt(2)}), "[null,null]"},
         {"repeat array", builtinRun(builtinRepeat, {tempInts({1, 2}), tempInt(2)}), "[1,2,1,2]"},
         {"repeat vectors", builtinRun(builtinRepeat, {tempVectors({{1, 2, 3, 4}}), tempInt(2)}),
          "[(1,2,3,4),(1,2,3,4)]"},
@@ -125,7 +127,7 @@ TEST_F(ArrayBuiltins, EditingTable) {
         {"insert nothing", edit(builtinInsert, pair, {tempInts({})}), "[1,2]"},
         {"feedin", edit(builtinFeedin, three, {tempInt(2), tempInt(3), tempInt(0)}), "[1,0,0,0,2,3]"},
         {"feedin one none", edit(builtinFeedin, three, {tempInt(2)}), "[1,0,2,3]"},
-        {"feedin count none is 1", edit(builtinFeedin, three, {tempInt(1), none(), tempInt(4)}), "[4,1,2,3]"},
+        {"feedin count none is 1", edit(builtinFeedin, three, {tempInt(1), noneValue(), tempInt(4)}), "[4,1,2,3]"},
         {"feedin at count + 1 appends", edit(builtinFeedin, three, {tempInt(4), tempInt(2), tempInt(9)}),
          "[1,2,3,9,9]"},
         {"feedin past the end appends", edit(builtinFeedin, three, {tempInt(9), tempInt(1), tempInt(5)}),

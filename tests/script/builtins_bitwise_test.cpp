@@ -6,6 +6,8 @@
 
 namespace {
 
+using namespace builtinsTest;
+
 using BitwiseBuiltins = ValueTest;
 
 struct Case {

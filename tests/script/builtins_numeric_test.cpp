@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace builtinsTest;
+
 using NumericBuiltins = ValueTest;
 
 const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -7,6 +7,9 @@
 #include "script/call_record.h"
 #include "value_test_support.h"
 
+// Kept apart from other test helpers of the same names.
+namespace builtinsTest {
+
 inline CallRecord builtinRecord(std::initializer_list<Value> args) {
     CallRecord record{};
     SharedArray<Value>* a = tempValueArray(int32_t(args.size()));
@@ -43,4 +46,6 @@ inline Value tempInt(int32_t x) { return valueTempInteger(x); }
 inline Value tempFloat(float x) { return valueTempFloat(x); }
 inline Value tempVector(float x, float y, float z, float w) { return valueTempVector(x, y, z, w); }
 inline Value tempAtom(const char* name) { return valueTempAtom(atomIntern(name)); }
-inline Value none() { return Value{typeNone, nullptr}; }
+inline Value noneValue() { return Value{typeNone, nullptr}; }
+
+}  // namespace builtinsTest

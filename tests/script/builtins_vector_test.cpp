@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace builtinsTest;
+
 using VectorBuiltins = ValueTest;
 
 struct Case {
