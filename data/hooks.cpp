@@ -2,6 +2,7 @@
 
 static void busyRedrawNone(int32_t) {}
 static void busyBlendsNone(int32_t, int32_t) {}
+static bool modulesCompileNone(const char*) { return true; }
 
-DataHooks dataHooks = {busyRedrawNone, busyBlendsNone};
+DataHooks dataHooks = {busyRedrawNone, busyBlendsNone, modulesCompileNone};
 BusySignalState busySignal;

@@ -11,6 +11,10 @@ struct DataHooks {
     // Sets the indicator's two blend modes (atoms; 0 stands for "xor"): the
     // first draws the bars, the second erases them.
     void (*busySignalSetBlends)(int32_t drawBlend, int32_t eraseBlend);
+    // Compiles the script modules of a database's source folder (the
+    // database being built is the last of the database list) and puts them
+    // in front of the module list; the script engine fills it in.
+    bool (*modulesCompileAll)(const char* sourceFolder);
 };
 
 extern DataHooks dataHooks;

@@ -1,0 +1,617 @@
+#include "data/database.h"
+
+#include <sys/stat.h>
+
+#include <new>
+#include <string>
+
+#include "core/limits.h"
+#include "core/memory.h"
+#include "data/disk_device.h"
+#include "data/game_config.h"
+#include "data/hooks.h"
+#include "data/path.h"
+#include "data/record_text.h"
+#include "data/settings.h"
+#include "data/vfs.h"
+
+DatabaseList databaseList = {{}, -1, nullptr, 0, -1};
+
+namespace {
+
+struct DatabaseAtoms {
+    Atom database, main, busyColors, busyBlends, busySetup, flags, name, resource, save, log, source;
+    Atom user, exportFlag, importFlag, install;
+    Atom resourceFolder, saveFolder, logFolder;
+};
+
+const DatabaseAtoms& dbAtoms() {
+    static const DatabaseAtoms atoms = {
+        atomIntern("database"), atomIntern("MAIN"),     atomIntern("BusyColors"), atomIntern("BusyBlends"),
+        atomIntern("BusySetup"), atomIntern("Flags"),   atomIntern("Name"),       atomIntern("Resource"),
+        atomIntern("Save"),     atomIntern("Log"),      atomIntern("Source"),     atomIntern("USER"),
+        atomIntern("EXPORT"),   atomIntern("IMPORT"),   atomIntern("INSTALL"),    atomIntern("resource"),
+        atomIntern("save"),     atomIntern("log"),
+    };
+    return atoms;
+}
+
+constexpr uint32_t kColorDefault = 0xFF808080;  // no BusyColors
+constexpr uint32_t kColorClusters = 0xFFFF0000;
+constexpr uint32_t kColorStrings = 0xFFFFFF00;
+constexpr uint32_t kColorScripts = 0xFF00FFFF;
+
+void setBusyColors(uint32_t color) {
+    busySignal.busyColors[0] = color;
+    busySignal.busyColors[1] = color;
+}
+
+void listChanged() { databaseList.cachedZoneIndex = -1; }
+
+// ---- Packed files. Their reader is not part of this build yet: no packed
+// file is opened, so every database builds from its source folder. These
+// four are where it plugs in.
+
+// Opens "<name>.tmd" in the folder as db->packedStream and reads its
+// configuration record into the current record; true when that was read.
+bool packedOpenConfig(Database*) { return false; }
+// The rest of the packed file and then its compiled modules.
+bool packedReadContents(Database*) { return false; }
+void packedClose(Database* db) { db->packedStream = nullptr; }
+// Writes the whole packed file after a source import (EXPORT).
+void packedWrite(DataRecord*, Database*) {}
+
+// ---- The source import.
+
+bool extensionIs(const char* name, const char* extension) {
+    SharedString ext = pathExtension(name);
+    bool same = stringEqualsText(extension, ext);
+    textRelease(ext);
+    return same;
+}
+
+Atom baseNameAtom(const char* name) {
+    SharedString base = pathBaseName(name);
+    Atom atom = atomIntern(stringChars(base));
+    textRelease(base);
+    return atom;
+}
+
+// The file's rows as a new record; null when it holds none.
+DataRecord* readRecordFile(VfsFile* file) {
+    SharedString text = vfsReadAll(file);
+    DataRecord* record = nullptr;
+    if (text.size > 0) {
+        StringList lines = recordTextLines(stringChars(text), text.size - 1);
+        record = recordNew();
+        recordMerge(record, mergeDuplicate, lines);
+        stringListRelease(lines);
+        if (recordRowCount(record) == 0) {
+            recordFree(record);
+            record = nullptr;
+        }
+    }
+    textRelease(text);
+    return record;
+}
+
+// Files of the folder first, then its subfolders, so keys found higher up win.
+void importClusterDir(RecordCluster* cluster, VfsDir* dir, int32_t depth) {
+    if (!vfsDirList(dir)) return;
+    for (int32_t i = 0; i < vfsDirEntryCount(dir); i++) {
+        const char* name = vfsDirEntryName(dir, i);
+        if (!extensionIs(name, "tme")) continue;
+        Atom key = baseNameAtom(name);
+        if (arrayFindInt(cluster->keys, key) >= 0) continue;
+        VfsFile* file = vfsOpenFileAt(dir, i);
+        if (!file) continue;
+        DataRecord* record = readRecordFile(file);
+        vfsReleaseFile(file);
+        if (record) {
+            *arrayPushIntSlot(cluster->keys) = key;
+            *arrayPushIntSlot(cluster->entries) = record;
+        }
+        busySignalRedraw(0);
+    }
+    if (depth >= kMaxFolderDepth) return;
+    for (int32_t i = 0; i < vfsDirEntryCount(dir); i++) {
+        VfsDir* sub = vfsOpenDirAt(dir, i);
+        if (sub && sourceFolderWalkable(sub)) importClusterDir(cluster, sub, depth + 1);
+        vfsReleaseDir(sub);
+    }
+}
+
+void addStringEntry(Database* db, Atom key, const char* bytes, int32_t length) {
+    stringAssignText(length, *stringListPush(db->strings), bytes);
+    *arrayPushIntSlot(db->stringKeys) = key;
+}
+
+Atom stringKeyOf(const char* line) {
+    const char* rest = line + (line[1] == '#' ? 2 : 1);
+    SharedString key;
+    stringFromText(rest, key);
+    stringCollapseSpaces(key);
+    Atom atom = atomIntern(stringChars(key));
+    textRelease(key);
+    return atom;
+}
+
+// Entries of a "txt" string file: a line "#key" (or "##key") starts one, the
+// lines after it are its text, joined by blanks, an empty line standing for a
+// carriage return.
+void importStringText(Database* db, const SharedString& text) {
+    StringList lines;
+    stringSplitLines(lines, text);
+    bool inEntry = false;
+    Atom key = 0;
+    std::string body;
+    for (int32_t i = 0; i < lines.count; i++) {
+        const char* line = stringChars(lines.items[i]);
+        if (line[0] == '#') {
+            if (inEntry && key) addStringEntry(db, key, body.data(), int32_t(body.size()));
+            inEntry = true;
+            key = stringKeyOf(line);
+            body.clear();
+        } else if (inEntry) {
+            if (!line[0]) {
+                if (!body.empty()) body.push_back('\r');
+            } else {
+                if (!body.empty()) body.push_back(' ');
+                body += line;
+            }
+        }
+        busySignalRedraw(100);
+    }
+    if (inEntry && key) addStringEntry(db, key, body.data(), int32_t(body.size()));
+    stringListRelease(lines);
+}
+
+VfsDir* openListed(const char* folder) {
+    VfsDir* dir = vfsOpenDir(nullptr, folder);
+    if (vfsDirList(dir)) return dir;
+    vfsReleaseDir(dir);
+    return nullptr;
+}
+
+// ---- Set-up from the "database" rows.
+
+SharedString fieldText(DataRecord* row, Atom key) {
+    return recordFieldText(row, recordFieldIndex(row, key));
+}
+
+// A text under a folder: the folder's own path for an empty text.
+SharedString pathUnder(const VfsDir* folder, const SharedString& text) {
+    if (!folder) return SharedString{};
+    return vfsDirFilePath(*folder, stringChars(text), nullptr);
+}
+
+void assignPathUnder(SharedString& target, const VfsDir* folder, DataRecord* row, Atom key) {
+    SharedString text = fieldText(row, key);
+    SharedString path = pathUnder(folder, text);
+    arrayShareAssign(target, path);
+    textRelease(path);
+    textRelease(text);
+}
+
+// Values outside 0..255 are combined without masking, as stored data expects.
+uint32_t colorOf(const int32_t* rgba) {
+    return uint32_t(rgba[3]) << 24 | uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | uint32_t(rgba[2]);
+}
+
+void applyBusySettings(DataRecord* row, const DatabaseAtoms& k) {
+    SharedArray<int32_t> colors = recordIntsByName(row, k.busyColors);
+    if (colors.count >= 4) {
+        busySignal.busyColors[0] = colorOf(colors.data);
+        busySignal.busyColors[1] = colors.count >= 8 ? colorOf(colors.data + 4) : busySignal.busyColors[0];
+    } else {
+        setBusyColors(kColorDefault);
+    }
+    arrayRelease(colors);
+
+    SharedArray<Atom> blends = recordAtomsByName(row, k.busyBlends);
+    Atom first = blends.count >= 1 ? blends.data[0] : 0;
+    busySignalSetBlends(first, blends.count >= 2 ? blends.data[1] : first);
+    arrayRelease(blends);
+
+    SharedArray<int32_t> setup = recordIntsByName(row, k.busySetup);
+    if (setup.count >= 3) {
+        busySignal.busyBarHeight = setup.data[0] < 1 ? 1 : setup.data[0];
+        busySignal.busyBarGap = setup.data[1] < 1 ? 1 : setup.data[1];
+        busySignal.busyStep = setup.data[2] == 0 ? 1 : setup.data[2];
+    } else {
+        busySignal.busyBarHeight = 10;
+        busySignal.busyBarGap = 30;
+        busySignal.busyStep = 1;
+    }
+    arrayRelease(setup);
+}
+
+struct RowFlags {
+    SharedArray<Atom> values;
+    bool user = false, exportFlag = false, importFlag = false, install = false;
+};
+
+RowFlags readFlags(DataRecord* row, const DatabaseAtoms& k) {
+    RowFlags f;
+    f.values = recordAtomsByName(row, k.flags);
+    for (int32_t i = 0; i < f.values.count; i++) {
+        Atom a = f.values.data[i];
+        f.user |= a == k.user;
+        f.exportFlag |= a == k.exportFlag;
+        f.importFlag |= a == k.importFlag;
+        f.install |= a == k.install;
+    }
+    if (f.values.count == 0) f.install = true;
+    return f;
+}
+
+void appendDatabase(Database* db, bool isMain) {
+    *arrayPushIntSlot(databaseList.databases) = db;
+    if (isMain) databaseList.mainIndex = databaseList.databases.count - 1;
+    listChanged();
+}
+
+// One "database" row, the MAIN record's cursor on it.
+void setupRow(DataRecord* main, bool& mainTaken) {
+    const DatabaseAtoms& k = dbAtoms();
+    applyBusySettings(main, k);
+    RowFlags flags = readFlags(main, k);
+    Atom rowName = recordRowName(main);
+    bool isMain = rowName == k.main;
+    if (!flags.install || (isMain && mainTaken)) {
+        arrayRelease(flags.values);
+        return;
+    }
+    Database* db;
+    if (isMain) {
+        mainTaken = true;
+        if (!databaseList.mainDatabase) {
+            databaseList.mainDatabase = databaseNew();
+            databaseList.mainDatabase->name = recordAtomByName(main, k.name, rowName);
+            databaseList.mainDatabase->zone = k.main;
+        }
+        db = databaseList.mainDatabase;
+        recordSelectMain();
+    } else {
+        db = databaseNew();
+        db->zone = rowName;
+        db->name = recordAtomByName(main, k.name, rowName);
+        recordSelectScratch();
+    }
+    appendDatabase(db, isMain);
+    db->skipPacked = flags.importFlag;
+    db->writePacked = flags.exportFlag;
+    arrayShareAssign(db->flags, flags.values);
+    arrayRelease(flags.values);
+
+    const VfsDir* home = flags.user ? gameConfig.userFolder : gameConfig.rootFolder;
+    assignPathUnder(db->resourceFolder, home, main, k.resource);
+    assignPathUnder(db->saveFolder, gameConfig.userFolder, main, k.save);
+    assignPathUnder(db->logFolder, gameConfig.userFolder, main, k.log);
+    // The main database keeps the packed file it opened at start-up.
+    if (!(isMain && gameConfig.mainConfigRead && !flags.importFlag)) {
+        assignPathUnder(db->folder, home, main, k.source);
+        databaseOpen(db);
+    }
+    databaseBuild(db, main);
+}
+
+const Database* listed(int32_t index) {
+    return index >= 0 && index < databaseList.databases.count ? databaseList.databases.data[index] : nullptr;
+}
+
+int32_t stringIndexIn(const Database* db, Atom key) { return db ? arrayFindInt(db->stringKeys, key) : -1; }
+
+ByteBuffer bytesOf(const SharedString* text) {
+    ByteBuffer out;
+    int32_t n = text && text->size > 0 ? text->size - 1 : 0;
+    if (n > 0) {
+        byteBufferAlloc(out, n);
+        memcpy(out.data, text->text, size_t(n));
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- Life cycle.
+
+Database* databaseNew() {
+    auto* db = static_cast<Database*>(memHeapAlloc(sizeof(Database)));
+    databaseInit(db);
+    return db;
+}
+
+void databaseInit(Database* db) { new (db) Database{}; }
+
+void databaseClear(Database* db) {
+    for (int32_t i = 0; i < db->clusters.count; i++) clusterFree(db->clusters.data[i]);
+    arrayRelease(db->clusters);
+    arrayRelease(db->clusterNames);
+    stringListRelease(db->strings);
+    arrayRelease(db->stringKeys);
+}
+
+void databaseFree(Database* db) {
+    if (!db) return;
+    databaseClear(db);
+    packedClose(db);
+    vfsReleaseDir(db->folderDir);
+    textRelease(db->folder);
+    arrayRelease(db->flags);
+    textRelease(db->resourceFolder);
+    textRelease(db->saveFolder);
+    textRelease(db->logFolder);
+    memHeapFree(db);
+}
+
+void databaseListFree() {
+    bool mainListed = false;
+    for (int32_t i = 0; i < databaseList.databases.count; i++) {
+        Database* db = databaseList.databases.data[i];
+        mainListed |= db == databaseList.mainDatabase;
+        databaseFree(db);
+    }
+    if (!mainListed) databaseFree(databaseList.mainDatabase);
+    arrayRelease(databaseList.databases);
+    databaseList.mainIndex = -1;
+    databaseList.mainDatabase = nullptr;
+    listChanged();
+}
+
+RecordCluster* clusterNew() {
+    auto* cluster = static_cast<RecordCluster*>(memHeapAlloc(sizeof(RecordCluster)));
+    return new (cluster) RecordCluster{};
+}
+
+void clusterClear(RecordCluster* cluster) {
+    for (int32_t i = 0; i < cluster->entries.count; i++) recordFree(cluster->entries.data[i]);
+    arrayRelease(cluster->entries);
+    arrayRelease(cluster->keys);
+}
+
+void clusterFree(RecordCluster* cluster) {
+    if (!cluster) return;
+    clusterClear(cluster);
+    memHeapFree(cluster);
+}
+
+// ---- Set-up, open and build.
+
+void databaseSetup() {
+    if (!gameConfig.rootFolder) gameConfigOpenFolders();
+    const DatabaseAtoms& k = dbAtoms();
+    DataRecord* main = recordMain();
+    bool mainTaken = false;
+    recordResetCursor(main);
+    while (recordNextRow(main, k.database, 0)) {
+        int32_t row = main->cursor;
+        setupRow(main, mainTaken);
+        main->cursor = row;  // the build may have read the record
+    }
+    recordResetCursor(main);
+    recordSelectScratch();
+}
+
+bool databaseOpen(Database* db) {
+    if (db->folderDir && db->packedStream) {
+        packedClose(db);
+        return true;
+    }
+    vfsReleaseDir(db->folderDir);
+    db->folderDir = openListed(stringChars(db->folder));
+    if (!db->folderDir || db->skipPacked) return true;
+    return packedOpenConfig(db);
+}
+
+void databaseBuild(Database* db, DataRecord* row) {
+    if (!db->folderDir) return;
+    if (db->packedStream) {
+        bool read = packedReadContents(db);
+        packedClose(db);
+        if (read) return;
+        // A packed file that broke off leaves nothing behind.
+        databaseClear(db);
+    }
+    busySignalSetBlends(0, 0);
+    busySignal.busyBarHeight = 10;
+    busySignal.busyBarGap = 30;
+    busySignal.busyStep = 1;
+    SharedString source = vfsDirFilePath(*db->folderDir, atomName(db->name), nullptr);
+    databaseImportSource(stringChars(source), db);
+    setBusyColors(kColorScripts);
+    dataHooks.modulesCompileAll(stringChars(source));
+    textRelease(source);
+    if (db->writePacked) packedWrite(row, db);
+}
+
+void databaseImportSource(const char* sourceFolder, Database* db) {
+    setBusyColors(kColorClusters);
+    VfsDir* dir = openListed(sourceFolder);
+    if (!dir) return;
+    for (int32_t i = 0; i < vfsDirEntryCount(dir); i++) {
+        Atom name = atomIntern(vfsDirEntryName(dir, i));
+        VfsDir* sub = vfsOpenDirAt(dir, i);
+        if (!sub) continue;
+        RecordCluster* cluster = clusterNew();
+        importClusterDir(cluster, sub, 0);
+        vfsReleaseDir(sub);
+        if (cluster->keys.count > 0) {
+            *arrayPushIntSlot(db->clusterNames) = name;
+            *arrayPushIntSlot(db->clusters) = cluster;
+        } else {
+            clusterFree(cluster);
+        }
+    }
+    SharedString strings = vfsDirFilePath(*dir, "String", nullptr);
+    vfsReleaseDir(dir);
+    databaseImportStrings(stringChars(strings), db);
+    textRelease(strings);
+}
+
+void clusterImportFolder(RecordCluster* cluster, const char* folder) {
+    VfsDir* dir = vfsOpenDir(nullptr, folder);
+    importClusterDir(cluster, dir, 0);
+    vfsReleaseDir(dir);
+}
+
+void databaseImportStrings(const char* folder, Database* db) {
+    setBusyColors(kColorStrings);
+    VfsDir* dir = openListed(folder);
+    if (!dir) return;
+    for (int32_t i = 0; i < vfsDirEntryCount(dir); i++) {
+        const char* name = vfsDirEntryName(dir, i);
+        bool text = extensionIs(name, "txt");
+        if (!text && !extensionIs(name, "bin")) continue;
+        Atom key = text ? 0 : baseNameAtom(name);
+        VfsFile* file = vfsOpenFileAt(dir, i);
+        if (!file) continue;
+        // An open record, or a read that fell short, gives an empty text: no entry.
+        SharedString bytes = vfsReadAll(file);
+        vfsReleaseFile(file);
+        if (text) {
+            importStringText(db, bytes);
+        } else if (bytes.size > 0) {
+            *stringListPush(db->strings) = bytes;  // the list takes the read block
+            bytes = SharedString{};
+            *arrayPushIntSlot(db->stringKeys) = key;
+            busySignalRedraw(100);
+        }
+        textRelease(bytes);
+    }
+    vfsReleaseDir(dir);
+}
+
+bool sourceFolderWalkable(const VfsDir* dir) {
+    if (!dir || dir->device != vfsDiskDevice()) return dir != nullptr;
+    std::string native = diskNativeName(*dir);
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    struct stat st;
+    return lstat(native.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
+}
+
+// ---- Clusters.
+
+DataRecord* clusterFindEntry(const RecordCluster* cluster, Atom key) {
+    if (!cluster) return nullptr;
+    int32_t i = arrayFindInt(cluster->keys, key);
+    return i >= 0 ? cluster->entries.data[i] : nullptr;
+}
+
+void clusterKeysUnion(SharedArray<Atom>& keys, const RecordCluster* cluster) {
+    if (!cluster) return;
+    for (int32_t i = 0; i < cluster->keys.count; i++) arrayAddUniqueInt(keys, cluster->keys.data[i]);
+}
+
+// ---- The list.
+
+int32_t databaseCount() { return databaseList.databases.count; }
+
+Database* databaseAt(int32_t index) { return const_cast<Database*>(listed(index)); }
+
+int32_t databaseLastIndex() { return databaseList.databases.count - 1; }
+
+int32_t databaseMainIndex() { return databaseList.mainIndex; }
+
+int32_t databaseIndexOfZone(Atom zone) {
+    for (int32_t i = 0; i < databaseList.databases.count; i++)
+        if (databaseList.databases.data[i]->zone == zone) return i;
+    return -1;
+}
+
+int32_t zoneCurrentIndex(Atom currentZone) {
+    if (databaseList.cachedZoneIndex < 0 || databaseList.cachedZone != currentZone) {
+        int32_t index = databaseIndexOfZone(currentZone);
+        databaseList.cachedZone = currentZone;
+        databaseList.cachedZoneIndex = index < 0 ? 0 : index;
+    }
+    return databaseList.cachedZoneIndex;
+}
+
+Atom databaseNameAt(int32_t index) {
+    const Database* db = listed(index);
+    return db ? db->name : 0;
+}
+
+Atom databaseZoneAt(int32_t index) {
+    const Database* db = listed(index);
+    return db ? db->zone : 0;
+}
+
+SharedArray<Atom> databaseFlagsAt(int32_t index) {
+    SharedArray<Atom> out;
+    if (const Database* db = listed(index)) arrayShareInit(out, db->flags);
+    return out;
+}
+
+// ---- Lookups.
+
+RecordCluster* databaseCluster(const Database* db, Atom cluster) {
+    if (!db) return nullptr;
+    int32_t i = arrayFindInt(db->clusterNames, cluster);
+    return i >= 0 ? db->clusters.data[i] : nullptr;
+}
+
+DataRecord* databaseFindEntryIn(const Database* db, Atom cluster, Atom key) {
+    return clusterFindEntry(databaseCluster(db, cluster), key);
+}
+
+void databaseClusterKeysIn(const Database* db, Atom cluster, SharedArray<Atom>& keys) {
+    clusterKeysUnion(keys, databaseCluster(db, cluster));
+}
+
+DataRecord* databaseFindEntryAt(int32_t index, Atom cluster, Atom key) {
+    return databaseFindEntryIn(listed(index), cluster, key);
+}
+
+SharedArray<Atom> databaseClusterKeysAt(int32_t index, Atom cluster) {
+    SharedArray<Atom> keys;
+    databaseClusterKeysIn(listed(index), cluster, keys);
+    return keys;
+}
+
+DataRecord* databaseFindEntry(Atom cluster, Atom key) {
+    for (int32_t i = databaseList.databases.count - 1; i >= 0; i--) {
+        if (DataRecord* record = databaseFindEntryIn(databaseList.databases.data[i], cluster, key)) {
+            record->cursor = -1;
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+SharedArray<Atom> databaseClusterKeys(Atom cluster) {
+    SharedArray<Atom> keys;
+    for (int32_t i = databaseList.databases.count - 1; i >= 0; i--)
+        databaseClusterKeysIn(databaseList.databases.data[i], cluster, keys);
+    return keys;
+}
+
+const SharedString* databaseStringText(int32_t index, Atom key) {
+    const Database* db = listed(index);
+    int32_t i = stringIndexIn(db, key);
+    return i >= 0 ? &db->strings.items[i] : nullptr;
+}
+
+ByteBuffer databaseStringBytes(int32_t index, Atom key) { return bytesOf(databaseStringText(index, key)); }
+
+const SharedString* databaseStringTextAny(Atom key) {
+    for (int32_t i = databaseList.databases.count - 1; i >= 0; i--)
+        if (const SharedString* text = databaseStringText(i, key)) return text;
+    return nullptr;
+}
+
+ByteBuffer databaseStringBytesAny(Atom key) { return bytesOf(databaseStringTextAny(key)); }
+
+SharedString databaseFolder(int32_t index, Atom which) {
+    SharedString out;
+    const Database* db = listed(index);
+    if (!db) return out;
+    const DatabaseAtoms& k = dbAtoms();
+    const SharedString* folder = which == k.resourceFolder ? &db->resourceFolder
+                                 : which == k.saveFolder   ? &db->saveFolder
+                                 : which == k.logFolder    ? &db->logFolder
+                                                           : nullptr;
+    if (folder) arrayShareInit(out, *folder);
+    return out;
+}

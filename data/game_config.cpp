@@ -1,0 +1,144 @@
+#include "data/game_config.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "data/database.h"
+#include "data/path.h"
+#include "data/record_text.h"
+#include "data/settings.h"
+#include "data/vfs.h"
+
+GameConfig gameConfig = {{}, nullptr, nullptr, nullptr, false, 0, 0};
+
+namespace {
+
+// Line ends become blanks, then runs of blanks one blank, ends trimmed.
+SharedString collapsedName(const char* text) {
+    SharedString name;
+    stringFromText(text, name);
+    stringReplaceChar(' ', name, '\r');
+    stringReplaceChar(' ', name, '\n');
+    stringCollapseSpaces(name);
+    return name;
+}
+
+SharedString loginName() {
+    const passwd* entry = getpwuid(getuid());
+    const char* login = entry && entry->pw_name && *entry->pw_name ? entry->pw_name : getenv("USER");
+    char buffer[1024] = {};
+    if (login) snprintf(buffer, sizeof buffer, "%s", login);
+    return collapsedName(buffer);
+}
+
+bool usableAsFolder(const SharedString& name) {
+    const char* text = stringChars(name);
+    return pathIsPlainName(text) && strcmp(text, ".") != 0;
+}
+
+void releaseFolders() {
+    vfsReleaseDir(gameConfig.workFolder);
+    vfsReleaseDir(gameConfig.userFolder);
+    vfsReleaseDir(gameConfig.rootFolder);
+    gameConfig.workFolder = gameConfig.userFolder = gameConfig.rootFolder = nullptr;
+}
+
+// A packed game installs every declared database, none importing or
+// exporting unless the text configuration brings its Flags back.
+void dropDatabaseFlags(DataRecord* main) {
+    Atom database = atomIntern("database"), flags = atomIntern("Flags");
+    recordResetCursor(main);
+    while (recordNextRow(main, database, 0)) recordRemoveField(main, flags, 0);
+    recordResetCursor(main);
+}
+
+}  // namespace
+
+SharedString userName() {
+    SharedString name;
+    if (FILE* file = fopen("user.txt", "r")) {
+        char line[1024];
+        if (fgets(line, sizeof line, file)) name = collapsedName(line);
+        fclose(file);
+    }
+    if (stringLength(name) == 0) {
+        textRelease(name);
+        name = loginName();
+    }
+    return name;
+}
+
+void gameConfigOpenFolders() {
+    releaseFolders();
+    VfsDir* root = vfsOpenDir(nullptr, ">");
+    gameConfig.rootFolder = root;
+    if (stringLength(gameConfig.userName) == 0) {
+        textRelease(gameConfig.userName);
+        gameConfig.userName = userName();
+    }
+    VfsDir* user = nullptr;
+    if (usableAsFolder(gameConfig.userName)) {
+        SharedString inUsers;
+        stringFromText("Users/", inUsers);
+        stringAppendText(stringChars(gameConfig.userName), inUsers);
+        user = vfsOpenDirIn(root, stringChars(inUsers));
+        textRelease(inUsers);
+    }
+    if (!user) {
+        user = root;
+        vfsRetainDir(root);
+    }
+    gameConfig.userFolder = user;
+    VfsDir* work = vfsOpenDirIn(user, "Work");
+    if (!work) {
+        work = user;
+        vfsRetainDir(user);
+    }
+    gameConfig.workFolder = work;
+}
+
+void databaseStartup(Atom gameName) {
+    gameConfig.mainZone = atomIntern("MAIN");
+    gameConfig.gameName = gameName;
+    gameConfigOpenFolders();
+    recordSelectMain();
+
+    databaseListFree();
+    Database* db = databaseNew();
+    db->name = gameName;
+    db->zone = gameConfig.mainZone;
+    db->folder = vfsDirFilePath(*gameConfig.rootFolder, "", nullptr);
+    databaseList.mainDatabase = db;
+    // An unlistable folder also answers true, yet no configuration came.
+    gameConfig.mainConfigRead = databaseOpen(db) && db->folderDir;
+
+    DataRecord* main = recordMain();
+    if (gameConfig.mainConfigRead) dropDatabaseFlags(main);
+    SharedString path = gameConfigPath();
+    if (path.size > 0) recordReadText(stringChars(path), main, mergeReset, false);
+    textRelease(path);
+    recordSelectScratch();
+}
+
+SharedString gameConfigPath() {
+    if (!gameConfig.userFolder || !gameConfig.gameName) return SharedString{};
+    return vfsDirFilePath(*gameConfig.userFolder, atomName(gameConfig.gameName), "tmi");
+}
+
+bool settingsSave() {
+    SharedString path = gameConfigPath();
+    bool ok = path.size > 0 && recordWriteText(stringChars(path), recordMain());
+    textRelease(path);
+    return ok;
+}
+
+void gameConfigReset() {
+    releaseFolders();
+    textRelease(gameConfig.userName);
+    gameConfig.mainConfigRead = false;
+    gameConfig.gameName = 0;
+}
