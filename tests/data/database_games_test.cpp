@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "data/database.h"
 #include "data/game_config.h"
+#include "data/record_text.h"
 #include "data/settings.h"
 #include "tests/data/game_test_support.h"
 
@@ -50,7 +52,7 @@ TEST_F(Games, OneDatabaseGame) {
     // Folders of files with rows become clusters; "Notes" holds none. The
     // "Object" and "Scripta" folders are clusters like any other when their
     // files hold rows.
-    EXPECT_EQ(atomNames(databaseFlagsAt(0)), std::vector<std::string>{"INSTALL"});
+    EXPECT_TRUE(atomNames(databaseFlagsAt(0)).empty());
     Database* db = databaseAt(0);
     EXPECT_EQ(namesOf(db->clusterNames), (std::vector<std::string>{"Object", "Texture"}));
     EXPECT_EQ(db->clusters.count, db->clusterNames.count);
@@ -100,6 +102,12 @@ TEST_F(Games, OneDatabaseGame) {
 TEST_F(Games, LaterDatabaseOverrides) {
     GameFolder game("duo");
     databaseStartup(A("duo"));
+    // Only the first MAIN row counts (the text configuration itself cannot
+    // repeat a row: its rows merge in RESET mode).
+    const char* extra = "BEGIN database MAIN\nATOM Source = elsewhere\nEND\n";
+    StringList lines = recordTextLines(extra, int64_t(strlen(extra)));
+    recordMerge(recordMain(), mergeDuplicate, lines);
+    stringListRelease(lines);
     databaseSetup();
 
     // TOOLS is not installed and the second MAIN row is skipped.
