@@ -687,9 +687,12 @@ Value* nodeSelf(Value* out, ExecFrame* frame, CodeNode* node) {
     return out;
 }
 
+// A temporary sharing the argument block: element i still aliases argument
+// i, but a script that assigns or resizes the whole array changes its own
+// copy, never the record's header, whose block the call's temporaries own.
 Value* nodeArguments(Value* out, ExecFrame* frame, CodeNode*) {
     if (!frame->record) return setNone(out);
-    *out = Value{typeArray, &frame->record->args};
+    *out = valueTempArrayFrom(typeArray, reinterpret_cast<const ArrayCell*>(&frame->record->args));
     return out;
 }
 

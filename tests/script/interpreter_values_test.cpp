@@ -267,6 +267,15 @@ TEST_F(InterpreterValuesTest, TheRunningCall) {
     EXPECT_EQ(run.text(keep(node(nodeKindSelf, nullptr, nullptr, nullptr, 0, nodeFlagCaller))),
               renderHandle(caller.handle));
     EXPECT_EQ(run.text(keep(node(nodeKindArguments))), "[7,none]");
+    // The argument array's elements alias the arguments; replacing the array
+    // as a whole leaves the call's own argument block alone.
+    run.eval(keep(node(nodeKindAssignEach, nullptr, node(nodeKindArguments), cInt(9))));
+    EXPECT_EQ(renderValue(run.record.args.data[0]), "9");
+    const Value* argBlock = run.record.args.data;
+    run.eval(keep(assign(node(nodeKindArguments), cInts({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}))));
+    EXPECT_EQ(run.record.args.data, argBlock);
+    EXPECT_EQ(run.record.args.count, 2);
+    EXPECT_EQ(run.text(keep(node(nodeKindArguments))), "[9,none]");
 
     // Interrupts set and clear the stop flag of the call.
     struct Case {
