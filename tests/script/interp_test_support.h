@@ -16,6 +16,9 @@
 #include "script/operators.h"
 #include "value_test_support.h"
 
+// Kept in a namespace of their own: other test helpers share the program.
+namespace interptest {
+
 struct FakeObject {
     VariableSet members = {};
     ObjectClassInfo info = {};
@@ -107,7 +110,7 @@ inline CodeNode* cInt(int32_t v) { return constant(moduleConstInteger(harness.mo
 inline CodeNode* cFloat(float v) { return constant(moduleConstFloat(harness.module, v)); }
 inline CodeNode* cAtom(const char* name) { return constant(moduleConstAtom(harness.module, atomIntern(name))); }
 inline CodeNode* cVector(Vector4 v) { return constant(moduleConstVector(harness.module, v)); }
-inline CodeNode* none() { return constant(Value{typeNone, nullptr}); }
+inline CodeNode* cNone() { return constant(Value{typeNone, nullptr}); }
 inline CodeNode* local(int32_t slot) {
     CodeNode* n = codeNodeNew(nodeKindLocal);
     n->slot = slot;
@@ -253,3 +256,7 @@ inline CodeNode* callee(int32_t index) {
     n->handler = calleeHandler;
     return n;
 }
+
+}  // namespace interptest
+
+using namespace interptest;

@@ -173,7 +173,7 @@ TEST_F(InterpreterValuesTest, Components) {
         {component(constant(mixed), 0, nodeFlagBracket), "[f9,none]"},
         {component(cAtom("a"), 0), "none"},
     };
-    for (const Case& c : cases) EXPECT_EQ(run.text(keep(c.n)), c.expected);
+    for (size_t i = 0; i < std::size(cases); i++) EXPECT_EQ(run.text(keep(cases[i].n)), cases[i].expected) << "case " << i;
     // Views write through to the vectors.
     Value views = run.eval(keep(component(constant(vectors), 3, nodeFlagBracket)));
     EXPECT_EQ(views.type, typeArray);
@@ -206,7 +206,7 @@ TEST_F(InterpreterValuesTest, MemberReads) {
         {memberOf(constant(refs), constant(names)), "[2,1,none,none,3,none]"},
         {memberOf(constant(tempHandle(typeReference, 0)), constant(names)), "none"},
     };
-    for (const Case& c : cases) EXPECT_EQ(run.text(keep(c.n)), c.expected);
+    for (size_t i = 0; i < std::size(cases); i++) EXPECT_EQ(run.text(keep(cases[i].n)), cases[i].expected) << "case " << i;
     // The slot cache follows the object: the same node on objects of
     // different layouts still finds the right member.
     CodeNode* read = keep(memberOf(local(0), cAtom("mp")));
@@ -232,7 +232,7 @@ TEST_F(InterpreterValuesTest, Queries) {
     };
     const Case cases[] = {
         {query(cInts({1}), 0), "'INTEGERS'"},
-        {query(none(), 0), "''"},
+        {query(cNone(), 0), "''"},
         {query(constant(ref), 1), "'hero'"},
         {query(constant(nullRef), 1), "''"},
         {query(constant(ref), 2), "3"},
@@ -251,7 +251,7 @@ TEST_F(InterpreterValuesTest, Queries) {
         {query(self(), 1), "'hero'"},
         {query(constant(tempHandle(typeInstance, 0)), 3), "none"},
     };
-    for (const Case& c : cases) EXPECT_EQ(run.text(keep(c.n)), c.expected);
+    for (size_t i = 0; i < std::size(cases); i++) EXPECT_EQ(run.text(keep(cases[i].n)), cases[i].expected) << "case " << i;
 }
 
 TEST_F(InterpreterValuesTest, TheRunningCall) {
