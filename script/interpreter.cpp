@@ -42,13 +42,13 @@ static size_t stackBudgetMeasure() {
 bool interpCallEnter() {
     // Frames differ in size between builds, so the depth alone cannot bound
     // the native stack; the distance from the outermost run does.
-    char* here = static_cast<char*>(__builtin_frame_address(0));
+    uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (interpreter.callDepth == 0) {
         interpreter.stackBase = here;
         if (interpreter.stackBudget == 0) interpreter.stackBudget = stackBudgetMeasure();
     } else {
         if (interpreter.callDepth >= kMaxCallDepth) return false;
-        if (here < interpreter.stackBase && size_t(interpreter.stackBase - here) > interpreter.stackBudget)
+        if (here < interpreter.stackBase && interpreter.stackBase - here > interpreter.stackBudget)
             return false;
     }
     interpreter.callDepth++;

@@ -52,7 +52,7 @@ void scriptObjectAccessReset();
 
 struct InterpreterState {
     int32_t callDepth;    // nested branch and eval runs
-    char* stackBase;      // frame address of the outermost run
+    uintptr_t stackBase;  // frame address of the outermost run
     size_t stackBudget;   // native stack the nested runs may take; 0 until first measured
 };
 
