@@ -1,0 +1,429 @@
+#include "script/script_class.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/limits.h"
+#include "core/memory.h"
+#include "data/data_record.h"
+#include "data/hooks.h"
+#include "script/conversions.h"
+#include "script/instances.h"
+#include "script/script_object.h"
+
+ClassTable classTable;
+
+void classTableInit() {
+    if (classTable.ready) return;
+    classTable.atomScripta = atomIntern("Scripta");
+    classTable.atomParent = atomIntern("Parent");
+    classTable.atomDatatype = atomIntern("Datatype");
+    classTable.atomObject = atomIntern("OBJECT");
+    classTable.atomClone = atomIntern("CLONE");
+    classTable.atomClones = atomIntern("CLONES");
+    classTable.atomGlobal = atomIntern("global");
+    classTable.atomAt = atomIntern("@");
+    classTable.atomRecycle = atomIntern("recycle");
+    classTable.atomOptimize = atomIntern("optimize");
+    classTable.atomShare = atomIntern("share");
+    classTable.atomImport = atomIntern("import");
+    classTable.atomConst = atomIntern("const");
+    classTable.atomNul = atomIntern("nul");
+    classTable.ready = true;
+}
+
+// ---- zones ----
+
+Atom zoneQualify(Atom zone, Atom name) {
+    std::string text = atomName(zone);
+    text += ':';
+    text += atomName(name);
+    return atomIntern(text.c_str());
+}
+
+Atom zoneQualifyName(Atom zone, Atom name) { return atomHasZone(name) ? name : zoneQualify(zone, name); }
+
+SharedArray<Atom> zoneQualifyList(Atom zone, const SharedArray<Atom>& names) {
+    SharedArray<Atom> out;
+    if (names.count <= 0) return out;
+    arrayInit(out, names.count);
+    for (int32_t i = 0; i < names.count; i++) out.data[i] = zoneQualifyName(zone, names.data[i]);
+    return out;
+}
+
+// A class name of a row value; the empty name names nothing and stays empty.
+static Atom qualifyClassName(Atom zone, Atom name) { return name ? zoneQualifyName(zone, name) : 0; }
+
+static SharedArray<Atom> qualifyClassNames(Atom zone, const SharedArray<Atom>& names) {
+    SharedArray<Atom> out = zoneQualifyList(zone, names);
+    for (int32_t i = 0; i < names.count; i++)
+        if (!names.data[i]) out.data[i] = 0;
+    return out;
+}
+
+// ---- building one row ----
+
+static ScriptClass* classNew() {
+    void* block = memAlloc(int32_t(sizeof(ScriptClass)), memFlagZeroFill, blockList.defaultShift);
+    memset(block, 0, sizeof(ScriptClass));
+    ScriptClass* c = static_cast<ScriptClass*>(block);
+    variableSetInit(&c->memberDefaults);
+    return c;
+}
+
+// Appends a member whose default has storedType; the flag word says its type.
+static Value classAddMember(ScriptClass* c, Atom name, uint32_t storedType, int32_t flagWord) {
+    Value v = variableSetAllocValue(&c->memberDefaults, storedType, 0);
+    variableSetAppend(&c->memberDefaults, name, v);
+    *arrayPushInt(c->memberFlags) = flagWord;
+    return v;
+}
+
+// Moves the caller's array into an array cell.
+template <typename T>
+static void cellTake(Value v, SharedArray<T>& array) {
+    arrayShareAssign(*valueTypedCell<T>(v), array);
+    arrayRelease(array);
+}
+
+static void arrayDefaultFromTokens(ScriptClass* c, Value v, const DataRecord* record, int32_t column) {
+    SharedArray<Token> tokens = recordValueCells(record, column);
+    SharedArray<Value>* elements = valueValuesCell(v);
+    if (tokens.count > 0 && countWithinLimit(tokens.count)) {
+        valueArrayResizeFresh(elements, tokens.count);
+        for (int32_t i = 0; i < tokens.count; i++) {
+            const Token& t = tokens.data[i];
+            uint32_t type = t.kind == tokenFloat ? typeFloat : t.kind == tokenInteger ? typeInteger : typeAtom;
+            Value e = variableSetAllocValue(&c->memberDefaults, type, 0);
+            if (type == typeFloat) *valueFloatCell(e) = t.floatValue;
+            else if (type == typeInteger) *valueIntegerCell(e) = t.intValue;
+            else *valueAtomCell(e) = t.atom;
+            elements->data[i] = e;
+        }
+    }
+    arrayRelease(tokens);
+}
+
+static void classAddTypedMember(ScriptClass* c, uint32_t type, Atom name, const DataRecord* record, int32_t col) {
+    Atom zone = c->zoneAtom;
+    switch (type) {
+    case typeInteger:
+        *valueIntegerCell(classAddMember(c, name, type, int32_t(type))) = recordIntAt(record, col, 0);
+        return;
+    case typeFloat:
+        *valueFloatCell(classAddMember(c, name, type, int32_t(type))) = recordFloatAt(record, col, 0.0f);
+        return;
+    case typeVector:
+        *valueVectorCell(classAddMember(c, name, type, int32_t(type))) = recordVectorAt(record, col, 0, 0, 0, 0);
+        return;
+    case typeAtom:
+        *valueAtomCell(classAddMember(c, name, type, int32_t(type))) = recordAtomAt(record, col, 0);
+        return;
+    case typeReference: {
+        // The default names a class; assigning it gives that class's static instance.
+        Value v = classAddMember(c, name, typeAtom, int32_t(type));
+        *valueAtomCell(v) = qualifyClassName(zone, recordAtomAt(record, col, 0));
+        return;
+    }
+    case typeInstance:
+    case typeInstances:
+        classAddMember(c, name, type, int32_t(type));
+        return;
+    case typeArray:
+        arrayDefaultFromTokens(c, classAddMember(c, name, type, int32_t(type)), record, col);
+        return;
+    case typeIntegers: {
+        SharedArray<int32_t> a = recordIntsAt(record, col);
+        cellTake(classAddMember(c, name, type, int32_t(type)), a);
+        return;
+    }
+    case typeFloats: {
+        SharedArray<float> a = recordFloatsAt(record, col);
+        cellTake(classAddMember(c, name, type, int32_t(type)), a);
+        return;
+    }
+    case typeVectors: {
+        SharedArray<Vector4> a = recordVectorsAt(record, col);
+        cellTake(classAddMember(c, name, type, int32_t(type)), a);
+        return;
+    }
+    case typeAtoms: {
+        SharedArray<Atom> a = recordAtomsAt(record, col);
+        cellTake(classAddMember(c, name, type, int32_t(type)), a);
+        return;
+    }
+    case typeReferences: {
+        SharedArray<Atom> written = recordAtomsAt(record, col);
+        SharedArray<Atom> a = qualifyClassNames(zone, written);
+        arrayRelease(written);
+        cellTake(classAddMember(c, name, typeAtoms, int32_t(type)), a);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+static void classAddClone(ScriptClass* c, bool many, Atom name, const DataRecord* record, int32_t col) {
+    if (!many) {
+        Value v = classAddMember(c, name, typeAtom, int32_t(typeReference | memberCloneFlag));
+        *valueAtomCell(v) = qualifyClassName(c->zoneAtom, recordAtomAt(record, col, 0));
+        return;
+    }
+    SharedArray<Atom> written = recordAtomsAt(record, col);
+    SharedArray<Atom> a = qualifyClassNames(c->zoneAtom, written);
+    arrayRelease(written);
+    cellTake(classAddMember(c, name, typeAtoms, int32_t(typeReferences | memberCloneFlag)), a);
+}
+
+static void classReadDatatype(ScriptClass* c, const DataRecord* record, int32_t col) {
+    SharedArray<Atom> words = recordAtomsAt(record, col);
+    bool import = false, isConst = false, nul = false;
+    c->hasDatatype = 1;
+    for (int32_t i = 0; i < words.count; i++) {
+        Atom w = words.data[i];
+        if (w == classTable.atomRecycle) c->recycle = 1;
+        else if (w == classTable.atomOptimize) c->optimize = 1;
+        else if (w == classTable.atomShare) c->share = 1;
+        else if (w == classTable.atomImport) import = true;
+        else if (w == classTable.atomConst) isConst = true;
+        else if (w == classTable.atomNul) nul = true;
+    }
+    c->classKind = import ? classKindImport : isConst ? classKindConst : nul ? classKindNul : classKindPlain;
+    arrayRelease(words);
+}
+
+// An "OBJECT" line; true when it was the Scripta or Parent line.
+static void classReadObjectLine(ScriptClass* c, Atom name, const DataRecord* record, int32_t col, bool* hasScripta,
+                                bool* hasParent) {
+    if (name == classTable.atomScripta) {
+        arrayRelease(c->scriptaAsWritten);
+        arrayRelease(c->scripta);
+        c->scriptaAsWritten = recordAtomsAt(record, col);
+        arrayCopy(c->scriptaAsWritten, c->scripta);
+        for (int32_t i = 0; i < c->scripta.count; i++) {
+            Atom m = c->scripta.data[i];
+            if (m != classTable.atomAt) c->scripta.data[i] = qualifyClassName(c->zoneAtom, m);
+        }
+        *hasScripta = true;
+    } else if (name == classTable.atomParent) {
+        c->parentQualifiedName = qualifyClassName(c->zoneAtom, recordAtomAt(record, col, 0));
+        *hasParent = true;
+    } else if (name == classTable.atomDatatype) {
+        classReadDatatype(c, record, col);
+    }
+}
+
+static void classHashInsert(Atom key, int32_t entryIndex) {
+    *arrayPushInt(classTable.classHash[uint32_t(key) & (classHashSize - 1)]) = entryIndex;
+}
+
+static void classEnter(ScriptClass* c) {
+    int32_t entryIndex = classTable.classList.count;
+    uint32_t first = uint32_t(c->qualifiedName) & (classHashSize - 1);
+    uint32_t second = (uint32_t(c->name) + uint32_t(c->zoneAtom)) & (classHashSize - 1);
+    classHashInsert(Atom(first), entryIndex);
+    if (second != first) classHashInsert(Atom(second), entryIndex);
+
+    ClassEntry* entry = static_cast<ClassEntry*>(memHeapAllocZero(sizeof(ClassEntry)));
+    entry->scriptClass = c;
+    c->entry = entry;
+    if (c->share) {
+        entry->sharedScalarPool = arenaCreate(variableSetMemberShift);
+        entry->sharedArrayPool = arenaCreate(variableSetMemberShift);
+    }
+    *arrayPushInt(classTable.classList) = entry;
+}
+
+static void classBuildRow(int32_t zoneIndex, Atom zone, DataRecord* record) {
+    ScriptClass* c = classNew();
+    c->baseType = recordRowType(record);
+    c->name = recordRowName(record);
+    c->zoneAtom = zone;
+    c->zoneIndex = zoneIndex;
+    c->qualifiedName = zoneQualify(zone, c->name);
+    bool hasScripta = false, hasParent = false;
+    int32_t columns = recordFieldCount(record);
+    for (int32_t col = 0; col < columns; col++) {
+        Atom type = recordFieldTypeAt(record, col);
+        Atom name = recordFieldNameAt(record, col);
+        if (type == classTable.atomObject) {
+            classReadObjectLine(c, name, record, col, &hasScripta, &hasParent);
+        } else if (type == classTable.atomClone || type == classTable.atomClones) {
+            classAddClone(c, type == classTable.atomClones, name, record, col);
+        } else {
+            uint32_t id = uint32_t(valueTypeByName(type));
+            if (valueTypeValid(id) && id != typeNone) classAddTypedMember(c, id, name, record, col);
+        }
+    }
+    if (hasParent && !hasScripta) *arrayPushInt(c->scripta) = classTable.atomAt;
+    classEnter(c);
+}
+
+void classBuildZone(int32_t zoneIndex, Atom zone, DataRecord* record) {
+    if (!record) return;
+    classTableInit();
+    recordResetCursor(record);
+    while (recordStepRow(record)) {
+        if (recordRowType(record) == classTable.atomGlobal) continue;
+        classBuildRow(zoneIndex, zone, record);
+        busySignalRedraw(0);
+    }
+    recordResetCursor(record);
+}
+
+// ---- parents and finalising ----
+
+int32_t classCount() { return classTable.classList.count; }
+
+ClassEntry* classEntryAt(int32_t index) {
+    if (index < 0 || index >= classTable.classList.count) return nullptr;
+    return classTable.classList.data[index];
+}
+
+void classLinkParents() {
+    int32_t n = classCount();
+    for (int32_t i = 0; i < n; i++) {
+        ScriptClass* c = classEntryAt(i)->scriptClass;
+        c->parent = nullptr;
+        Atom wanted = c->parentQualifiedName;
+        if (!wanted) continue;
+        // A bucket lists its classes in creation order, so the first match is
+        // the first class of that name.
+        const SharedArray<int32_t>& bucket = classTable.classHash[uint32_t(wanted) & (classHashSize - 1)];
+        for (int32_t k = 0; k < bucket.count; k++) {
+            ScriptClass* p = classEntryAt(bucket.data[k])->scriptClass;
+            if (p != c && p->qualifiedName == wanted) {
+                c->parent = p;
+                break;
+            }
+        }
+    }
+}
+
+static void classResolveScripta(ScriptClass* c) {
+    SharedArray<Atom> out;
+    for (int32_t i = 0; i < c->scripta.count; i++) {
+        Atom m = c->scripta.data[i];
+        if (m != classTable.atomAt) *arrayPushInt(out) = m;
+        else if (c->parent) arrayAppend(c->parent->scripta, out);
+    }
+    arrayRelease(c->scripta);
+    c->scripta = out;
+}
+
+// The parent's members first, each overridden by the class's first member of
+// that name; then the class's members the parent lacks, in its order.
+static void classMergeMembers(ScriptClass* c) {
+    const VariableSet& own = c->memberDefaults;
+    const VariableSet& inherited = c->parent->memberDefaults;
+    SharedArray<Atom> names;
+    SharedArray<Value> values;
+    SharedArray<int32_t> flags;
+    for (int32_t i = 0; i < inherited.names.count; i++) {
+        Atom name = inherited.names.data[i];
+        int32_t j = variableSetFind(&own, name);
+        *arrayPushInt(names) = name;
+        *arrayPushValue(values) = j >= 0 ? own.values.data[j] : inherited.values.data[i];
+        *arrayPushInt(flags) = j >= 0 ? c->memberFlags.data[j] : c->parent->memberFlags.data[i];
+    }
+    for (int32_t j = 0; j < own.names.count; j++) {
+        if (variableSetFind(&inherited, own.names.data[j]) >= 0) continue;
+        *arrayPushInt(names) = own.names.data[j];
+        *arrayPushValue(values) = own.values.data[j];
+        *arrayPushInt(flags) = c->memberFlags.data[j];
+    }
+    arrayRelease(c->memberDefaults.names);
+    arrayRelease(c->memberDefaults.values);
+    arrayRelease(c->memberFlags);
+    c->memberDefaults.names = names;
+    c->memberDefaults.values = values;
+    c->memberFlags = flags;
+}
+
+static void classFinalizeOne(ScriptClass* c) {
+    ScriptClass* p = c->parent;
+    if (p && !c->hasDatatype) {
+        c->classKind = p->classKind;
+        c->recycle = p->recycle;
+        c->optimize = p->optimize;
+    }
+    c->parentName = p ? p->name : 0;
+    classResolveScripta(c);
+    if (p) classMergeMembers(c);
+    arrayRelease(c->cloneMembers);
+    for (int32_t i = 0; i < c->memberFlags.count; i++)
+        if (uint32_t(c->memberFlags.data[i]) & memberCloneFlag) *arrayPushInt(c->cloneMembers) = i;
+    c->branchTable = classBranchTableFor(c->scripta);
+    c->finalising = 0;
+    c->finalised = 1;
+}
+
+void classFinalize(ScriptClass* c) {
+    if (!c || c->finalised) return;
+    // Walk up to the first finalised ancestor (or the root), then finalise
+    // from the top down: no recursion, whatever the chain's length.
+    SharedArray<ScriptClass*> chain;
+    for (ScriptClass* k = c; k && !k->finalised; k = k->parent) {
+        if (k->finalising) {
+            // The chain loops back to k: the class that closed it is a root.
+            if (chain.count > 0) chain.data[chain.count - 1]->parent = nullptr;
+            break;
+        }
+        k->finalising = 1;
+        *arrayPushInt(chain) = k;
+    }
+    for (int32_t i = chain.count - 1; i >= 0; i--) classFinalizeOne(chain.data[i]);
+    arrayRelease(chain);
+}
+
+// ---- lookup ----
+
+ClassEntry* classFind(Atom name) {
+    if (!name) return nullptr;
+    if (atomHasZone(name)) {
+        const SharedArray<int32_t>& bucket = classTable.classHash[uint32_t(name) & (classHashSize - 1)];
+        for (int32_t i = 0; i < bucket.count; i++) {
+            ClassEntry* e = classTable.classList.data[bucket.data[i]];
+            if (e->scriptClass->qualifiedName == name) return e;
+        }
+        return nullptr;
+    }
+    Atom zone = zoneCurrent();
+    const SharedArray<int32_t>& bucket =
+        classTable.classHash[(uint32_t(name) + uint32_t(zone)) & (classHashSize - 1)];
+    for (int32_t i = 0; i < bucket.count; i++) {
+        ClassEntry* e = classTable.classList.data[bucket.data[i]];
+        if (e->scriptClass->name == name && e->scriptClass->zoneAtom == zone) return e;
+    }
+    return nullptr;
+}
+
+// ---- teardown ----
+
+static void classFree(ScriptClass* c) {
+    variableSetRelease(&c->memberDefaults);
+    arrayRelease(c->scripta);
+    arrayRelease(c->scriptaAsWritten);
+    arrayRelease(c->memberFlags);
+    arrayRelease(c->cloneMembers);
+    memFree(c);
+}
+
+void classTableDestroy() {
+    for (int32_t i = 0; i < classHashSize; i++) arrayRelease(classTable.classHash[i]);
+    for (int32_t i = 0; i < classTable.classList.count; i++) classEntryClearInstances(classTable.classList.data[i]);
+    for (int32_t i = 0; i < classTable.classList.count; i++) {
+        ClassEntry* e = classTable.classList.data[i];
+        classFree(e->scriptClass);
+        if (e->sharedArrayPool) poolReleaseArrays(e->sharedArrayPool);
+        arenaDestroy(e->sharedArrayPool);
+        arenaDestroy(e->sharedScalarPool);
+        arrayRelease(e->instances);
+        arrayRelease(e->freeIndices);
+        memHeapFree(e);
+    }
+    arrayRelease(classTable.classList);
+}
+
+BranchTable* classBranchTableFor(const SharedArray<Atom>&) { return nullptr; }
