@@ -1,6 +1,7 @@
 #include "script/globals.h"
 
 #include "data/data_record.h"
+#include "data/database.h"
 #include "script/conversions.h"
 #include "script/script_class.h"
 #include "script/variable_set.h"
@@ -157,6 +158,19 @@ void globalsDefineFromRecord(DataRecord* record, Atom zone) {
             defineLine(constant, zone, recordFieldTypeAt(record, col), recordFieldNameAt(record, col), record, col);
     }
     recordResetCursor(record);
+}
+
+void globalsDefineZone() {
+    globalsInit();
+    globalsPlainReset();
+    Database* db = databaseAt(databaseLastIndex());
+    if (!db) return;
+    Atom cluster = atomIntern("Object");
+    SharedArray<Atom> keys;
+    databaseClusterKeysIn(db, cluster, keys);
+    for (int32_t i = 0; i < keys.count; i++)
+        globalsDefineFromRecord(databaseFindEntryIn(db, cluster, keys.data[i]), db->zone);
+    arrayRelease(keys);
 }
 
 static Value findIn(const VariableSet* set, const SharedArray<Atom>& names, const SharedArray<Value>& values,

@@ -24,6 +24,9 @@ struct GlobalTables {
 
 extern GlobalTables globalTables;
 
+// The definition pass of the database being built, the last one listed:
+// the plain tables emptied, then every entry of its "Object" cluster.
+void globalsDefineZone();
 void globalsPlainReset();
 // The "global" rows of one record, names qualified with the zone.
 void globalsDefineFromRecord(DataRecord* record, Atom zone);

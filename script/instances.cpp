@@ -4,6 +4,7 @@
 
 #include "core/limits.h"
 #include "core/object_table.h"
+#include "data/database.h"
 #include "data/hooks.h"
 #include "script/conversions.h"
 #include "script/hooks.h"
@@ -386,6 +387,11 @@ SharedArray<uint32_t> instancesOfZone(Atom zone, bool withDeleted) {
 
 void zoneSetCurrent(Atom zone) { instanceState.currentZone = zone; }
 
+int32_t zoneIndexOf(Atom zone) {
+    int32_t index = databaseIndexOfZone(zone);
+    return index < 0 ? 0 : index;
+}
+
 // ---- services for values and the interpreter ----
 
 VariableSet* instanceCellOwner(const void* cell) {
@@ -409,6 +415,29 @@ static Atom serviceClassName(uint32_t reference) {
 
 static uint32_t serviceStaticInstance(Atom className) {
     return scriptObjectHandle(instanceAtOrCreate(0, className));
+}
+
+static void serviceRequestDelete(uint32_t reference) {
+    if (ScriptObject* o = scriptObjectGet(reference)) o->requestDelete();
+}
+
+static void serviceAssignMembers(uint32_t destination, uint32_t source) {
+    ScriptObject* to = scriptObjectGet(destination);
+    ScriptObject* from = scriptObjectGet(source);
+    if (to && from) to->assignMembers(from);
+}
+
+static void serviceDeclareNativeMembers(uint32_t reference) {
+    if (ScriptObject* o = scriptObjectGet(reference)) o->declareNativeMembers();
+}
+
+static void serviceSetPositional(uint32_t reference, bool on) {
+    if (ScriptObject* o = scriptObjectGet(reference)) objectSetPositional(o, on);
+}
+
+static Value serviceMemberDeclareAt(uint32_t reference, int32_t index, uint32_t type) {
+    ScriptObject* o = scriptObjectGet(reference);
+    return o ? memberDeclareAt(o, index, type) : valueNone;
 }
 
 static VariableSet* accessMembers(uint32_t reference) {
@@ -437,6 +466,12 @@ void instancesInstallServices() {
     objectServices.className = serviceClassName;
     objectServices.staticInstance = serviceStaticInstance;
     objectServices.cellOwner = instanceCellOwner;
+    objectServices.requestDelete = serviceRequestDelete;
+    objectServices.assignMembers = serviceAssignMembers;
+    objectServices.memberSet = accessMembers;
+    objectServices.declareNativeMembers = serviceDeclareNativeMembers;
+    objectServices.setPositional = serviceSetPositional;
+    objectServices.memberDeclareAt = serviceMemberDeclareAt;
     scriptObjectAccess.members = accessMembers;
     scriptObjectAccess.classInfo = accessClassInfo;
     scriptObjectAccess.branchNames = accessBranchNames;

@@ -6,6 +6,7 @@
 #include "core/limits.h"
 #include "core/memory.h"
 #include "data/data_record.h"
+#include "data/database.h"
 #include "data/hooks.h"
 #include "script/conversions.h"
 #include "script/instances.h"
@@ -375,6 +376,31 @@ void classFinalize(ScriptClass* c) {
     }
     for (int32_t i = chain.count - 1; i >= 0; i--) classFinalizeOne(chain.data[i]);
     arrayRelease(chain);
+}
+
+bool classBuildAll() {
+    classTableInit();
+    instancesInstallServices();
+    Atom cluster = atomIntern("Object");
+    for (int32_t z = 0; z < databaseCount(); z++) {
+        Database* db = databaseAt(z);
+        zoneSetCurrent(db->zone);
+        SharedArray<Atom> keys;
+        databaseClusterKeysIn(db, cluster, keys);
+        for (int32_t i = 0; i < keys.count; i++) classBuildZone(z, db->zone, databaseFindEntryIn(db, cluster, keys.data[i]));
+        arrayRelease(keys);
+    }
+    classFinalizeAll();
+    return true;
+}
+
+void classFinalizeAll() {
+    classLinkParents();
+    for (int32_t i = 0; i < classCount(); i++) {
+        ClassEntry* entry = classEntryAt(i);
+        classFinalize(entry->scriptClass);
+        entry->recycle = entry->scriptClass->recycle;
+    }
 }
 
 // ---- lookup ----

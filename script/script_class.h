@@ -78,6 +78,8 @@ void classBuildZone(int32_t zoneIndex, Atom zone, DataRecord* record);
 // Each class with a parent line gets the first other class of that
 // qualified name as its parent.
 void classLinkParents();
+// classLinkParents, then every class finalised in creation order.
+void classFinalizeAll();
 // Inheritance, merged members, clone positions and the branch table; runs
 // once. A parent chain that loops is cut where it closes: that class
 // finalises as a root.
