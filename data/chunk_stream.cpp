@@ -158,6 +158,7 @@ bool openForReading(ChunkStream& s) {
 }
 
 bool readHeaderOnce(ChunkStream& s) {
+    for (int32_t& c : s.channelOfType) c = 0;
     for (;;) {
         uint8_t type;
         if (!fileRead(s, &type, 1)) return false;

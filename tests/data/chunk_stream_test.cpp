@@ -230,6 +230,12 @@ TEST_F(ChunkStreamTest, ChannelsAreIndependent) {
     EXPECT_EQ(readInts, ints);
     EXPECT_EQ(readFloats, floats);
     streamClose(r);
+
+    // The header decides the channels, whatever options a reader was given.
+    r = streamOpenPath(writeSample("plain.bin", {}).c_str());
+    EXPECT_TRUE(streamSetOption(r, atomIntern("int")));
+    EXPECT_TRUE(Sample().readAndCompare(r));
+    streamClose(r);
 }
 
 // Every prefix of a valid stream is refused somewhere along the reads.
