@@ -1,5 +1,6 @@
 #include "data/chunk_codecs.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace {
@@ -12,9 +13,10 @@ void putU16(CodecBuffer& out, size_t value) {
 }
 
 // Bits go least significant first; seen as bytes, stream bit k is bit k % 8
-// of byte k / 8, which is what 32-bit little-endian words give.
+// of byte k / 8, which is what 32-bit little-endian words give. The output is
+// sized beforehand: the writer fills exactly the bytes it was given.
 struct BitWriter {
-    CodecBuffer& out;
+    uint8_t* out;
     uint64_t acc = 0;
     int bits = 0;
 
@@ -22,15 +24,19 @@ struct BitWriter {
     void put(uint32_t value, int count) {
         acc |= uint64_t(value) << bits;
         bits += count;
-        while (bits >= 8) {
-            out.push_back(uint8_t(acc));
-            acc >>= 8;
-            bits -= 8;
+        if (bits >= 32) {
+            for (int i = 0; i < 4; ++i) out[i] = uint8_t(acc >> (8 * i));
+            out += 4;
+            acc >>= 32;
+            bits -= 32;
         }
     }
     // Pads with zero bits up to the next byte.
     void finish() {
-        if (bits > 0) out.push_back(uint8_t(acc));
+        for (; bits > 0; bits -= 8) {
+            *out++ = uint8_t(acc);
+            acc >>= 8;
+        }
         acc = 0;
         bits = 0;
     }
@@ -151,12 +157,13 @@ void huffmanCodes(const HuffmanTree& tree, const uint32_t counts[256], HuffmanCo
     int path[256];
     for (int v = 0; v < 256; ++v) {
         HuffmanCode& code = codes[v];
-        std::memset(&code, 0, sizeof code);
+        code.length = 0;
         if (counts[v] == 0 || tree.root <= 255) continue;
         int depth = 0;
         for (int node = v; tree.parent[node] >= 0; node = tree.parent[node])
             path[depth++] = tree.child1[tree.parent[node]] == node ? 1 : 0;
         code.length = depth;
+        code.words[0] = code.words[1] = code.words[2] = code.words[3] = 0;
         for (int i = 0; i < depth; ++i)
             if (path[depth - 1 - i]) code.words[i >> 6] |= uint64_t(1) << (i & 63);
     }
@@ -364,9 +371,8 @@ bool huffmanEncode(CodecBuffer& buffer) {
     size_t total = (headerBits + 7) / 8 + size_t((dataBits + 7) / 8);
     if (total >= n) return false;
 
-    CodecBuffer out;
-    out.reserve(total);
-    BitWriter writer{out};
+    CodecBuffer out(total);
+    BitWriter writer{out.data()};
     writer.put(uint32_t(lowest), 8);
     writer.put(uint32_t(highest), 8);
     for (int v = lowest; v <= highest; ++v) writer.put(counts[v] != 0, 1);
@@ -379,6 +385,7 @@ bool huffmanEncode(CodecBuffer& buffer) {
         for (uint8_t b : buffer) putCode(writer, codes[b]);
         writer.finish();
     }
+    assert(writer.out == out.data() + out.size());
     buffer.swap(out);
     return true;
 }
