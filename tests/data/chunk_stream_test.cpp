@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/hooks.h"
 #include "data/vfs.h"
 #include "vfs_test_support.h"
 
@@ -363,6 +364,33 @@ TEST_F(ChunkStreamTest, FailedFlush) {
     EXPECT_TRUE(streamFlush(s)) << "the values wait for a flush that can write";
     streamClose(s);
     EXPECT_NE(hostRead(path), "old");
+}
+
+}  // namespace
+
+namespace {
+
+int32_t busyCalls = 0;
+void countBusy(int32_t weight) { busyCalls += weight == 0 ? 1 : 1000; }
+
+// The loading indicator is kept alive once per chunk, written or read.
+TEST_F(ChunkStreamTest, BusySignalOncePerChunk) {
+    auto saved = dataHooks.busySignalRedraw;
+    dataHooks.busySignalRedraw = countBusy;
+    std::string path = folder / "busy.bin";
+    ChunkStream* w = streamCreate(path.c_str());
+    std::string bytes(255 * 3 - 10, 'q');
+    ASSERT_TRUE(streamSetChunkSize(w, 255));
+    ASSERT_TRUE(streamWrite(w, streamTypeRaw, bytes.data(), int32_t(bytes.size())));
+    busyCalls = 0;
+    ASSERT_TRUE(streamFlushClose(w));
+    EXPECT_EQ(busyCalls, 3);
+    ChunkStream* r = streamOpenPath(path.c_str());
+    busyCalls = 0;
+    EXPECT_TRUE(streamRead(r, streamTypeRaw, bytes.data(), int32_t(bytes.size())));
+    EXPECT_EQ(busyCalls, 3);
+    streamClose(r);
+    dataHooks.busySignalRedraw = saved;
 }
 
 }  // namespace
