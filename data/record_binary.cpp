@@ -1,0 +1,209 @@
+#include "data/record_binary.h"
+
+#include <utility>
+
+#include "core/limits.h"
+#include "data/chunk_stream.h"
+
+namespace {
+
+// Elements are read in steps that start here and double with what has come,
+// so a damaged count costs no more than the data behind it and a long list
+// is copied a logarithmic number of times.
+constexpr int32_t kFirstStep = 1024;
+
+int32_t nextStep(int32_t done, int32_t count) {
+    int32_t step = done > kFirstStep ? done : kFirstStep;
+    return count - done < step ? count - done : step;
+}
+
+bool writeCount(ChunkStream* stream, int32_t count) { return streamWriteInts(stream, &count, 1); }
+
+bool readRawBatch(ChunkStream* stream, int32_t* out, int32_t n) { return streamReadInts(stream, out, n); }
+bool readRawBatch(ChunkStream* stream, float* out, int32_t n) { return streamReadFloats(stream, out, n); }
+bool readRawBatch(ChunkStream* stream, uint8_t* out, int32_t n) {
+    return streamRead(stream, streamTypeChar, out, n);
+}
+bool readAtomBatch(ChunkStream* stream, Atom* out, int32_t n) { return streamReadAtoms(stream, out, n); }
+
+// Reads count elements into a fresh array; the target takes it only whole.
+template <typename T, typename Read>
+bool readList(ChunkStream* stream, SharedArray<T>& target, Read read) {
+    int32_t count;
+    if (!streamReadCount(stream, &count)) return false;
+    SharedArray<T> fresh;
+    for (int32_t done = 0; done < count;) {
+        int32_t k = nextStep(done, count);
+        T* slot = arrayGrow(fresh, k);
+        if (!read(stream, slot, k)) {
+            arrayRelease(fresh);
+            return false;
+        }
+        done += k;
+    }
+    arrayRelease(target);
+    target = fresh;
+    return true;
+}
+
+template <typename T>
+bool readPlainList(ChunkStream* stream, SharedArray<T>& target) {
+    return readList(stream, target, [](ChunkStream* s, T* out, int32_t n) { return readRawBatch(s, out, n); });
+}
+
+// ---- records ----
+
+template <typename T>
+bool writeArrayList(ChunkStream* stream, const ArrayList<T>& list, int32_t count,
+                    bool (*write)(ChunkStream*, const SharedArray<T>&)) {
+    for (int32_t i = 0; i < count; i++)
+        if (!write(stream, list.items[i])) return false;
+    return true;
+}
+
+template <typename T>
+bool readArrayList(ChunkStream* stream, ArrayList<T>& list, bool (*read)(ChunkStream*, SharedArray<T>&)) {
+    for (int32_t i = 0; i < list.count; i++)
+        if (!read(stream, list.items[i])) return false;
+    return true;
+}
+
+bool indicesInRange(const SharedArray<int32_t>& indices, int32_t limit) {
+    for (int32_t i = 0; i < indices.count; i++)
+        if (indices.data[i] < 0 || indices.data[i] >= limit) return false;
+    return true;
+}
+
+// What every reader of a record relies on: parallel arrays of one length,
+// field numbers that name fields, pool indices inside the pool of their kind.
+bool recordHoldsTogether(const DataRecord& r) {
+    int32_t rows = r.rowFields.count;
+    int32_t fields = r.fieldTypes.count;
+    if (r.rowTypes.count != rows || r.rowNames.count != rows) return false;
+    if (r.fieldNames.count != fields || r.fieldValues.count != fields || r.fieldKinds.count != fields)
+        return false;
+    for (int32_t i = 0; i < rows; i++)
+        if (!indicesInRange(r.rowFields.items[i], fields)) return false;
+    for (int32_t f = 0; f < fields; f++) {
+        const SharedArray<int32_t>& indices = r.fieldValues.items[f];
+        const SharedArray<uint8_t>& kinds = r.fieldKinds.items[f];
+        if (indices.count != kinds.count) return false;
+        for (int32_t j = 0; j < indices.count; j++) {
+            int32_t pool = kinds.data[j] == valueKindAtom    ? r.atomPool.count
+                           : kinds.data[j] == valueKindFloat ? r.floatPool.count
+                           : kinds.data[j] == valueKindInt   ? r.intPool.count
+                                                             : -1;
+            if (indices.data[j] < 0 || indices.data[j] >= pool) return false;
+        }
+    }
+    return true;
+}
+
+bool readRecordInto(ChunkStream* stream, DataRecord& r) {
+    if (!streamReadAtomList(stream, r.rowTypes) || !streamReadAtomList(stream, r.rowNames) ||
+        !streamReadAtomList(stream, r.fieldTypes) || !streamReadAtomList(stream, r.fieldNames) ||
+        !streamReadAtomList(stream, r.atomPool) || !streamReadFloatList(stream, r.floatPool) ||
+        !streamReadIntList(stream, r.intPool))
+        return false;
+    // The lists of lists are sized from the counts only as far as the arrays
+    // read above allow: a parallel list never outgrows what it parallels.
+    int32_t rows, fieldValues, fieldKinds;
+    if (!streamReadCount(stream, &rows) || !streamReadCount(stream, &fieldValues) ||
+        !streamReadCount(stream, &fieldKinds))
+        return false;
+    if (rows != r.rowTypes.count || fieldValues != r.fieldTypes.count || fieldKinds != r.fieldTypes.count)
+        return false;
+    arrayListResize(r.rowFields, rows);
+    arrayListResize(r.fieldValues, fieldValues);
+    arrayListResize(r.fieldKinds, fieldKinds);
+    return readArrayList(stream, r.rowFields, streamReadIntList) &&
+           readArrayList(stream, r.fieldValues, streamReadIntList) &&
+           readArrayList(stream, r.fieldKinds, streamReadByteList);
+}
+
+}  // namespace
+
+bool streamReadCount(ChunkStream* stream, int32_t* count) {
+    int32_t n;
+    if (!streamReadInts(stream, &n, 1) || !countWithinLimit(n)) return false;
+    *count = n;
+    return true;
+}
+
+// ---- lists ----
+
+bool streamWriteAtomList(ChunkStream* stream, const SharedArray<Atom>& atoms) {
+    return writeCount(stream, atoms.count) && streamWriteAtoms(stream, atoms.data, atoms.count);
+}
+
+bool streamReadAtomList(ChunkStream* stream, SharedArray<Atom>& atoms) {
+    return readList(stream, atoms, readAtomBatch);
+}
+
+bool streamWriteTextList(ChunkStream* stream, const StringList& texts) {
+    return writeCount(stream, texts.count) && streamWriteStrings(stream, texts.items, texts.count);
+}
+
+bool streamReadTextList(ChunkStream* stream, StringList& texts) {
+    int32_t count;
+    if (!streamReadCount(stream, &count)) return false;
+    StringList fresh;
+    for (int32_t done = 0; done < count;) {
+        int32_t k = nextStep(done, count);
+        stringListReserve(fresh, done + k);
+        fresh.count = done + k;
+        if (!streamReadStrings(stream, fresh.items + done, k)) {
+            stringListRelease(fresh);
+            return false;
+        }
+        done += k;
+    }
+    stringListRelease(texts);
+    texts = fresh;
+    return true;
+}
+
+bool streamWriteIntList(ChunkStream* stream, const SharedArray<int32_t>& values) {
+    return writeCount(stream, values.count) && streamWriteInts(stream, values.data, values.count);
+}
+
+bool streamReadIntList(ChunkStream* stream, SharedArray<int32_t>& values) { return readPlainList(stream, values); }
+
+bool streamWriteFloatList(ChunkStream* stream, const SharedArray<float>& values) {
+    return writeCount(stream, values.count) && streamWriteFloats(stream, values.data, values.count);
+}
+
+bool streamReadFloatList(ChunkStream* stream, SharedArray<float>& values) { return readPlainList(stream, values); }
+
+bool streamWriteByteList(ChunkStream* stream, const SharedArray<uint8_t>& bytes) {
+    return writeCount(stream, bytes.count) && streamWrite(stream, streamTypeChar, bytes.data, bytes.count);
+}
+
+bool streamReadByteList(ChunkStream* stream, SharedArray<uint8_t>& bytes) { return readPlainList(stream, bytes); }
+
+// ---- records ----
+
+bool recordWriteBinary(ChunkStream* stream, const DataRecord* record) {
+    const DataRecord& r = *record;
+    return streamWriteAtomList(stream, r.rowTypes) && streamWriteAtomList(stream, r.rowNames) &&
+           streamWriteAtomList(stream, r.fieldTypes) && streamWriteAtomList(stream, r.fieldNames) &&
+           streamWriteAtomList(stream, r.atomPool) && streamWriteFloatList(stream, r.floatPool) &&
+           streamWriteIntList(stream, r.intPool) && writeCount(stream, r.rowFields.count) &&
+           writeCount(stream, r.fieldValues.count) && writeCount(stream, r.fieldKinds.count) &&
+           writeArrayList(stream, r.rowFields, r.rowFields.count, streamWriteIntList) &&
+           writeArrayList(stream, r.fieldValues, r.fieldValues.count, streamWriteIntList) &&
+           writeArrayList(stream, r.fieldKinds, r.fieldKinds.count, streamWriteByteList);
+}
+
+bool recordReadBinary(ChunkStream* stream, DataRecord* record) {
+    DataRecord fresh;
+    recordInit(&fresh);
+    if (!readRecordInto(stream, fresh) || !recordHoldsTogether(fresh)) {
+        recordRelease(&fresh);
+        return false;
+    }
+    fresh.cursor = record->cursor;
+    std::swap(fresh, *record);
+    recordRelease(&fresh);
+    return true;
+}
