@@ -12,7 +12,10 @@ for t in "$bin"/fuzz_*; do
   work=$(mktemp -d)
   [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/ 2>/dev/null || true
   echo "fuzz: $name for ${secs}s"
-  if ! (cd "$work" && "$t" -max_total_time="$secs" -rss_limit_mb=2048 -print_final_stats=0 "$work" >"$work.log" 2>&1); then
+  # A fixed seed keeps the run repeatable; -timeout turns one slow input into a
+  # finding instead of a stalled run, and timeout(1) is the last guard.
+  if ! (cd "$work" && timeout $((secs + 120)) "$t" -seed=1 -max_total_time="$secs" -timeout=20 \
+        -rss_limit_mb=2048 -print_final_stats=0 "$work" >"$work.log" 2>&1); then
     echo "fuzz: $name FAILED"; tail -n 60 "$work.log"; status=1
   fi
   rm -rf "$work" "$work.log"
