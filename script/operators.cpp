@@ -11,17 +11,16 @@ Value* opPending(Value* out, ExecFrame*, CodeNode*) {
     return out;
 }
 
-// Rows marked pending are filled by the arithmetic, comparison, container,
-// range, element-access and vector-product operators as they are built.
+// "new" stays pending until instance creation is built.
 const NodeHandler operatorHandlers[operatorHandlerCount] = {
     opPending,    // 0 new
-    opPending,    // 1 not
+    opNot,        // 1 not
     opNegate,     // 2 -
-    opPending,    // 3 ^
-    opPending,    // 4 len
-    opPending,    // 5 lensqr
-    opPending,    // 6 count
-    opPending,    // 7 flip
+    opDistinct,   // 3 ^
+    opLength,     // 4 len
+    opLengthSquared,  // 5 lensqr
+    opCount,      // 6 count
+    opFlip,       // 7 flip
     opAbs,        // 8 abs
     opSin,        // 9 sin
     opCos,        // 10 cos
@@ -36,58 +35,58 @@ const NodeHandler operatorHandlers[operatorHandlerCount] = {
     opSgn,        // 19 sgn
     opSqr,        // 20 sqr
     opSqrt,       // 21 sqrt
-    opPending,    // 22 minin
-    opPending,    // 23 maxin
-    opPending,    // 24 last
-    opPending,    // 25 bool
-    opPending,    // 26 -
-    opPending,    // 27 +
-    opPending,    // 28 *
-    opPending,    // 29 /
-    opPending,    // 30 %
-    opPending,    // 31 min
-    opPending,    // 32 max
-    opPending,    // 33 log
-    opPending,    // 34 pow
-    opPending,    // 35 <
-    opPending,    // 36 >
-    opPending,    // 37 ==
-    opPending,    // 38 <>
-    opPending,    // 39 <=
-    opPending,    // 40 >=
-    opPending,    // 41 and
-    opPending,    // 42 (no token)
-    opPending,    // 43 or
-    opPending,    // 44 xor
-    opPending,    // 45 andf
-    opPending,    // 46 orf
-    opPending,    // 47 ;
-    opPending,    // 48 cross
-    opPending,    // 49 **
-    opPending,    // 50 dot
-    opPending,    // 51 in
-    opPending,    // 52 scan
-    opPending,    // 53 nin
-    opPending,    // 54 nscan
-    opPending,    // 55 ++ append
-    opPending,    // 56 subscript
-    opPending,    // 57 subscript, element views
-    opPending,    // 58 ^*
-    opPending,    // 59 ^-
-    opPending,    // 60 ^+
-    opPending,    // 61 +=
-    opPending,    // 62 -=
-    opPending,    // 63 *=
-    opPending,    // 64 /=
+    opMinIndex,   // 22 minin
+    opMaxIndex,   // 23 maxin
+    opLast,       // 24 last
+    opBool,       // 25 bool
+    opSub,        // 26 -
+    opAdd,        // 27 +
+    opMul,        // 28 *
+    opDiv,        // 29 /
+    opMod,        // 30 %
+    opMin,        // 31 min
+    opMax,        // 32 max
+    opLog,        // 33 log
+    opPow,        // 34 pow
+    opLess,       // 35 <
+    opGreater,    // 36 >
+    opEqual,      // 37 ==
+    opNotEqual,   // 38 <>
+    opLessEqual,  // 39 <=
+    opGreaterEqual,  // 40 >=
+    opAnd,        // 41 and
+    opAndNot,     // 42 (no token)
+    opOr,         // 43 or
+    opXor,        // 44 xor
+    opAndThen,    // 45 andf
+    opOrElse,     // 46 orf
+    opSemicolon,  // 47 ;
+    opCross,      // 48 cross
+    opDot4,       // 49 **
+    opDot3,       // 50 dot
+    opIn,         // 51 in
+    opScan,       // 52 scan
+    opNotIn,      // 53 nin
+    opNotScan,    // 54 nscan
+    opAppend,     // 55 ++ append
+    opSubscript,  // 56 subscript
+    opSubscriptRefs,  // 57 subscript, element views
+    opIntersect,  // 58 ^*
+    opDifference, // 59 ^-
+    opUnion,      // 60 ^+
+    opAddAssign,  // 61 +=
+    opSubAssign,  // 62 -=
+    opMulAssign,  // 63 *=
+    opDivAssign,  // 64 /=
     nodeNone,     // 65 no operation
     nodeNone,     // 66 no operation
-    opPending,    // 67 %=
-    opPending,    // 68 ..
-    opPending,    // 69 <<
-    opPending,    // 70 slice a .. b
-    opPending,    // 71 slice a .. b, element views
-    opPending,    // 72 slice seqi
-    opPending,    // 73 slice seqi, element views
+    opModAssign,  // 67 %=
+    opRange,      // 68 ..
+    opTransfer,   // 69 <<
+    opSlice,      // 70 slice a .. b
+    opSliceRefs,  // 71 slice a .. b, element views
+    opSlice,      // 72 slice seqi
+    opSliceRefs,  // 73 slice seqi, element views
 };
 
 // ---- equality and searches ----

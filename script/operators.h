@@ -117,6 +117,97 @@ Value* opSgn(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opSqr(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opSqrt(Value* out, ExecFrame* frame, CodeNode* node);
 
+// Arithmetic: the left operand decides the result type; arrays element by
+// element with the right reused cyclically. Compound forms write the left's
+// own cell or elements and give the left itself.
+Value* opSub(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opAdd(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opMul(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opDiv(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opMod(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opAddAssign(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opSubAssign(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opMulAssign(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opDivAssign(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opModAssign(Value* out, ExecFrame* frame, CodeNode* node);
+// Between scalars the chosen operand itself; numeric arrays element-wise.
+Value* opMin(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opMax(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opLog(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opPow(Value* out, ExecFrame* frame, CodeNode* node);
+
+// Comparisons: INTEGER 1 or 0 between scalars, the INTEGERS list of 1-based
+// positions where the comparison holds for an array on the left.
+Value* opLess(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opGreater(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opEqual(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opNotEqual(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opLessEqual(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opGreaterEqual(Value* out, ExecFrame* frame, CodeNode* node);
+
+// Container operators.
+Value* opCount(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opFlip(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opDistinct(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opBool(Value* out, ExecFrame* frame, CodeNode* node);  // -1 or 0
+Value* opMinIndex(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opMaxIndex(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opLast(Value* out, ExecFrame* frame, CodeNode* node);  // the element in place
+Value* opIntersect(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opDifference(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opUnion(Value* out, ExecFrame* frame, CodeNode* node);
+// Searches evaluate the right operand first; a scalar right gives none
+// without evaluating the left.
+Value* opScan(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opNotScan(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opIn(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opNotIn(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opAppend(Value* out, ExecFrame* frame, CodeNode* node);
+
+// Range, sharing assignment, logic and sequence.
+Value* opRange(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opTransfer(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opAnd(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opAndNot(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opOr(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opXor(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opNot(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opAndThen(Value* out, ExecFrame* frame, CodeNode* node);  // "andf"
+Value* opOrElse(Value* out, ExecFrame* frame, CodeNode* node);   // "orf"
+Value* opSemicolon(Value* out, ExecFrame* frame, CodeNode* node);
+
+// Vector products.
+Value* opLength(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opLengthSquared(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opCross(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opDot4(Value* out, ExecFrame* frame, CodeNode* node);  // "**"
+Value* opDot3(Value* out, ExecFrame* frame, CodeNode* node);  // "dot"
+
+// Subscripts and slices. A subscript entry writes its result into out, or
+// leaves it none; row 0 of the table serves a list of 1-based positions,
+// row 1 a single 0-based index (negative or past the end: out of range).
+struct SubscriptIndex {
+    int64_t index;
+    const int32_t* positions;
+    int32_t count;
+};
+using SubscriptHandler = void (*)(Value* out, Value container, const SubscriptIndex& at);
+extern const SubscriptHandler subscriptHandlers[2][valueTypeCount];
+
+// Start (1-based), element count (0 when negative or past the script
+// element limit) and step of a slice node.
+struct SliceBounds {
+    int64_t start;
+    int64_t count;
+    int64_t step;
+};
+SliceBounds sliceBounds(ExecFrame* frame, CodeNode* node);
+
+Value* opSubscript(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opSubscriptRefs(Value* out, ExecFrame* frame, CodeNode* node);  // an ARRAY of element views
+Value* opSlice(Value* out, ExecFrame* frame, CodeNode* node);          // ids 70 and 72
+Value* opSliceRefs(Value* out, ExecFrame* frame, CodeNode* node);      // ids 71 and 73
+
 // Pi of the degree and radian conversions: acos(-1.0).
 constexpr double scriptPi = 3.141592653589793;
 // The float nearest 1/180 (bits 0x3BB60B61), as the radian conversion uses it.

@@ -1,0 +1,215 @@
+// Arithmetic operators: "+", "-", "*", "/", "%" with their compound forms,
+// the choosing "min" and "max", and "log" and "pow". The left operand decides
+// the result type and how the right one is read; arrays work element by
+// element with the right operand's elements reused cyclically.
+#include <cmath>
+
+#include "core/int_math.h"
+#include "script/operators.h"
+#include "script/ops_common.h"
+
+namespace {
+
+enum ArithOp { arithAdd, arithSub, arithMul, arithDiv, arithMod, arithMin, arithMax };
+
+template <ArithOp op>
+int32_t intApply(int32_t a, int32_t b) {
+    if constexpr (op == arithAdd) return intAdd(a, b);
+    if constexpr (op == arithSub) return intSub(a, b);
+    if constexpr (op == arithMul) return intMul(a, b);
+    if constexpr (op == arithDiv) return intDiv(a, b);
+    if constexpr (op == arithMod) return intMod(a, b);
+    if constexpr (op == arithMin) return b < a ? b : a;
+    if constexpr (op == arithMax) return b > a ? b : a;
+}
+
+// A NaN on either side picks the right value, as the scalar choice does.
+template <ArithOp op>
+float floatApply(float a, float b) {
+    if constexpr (op == arithAdd) return a + b;
+    if constexpr (op == arithSub) return a - b;
+    if constexpr (op == arithMul) return a * b;
+    if constexpr (op == arithDiv) return a / b;
+    if constexpr (op == arithMod) return float(std::fmod(double(a), double(b)));
+    if constexpr (op == arithMin) return b < a || std::isnan(a) || std::isnan(b) ? b : a;
+    if constexpr (op == arithMax) return b > a || std::isnan(a) || std::isnan(b) ? b : a;
+}
+
+template <ArithOp op>
+Vector4 vectorApply(const Vector4& a, const Vector4& b) {
+    return {floatApply<op>(a.x, b.x), floatApply<op>(a.y, b.y), floatApply<op>(a.z, b.z), floatApply<op>(a.w, b.w)};
+}
+
+// A number applied to each component; division multiplies by the reciprocal.
+template <ArithOp op>
+Vector4 vectorApplyScalar(const Vector4& a, float s) {
+    if constexpr (op == arithAdd) return vectorAddScalar(a, s);
+    if constexpr (op == arithSub) return vectorSubScalar(a, s);
+    if constexpr (op == arithMul) return vectorMulScalar(a, s);
+    if constexpr (op == arithDiv) return vectorDivScalar(a, s);
+    if constexpr (op == arithMod) return vectorModScalar(a, s);
+    return vectorApply<op>(a, Vector4{s, s, s, s});
+}
+
+template <typename T>
+struct ElementRule;
+template <>
+struct ElementRule<int32_t> {
+    template <ArithOp op>
+    static int32_t apply(int32_t a, int32_t b) { return intApply<op>(a, b); }
+};
+template <>
+struct ElementRule<float> {
+    template <ArithOp op>
+    static float apply(float a, float b) { return floatApply<op>(a, b); }
+};
+template <>
+struct ElementRule<Vector4> {
+    template <ArithOp op>
+    static Vector4 apply(const Vector4& a, const Vector4& b) { return vectorApply<op>(a, b); }
+};
+
+// result[i] = left[i] op right[i mod m]; result may be left itself.
+template <ArithOp op, typename T>
+void elementsApply(T* result, const T* left, int32_t n, const T* right, int32_t m) {
+    for (int32_t i = 0, j = 0; i < n; i++) {
+        result[i] = ElementRule<T>::template apply<op>(left[i], right[j]);
+        if (++j == m) j = 0;
+    }
+}
+
+// INTEGERS, FLOATS and VECTORS: plain forms fill a new array of the left's
+// length, compound forms write the left's own elements where they stand.
+template <ArithOp op, bool compound, typename T>
+Value elementWise(Value a, Value b) {
+    HeldArray left(a);
+    HeldArray right(opArrayAs(a.type, b));
+    int32_t n = left.count;
+    int32_t m = right.count;
+    T* target;
+    Value result;
+    if (compound) {
+        result = a;
+        target = left.as<T>();
+        // A right operand on the same block as the left would see elements
+        // already written; it is read from a copy instead.
+        if (m > 0 && right.data == left.data) {
+            Value copy = opTempArray(a.type, m);
+            memcpy(opTempData<T>(copy), right.data, size_t(m) * sizeof(T));
+            right.hold(valueArrayCell(copy));
+        }
+    } else {
+        result = opTempArray(a.type, n);
+        target = opTempData<T>(result);
+    }
+    if (n == 0) return result;
+    if (m == 0) {
+        if (!compound) memcpy(static_cast<void*>(target), left.data, size_t(n) * sizeof(T));
+        return result;
+    }
+    elementsApply<op>(target, left.as<T>(), n, right.as<T>(), m);
+    return result;
+}
+
+template <ArithOp op, bool compound>
+Value* arithmetic(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value a = opEval(node->childA, frame);
+    Value b = opEval(node->childB, frame);
+    if (!opHasCell(a)) return opSetNone(out);
+    switch (a.type) {
+    case typeInteger: {
+        int32_t r = intApply<op>(*valueIntegerCell(a), valueAsInteger(b));
+        if (!compound) {
+            *out = valueTempInteger(r);
+            return out;
+        }
+        *valueIntegerCell(a) = r;
+        break;
+    }
+    case typeFloat: {
+        float r = floatApply<op>(*valueFloatCell(a), valueAsFloat(b));
+        if (!compound) {
+            *out = valueTempFloat(r);
+            return out;
+        }
+        *valueFloatCell(a) = r;
+        break;
+    }
+    case typeVector: {
+        bool number = b.payload && (b.type == typeInteger || b.type == typeFloat);
+        Vector4 r = number ? vectorApplyScalar<op>(*valueVectorCell(a), valueAsFloat(b))
+                           : vectorApply<op>(*valueVectorCell(a), valueAsVector(b));
+        if (!compound) {
+            *out = valueTempVector(r.x, r.y, r.z, r.w);
+            return out;
+        }
+        *valueVectorCell(a) = r;
+        break;
+    }
+    case typeIntegers: *out = elementWise<op, compound, int32_t>(a, b); return out;
+    case typeFloats: *out = elementWise<op, compound, float>(a, b); return out;
+    case typeVectors: *out = elementWise<op, compound, Vector4>(a, b); return out;
+    default:
+        // Types without arithmetic: a zeroed scalar (the empty atom, null) or
+        // an empty array of the left's type; compound forms leave it as it is.
+        if (!compound) {
+            *out = tempValueOfType(a.type);
+            return out;
+        }
+        break;
+    }
+    *out = a;
+    return out;
+}
+
+// "min" and "max": between scalars the chosen operand itself, compared as
+// floats (ties keep the left, a NaN picks the right); numeric arrays element
+// by element into a new array.
+template <ArithOp op>
+Value* choose(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value a = opEval(node->childA, frame);
+    Value b = opEval(node->childB, frame);
+    if (!valueTypeValid(a.type)) return opSetNone(out);
+    if (!valueIsArrayType(a.type) || !a.payload) {
+        float fa = valueAsFloat(a);
+        float fb = valueAsFloat(b);
+        bool right = std::isnan(fa) || std::isnan(fb) || (op == arithMin ? fb < fa : fb > fa);
+        *out = right ? b : a;
+        return out;
+    }
+    switch (a.type) {
+    case typeIntegers: *out = elementWise<op, false, int32_t>(a, b); return out;
+    case typeFloats: *out = elementWise<op, false, float>(a, b); return out;
+    case typeVectors: *out = elementWise<op, false, Vector4>(a, b); return out;
+    default: *out = tempValueOfType(a.type); return out;
+    }
+}
+
+}  // namespace
+
+Value* opSub(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithSub, false>(out, frame, node); }
+Value* opAdd(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithAdd, false>(out, frame, node); }
+Value* opMul(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithMul, false>(out, frame, node); }
+Value* opDiv(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithDiv, false>(out, frame, node); }
+Value* opMod(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithMod, false>(out, frame, node); }
+Value* opAddAssign(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithAdd, true>(out, frame, node); }
+Value* opSubAssign(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithSub, true>(out, frame, node); }
+Value* opMulAssign(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithMul, true>(out, frame, node); }
+Value* opDivAssign(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithDiv, true>(out, frame, node); }
+Value* opModAssign(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithMod, true>(out, frame, node); }
+Value* opMin(Value* out, ExecFrame* frame, CodeNode* node) { return choose<arithMin>(out, frame, node); }
+Value* opMax(Value* out, ExecFrame* frame, CodeNode* node) { return choose<arithMax>(out, frame, node); }
+
+Value* opLog(Value* out, ExecFrame* frame, CodeNode* node) {
+    float x = valueAsFloat(opEval(node->childA, frame));
+    float base = valueAsFloat(opEval(node->childB, frame));
+    *out = valueTempFloat(float(std::log((long double)x) / std::log((long double)base)));
+    return out;
+}
+
+Value* opPow(Value* out, ExecFrame* frame, CodeNode* node) {
+    float x = valueAsFloat(opEval(node->childA, frame));
+    float y = valueAsFloat(opEval(node->childB, frame));
+    *out = valueTempFloat(float(std::pow(double(x), double(y))));
+    return out;
+}

@@ -1,0 +1,123 @@
+// The integer range "..", the sharing assignment "<<", the logical operators
+// and the sequence operator ";".
+#include "script/operators.h"
+#include "script/ops_common.h"
+
+// Both ends included, counting down when the right end is the smaller.
+Value* opRange(Value* out, ExecFrame* frame, CodeNode* node) {
+    int32_t a = valueAsInteger(opEval(node->childA, frame));
+    int32_t b = valueAsInteger(opEval(node->childB, frame));
+    int64_t count = (a <= b ? int64_t(b) - a : int64_t(a) - b) + 1;
+    if (!countWithinLimit(count)) count = 0;
+    Value result = opTempArray(typeIntegers, int32_t(count));
+    int32_t* to = opTempData<int32_t>(result);
+    int64_t step = a <= b ? 1 : -1;
+    for (int64_t i = 0; i < count; i++) to[i] = int32_t(a + i * step);
+    *out = result;
+    return out;
+}
+
+// ---- "<<" ----
+
+static bool cellOutlives(const VariableSet* owner, const void* cell) {
+    return variableSetOwnsCell(owner, cell) || (scriptGlobals.scalarPool && variableSetOwnsCell(&scriptGlobals, cell)) ||
+           (scriptConstants.scalarPool && variableSetOwnsCell(&scriptConstants, cell));
+}
+
+// An ARRAY that now shares the right's elements may hold cells that die
+// before its own cell does (views into temporaries, members of another
+// object); only then does it get copies of its own, which ends the sharing.
+static void keepElementsAlive(Value a) {
+    VariableSet* owner = variableSetOwningCell(a.payload);
+    if (owner == &scriptTemporaries) return;
+    if (!owner) owner = &scriptGlobals;
+    SharedArray<Value>* values = valueValuesCell(a);
+    for (int32_t i = 0; i < opCellCount(valueArrayCell(a)); i++) {
+        Value e = values->data[i];
+        if (opHasCell(e) && !cellOutlives(owner, e.payload)) {
+            valueDetachElements(owner, values);
+            return;
+        }
+    }
+}
+
+// Arrays share the right's block (converted first when its type differs);
+// scalars are copied or converted into the left's cell.
+Value* opTransfer(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value a = opEval(node->childA, frame);
+    Value b = opEval(node->childB, frame);
+    *out = a;
+    if (!valueTypeValid(a.type) || !a.payload) return out;
+    if (valueIsArrayType(a.type)) {
+        ArrayCell* source = opArrayAs(a.type, b);
+        ArrayCell* dest = valueArrayCell(a);
+        if (dest->data != source->data) arrayCellShare(dest, source);
+        if (a.type == typeArray) keepElementsAlive(a);
+    } else if (a.type == b.type) {
+        valueCopyByType(a, b);
+    } else {
+        valueAssignConvert(a, b);
+    }
+    return out;
+}
+
+// ---- logic ----
+
+static bool evalTruth(CodeNode* child, ExecFrame* frame) {
+    Value v = opEval(child, frame);
+    return valueTruth(&v);
+}
+
+// "and", "or", "xor" and the unnamed "and not" evaluate both sides.
+Value* opAnd(Value* out, ExecFrame* frame, CodeNode* node) {
+    bool a = evalTruth(node->childA, frame);
+    bool b = evalTruth(node->childB, frame);
+    *out = valueTempInteger(a && b);
+    return out;
+}
+
+Value* opAndNot(Value* out, ExecFrame* frame, CodeNode* node) {
+    bool a = evalTruth(node->childA, frame);
+    bool b = evalTruth(node->childB, frame);
+    *out = valueTempInteger(a && !b);
+    return out;
+}
+
+Value* opOr(Value* out, ExecFrame* frame, CodeNode* node) {
+    bool a = evalTruth(node->childA, frame);
+    bool b = evalTruth(node->childB, frame);
+    *out = valueTempInteger(a || b);
+    return out;
+}
+
+Value* opXor(Value* out, ExecFrame* frame, CodeNode* node) {
+    bool a = evalTruth(node->childA, frame);
+    bool b = evalTruth(node->childB, frame);
+    *out = valueTempInteger(a != b);
+    return out;
+}
+
+Value* opNot(Value* out, ExecFrame* frame, CodeNode* node) {
+    *out = valueTempInteger(!evalTruth(node->childA, frame));
+    return out;
+}
+
+// "andf" and "orf" stop at the left when it decides, and give the deciding
+// operand itself.
+Value* opAndThen(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value a = opEval(node->childA, frame);
+    *out = valueTruth(&a) ? opEval(node->childB, frame) : a;
+    return out;
+}
+
+Value* opOrElse(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value a = opEval(node->childA, frame);
+    *out = valueTruth(&a) ? a : opEval(node->childB, frame);
+    return out;
+}
+
+Value* opSemicolon(Value* out, ExecFrame* frame, CodeNode* node) {
+    opEval(node->childA, frame);
+    *out = opEval(node->childB, frame);
+    return out;
+}
