@@ -7,6 +7,7 @@
 #include "script/builtins_array.h"
 #include "script/builtins_bitwise.h"
 #include "script/builtins_numeric.h"
+#include "script/builtins_text.h"
 #include "script/builtins_vector.h"
 #include "script/call_record.h"
 
@@ -37,8 +38,8 @@ const BuiltinRow builtinNamed[kBuiltinNamedCount] = {
     {"eval", PENDING}, {"e:find", PENDING}, {"e:compile", PENDING},
     {"e:merge", PENDING}, {"e:link", PENDING}, {"e:clear", PENDING},
     {"ini:read", PENDING}, {"ini:write", NOTHING},
-    {"lopen", PENDING}, {"lprint", PENDING}, {"lwrite", PENDING},
-    {"lprintln", PENDING}, {"lwriteln", PENDING},
+    {"lopen", builtinLopen}, {"lprint", builtinLprint}, {"lwrite", builtinLwrite},
+    {"lprintln", builtinLprintln}, {"lwriteln", builtinLwriteln},
     {"sequence", builtinSequence}, {"repeat", builtinRepeat}, {"resize", builtinResize},
     {"insert", builtinInsert}, {"feedin", builtinFeedin}, {"delete", builtinDelete},
     {"remove", builtinRemove}, {"include", builtinInclude}, {"excludef", builtinExcludef},
@@ -49,8 +50,8 @@ const BuiltinRow builtinNamed[kBuiltinNamedCount] = {
     {"or", builtinOr}, {"and", builtinAnd}, {"nand", builtinNand}, {"xor", builtinXor},
     {"shr", builtinShr}, {"shl", builtinShl}, {"nob", builtinNob},
     {"rands", builtinRands}, {"vectors", builtinVectors}, {"xform2", builtinXform2}, {"v:swap", builtinSwap},
-    {"atom", PENDING}, {"string:make", PENDING}, {"string:load", PENDING},
-    {"string:form", PENDING}, {"binary:load", PENDING},
+    {"atom", builtinAtom}, {"string:make", builtinStringMake}, {"string:load", PENDING},
+    {"string:form", builtinStringForm}, {"binary:load", PENDING},
     {"factory", PENDING}, {"own", PENDING}, {"q:queue", PENDING},
     {"q:unqueue", PENDING}, {"q:pause", PENDING}, {"q:unpause", PENDING},
     {"rendSetCoords", HOSTED}, {"rendSetPassParams", HOSTED}, {"rendSetPassColors", HOSTED},
@@ -174,8 +175,7 @@ const char* const placeholderBuiltins[] = {
     // evals
     "eval", "e:find", "e:compile", "e:merge", "e:link", "e:clear",
     // text and log
-    "lopen", "lprint", "lwrite", "lprintln", "lwriteln", "atom", "string:make",
-    "string:load", "string:form", "binary:load",
+    "string:load", "binary:load",
 };
 const int32_t placeholderBuiltinCount =
     int32_t(sizeof(placeholderBuiltins) / sizeof(placeholderBuiltins[0]));

@@ -1,0 +1,295 @@
+#include "script/builtins_text.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/limits.h"
+#include "core/log_sink.h"
+#include "data/game_config.h"
+#include "data/path.h"
+#include "data/vfs.h"
+#include "script/builtins_support.h"
+#include "script/conversions.h"
+#include "script/interpreter.h"
+
+struct TextBuiltinsState {
+    Atom atomAppend;  // interned on first use
+};
+
+static TextBuiltinsState textState;
+
+namespace {
+
+// ARRAY values may nest, even inside themselves; text follows them this deep.
+constexpr int32_t kTextNestingLimit = 64;
+
+// printf into the end of a growing text: nothing is ever cut short.
+void textFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void textFormat(std::string& out, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int n = vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (n > 0) {
+        size_t at = out.size();
+        out.resize(at + size_t(n) + 1);
+        vsnprintf(&out[at], size_t(n) + 1, format, again);
+        out.resize(at + size_t(n));
+    }
+    va_end(again);
+}
+
+int32_t cellCount(Value v) { return builtinCellCount(valueArrayCell(v)); }
+
+// Element i of an array value: an ARRAY's own element or a view in place.
+Value elementAt(Value array, int32_t i) {
+    void* data = valueArrayCell(array)->data;
+    if (array.type == typeArray) return static_cast<Value*>(data)[i];
+    size_t size = size_t(elementSizeByType[array.type]);
+    return Value{elementTypeOf(array.type), static_cast<char*>(data) + size_t(i) * size};
+}
+
+bool valueLive(Value v) { return v.type != typeNone && valueTypeValid(v.type) && v.payload; }
+
+void referenceText(std::string& out, uint32_t handle, TextMode mode) {
+    ObjectClassInfo info{};
+    if (handleLive(handle) && scriptObjectAccess.classInfo(handle, &info)) {
+        textFormat(out, "%s#%i", atomName(info.name), info.index);
+    } else if (mode == textBraced) {
+        out += "nul";
+    }
+}
+
+void arrayText(std::string& out, Value v, TextMode mode, int32_t depth);
+
+void valueText(std::string& out, Value v, TextMode mode, int32_t depth) {
+    if (!valueLive(v)) return;
+    switch (v.type) {
+        case typeInteger: textFormat(out, "%i", *valueIntegerCell(v)); return;
+        case typeFloat: textFormat(out, "%f", double(*valueFloatCell(v))); return;
+        case typeVector: {
+            const Vector4& q = *valueVectorCell(v);
+            textFormat(out, "|%f %f %f %f|", double(q.x), double(q.y), double(q.z), double(q.w));
+            return;
+        }
+        case typeAtom: out += atomName(*valueAtomCell(v)); return;
+        case typeReference: referenceText(out, *valueHandleCell(v), mode); return;
+        // The handle's full value: it identifies the object for as long as it lives.
+        case typeInstance: textFormat(out, "%" PRIu32, handleLive(*valueHandleCell(v))); return;
+        default: arrayText(out, v, mode, depth); return;
+    }
+}
+
+void arrayText(std::string& out, Value v, TextMode mode, int32_t depth) {
+    if (depth >= kTextNestingLimit) return;
+    ArrayPin pin(v);
+    int32_t n = cellCount(v);
+    if (mode == textBraced) out += "{ ";
+    for (int32_t i = 0; i < n; i++) {
+        if (i > 0) out += mode == textBraced ? " , " : " ";
+        valueText(out, elementAt(v, i), mode, depth + 1);
+    }
+    if (mode == textBraced) out += " }";
+}
+
+void resultScriptString(CallRecord* record, const std::string& text) {
+    SharedArray<int32_t> s = scriptStringFromBytes(text.data(), int64_t(text.size()));
+    callResultIntegers(record, &s);
+}
+
+// ---- "atom" ----
+
+void atomPart(std::string& out, const char* part) {
+    if (!out.empty()) out += '_';
+    out += part;
+}
+
+void atomPartInt(std::string& out, int32_t n) {
+    if (!out.empty()) out += '_';
+    textFormat(out, "%i", n);
+}
+
+void atomPartsOfIntegers(std::string& out, const SharedArray<int32_t>* a) {
+    for (int32_t i = 0; i < builtinArrayCount(a); i++) atomPartInt(out, a->data[i]);
+}
+
+void atomPartsOfAtoms(std::string& out, const SharedArray<Atom>* a) {
+    for (int32_t i = 0; i < builtinArrayCount(a); i++) atomPart(out, atomName(a->data[i]));
+}
+
+void atomParts(std::string& out, Value v) {
+    switch (v.type) {
+        case typeInteger: atomPartInt(out, *valueIntegerCell(v)); return;
+        case typeFloat:
+        case typeVector: atomPartInt(out, valueToInteger(v)); return;
+        case typeAtom: atomPart(out, atomName(*valueAtomCell(v))); return;
+        case typeReference: atomPart(out, atomName(valueToAtom(v))); return;
+        case typeAtoms:
+        case typeReferences: atomPartsOfAtoms(out, valueGetAtoms(v)); return;
+        default: atomPartsOfIntegers(out, valueGetIntegers(v)); return;
+    }
+}
+
+// ---- "string:form" ----
+
+// The values after the format, arrays taking one place per element.
+struct FormValues {
+    const CallRecord* record;
+    int32_t arg = 1;
+    int32_t element = 0;
+};
+
+bool formNext(FormValues& it, Value* out) {
+    while (it.arg < builtinArgCount(it.record)) {
+        Value v = callArg(it.arg, it.record);
+        if (!valueIsArrayType(v.type)) {
+            it.arg++;
+            *out = v;
+            return true;
+        }
+        if (it.element < cellCount(v)) {
+            *out = elementAt(v, it.element++);
+            return true;
+        }
+        it.arg++;
+        it.element = 0;
+    }
+    return false;
+}
+
+// ---- the script log ----
+
+void logWrite(const std::string& text) {
+    logSinkWriteBytes(text.data(), &scriptLog, int32_t(text.size() > INT32_MAX ? INT32_MAX : text.size()));
+}
+
+void logPrintCodes(const SharedArray<int32_t>* a) {
+    int32_t n = builtinArrayCount(a);
+    std::string bytes(size_t(n), '\0');
+    for (int32_t i = 0; i < n; i++) bytes[size_t(i)] = char(a->data[i] & 0xff);
+    logSinkWriteBytes(bytes.data(), &scriptLog, n);
+}
+
+void logPrintArgs(CallRecord* record) {
+    for (int32_t i = 0; i < builtinArgCount(record); i++) {
+        Value v = callArg(i, record);
+        switch (v.type) {
+            case typeInteger:
+            case typeFloat:
+            case typeFloats:
+            case typeIntegers: logPrintCodes(valueGetIntegers(v)); break;
+            default: logSinkWriteText(callArgText(i, record), &scriptLog); break;
+        }
+    }
+}
+
+void logWriteArgs(CallRecord* record) {
+    for (int32_t i = 0; i < builtinArgCount(record); i++) {
+        std::string text;
+        valueTextAppend(text, callArg(i, record), textBraced);
+        text += ' ';
+        logWrite(text);
+    }
+}
+
+}  // namespace
+
+SharedArray<int32_t> scriptStringFromBytes(const char* bytes, int64_t length) {
+    SharedArray<int32_t> s;
+    if (length > kMaxScriptElements) length = kMaxScriptElements;
+    if (!bytes || length <= 0) {
+        arrayInit(s, 0);
+        return s;
+    }
+    arrayInit(s, int32_t(length));
+    for (int32_t i = 0; i < s.count; i++) s.data[i] = static_cast<signed char>(bytes[i]);
+    return s;
+}
+
+SharedArray<int32_t> scriptStringFromText(const char* text) {
+    return scriptStringFromBytes(text, text ? int64_t(strlen(text)) : 0);
+}
+
+SharedString scriptStringToText(SharedArray<int32_t> array, int32_t count) {
+    int32_t n = count < 0 ? 0 : count;
+    if (n > builtinArrayCount(&array)) n = builtinArrayCount(&array);
+    std::string bytes(size_t(n), '\0');
+    for (int32_t i = 0; i < n; i++) bytes[size_t(i)] = char(array.data[i] & 0xff);
+    arrayRelease(array);
+    SharedString s;
+    stringAssignText(n, s, bytes.data());
+    return s;
+}
+
+void valueTextAppend(std::string& out, Value v, TextMode mode) { valueText(out, v, mode, 0); }
+
+SharedString valueToText(Value v, TextMode mode) {
+    std::string text;
+    valueTextAppend(text, v, mode);
+    SharedString s;
+    stringAssignText(memByteSize(int64_t(text.size()), 1), s, text.data());
+    return s;
+}
+
+void builtinAtom(CallRecord* record) {
+    std::string text;
+    for (int32_t i = 0; i < builtinArgCount(record); i++) atomParts(text, callArg(i, record));
+    callResultAtom(record, atomIntern(text.c_str()));
+}
+
+void builtinStringMake(CallRecord* record) {
+    std::string text;
+    for (int32_t i = 0; i < builtinArgCount(record); i++) valueTextAppend(text, callArg(i, record), textPlain);
+    resultScriptString(record, text);
+}
+
+void builtinStringForm(CallRecord* record) {
+    if (builtinArgCount(record) < 2) return;
+    const char* format = callArgText(0, record);
+    if (!*format) return;
+    FormValues values{record};
+    std::string text;
+    for (const char* p = format; *p; p++) {
+        if (*p != '~') {
+            text += *p;
+            continue;
+        }
+        Value v;
+        if (formNext(values, &v)) valueTextAppend(text, v, textPlain);
+    }
+    resultScriptString(record, text);
+}
+
+void builtinLopen(CallRecord* record) {
+    Atom name = callArgAtom(0, record);
+    // A log name is one plain file name: it never leaves the work folder.
+    if (name == 0 || !pathIsPlainName(atomName(name))) return;
+    if (!gameConfig.workFolder) gameConfigOpenFolders();
+    if (!gameConfig.workFolder) return;
+    SharedString path = vfsDirFilePath(*gameConfig.workFolder, atomName(name), "txt");
+    if (!textState.atomAppend) textState.atomAppend = atomIntern("append");
+    if (callArgAtom(1, record) == textState.atomAppend) {
+        logSinkAppendFile(stringChars(path), &scriptLog);
+    } else {
+        logSinkSetFile(&scriptLog, stringChars(path));
+    }
+    textRelease(path);
+}
+
+void builtinLprint(CallRecord* record) { logPrintArgs(record); }
+
+void builtinLwrite(CallRecord* record) { logWriteArgs(record); }
+
+void builtinLprintln(CallRecord* record) {
+    logPrintArgs(record);
+    logSinkWriteText("\n", &scriptLog);
+}
+
+void builtinLwriteln(CallRecord* record) {
+    logWriteArgs(record);
+    logSinkWriteText("\n", &scriptLog);
+}
