@@ -10,6 +10,7 @@
 #include "script/builtins_text.h"
 #include "script/builtins_vector.h"
 #include "script/call_record.h"
+#include "script/runtime.h"
 
 // "new:menu" and "windowDesktop": the first argument is read as an atom; the
 // value is always an INSTANCE holding null.
@@ -28,7 +29,7 @@ const BuiltinRow builtinNamed[kBuiltinNamedCount] = {
     {"seqi", builtinSeqi}, {"seqv", builtinSeqv}, {"seqf", builtinSeqf},
     {"free", builtinFree}, {"clear", builtinClear}, {"copy", builtinCopy},
     {"contain", PENDING}, {"zone", PENDING}, {"fullname", PENDING},
-    {"sys:purge", PENDING}, {"sys:reboot", PENDING}, {"sys:snapshot", PENDING},
+    {"sys:purge", builtinSysPurge}, {"sys:reboot", builtinSysReboot}, {"sys:snapshot", PENDING},
     {"sys:export", PENDING}, {"sys:import", PENDING}, {"sys:zones", PENDING},
     {"sys:directory", PENDING}, {"sys:select", PENDING}, {"sys:delete", PENDING},
     {"sys:group", PENDING}, {"sys:version", PENDING}, {"sys:caps", PENDING},
@@ -168,7 +169,7 @@ const BuiltinRename builtinRenames[kBuiltinRenameCount] = {
 // them. Each family drops its names here as it binds its handlers.
 const char* const placeholderBuiltins[] = {
     // system, settings and queue
-    "contain", "zone", "fullname", "sys:purge", "sys:reboot", "sys:snapshot", "sys:export",
+    "contain", "zone", "fullname", "sys:snapshot", "sys:export",
     "sys:import", "sys:zones", "sys:directory", "sys:select", "sys:delete", "sys:group",
     "sys:version", "sys:caps", "ini:read", "factory", "own", "q:queue", "q:unqueue",
     "q:pause", "q:unpause",

@@ -1,0 +1,342 @@
+#include "script/runtime.h"
+
+#include <algorithm>
+#include <clocale>
+#include <cstring>
+
+#include "core/arena.h"
+#include "core/memory.h"
+#include "data/database.h"
+#include "data/hooks.h"
+#include "script/builtins_support.h"
+#include "script/globals.h"
+#include "script/instances.h"
+#include "script/module.h"
+#include "script/script_class.h"
+#include "script/script_object.h"
+#include "script/variable_set.h"
+
+RuntimeState runtimeState;
+
+static void noEngineOwners() {}
+
+RuntimeHooks runtimeHooks = {
+    .engineOwnerRoots = noEngineOwners,
+};
+
+namespace {
+
+// ARRAY values may nest, even inside themselves; the walks follow them this deep.
+constexpr int32_t kArrayNestingLimit = 16;
+
+// Weight of one instance visit for the loading indicator.
+constexpr int32_t kCollectorBusyWeight = 250;
+
+void runtimeAtoms() {
+    RuntimeState& r = runtimeState;
+    if (r.atomBootup) return;
+    r.atomBootup = atomIntern("bootup");
+    r.atomImport = atomIntern("import");
+    r.atomReboot = atomIntern("reboot");
+    r.atomShutdown = atomIntern("shutdown");
+}
+
+bool valueLive(Value v) { return v.type != typeNone && valueTypeValid(v.type) && v.payload; }
+
+Value elementAt(Value array, int32_t i) {
+    void* data = valueArrayCell(array)->data;
+    if (array.type == typeArray) return static_cast<Value*>(data)[i];
+    size_t size = size_t(elementSizeByType[array.type]);
+    return Value{elementTypeOf(array.type), static_cast<char*>(data) + size_t(i) * size};
+}
+
+// The entry class's static instance, reused when live, else made with
+// initialising creation; none for a missing or "share" class.
+uint32_t entryInstanceMake(Atom entryClass) {
+    ClassEntry* entry = classFind(entryClass);
+    if (!entry || entry->scriptClass->share) return 0;
+    ScriptObject* object = entry->instances.count > 0 ? entry->instances.data[0] : nullptr;
+    if (!object || (object->stateFlags & objectDeleted)) object = instanceGetOrCreate(entry, 0, true);
+    return scriptObjectHandle(object);
+}
+
+void rebootAfresh(Atom entryClass) {
+    instanceState.phaseEvent = runtimeState.atomReboot;
+    setlocale(LC_ALL, "C");
+    instancesClearAll();
+    globalsResetFromConstants();
+    runtimeState.mainInstance = entryInstanceMake(entryClass);
+    instanceState.phaseEvent = 0;
+}
+
+// ---- teardown of the globals ----
+
+// References die with the instances: REFERENCE cells become null and
+// REFERENCES arrays are emptied, also inside ARRAY globals, where only the
+// cells the globals own are touched.
+void clearReferences(Value v, int32_t depth) {
+    if (!valueLive(v)) return;
+    if (v.type == typeReference) {
+        *valueHandleCell(v) = 0;
+    } else if (v.type == typeReferences) {
+        arrayCellRelease(valueArrayCell(v));
+    } else if (v.type == typeArray && depth < kArrayNestingLimit) {
+        ArrayCell* a = valueArrayCell(v);
+        for (int32_t i = 0; i < builtinCellCount(a); i++) {
+            Value e = static_cast<Value*>(a->data)[i];
+            if (variableSetOwnsCell(&scriptGlobals, e.payload)) clearReferences(e, depth + 1);
+        }
+    }
+}
+
+// ---- the collector ----
+
+// The live instance behind a handle, for a handle the collector found in a
+// value: stale and engine handles give null.
+ScriptObject* instanceOfHandle(uint32_t handle) { return handle ? scriptObjectGet(handle) : nullptr; }
+
+// A reference met by a scan: to a deleted instance it becomes null; a
+// marked instance is reachable after all. True when the mark was cleared.
+bool visitReference(uint32_t* cell) {
+    ScriptObject* o = instanceOfHandle(*cell);
+    if (!o) {
+        *cell = 0;
+        return false;
+    }
+    if (o->stateFlags & objectDeleted) {
+        *cell = 0;
+        return false;
+    }
+    if (!(o->stateFlags & objectMarked)) return false;
+    o->stateFlags &= ~objectMarked;
+    return true;
+}
+
+void pushItem(Value v, int32_t depth) {
+    *arrayPushInt(runtimeState.scanStack) = CollectorItem{v, depth};
+}
+
+void pushMembers(ScriptObject* o) {
+    VariableSet* members = &o->members;
+    for (int32_t i = 0; i < variableSetCount(members); i++) {
+        Value v = variableSetValueAt(members, i);
+        if (valueLive(v) && (v.type == typeReference || valueIsArrayType(v.type))) pushItem(v, 0);
+    }
+}
+
+void visitReferenceDeep(uint32_t* cell) {
+    if (visitReference(cell)) pushMembers(scriptObjectGet(*cell));
+}
+
+// Depth first over what the instance reaches, on an explicit stack, so a
+// long chain of references costs heap, not native stack.
+void scanDeep(ScriptObject* root) {
+    SharedArray<CollectorItem>& stack = runtimeState.scanStack;
+    pushMembers(root);
+    while (stack.count > 0) {
+        CollectorItem item = stack.data[--stack.count];
+        Value v = item.value;
+        if (v.type == typeReference) {
+            visitReferenceDeep(valueHandleCell(v));
+            continue;
+        }
+        ArrayCell* a = valueArrayCell(v);
+        if (!a->data) continue;
+        memShrinkToFit(a->data);
+        int32_t n = builtinCellCount(a);
+        if (v.type == typeReferences) {
+            for (int32_t i = 0; i < n; i++) visitReferenceDeep(static_cast<uint32_t*>(a->data) + i);
+        } else if (v.type == typeArray && item.depth < kArrayNestingLimit) {
+            // Pushed last to first, so the elements are visited in order.
+            for (int32_t i = n - 1; i >= 0; i--) {
+                Value e = static_cast<Value*>(a->data)[i];
+                if (valueLive(e) && (e.type == typeReference || valueIsArrayType(e.type)))
+                    pushItem(e, item.depth + 1);
+            }
+        }
+    }
+}
+
+// Globals are scanned shallowly: references are checked, not followed;
+// the walk over the instances follows them.
+void scanShallow(Value v, int32_t depth) {
+    if (!valueLive(v)) return;
+    if (v.type == typeReference) {
+        visitReference(valueHandleCell(v));
+        return;
+    }
+    if (v.type != typeReferences && v.type != typeArray) return;
+    ArrayCell* a = valueArrayCell(v);
+    for (int32_t i = 0; i < builtinCellCount(a); i++) {
+        if (v.type == typeReferences) {
+            visitReference(static_cast<uint32_t*>(a->data) + i);
+        } else if (depth < kArrayNestingLimit) {
+            scanShallow(elementAt(v, i), depth + 1);
+        }
+    }
+}
+
+bool handleIsMarked(uint32_t word) {
+    const SharedArray<uint32_t>& marked = runtimeState.markedHandles;
+    return std::binary_search(marked.data, marked.data + marked.count, word);
+}
+
+void rootWord(uint32_t word) {
+    if (handleIsMarked(word)) collectorRootHandle(word);
+}
+
+void rootWords(const char* bytes, size_t length) {
+    for (size_t at = 0; at + 4 <= length; at += 4) {
+        uint32_t word;
+        memcpy(&word, bytes + at, 4);
+        rootWord(word);
+    }
+}
+
+// Temporaries carry no types, so the stretch in use (not yet rewound) is
+// read word by word: any word equal to a marked instance's handle keeps that
+// instance. A number that happens to match only delays its collection.
+void rootTemporaries(const VariableSet* set) {
+    if (!set->scalarPool || !set->arrayPool) return;
+    for (ArenaChunk* c = set->scalarPool->first; c; c = c == set->scalarPool->current ? nullptr : c->next)
+        rootWords(arenaChunkData(c), size_t(c->used));
+    for (ArenaChunk* c = set->arrayPool->first; c; c = c == set->arrayPool->current ? nullptr : c->next) {
+        for (int32_t at = 0; at + int32_t(sizeof(ArrayCell)) <= c->used; at += int32_t(sizeof(ArrayCell))) {
+            ArrayCell cell;
+            memcpy(&cell, arenaChunkData(c) + at, sizeof cell);
+            if (cell.data) rootWords(static_cast<const char*>(cell.data), memUsedSize(cell.data));
+        }
+    }
+}
+
+// Step 1: every dynamic instance is marked; false when there is none.
+bool markDynamic() {
+    SharedArray<uint32_t>& marked = runtimeState.markedHandles;
+    marked.count = 0;
+    for (ScriptObject* o = instanceFirst(); o; o = instanceNext()) {
+        busySignalRedraw(kCollectorBusyWeight);
+        if (o->index == 0) continue;
+        o->stateFlags |= objectMarked;
+        *arrayPushInt(marked) = o->handle;
+    }
+    std::sort(marked.data, marked.data + marked.count);
+    return marked.count > 0;
+}
+
+// Step 3: the walk in order; what stays marked becomes a candidate.
+void walkInstances() {
+    SharedArray<uint32_t>& work = runtimeState.workList;
+    for (ScriptObject* o = instanceFirst(); o; o = instanceNext()) {
+        busySignalRedraw(kCollectorBusyWeight);
+        if (!(o->stateFlags & objectMarked)) {
+            scanDeep(o);
+        } else if (o->stateFlags & objectDeleted) {
+            o->stateFlags &= ~objectMarked;
+        } else {
+            *arrayPushInt(work) = o->handle;
+        }
+    }
+}
+
+void rootValue(Value v, int32_t depth) {
+    if (!valueLive(v)) return;
+    if (v.type == typeReference) {
+        collectorRootHandle(*valueHandleCell(v));
+        return;
+    }
+    if (v.type != typeReferences && v.type != typeArray) return;
+    ArrayCell* a = valueArrayCell(v);
+    for (int32_t i = 0; i < builtinCellCount(a); i++) {
+        if (v.type == typeReferences) {
+            collectorRootHandle(static_cast<uint32_t*>(a->data)[i]);
+        } else if (depth < kArrayNestingLimit) {
+            rootValue(elementAt(v, i), depth + 1);
+        }
+    }
+}
+
+void shrinkScratch(SharedArray<uint32_t>& a) {
+    a.count = 0;
+    if (a.data) memShrinkToFit(a.data);
+}
+
+}  // namespace
+
+void runtimeBootup(Atom entryClass) {
+    runtimeAtoms();
+    databaseSetup();
+    moduleIndexBuild();
+    classBuildAll();
+    setlocale(LC_ALL, "C");
+    instancesClearAll();
+    instanceState.phaseEvent = runtimeState.atomBootup;
+    globalsResetFromConstants();
+    runtimeState.mainInstance = entryInstanceMake(entryClass);
+    instanceState.phaseEvent = 0;
+}
+
+void runtimeTeardown(Atom event) {
+    SharedArray<uint32_t> live;
+    for (ScriptObject* o = instanceFirst(); o; o = instanceNext())
+        if (!(o->stateFlags & objectDeleted)) *arrayPushInt(live) = o->handle;
+    for (int32_t i = 0; i < live.count; i++) {
+        // A "free" branch may have deleted or destroyed a later one: it has
+        // had its events then.
+        ScriptObject* o = scriptObjectGet(live.data[i]);
+        if (o && !(o->stateFlags & objectDeleted)) o->raiseEventReverse(event);
+    }
+    arrayRelease(live);
+    for (int32_t i = 0; i < variableSetCount(&scriptGlobals); i++)
+        clearReferences(variableSetValueAt(&scriptGlobals, i), 0);
+    instancesClearAll();
+    runtimeState.mainInstance = 0;
+}
+
+void runtimeReboot(ChunkStream* stream, Atom entryClass) {
+    runtimeAtoms();
+    // No saved state is read yet, so an import fails, and a failed import
+    // reboots afresh; the stream stays its caller's.
+    (void)stream;
+    rebootAfresh(entryClass);
+}
+
+void runtimeShutdown() {
+    runtimeAtoms();
+    runtimeTeardown(runtimeState.atomShutdown);
+    classTableDestroy();
+}
+
+ScriptObject* runtimeMainInstance() { return instanceOfHandle(runtimeState.mainInstance); }
+
+void collectorRootHandle(uint32_t handle) {
+    ScriptObject* o = instanceOfHandle(handle);
+    if (o && !(o->stateFlags & objectDeleted)) o->stateFlags &= ~objectMarked;
+}
+
+void collectorRootValue(Value v) { rootValue(v, 0); }
+
+void instanceCollect() {
+    if (!markDynamic()) return;
+    for (int32_t i = 0; i < variableSetCount(&scriptGlobals); i++)
+        scanShallow(variableSetValueAt(&scriptGlobals, i), 0);
+    rootTemporaries(&scriptTemporaries);
+    rootTemporaries(&scriptReturnValues);
+    runtimeHooks.engineOwnerRoots();
+    walkInstances();
+    SharedArray<uint32_t>& work = runtimeState.workList;
+    for (int32_t i = 0; i < work.count; i++) {
+        ScriptObject* o = scriptObjectGet(work.data[i]);
+        // It keeps its mark, so the purge sends it "purge".
+        if (o && (o->stateFlags & objectMarked)) o->stateFlags |= objectDeleted;
+    }
+    shrinkScratch(work);
+    shrinkScratch(runtimeState.markedHandles);
+    runtimeState.scanStack.count = 0;
+}
+
+void builtinSysPurge(CallRecord*) { runtimeState.purgeRequested = 1; }
+
+void builtinSysReboot(CallRecord* record) {
+    runtimeState.rebootRequested = 1;
+    runtimeState.rebootSaveName = callArgAtom(0, record);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The runtime life cycle: the script side of booting a game, the teardown
+// that ends every instance with an event, reboot and shutdown, the collector
+// that finds unreachable instances, and the purge and reboot requests that
+// the frame step serves.
+#include <cstdint>
+
+#include "core/atoms.h"
+#include "core/shared_array.h"
+#include "script/call_record.h"
+#include "script/value.h"
+
+struct ChunkStream;
+struct ScriptObject;
+
+// One pending item of the collector's deep scan.
+struct CollectorItem {
+    Value value;
+    int32_t depth;  // ARRAY nesting below the member it came from
+};
+
+struct RuntimeState {
+    uint32_t mainInstance;  // handle of the entry class's static instance; 0 for none
+    int32_t purgeRequested;
+    uint8_t rebootRequested;
+    Atom rebootSaveName;
+    SharedArray<uint32_t> workList;        // collector candidates, in walk order
+    SharedArray<uint32_t> markedHandles;   // sorted, for the scan of the temporaries
+    SharedArray<CollectorItem> scanStack;  // the deep scan's explicit stack
+    Atom atomBootup, atomImport, atomReboot, atomShutdown;
+};
+
+extern RuntimeState runtimeState;
+
+// What the life cycle needs from the game objects above it. The objects
+// layer fills it in; until then no engine object owns an instance.
+struct RuntimeHooks {
+    // Hands the owner word of every sprite, layer and physics body to
+    // collectorRootHandle, so an owner stays alive while its objects do.
+    void (*engineOwnerRoots)();
+};
+
+extern RuntimeHooks runtimeHooks;
+
+// Databases, modules, classes, locale "C", phase "bootup", globals from
+// their constants and the entry class's static instance.
+void runtimeBootup(Atom entryClass);
+// Every live instance gets the event through its "free" branches; then
+// REFERENCE values among the globals are cleared and every instance is
+// destroyed without further events.
+void runtimeTeardown(Atom event);
+// The instances made anew: from a snapshot read off the stream (phase
+// "import"), or else from the entry class (phase "reboot"). Until saved
+// states are read, a stream counts as a failed import.
+void runtimeReboot(ChunkStream* stream, Atom entryClass);
+// runtimeTeardown ("shutdown"), then every class freed.
+void runtimeShutdown();
+// The entry class's static instance; null when there is none.
+ScriptObject* runtimeMainInstance();
+
+// Marks every instance that the roots cannot reach as deleted; instancePurge
+// destroys them. Roots: static instances, globals, the temporaries in use,
+// and what runtimeHooks and the timed calls hand in.
+void instanceCollect();
+// Root sources outside the globals call these while a collection runs.
+void collectorRootHandle(uint32_t handle);
+void collectorRootValue(Value v);
+
+// "sys:purge" and "sys:reboot" [save name]: requests the next frame step serves.
+void builtinSysPurge(CallRecord* record);
+void builtinSysReboot(CallRecord* record);
