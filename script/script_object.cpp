@@ -5,6 +5,7 @@
 #include "core/limits.h"
 #include "core/memory.h"
 #include "core/object_table.h"
+#include "data/chunk_stream.h"
 #include "script/code_node.h"
 #include "script/conversions.h"
 #include "script/instances.h"
@@ -301,6 +302,222 @@ void eventObjectBranchNames(EventObject*, SharedArray<Atom>* names) { names->cou
 
 // ---- member blocks ----
 
-bool ScriptObject::loadMembers(ChunkStream*) { return false; }
+static bool writeNothingReference(ChunkStream* stream, uint32_t) {
+    int32_t none = 0;
+    return streamWriteInts(stream, &none, 1);
+}
 
-bool ScriptObject::saveMembers(ChunkStream*) { return false; }
+// Without the saved-state stream a stored object cannot be found again.
+static bool readNullReference(ChunkStream* stream, VariableSet*, uint32_t* handle) {
+    int32_t n = 0;
+    if (!streamReadInts(stream, &n, 1)) return false;
+    *handle = 0;
+    return n <= 0;
+}
+
+ObjectStreamRefs objectStreamRefs = {writeNothingReference, readNullReference};
+
+// Deeper ARRAY values are written as none, so a self-holding array ends.
+constexpr int32_t kArrayNestingMax = 32;
+// Array bodies are read in batches, so a corrupt count fails at the stream's
+// end instead of allocating what it claims.
+constexpr int32_t kReadBatch = 4096;
+
+static bool writeByte(ChunkStream* stream, uint8_t byte) { return streamWrite(stream, streamTypeChar, &byte, 1); }
+static bool readByte(ChunkStream* stream, uint8_t* byte) { return streamRead(stream, streamTypeChar, byte, 1); }
+
+static bool writeTypedValue(ChunkStream* stream, Value v, int32_t depth);
+
+static bool writeArrayBody(ChunkStream* stream, Value v, int32_t depth) {
+    const ArrayCell* a = valueArrayCell(v);
+    int32_t n = a->data ? a->count : 0;
+    if (!streamWriteInts(stream, &n, 1)) return false;
+    switch (v.type) {
+    case typeArray:
+        for (int32_t i = 0; i < n; i++) {
+            Value e = static_cast<Value*>(a->data)[i];
+            if (depth >= kArrayNestingMax && e.type == typeArray) e = Value{typeNone, nullptr};
+            if (!writeTypedValue(stream, e, depth + 1)) return false;
+        }
+        return true;
+    case typeIntegers: return streamWriteInts(stream, static_cast<int32_t*>(a->data), n);
+    case typeFloats: return streamWriteFloats(stream, static_cast<float*>(a->data), n);
+    case typeVectors: return streamWriteFloats(stream, static_cast<float*>(a->data), int32_t(int64_t(n) * 4));
+    case typeAtoms: return streamWriteAtoms(stream, static_cast<Atom*>(a->data), n);
+    case typeReferences:
+        for (int32_t i = 0; i < n; i++)
+            if (!objectStreamRefs.write(stream, static_cast<uint32_t*>(a->data)[i])) return false;
+        return true;
+    default: return true;
+    }
+}
+
+static bool writeTypedValue(ChunkStream* stream, Value v, int32_t depth) {
+    uint32_t type = v.payload && valueTypeValid(v.type) ? v.type : typeNone;
+    if (!writeByte(stream, uint8_t(type))) return false;
+    switch (type) {
+    case typeNone:
+    case typeInstance:
+    case typeInstances: return true;
+    case typeInteger: return streamWriteInts(stream, valueIntegerCell(v), 1);
+    case typeFloat: return streamWriteFloats(stream, valueFloatCell(v), 1);
+    case typeVector: return streamWriteFloats(stream, &valueVectorCell(v)->x, 4);
+    case typeAtom: return streamWriteAtoms(stream, valueAtomCell(v), 1);
+    case typeReference: return objectStreamRefs.write(stream, handleLive(*valueHandleCell(v)));
+    default: return writeArrayBody(stream, v, depth);
+    }
+}
+
+bool ScriptObject::saveMembers(ChunkStream* stream) {
+    int32_t n = members.names.count;
+    if (!streamWriteInts(stream, &n, 1)) return false;
+    if (!writeByte(stream, (stateFlags & objectPositional) ? 1 : 0)) return false;
+    for (int32_t i = 0; i < n; i++) {
+        if (!streamWriteAtoms(stream, &members.names.data[i], 1)) return false;
+        if (!writeTypedValue(stream, members.values.data[i], 0)) return false;
+    }
+    return true;
+}
+
+// Reads count elements of the array type into a fresh array.
+template <typename T>
+static bool readElements(ChunkStream* stream, uint32_t type, int32_t count, SharedArray<T>* out) {
+    for (int32_t done = 0; done < count;) {
+        int32_t k = count - done < kReadBatch ? count - done : kReadBatch;
+        T* slot = arrayGrow(*out, k);
+        bool ok = false;
+        switch (type) {
+        case typeIntegers: ok = streamReadInts(stream, reinterpret_cast<int32_t*>(slot), k); break;
+        case typeFloats: ok = streamReadFloats(stream, reinterpret_cast<float*>(slot), k); break;
+        case typeVectors: ok = streamReadFloats(stream, reinterpret_cast<float*>(slot), k * 4); break;
+        case typeAtoms: ok = streamReadAtoms(stream, reinterpret_cast<Atom*>(slot), k); break;
+        default: break;
+        }
+        if (!ok) return false;
+        done += k;
+    }
+    return true;
+}
+
+static bool readCount(ChunkStream* stream, int32_t* count) {
+    return streamReadInts(stream, count, 1) && countWithinLimit(*count);
+}
+
+template <typename T>
+static bool readTypedArray(ChunkStream* stream, Value target) {
+    int32_t count = 0;
+    if (!readCount(stream, &count)) return false;
+    SharedArray<T> read;
+    if (!readElements(stream, target.type, count, &read)) {
+        arrayRelease(read);
+        return false;
+    }
+    if (!read.data) arrayInit(read, 0);  // a block of its own even when empty
+    arrayShareAssign(*valueTypedCell<T>(target), read);
+    arrayRelease(read);
+    return true;
+}
+
+static bool readReferences(ChunkStream* stream, VariableSet* owner, Value target) {
+    int32_t count = 0;
+    if (!readCount(stream, &count)) return false;
+    SharedArray<uint32_t> read;
+    for (int32_t i = 0; i < count; i++) {
+        uint32_t handle = 0;
+        if (!objectStreamRefs.read(stream, owner, &handle)) {
+            arrayRelease(read);
+            return false;
+        }
+        *arrayPushInt(read) = handle;
+    }
+    if (!read.data) arrayInit(read, 0);
+    arrayShareAssign(*valueTypedCell<uint32_t>(target), read);
+    arrayRelease(read);
+    return true;
+}
+
+static bool readTypedInto(ChunkStream* stream, VariableSet* owner, Value* target, int32_t depth);
+
+static bool readArrayValues(ChunkStream* stream, VariableSet* owner, Value target, int32_t depth) {
+    SharedArray<Value>* elements = valueValuesCell(target);
+    int32_t count = 0;
+    bool ok = readCount(stream, &count) && depth < kArrayNestingMax;
+    // Grown element by element: the count is only trusted as far as the
+    // stream delivers.
+    arrayCellRelease(reinterpret_cast<ArrayCell*>(elements));
+    for (int32_t i = 0; ok && i < count; i++) {
+        valueArrayAppend(elements, 1);
+        Value e = Value{typeNone, nullptr};
+        ok = readTypedInto(stream, owner, &e, depth + 1);
+        elements->data[i] = e;
+    }
+    if (!ok) arrayCellRelease(reinterpret_cast<ArrayCell*>(elements));
+    return ok;
+}
+
+static bool readBody(ChunkStream* stream, VariableSet* owner, Value target, int32_t depth) {
+    switch (target.type) {
+    case typeInteger: return streamReadInts(stream, valueIntegerCell(target), 1);
+    case typeFloat: return streamReadFloats(stream, valueFloatCell(target), 1);
+    case typeVector: {
+        Vector4 v;
+        if (!streamReadFloats(stream, &v.x, 4)) return false;
+        *valueVectorCell(target) = v;
+        return true;
+    }
+    case typeAtom: return streamReadAtoms(stream, valueAtomCell(target), 1);
+    case typeReference: {
+        uint32_t handle = 0;
+        if (!objectStreamRefs.read(stream, owner, &handle)) return false;
+        *valueHandleCell(target) = handle;
+        return true;
+    }
+    case typeInstance: *valueHandleCell(target) = 0; return true;
+    case typeInstances: arrayCellRelease(valueArrayCell(target)); return true;
+    case typeArray: return readArrayValues(stream, owner, target, depth);
+    case typeIntegers: return readTypedArray<int32_t>(stream, target);
+    case typeFloats: return readTypedArray<float>(stream, target);
+    case typeVectors: return readTypedArray<Vector4>(stream, target);
+    case typeAtoms: return readTypedArray<Atom>(stream, target);
+    case typeReferences: return readReferences(stream, owner, target);
+    default: return false;
+    }
+}
+
+// The stored type byte, then the body into the target: stored none clears
+// it, a target of type none gets fresh storage from the owner, another type
+// than the target's fails.
+static bool readTypedInto(ChunkStream* stream, VariableSet* owner, Value* target, int32_t depth) {
+    uint8_t type = 0;
+    if (!readByte(stream, &type) || !valueTypeValid(type)) return false;
+    if (type == typeNone) {
+        valueClear(*target);
+        return true;
+    }
+    if (target->type == typeNone || !target->payload) *target = variableSetAllocValue(owner, type, 0);
+    else if (target->type != type) return false;
+    return readBody(stream, owner, *target, depth);
+}
+
+bool ScriptObject::loadMembers(ChunkStream* stream) {
+    int32_t count = 0;
+    uint8_t positional = 0;
+    if (!streamReadInts(stream, &count, 1) || !readByte(stream, &positional)) return false;
+    if (!countWithinLimit(count)) return false;
+    objectSetPositional(this, positional != 0);
+    // A positional set takes the count; it grows only as entries arrive.
+    if (positional && count < members.values.count) variableSetResize(&members, count);
+    for (int32_t i = 0; i < count; i++) {
+        Atom name = 0;
+        if (!streamReadAtoms(stream, &name, 1)) return false;
+        int32_t position = positional ? i : variableSetFind(&members, name);
+        if (position < 0) position = members.values.count;
+        memberPlaceAt(this, position, name);
+        Value target = members.values.data[position];
+        if (!readTypedInto(stream, &members, &target, 0)) return false;
+        // Script code run by a reference read may have changed the set.
+        if (position < members.values.count) members.values.data[position] = target;
+    }
+    rebindCallbacks();
+    return true;
+}

@@ -73,6 +73,10 @@ struct ScriptObject {
     virtual bool canSaveMembers(bool excludeStatic);
     virtual bool canBeSaved() { return true; }
     virtual bool wantsLoadEvent() { return true; }
+    // The member block: the count, the positional byte, then each member's
+    // name and typed value. Loading reads by position or by name (names not
+    // held yet are appended); a stored type that contradicts a member's
+    // fails, and what was read before stays.
     virtual bool loadMembers(ChunkStream* stream);
     virtual bool saveMembers(ChunkStream* stream);
     // Copies the positions both objects hold with the same type.
@@ -109,6 +113,16 @@ struct EventObject : ScriptObject {
     // The class's base type, or else its name, is in the list.
     virtual bool isA(const SharedArray<Atom>& list);
 };
+
+// How member blocks store REFERENCE values: the saved-state stream puts its
+// stored-reference form here. Until then a reference is written as null and
+// a stored object cannot be read back (the read fails).
+struct ObjectStreamRefs {
+    bool (*write)(ChunkStream* stream, uint32_t handle);
+    // owner: the member set the reference is read into.
+    bool (*read)(ChunkStream* stream, VariableSet* owner, uint32_t* handle);
+};
+extern ObjectStreamRefs objectStreamRefs;
 
 // A new EventObject, the native object of base type "object".
 EventObject* eventObjectNew();
