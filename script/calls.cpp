@@ -1,0 +1,469 @@
+#include "script/calls.h"
+
+#include <cstring>
+
+#include "core/memory.h"
+#include "script/conversions.h"
+#include "script/method_tables.h"
+#include "script/variable_set.h"
+
+// ---- object access ----
+
+static BranchTable* noBranchTable(uint32_t) { return nullptr; }
+static int32_t noEvalLinks(uint32_t) { return 0; }
+static Atom noEvalLinkName(uint32_t, int32_t) { return 0; }
+static void noEvalLinkRun(uint32_t, int32_t, CallRecord*) {}
+static void noNativeMethod(uint32_t, CallRecord*) {}
+static void noZone(Atom) {}
+
+ScriptCallAccess scriptCallAccess = {noBranchTable, noEvalLinks, noEvalLinkName,
+                                     noEvalLinkRun, noNativeMethod, noZone};
+
+void scriptCallAccessReset() {
+    scriptCallAccess = {noBranchTable, noEvalLinks, noEvalLinkName, noEvalLinkRun, noNativeMethod, noZone};
+}
+
+static constexpr Value valueNone = {typeNone, nullptr};
+
+static Value recordResult(const CallRecord* record) {
+    if (record->resultType == typeNone || !valueTypeValid(record->resultType)) return valueNone;
+    return Value{record->resultType, record->result};
+}
+
+// ---- branch tables ----
+
+BranchTable* branchTableNew(const Atom* moduleNames, int32_t count) {
+    BranchTable* table = static_cast<BranchTable*>(memHeapAllocZero(sizeof(BranchTable)));
+    for (int32_t i = 0; i < count; i++) *arrayPushInt(table->moduleNames) = moduleNames[i];
+    branchTableBuild(table);
+    return table;
+}
+
+static void branchTableClear(BranchTable* table) {
+    for (int32_t p = 0; p < table->positionCount; p++) memHeapFree(table->positions[p].entries);
+    memHeapFree(table->positions);
+    table->positions = nullptr;
+    table->positionCount = 0;
+    arrayRelease(table->newBranches);
+    arrayRelease(table->freeBranches);
+    arrayRelease(table->evals);
+}
+
+// Sets entry k of the position, growing its entries to k + 1.
+static void positionSet(BranchPosition* position, int32_t k, BranchEntry entry) {
+    if (k >= position->entryCount) {
+        position->entries = static_cast<BranchEntry*>(
+            memHeapRealloc(position->entries, sizeof(BranchEntry) * size_t(k + 1)));
+        for (int32_t i = position->entryCount; i <= k; i++) position->entries[i] = BranchEntry{nullptr, 0};
+        position->entryCount = k + 1;
+    }
+    position->entries[k] = entry;
+}
+
+static int32_t nameListIndex(SharedArray<Atom>& names, Atom name) {
+    for (int32_t i = 0; i < names.count; i++)
+        if (names.data[i] == name) return i;
+    *arrayPushInt(names) = name;
+    return names.count - 1;
+}
+
+static void tableAddEval(BranchTable* table, EvalProgram* eval) {
+    for (int32_t i = 0; i < table->evals.count; i++) {
+        if (table->evals.data[i]->name == eval->name) {
+            table->evals.data[i] = eval;
+            return;
+        }
+    }
+    *arrayPushInt(table->evals) = eval;
+}
+
+void branchTableBuild(BranchTable* table) {
+    branchTableClear(table);
+    int32_t count = table->moduleNames.count;
+    if (count <= 0) return;
+    Atom atomNew = atomIntern("new"), atomFree = atomIntern("free");
+    table->positions = static_cast<BranchPosition*>(memHeapAllocZero(sizeof(BranchPosition) * size_t(count)));
+    table->positionCount = count;
+    SharedArray<Atom> names;
+    for (int32_t j = 0; j < count; j++) {
+        int32_t p = count - 1 - j;
+        BranchPosition* position = &table->positions[p];
+        ScriptModule* module = moduleFind(table->moduleNames.data[j]);
+        position->module = module;
+        if (j > 0) {
+            const BranchPosition* below = &table->positions[p + 1];
+            for (int32_t k = 0; k < below->entryCount; k++) positionSet(position, k, below->entries[k]);
+        }
+        if (!module) continue;
+        for (Branch* b = module->firstBranch; b; b = b->next) {
+            if (b->name == atomNew) *arrayPushInt(table->newBranches) = b;
+            else if (b->name == atomFree) *arrayPushInt(table->freeBranches) = b;
+            else positionSet(position, nameListIndex(names, b->name), BranchEntry{b, p});
+        }
+        for (EvalProgram* e = module->firstEval; e; e = e->next) tableAddEval(table, e);
+    }
+    arrayRelease(names);
+}
+
+void branchTableFree(BranchTable* table) {
+    if (!table) return;
+    branchTableClear(table);
+    arrayRelease(table->moduleNames);
+    memHeapFree(table);
+}
+
+Branch* branchTableLookup(const BranchTable* table, int32_t* position, Atom name, int32_t* nameIndex) {
+    if (!table || *position < 0 || *position >= table->positionCount) return nullptr;
+    const BranchPosition* at = &table->positions[*position];
+    for (int32_t k = 0; k < at->entryCount; k++) {
+        const BranchEntry& e = at->entries[k];
+        if (e.branch && e.branch->name == name) {
+            *position = e.position;
+            if (nameIndex) *nameIndex = k;
+            return e.branch;
+        }
+    }
+    return nullptr;
+}
+
+Branch* branchTableFind(const BranchTable* table, int32_t* position, Atom name) {
+    return branchTableLookup(table, position, name, nullptr);
+}
+
+int32_t branchTableEvalIndex(const BranchTable* table, Atom name) {
+    if (!table) return -1;
+    for (int32_t i = 0; i < table->evals.count; i++)
+        if (table->evals.data[i]->name == name) return i;
+    return -1;
+}
+
+void branchTableNames(const BranchTable* table, SharedArray<Atom>* names) {
+    names->count = 0;
+    if (!table || table->positionCount == 0) return;
+    const BranchPosition* first = &table->positions[table->positionCount - 1];
+    for (int32_t k = 0; k < first->entryCount; k++)
+        if (first->entries[k].branch) *arrayPushInt(*names) = first->entries[k].branch->name;
+}
+
+// ---- running a branch ----
+
+// A typed parameter's value from its default: copied when the default has
+// the parameter's type, else left cleared.
+static void bindDefault(Value local, Value fallback) {
+    if (fallback.type == local.type && fallback.payload) valueCopyByType(local, fallback);
+    else valueClear(local);
+}
+
+void branchBindArgs(Branch* branch, ExecFrame* frame) {
+    const CallRecord* record = frame->record;
+    int32_t n = branch->paramNames.count;
+    if (n > frame->locals.count) n = frame->locals.count;
+    int32_t given = record ? record->args.count : 0;
+    for (int32_t j = 0; j < n; j++) {
+        int32_t type = j < branch->paramTypes.count ? branch->paramTypes.data[j] : 0;
+        if (!valueTypeValid(uint32_t(type))) type = 0;
+        Value fallback = j < branch->paramDefaults.count ? branch->paramDefaults.data[j] : valueNone;
+        Value arg = j < given && record->args.data ? record->args.data[j] : valueNone;
+        if (type == 0) {
+            frame->locals.data[j] = j < given ? arg : valueNone;
+            continue;
+        }
+        Value local = tempValueOfType(uint32_t(type));
+        if (arg.type == typeNone || !arg.payload) bindDefault(local, fallback);
+        else valueAssign(local, arg);
+        frame->locals.data[j] = local;
+    }
+}
+
+void branchRun(Branch* branch, CallRecord* record) {
+    if (!branch) return;
+    ExecFrame frame = {};
+    frame.self = record->target;
+    frame.record = record;
+    if (!branchFrameEnter(&frame)) return;
+    record->zone = branch->zone;
+    scriptCallAccess.zoneSetCurrent(branch->zone);
+    int32_t slots = branch->localSlots > branch->paramNames.count ? branch->localSlots : branch->paramNames.count;
+    frame.locals = *tempValueArray(slots);
+    branchBindArgs(branch, &frame);
+    branchBodyRun(&frame, branch->body);
+    branchFrameLeave(&frame);
+}
+
+// ---- calls by name ----
+
+// The index of the object's first eval link of the name, -1 when none.
+static int32_t evalLinkFind(uint32_t object, Atom name) {
+    int32_t n = scriptCallAccess.evalLinkCount(object);
+    for (int32_t i = 0; i < n; i++)
+        if (scriptCallAccess.evalLinkName(object, i) == name) return i;
+    return -1;
+}
+
+// Steps 2 to 6 of a dispatch; true when something ran.
+static bool dispatchResolved(uint32_t object, CallRecord* record) {
+    Atom name = record->calledName;
+    int32_t cache = record->siteCache;
+    int32_t links = scriptCallAccess.evalLinkCount(object);
+    if (cache < 0) {
+        int32_t k = int32_t(uint32_t(cache) & ~kSiteCacheEvalLink);
+        if (k < links && scriptCallAccess.evalLinkName(object, k) == name) {
+            scriptCallAccess.evalLinkRun(object, k, record);
+            return true;
+        }
+    }
+    // An eval link of the name overrides the class's branch for this object,
+    // so a branch cached by another object of the class must not win.
+    int32_t link = links > 0 ? evalLinkFind(object, name) : -1;
+    BranchTable* table = scriptCallAccess.branchTable(object);
+    int32_t level = record->chainLevel;
+    if (link < 0 && cache >= 0 && table && level >= 0 && level < table->positionCount) {
+        const BranchPosition* at = &table->positions[level];
+        if (cache < at->entryCount && at->entries[cache].branch && at->entries[cache].branch->name == name) {
+            record->chainLevel = at->entries[cache].position;
+            branchRun(at->entries[cache].branch, record);
+            return true;
+        }
+    }
+    if (link >= 0) {
+        record->siteCache = int32_t(uint32_t(link) | kSiteCacheEvalLink);
+        scriptCallAccess.evalLinkRun(object, link, record);
+        return true;
+    }
+    int32_t index = 0;
+    Branch* branch = branchTableLookup(table, &record->chainLevel, name, &index);
+    if (branch) {
+        record->siteCache = index;
+        branchRun(branch, record);
+        return true;
+    }
+    record->chainLevel = 0;
+    scriptCallAccess.nativeMethod(object, record);
+    return false;
+}
+
+Value scriptCallDispatch(uint32_t object, CallRecord* record) {
+    int32_t saved = record->chainLevel;
+    record->resultType = typeNone;
+    record->result = nullptr;
+    if (handleLive(object)) dispatchResolved(object, record);
+    record->chainLevel = saved;
+    return recordResult(record);
+}
+
+Value scriptCallByValue(uint32_t object, CallRecord* record, Value name) {
+    if (name.type == typeAtom && name.payload) {
+        record->target = object;
+        record->calledName = *valueAtomCell(name);
+        scriptCallDispatch(object, record);
+    } else if (name.type == typeAtoms && name.payload) {
+        // A share of the names: a callee that changes the array cannot pull it away.
+        SharedArray<Atom> names;
+        arrayShareInit(names, *valueTypedCell<Atom>(name));
+        for (int32_t i = 0; i < names.count && record->stop == 0; i++) {
+            record->target = object;
+            record->calledName = names.data[i];
+            scriptCallDispatch(object, record);
+        }
+        arrayRelease(names);
+    }
+    return recordResult(record);
+}
+
+void callEachReference(const SharedArray<uint32_t>* targets, CallRecord* record, Value name) {
+    SharedArray<uint32_t> held;
+    arrayShareInit(held, *targets);
+    for (int32_t i = 0; i < held.count && record->stop == 0; i++) {
+        uint32_t object = handleLive(held.data[i]);
+        if (object) scriptCallByValue(object, record, name);
+    }
+    arrayRelease(held);
+}
+
+static void callEachInstance(const SharedArray<uint32_t>* targets, CallRecord* record, Atom name) {
+    SharedArray<uint32_t> held;
+    arrayShareInit(held, *targets);
+    for (int32_t i = 0; i < held.count; i++) methodCall(held.data[i], name, record);
+    arrayRelease(held);
+}
+
+// ---- call nodes ----
+
+Value callNameValue(CodeNode* node, ExecFrame* frame, Value* scratch) {
+    return node->childA ? *nodeEval(node->childA, scratch, frame) : node->value;
+}
+
+void callArgsEvaluate(CodeNode* node, ExecFrame* frame, CallRecord* record) {
+    record->args = SharedArray<Value>{};
+    if (!node->childB) return;
+    SharedArray<Value>* args = tempValueArray(node->word);
+    int32_t i = 0;
+    for (CodeNode* a = node->childB; a && i < args->count; a = a->next, i++) {
+        Value scratch;
+        args->data[i] = *nodeEval(a, &scratch, frame);
+    }
+    record->args = *args;
+}
+
+void callZoneRestore(ExecFrame* frame) {
+    scriptCallAccess.zoneSetCurrent(frame->record ? frame->record->zone : 0);
+}
+
+static uint32_t runningCaller(const ExecFrame* frame) { return frame->record ? frame->record->caller : 0; }
+
+// The common steps of kinds 5: record, arguments, cache, caller, super flag.
+static void callRecordPrepare(CodeNode* node, ExecFrame* frame, CallRecord* record, bool onSelf) {
+    *record = CallRecord{};
+    callArgsEvaluate(node, frame, record);
+    record->siteCache = node->slot;
+    if (onSelf) {
+        record->caller = runningCaller(frame);
+        if ((node->flags & nodeFlagSuper) && frame->record) record->chainLevel = frame->record->chainLevel + 1;
+    } else {
+        record->caller = frame->self;
+    }
+}
+
+static Value callOnTarget(CodeNode* node, ExecFrame* frame, Value target, Value name) {
+    CallRecord record;
+    callRecordPrepare(node, frame, &record, false);
+    switch (target.type) {
+    case typeReference: {
+        uint32_t object = target.payload ? handleLive(*valueHandleCell(target)) : 0;
+        if (object) scriptCallByValue(object, &record, name);
+        break;
+    }
+    case typeInstance:
+        if (target.payload) methodCall(*valueHandleCell(target), valueAsAtom(name), &record);
+        break;
+    case typeReferences:
+        if (target.payload) callEachReference(valueTypedCell<uint32_t>(target), &record, name);
+        break;
+    case typeInstances:
+        if (target.payload) callEachInstance(valueTypedCell<uint32_t>(target), &record, valueAsAtom(name));
+        break;
+    default:
+        break;
+    }
+    node->slot = record.siteCache;
+    callZoneRestore(frame);
+    return recordResult(&record);
+}
+
+Value* nodeCallOther(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value sn, st;
+    Value name = callNameValue(node, frame, &sn);
+    Value target = *nodeEval(node->link, &st, frame);
+    *out = callOnTarget(node, frame, target, name);
+    return out;
+}
+
+Value* nodeCallSelf(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value sn;
+    Value name = callNameValue(node, frame, &sn);
+    CallRecord record;
+    callRecordPrepare(node, frame, &record, true);
+    uint32_t self = frameSelf(frame);
+    if (self) scriptCallByValue(self, &record, name);
+    node->slot = record.siteCache;
+    callZoneRestore(frame);
+    *out = recordResult(&record);
+    return out;
+}
+
+Value* nodeCallBuiltin(Value* out, ExecFrame* frame, CodeNode* node) {
+    if (!node->builtin) {
+        *out = valueNone;
+        return out;
+    }
+    CallRecord record = {};
+    record.caller = frame->self;
+    callArgsEvaluate(node, frame, &record);
+    node->builtin(&record);
+    *out = recordResult(&record);
+    return out;
+}
+
+static ScriptModule* moduleOfCall(CodeNode* node, ExecFrame* frame) {
+    if (node->cachedModule) return node->cachedModule;
+    Atom name = *valueAtomCell(node->value);
+    ScriptModule* module = atomHasZone(name) ? moduleFind(name)
+                                             : moduleFindInZone(name, frame->record ? frame->record->zone : 0);
+    // A module that is not there stays missing: later runs give none at once.
+    if (!module) node->value.type = typeNone;
+    node->cachedModule = module;
+    return module;
+}
+
+Branch* moduleCallResolve(CodeNode* node, ExecFrame* frame, Atom* requested) {
+    if (node->value.type != typeAtom || !node->value.payload) return nullptr;
+    ScriptModule* module = moduleOfCall(node, frame);
+    if (!module) return nullptr;
+    Value scratch;
+    Atom name = node->childA ? valueAsAtom(*nodeEval(node->childA, &scratch, frame)) : 0;
+    *requested = name;
+    Branch* cached = node->cachedBranch;
+    if (cached && cached->name == name) return cached;
+    for (Branch* b = module->firstBranch; b; b = b->next) {
+        if (b->name == name) {
+            node->cachedBranch = b;
+            return b;
+        }
+    }
+    return module->catchAll;
+}
+
+Value* nodeCallModule(Value* out, ExecFrame* frame, CodeNode* node) {
+    Atom requested = 0;
+    Branch* branch = moduleCallResolve(node, frame, &requested);
+    if (!branch) {
+        *out = valueNone;
+        return out;
+    }
+    CallRecord record = {};
+    record.calledName = requested;
+    record.caller = runningCaller(frame);
+    record.target = frame->self;
+    callArgsEvaluate(node, frame, &record);
+    branchRun(branch, &record);
+    callZoneRestore(frame);
+    *out = recordResult(&record);
+    return out;
+}
+
+// ---- engine entries ----
+
+Value objectCallBranch(const SharedArray<Value>* args, BranchRef ref, uint32_t object) {
+    if (!ref.branch) return valueNone;
+    CallRecord record = {};
+    record.calledName = ref.branch->name;
+    if (args) record.args = *args;
+    record.chainLevel = ref.position;
+    record.target = object;
+    branchRun(ref.branch, &record);
+    return recordResult(&record);
+}
+
+Value objectCallBranchNoArgs(BranchRef ref, uint32_t object) { return objectCallBranch(nullptr, ref, object); }
+
+void objectCallByName(const SharedArray<Value>* args, uint32_t object, Atom name) {
+    CallRecord record = {};
+    record.calledName = name;
+    if (args) record.args = *args;
+    record.target = object;
+    scriptCallDispatch(object, &record);
+}
+
+BranchRef objectFindBranch(uint32_t object, Atom name) {
+    BranchTable* table = handleLive(object) ? scriptCallAccess.branchTable(object) : nullptr;
+    if (!table) return BranchRef{nullptr, 0};
+    int32_t position = 0;
+    Branch* branch = branchTableFind(table, &position, name);
+    return branch ? BranchRef{branch, position} : BranchRef{nullptr, 0};
+}
+
+void objectBranchNames(uint32_t object, SharedArray<Atom>* names) {
+    BranchTable* table = handleLive(object) ? scriptCallAccess.branchTable(object) : nullptr;
+    if (table) branchTableNames(table, names);
+    else names->count = 0;
+}

@@ -1,0 +1,112 @@
+#pragma once
+// Calls and branch invocation: built-in calls bound at compile time, calls by
+// name on script objects (cached call site, eval links, the class's branch
+// table along its module chain, native methods), module calls with their
+// catch-all branch, the running of a branch with its argument binding, and
+// the calls the engine makes into scripts.
+#include <cstdint>
+
+#include "core/atoms.h"
+#include "core/shared_array.h"
+#include "script/call_record.h"
+#include "script/code_node.h"
+#include "script/interpreter.h"
+#include "script/module.h"
+#include "script/value.h"
+
+// One name of a branch table position: the branch and the position of the
+// module that defined it.
+struct BranchEntry {
+    Branch* branch;
+    int32_t position;
+};
+
+// Entry k of every position is the branch for name k of one name list
+// shared by all positions; a position sees its module and those before it.
+struct BranchPosition {
+    ScriptModule* module;  // null when the module is not installed
+    BranchEntry* entries;
+    int32_t entryCount;
+};
+
+struct BranchTable {
+    BranchPosition* positions;  // one per module of the list; position 0 sees them all
+    int32_t positionCount;
+    SharedArray<Atom> moduleNames;       // qualified module names, in list order
+    SharedArray<Branch*> newBranches;    // every "new" branch, in list order
+    SharedArray<Branch*> freeBranches;   // every "free" branch, in list order
+    SharedArray<EvalProgram*> evals;     // one per eval name, the last module's winning
+    BranchTable* next;                   // the class builder's list of tables
+};
+
+// A resolved branch and the chain position it runs at.
+struct BranchRef {
+    Branch* branch;
+    int32_t position;
+};
+
+// What calls need from a live script object. The object layer, built on
+// top of the calls, fills this in; until then an object has no branches, no
+// eval links and no native methods.
+struct ScriptCallAccess {
+    BranchTable* (*branchTable)(uint32_t object);  // null without one
+    int32_t (*evalLinkCount)(uint32_t object);
+    Atom (*evalLinkName)(uint32_t object, int32_t index);
+    // Runs link index for the filled record; the result is the record's.
+    void (*evalLinkRun)(uint32_t object, int32_t index, CallRecord* record);
+    // Answers the record's name or leaves the record untouched.
+    void (*nativeMethod)(uint32_t object, CallRecord* record);
+    void (*zoneSetCurrent)(Atom zone);
+};
+
+extern ScriptCallAccess scriptCallAccess;
+void scriptCallAccessReset();
+
+// The call-site cache bit of an eval-link index.
+constexpr uint32_t kSiteCacheEvalLink = 0x80000000u;
+
+// Branch tables.
+// A table over the module list, built from the installed modules.
+BranchTable* branchTableNew(const Atom* moduleNames, int32_t count);
+// (Re)builds the positions, "new" and "free" lists and evals from moduleNames.
+void branchTableBuild(BranchTable* table);
+void branchTableFree(BranchTable* table);
+// The branch of the name at the position, or null; a hit moves the position
+// to the defining module's and gives the name's index.
+Branch* branchTableLookup(const BranchTable* table, int32_t* position, Atom name, int32_t* nameIndex);
+Branch* branchTableFind(const BranchTable* table, int32_t* position, Atom name);
+int32_t branchTableEvalIndex(const BranchTable* table, Atom name);
+// The branch names the first module of the list sees.
+void branchTableNames(const BranchTable* table, SharedArray<Atom>* names);
+
+// Running.
+// Runs one branch for a filled record; the result is the record's. Past the
+// nesting limit nothing runs and the result stays none.
+void branchRun(Branch* branch, CallRecord* record);
+void branchBindArgs(Branch* branch, ExecFrame* frame);
+Value scriptCallDispatch(uint32_t object, CallRecord* record);
+// An ATOM name is one call, an ATOMS name one per name while the stop flag
+// is clear, anything else none.
+Value scriptCallByValue(uint32_t object, CallRecord* record, Value name);
+// The node's argument values into a fresh array of temporaries.
+void callArgsEvaluate(CodeNode* node, ExecFrame* frame, CallRecord* record);
+
+// Pieces shared with the element-wise calls.
+// The name a call node calls: child A's value or the inline constant.
+Value callNameValue(CodeNode* node, ExecFrame* frame, Value* scratch);
+// The module and branch of a module call, with the requested name; null
+// (and none as the call's value) when there is nothing to run.
+Branch* moduleCallResolve(CodeNode* node, ExecFrame* frame, Atom* requested);
+// After a call of kinds 5 and 23: the running record's zone again.
+void callZoneRestore(ExecFrame* frame);
+// Calls every non-null element of a REFERENCES target in order while the
+// stop flag is clear; each call goes through dispatch.
+void callEachReference(const SharedArray<uint32_t>* targets, CallRecord* record, Value name);
+
+// Engine entries; the record lives on the caller's stack.
+Value objectCallBranch(const SharedArray<Value>* args, BranchRef ref, uint32_t object);
+Value objectCallBranchNoArgs(BranchRef ref, uint32_t object);
+void objectCallByName(const SharedArray<Value>* args, uint32_t object, Atom name);
+BranchRef objectFindBranch(uint32_t object, Atom name);
+// The "branch" query: empty when the object has no branch table.
+void objectBranchNames(uint32_t object, SharedArray<Atom>* names);

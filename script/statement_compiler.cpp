@@ -1,0 +1,643 @@
+#include "script/statement_compiler.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/memory.h"
+#include "data/hooks.h"
+#include "script/builtin_registry.h"
+#include "script/compiler_setup.h"
+#include "script/conversions.h"
+#include "script/expression_parser.h"
+#include "script/module.h"
+#include "script/operators.h"
+#include "script/variable_set.h"
+
+namespace {
+
+struct StatementState {
+    int32_t blockDepth;          // open if, while and for blocks
+    bool abandoned;              // the block limit ended the branch
+    ScriptModule* runtimeConstants;  // literals of run-time compiles
+};
+
+StatementState statements = {};
+
+const CompilerAtoms& atoms() { return compilerState.atoms; }
+
+int32_t lineCount() { return compilerState.sourceLines.count; }
+const TokenLine& lineAt(int32_t i) { return compilerState.sourceLines.items[i]; }
+
+// The first token's atom when it is an atom token, else 0.
+Atom firstAtom(const TokenLine& line) {
+    return line.count > 0 && line.data[0].kind == tokenAtom ? line.data[0].atom : 0;
+}
+
+CodeNode* bindNode(CodeNode* node) {
+    codeNodeBind(node);
+    return node;
+}
+
+void logAt(int32_t line, const char* message) { compilerError(line, message); }
+
+// The last component of a path, "/" or ">" separated.
+const char* lastComponent(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p; p++)
+        if (*p == '/' || *p == '>' || *p == '\\') name = p + 1;
+    return name;
+}
+
+void resetLocals() {
+    compilerState.localNames.count = 0;
+    compilerState.scopeStack.count = 0;
+}
+
+// Cuts every line at its first "/" token directly followed by another.
+void stripComments(TokenLines& lines) {
+    Atom slash = atoms().symSlash;
+    for (int32_t i = 0; i < lines.count; i++) {
+        TokenLine& line = lines.items[i];
+        for (int32_t k = 0; k + 1 < line.count; k++) {
+            if (tokenIsAtom(line.data[k], slash) && tokenIsAtom(line.data[k + 1], slash)) {
+                line.count = k;
+                break;
+            }
+        }
+    }
+}
+
+struct StatementList {
+    CodeNode* first = nullptr;
+    CodeNode** tail = &first;
+    void add(CodeNode* node) {
+        if (!node) return;
+        *tail = node;
+        tail = &node->next;
+    }
+};
+
+}  // namespace
+
+bool cellArraySetCount(SharedArray<Token>& cells, int32_t n) {
+    if (n < 0) n = 0;
+    if (n > cells.count) {
+        cellArrayExtend(cells, n - cells.count);
+    } else {
+        cells.count = n;
+    }
+    return true;
+}
+
+// ---- parameters ----
+
+bool compileParamDecl(const TokenLine& line, int32_t* position, ParamDecl* param) {
+    const CompilerAtoms& a = atoms();
+    int32_t p = *position;
+    auto word = [&line](int32_t i) {
+        return i < line.count && line.data[i].kind == tokenAtom && (line.data[i].intValue & 0xff) != 1;
+    };
+    if (!word(p)) return false;
+    *param = ParamDecl{line.data[p].atom, 0, Value{typeNone, nullptr}};
+    int32_t type = valueTypeByName(line.data[p].atom);
+    if (type == 0) {
+        *position = p + 1;
+        return true;
+    }
+    if (tokenAtIsAtom(line, p + 1, a.symAmpersand) && word(p + 2)) {
+        param->name = line.data[p + 2].atom;
+        *position = p + 3;
+        return true;
+    }
+    if (!word(p + 1)) return false;
+    param->name = line.data[p + 1].atom;
+    param->type = type;
+    p += 2;
+    if (tokenAtIsAtom(line, p, a.symEquals)) {
+        p++;
+        if (tokenAtIsAtom(line, p, a.kwNul)) {
+            p++;
+        } else {
+            int32_t before = p;
+            param->fallback = compileLiteral(line, &p, uint32_t(type));
+            // A literal of another type gives no default; it is passed over.
+            if (p == before) compileLiteral(line, &p, typeNone);
+        }
+    }
+    *position = p;
+    return true;
+}
+
+namespace {
+
+struct ParamList {
+    SharedArray<Atom> names;
+    SharedArray<int32_t> types;
+    SharedArray<Value> defaults;
+    bool typed = false;
+};
+
+// Parameters from the token after "(" to ")" or the end of the line; each
+// name is also a local.
+void readParams(const TokenLine& line, int32_t lineIndex, int32_t* position, ParamList* params) {
+    const CompilerAtoms& a = atoms();
+    int32_t p = *position;
+    while (p < line.count) {
+        if (tokenAtIsAtom(line, p, a.symParenClose)) {
+            p++;
+            break;
+        }
+        if (tokenAtIsAtom(line, p, a.symComma)) {
+            p++;
+            continue;
+        }
+        ParamDecl param;
+        if (!compileParamDecl(line, &p, &param)) {
+            logAt(lineIndex, "Unrecognised syntax");
+            p++;
+            continue;
+        }
+        *arrayPushInt(params->names) = param.name;
+        *arrayPushInt(params->types) = param.type;
+        *arrayPushValue(params->defaults) = param.fallback;
+        *arrayPushInt(compilerState.localNames) = param.name;
+        if (param.type != 0) params->typed = true;
+    }
+    *position = p;
+}
+
+void releaseParams(ParamList* params) {
+    arrayRelease(params->names);
+    arrayRelease(params->types);
+    arrayRelease(params->defaults);
+}
+
+}  // namespace
+
+// ---- branches and evals ----
+
+int32_t compileBranch(int32_t lineIndex) {
+    CompilerState& c = compilerState;
+    Branch* branch = c.currentBranch;
+    c.currentEval = nullptr;
+    c.errorLine = lineIndex;
+    const TokenLine& header = lineAt(lineIndex);
+    if (!tokenAtIsAtomKind(header, 1)) {
+        logAt(lineIndex, "Unrecognised syntax");
+        return -1;
+    }
+    branch->name = header.data[1].atom;
+    branch->localSlots = 0;
+    resetLocals();
+    statements.blockDepth = 0;
+    statements.abandoned = false;
+    if (tokenAtIsAtom(header, 2, atoms().symParenOpen)) {
+        int32_t p = 3;
+        ParamList params;
+        readParams(header, lineIndex, &p, &params);
+        branch->paramNames = params.names;
+        branch->paramTypes = params.types;
+        branch->paramDefaults = params.defaults;
+    }
+    int32_t index = lineIndex + 1;
+    bool closed = false;
+    branch->body = compileStatements(&index, nullptr, atoms().kwEnd, &closed);
+    if (c.localNames.count > branch->localSlots) branch->localSlots = c.localNames.count;
+    if (branch->paramNames.count > branch->localSlots) branch->localSlots = branch->paramNames.count;
+    return index;
+}
+
+namespace {
+
+// Lines joined with ";" as ((e1 ; e2) ; e3) ...; a very long eval is joined
+// in balanced halves instead, which runs the same and keeps the tree shallow.
+constexpr int32_t kLinearJoinLimit = 64;
+
+CodeNode* sequenceNode(CodeNode* left, CodeNode* right) {
+    CodeNode* n = codeNodeNew(nodeKindBinary);
+    n->word = opIdSequence;
+    n->childA = left;
+    n->childB = right;
+    return bindNode(n);
+}
+
+CodeNode* joinBalanced(CodeNode** parts, int32_t count) {
+    if (count == 1) return parts[0];
+    int32_t half = count / 2;
+    CodeNode* left = joinBalanced(parts, half);
+    return sequenceNode(left, joinBalanced(parts + half, count - half));
+}
+
+CodeNode* joinLines(SharedArray<CodeNode*>& parts) {
+    if (parts.count == 0) return nullptr;
+    if (parts.count > kLinearJoinLimit) return joinBalanced(parts.data, parts.count);
+    CodeNode* result = parts.data[0];
+    for (int32_t i = 1; i < parts.count; i++) result = sequenceNode(result, parts.data[i]);
+    return result;
+}
+
+}  // namespace
+
+int32_t compileEval(int32_t lineIndex) {
+    CompilerState& c = compilerState;
+    EvalProgram* eval = c.currentEval;
+    c.currentBranch = nullptr;
+    c.errorLine = lineIndex;
+    const TokenLine& header = lineAt(lineIndex);
+    if (!tokenAtIsAtomKind(header, 1)) {
+        logAt(lineIndex, "Unrecognised syntax");
+        return -1;
+    }
+    eval->name = header.data[1].atom;
+    resetLocals();
+    int32_t p = 2;
+    int32_t paramCount = 0;
+    if (tokenAtIsAtom(header, 2, atoms().symParenOpen)) {
+        p = 3;
+        ParamList params;
+        readParams(header, lineIndex, &p, &params);
+        paramCount = params.names.count;
+        bool typed = params.typed;
+        releaseParams(&params);
+        if (typed) {
+            logAt(lineIndex, "Unrecognised syntax");
+            return -1;
+        }
+    }
+    eval->localCount = paramCount;
+    if (p < header.count) {
+        eval->expression = compileLineExpression(header, p, atoms().kwEnd);
+        return lineIndex + 1;
+    }
+    SharedArray<CodeNode*> parts;
+    int32_t index = lineIndex + 1;
+    for (; index < lineCount(); index++) {
+        const TokenLine& line = lineAt(index);
+        if (firstAtom(line) == atoms().kwEnd) {
+            index++;
+            break;
+        }
+        c.errorLine = index;
+        CodeNode* e = compileLineExpression(line, 0, atoms().kwEnd);
+        if (e) *arrayPushInt(parts) = e;
+    }
+    eval->expression = joinLines(parts);
+    arrayRelease(parts);
+    if (!eval->expression) {
+        logAt(lineIndex, "Unrecognised syntax");
+        return -1;
+    }
+    return index;
+}
+
+// ---- statements ----
+
+namespace {
+
+CodeNode* statementsIn(int32_t* index, bool* elseSeen, Atom terminator, bool* closed) {
+    compilerScopePush();
+    CodeNode* list = compileStatements(index, elseSeen, terminator, closed);
+    compilerScopePop();
+    return list;
+}
+
+// "if" and "elseif": false when the list ends at this line.
+bool ifStatement(int32_t* index, Atom keyword, StatementList* out) {
+    const TokenLine& line = lineAt(*index);
+    int32_t lineIndex = *index;
+    compilerScopePush();
+    CodeNode* condition = compileLineExpression(line, 1, 0);
+    if (!condition) {
+        logAt(lineIndex, "Missing operand: if or elseif");
+        compilerScopePop();
+        return false;
+    }
+    CodeNode* node = codeNodeNew(nodeKindIf);
+    node->link = condition;
+    (*index)++;
+    bool elseSeen = false, closed = false;
+    node->childA = statementsIn(index, &elseSeen, atoms().kwEndif, &closed);
+    if (elseSeen) node->childB = statementsIn(index, nullptr, atoms().kwEndif, &closed);
+    compilerScopePop();
+    out->add(bindNode(node));
+    // The enclosing "if" ends at the same "endif", but only when this one
+    // did consume it.
+    if (keyword == atoms().kwElseif && closed) (*index)--;
+    return true;
+}
+
+void whileStatement(int32_t* index, StatementList* out) {
+    const TokenLine& line = lineAt(*index);
+    compilerScopePush();
+    CodeNode* node = codeNodeNew(nodeKindWhile);
+    node->link = compileLineExpression(line, 1, 0);
+    (*index)++;
+    bool closed = false;
+    node->childA = compileStatements(index, nullptr, atoms().kwEndwhile, &closed);
+    if (closed) {
+        compilerState.errorLine = *index - 1;
+        node->childB = compileLineExpression(lineAt(*index - 1), 1, 0);
+    }
+    compilerScopePop();
+    out->add(bindNode(node));
+}
+
+// The for header: the loop variable, the mode and the range operands, taken
+// over from the header's nodes, whose records alone are freed.
+void forHeader(CodeNode* node, CodeNode* header) {
+    node->word = forModeElements;
+    if (header->kind != nodeKindAssign) {
+        node->link = header;
+        // Without a collection there is nothing to walk.
+        node->childB = compileConstantNode(Value{typeNone, nullptr});
+        return;
+    }
+    CodeNode* variable = header->childA;
+    CodeNode* source = header->childB;
+    compileFreeEmptied(header);
+    node->link = variable;
+    if (source && source->kind == nodeKindBinary && source->word == opIdRange && source->childA &&
+        source->childB) {
+        node->word = forModeRange;
+        CodeNode* from = source->childA;
+        from->next = source->childB;
+        compileFreeEmptied(source);
+        node->childB = from;
+    } else if (source && source->kind == nodeKindBuiltin && compileCallName(source) == atoms().kwSeqi &&
+               codeNodeChainLength(source->childB) >= 2) {
+        node->word = forModeSequence;
+        node->childB = source->childB;
+        compileFreeEmptied(source);
+    } else {
+        node->childB = source ? source : compileConstantNode(Value{typeNone, nullptr});
+    }
+}
+
+// False when the list ends at this line.
+bool forStatement(int32_t* index, StatementList* out) {
+    const TokenLine& line = lineAt(*index);
+    int32_t lineIndex = *index;
+    compilerScopePush();
+    CodeNode* header = compileLineExpression(line, 1, 0);
+    if (!header) {
+        logAt(lineIndex, "Missing operand: for");
+        compilerScopePop();
+        return false;
+    }
+    CodeNode* node = codeNodeNew(nodeKindFor);
+    forHeader(node, header);
+    (*index)++;
+    bool closed = false;
+    node->childA = compileStatements(index, nullptr, atoms().kwNext, &closed);
+    compilerScopePop();
+    out->add(bindNode(node));
+    return true;
+}
+
+// A built-in statement answers under "proc:" and its name when one is registered.
+void rebindProcedure(CodeNode* node) {
+    if (node->kind != nodeKindBuiltin) return;
+    Atom name = compileCallName(node);
+    if (!name) return;
+    std::string procName = std::string("proc:") + atomName(name);
+    BuiltinHandler handler = builtinLookup(atomIntern(procName.c_str()));
+    if (!handler) return;
+    node->value = moduleConstAtom(compilerState.currentModule, atomIntern(procName.c_str()));
+    node->builtin = handler;
+    codeNodeBind(node);
+}
+
+void expressionStatement(const TokenLine& line, StatementList* out) {
+    CodeNode* node = compileLineExpression(line, 0, 0);
+    if (!node) return;
+    node->flags &= uint8_t(~nodeFlagBracket);
+    rebindProcedure(node);
+    out->add(node);
+}
+
+bool blockKeyword(Atom a) {
+    const CompilerAtoms& k = atoms();
+    return a == k.kwIf || a == k.kwElseif || a == k.kwWhile || a == k.kwFor;
+}
+
+}  // namespace
+
+CodeNode* compileStatements(int32_t* index, bool* elseSeen, Atom terminator, bool* closed) {
+    const CompilerAtoms& k = atoms();
+    StatementList list;
+    *closed = false;
+    statements.blockDepth++;
+    while (*index < lineCount() && !statements.abandoned) {
+        const TokenLine& line = lineAt(*index);
+        compilerState.errorLine = *index;
+        Atom a = firstAtom(line);
+        if (a != 0 && a == terminator) {
+            (*index)++;
+            *closed = true;
+            break;
+        }
+        if (a != 0 && (a == k.kwElse || a == k.kwElseif) && elseSeen) {
+            *elseSeen = true;
+            break;
+        }
+        if (a != 0 && blockKeyword(a) && statements.blockDepth > kMaxBlockDepth) {
+            logAt(*index, "Unrecognised syntax");
+            statements.abandoned = true;
+            break;
+        }
+        if (a == 0) {
+            expressionStatement(line, &list);
+        } else if (a == k.kwReturn) {
+            CodeNode* node = codeNodeNew(nodeKindReturn);
+            node->childA = compileLineExpression(line, 1, 0);
+            list.add(bindNode(node));
+        } else if (a == k.kwElse) {
+            // The else-part of an "if" starts past its "else" line.
+        } else if (a == k.kwIf || a == k.kwElseif) {
+            if (!ifStatement(index, a, &list)) break;
+            continue;
+        } else if (a == k.kwBreak || a == k.kwContinue) {
+            list.add(bindNode(codeNodeNew(a == k.kwBreak ? nodeKindBreak : nodeKindContinue)));
+        } else if (a == k.kwWhile) {
+            whileStatement(index, &list);
+            continue;
+        } else if (a == k.kwFor) {
+            if (!forStatement(index, &list)) break;
+            continue;
+        } else if (a == k.kwCompiler) {
+            compilerPragma(line);
+        } else if (a == k.kwBranch || a == k.kwEnd || a == k.kwEndwhile || a == k.kwEndif) {
+            std::string message = std::string("Unexpected keyword: ") + atomName(a);
+            logAt(*index, message.c_str());
+            break;
+        } else {
+            expressionStatement(line, &list);
+        }
+        (*index)++;
+    }
+    statements.blockDepth--;
+    return list.first;
+}
+
+void compilerPragma(const TokenLine& line) {
+    const CompilerAtoms& k = atoms();
+    if (!tokenAtIsAtom(line, 1, k.kwArray)) return;
+    if (tokenAtIsAtom(line, 2, k.kwLoop)) compilerState.arrayMode = 0;
+    else if (tokenAtIsAtom(line, 2, k.kwLast)) compilerState.arrayMode = 1;
+    else if (tokenAtIsAtom(line, 2, k.kwNul)) compilerState.arrayMode = 2;
+}
+
+// ---- module sources ----
+
+namespace {
+
+void appendBranch(ScriptModule* module, Branch* branch) {
+    Branch** tail = &module->firstBranch;
+    while (*tail) tail = &(*tail)->next;
+    *tail = branch;
+}
+
+void appendEval(ScriptModule* module, EvalProgram* eval) {
+    EvalProgram** tail = &module->firstEval;
+    while (*tail) tail = &(*tail)->next;
+    *tail = eval;
+}
+
+// One block at the line; the index after it, or -1 when it was refused.
+int32_t compileBlock(ScriptModule* module, int32_t index, Atom keyword) {
+    CompilerState& c = compilerState;
+    int32_t next;
+    if (keyword == atoms().kwBranch) {
+        Branch* branch = branchNew();
+        c.currentBranch = branch;
+        next = compileBranch(index);
+        c.currentBranch = nullptr;
+        if (next < 0) {
+            branchFree(branch);
+            return -1;
+        }
+        branch->zone = module->zone;
+        appendBranch(module, branch);
+    } else {
+        EvalProgram* eval = evalNew();
+        c.currentEval = eval;
+        next = compileEval(index);
+        c.currentEval = nullptr;
+        if (next < 0) {
+            evalFree(eval);
+            return -1;
+        }
+        eval->zone = module->zone;
+        appendEval(module, eval);
+    }
+    busySignalRedraw(0);
+    return next;
+}
+
+}  // namespace
+
+void compileModuleSource(ScriptModule* module, const char* text, const char* fileName) {
+    CompilerState& c = compilerState;
+    compilerInit();
+    compilerLogStart();
+    c.arrayMode = 0;
+    c.currentBranch = nullptr;
+    c.currentEval = nullptr;
+    c.currentModule = module;
+    stringFromText(lastComponent(fileName ? fileName : ""), c.fileName);
+    TokenLines lines = tokenizeLines(text ? text : "");
+    stripComments(lines);
+    compilerSetLines(lines);
+    tokenLinesRelease(lines);
+    // Literal conversions use temporaries; none outlives the compile.
+    tempValuesMark();
+    int32_t index = 0;
+    while (index < lineCount()) {
+        Atom a = firstAtom(lineAt(index));
+        if (a == 0 || (a != atoms().kwBranch && a != atoms().kwEval)) {
+            index++;
+            continue;
+        }
+        index = compileBlock(module, index, a);
+        if (index < 0) break;
+    }
+    tempValuesRewind();
+    resetLocals();
+    TokenLines none = {};
+    compilerSetLines(none);
+}
+
+// ---- run-time compiles ----
+
+namespace {
+
+void pushToken(SharedArray<Token>& line, Token t) { *cellArrayAppend(line) = t; }
+
+void pushWord(SharedArray<Token>& line, Atom a) { pushToken(line, tokenMakeAtom(a, false)); }
+
+void pushPunct(SharedArray<Token>& line, Atom a) { pushToken(line, tokenMakeAtom(a, true)); }
+
+void pushVector(SharedArray<Token>& line, const Vector4& v) {
+    pushPunct(line, atoms().symBar);
+    pushToken(line, tokenMakeFloat(v.x));
+    pushToken(line, tokenMakeFloat(v.y));
+    pushToken(line, tokenMakeFloat(v.z));
+    pushToken(line, tokenMakeFloat(v.w));
+    pushPunct(line, atoms().symBar);
+}
+
+// The token form of one value; FLOATS, ARRAY, INSTANCE and INSTANCES add nothing.
+void pushValue(SharedArray<Token>& line, Value v) {
+    if (!v.payload || !valueTypeValid(v.type)) return;
+    const CompilerAtoms& k = atoms();
+    switch (v.type) {
+    case typeInteger: pushToken(line, tokenMakeInteger(*valueIntegerCell(v))); return;
+    case typeFloat: pushToken(line, tokenMakeFloat(*valueFloatCell(v))); return;
+    case typeVector: pushVector(line, *valueVectorCell(v)); return;
+    case typeAtom: pushWord(line, *valueAtomCell(v)); return;
+    case typeReference: pushWord(line, valueToAtom(v)); return;
+    case typeIntegers:
+    case typeVectors:
+    case typeAtoms:
+    case typeReferences: break;
+    default: return;
+    }
+    pushPunct(line, k.symBraceOpen);
+    const ArrayCell* cell = valueArrayCell(v);
+    for (int32_t i = 0; cell->data && i < cell->count; i++) {
+        if (v.type == typeIntegers) pushToken(line, tokenMakeInteger(static_cast<int32_t*>(cell->data)[i]));
+        else if (v.type == typeVectors) pushVector(line, static_cast<Vector4*>(cell->data)[i]);
+        else if (v.type == typeAtoms) pushWord(line, static_cast<Atom*>(cell->data)[i]);
+        else pushWord(line, referenceClassName(static_cast<uint32_t*>(cell->data)[i]));
+    }
+    pushPunct(line, k.symBraceClose);
+}
+
+}  // namespace
+
+bool compileEvalFromValues(EvalProgram* eval, const SharedArray<Atom>& paramNames, const Value* values,
+                           int32_t count) {
+    CompilerState& c = compilerState;
+    compilerInit();
+    c.currentEval = eval;
+    c.currentBranch = nullptr;
+    c.loggingOff = 1;
+    // Run-time code keeps its literals in a module of its own, which lives
+    // as long as the programs do: the run.
+    if (!statements.runtimeConstants) statements.runtimeConstants = moduleNew();
+    ScriptModule* previous = c.currentModule;
+    c.currentModule = statements.runtimeConstants;
+    SharedArray<Token> line;
+    for (int32_t i = 0; values && i < count; i++) pushValue(line, values[i]);
+    resetLocals();
+    for (int32_t i = 0; i < paramNames.count; i++) *arrayPushInt(c.localNames) = paramNames.data[i];
+    c.errorLine = 0;
+    eval->expression = compileLineExpression(line, 0, atoms().kwEnd);
+    eval->localCount = paramNames.count;
+    eval->zone = 0;
+    arrayRelease(line);
+    resetLocals();
+    c.currentEval = nullptr;
+    c.currentModule = previous;
+    return true;
+}
