@@ -45,6 +45,15 @@ inline void setBuiltin(CallRecord* r) {
     if (v.type == typeInteger && v.payload) *valueIntegerCell(v) = callArgInteger(1, r);
 }
 
+// Sets every INTEGER element of an ARRAY argument to the second argument.
+inline void fillBuiltin(CallRecord* r) {
+    Value v = callArg(0, r);
+    if (v.type != typeArray || !v.payload) return;
+    SharedArray<Value>* a = valueValuesCell(v);
+    for (int32_t i = 0; i < a->count; i++)
+        if (a->data[i].type == typeInteger) *valueIntegerCell(a->data[i]) = callArgInteger(1, r);
+}
+
 inline void registerTestBuiltins() {
     static bool done = false;
     if (done) return;
@@ -55,6 +64,7 @@ inline void registerTestBuiltins() {
     builtinRegister("t:lt", ltBuiltin);
     builtinRegister("t:eq", eqBuiltin);
     builtinRegister("t:set", setBuiltin);
+    builtinRegister("t:fill", fillBuiltin);
 }
 
 // ---- minimal script objects ----

@@ -1,0 +1,146 @@
+// Calls by name along a class's module chain, super calls, eval links,
+// module calls with their catch-all branch, several targets and the engine's
+// entries.
+#include "compiler_test_support.h"
+
+namespace {
+
+using CallsTest = CompilerTest;
+
+Value refs(std::initializer_list<uint32_t> handles) { return tempHandles(typeReferences, handles); }
+
+TEST_F(CallsTest, LaterModulesOverrideAndSuperCallsGoDown) {
+    compile("branch update()\n t:rec('base')\n @.update()\nend\nbranch only()\n t:rec('only')\nend\n", "base");
+    compile("branch update()\n t:rec('top')\n @.update()\nend\n", "top");
+    TestObject& o = object({"MAIN:base", "MAIN:top"});
+    EXPECT_EQ(callByName(o.base->handle, "update"), "none");
+    EXPECT_EQ(builtinCalls, (std::vector<std::string>{"'top'", "'base'"}));
+    // The earliest module's super call finds no branch: the native methods answer.
+    EXPECT_EQ(o.nativeCalls, (std::vector<std::string>{"update"}));
+    builtinCalls.clear();
+    callByName(o.base->handle, "only");
+    EXPECT_EQ(builtinCalls, (std::vector<std::string>{"'only'"}));
+}
+
+TEST_F(CallsTest, BranchTablesSeeTheirModulesByPosition) {
+    compile("branch a()\nend\nbranch new()\nend\nbranch free()\nend\neval e 1\n", "one");
+    compile("branch b()\nend\nbranch a()\nend\nbranch new()\nend\neval e 2\neval f 3\n", "two");
+    Atom names[] = {atomIntern("MAIN:one"), atomIntern("MAIN:two"), atomIntern("MAIN:absent")};
+    BranchTable* t = branchTableNew(names, 3);
+    ASSERT_EQ(t->positionCount, 3);
+    EXPECT_EQ(t->newBranches.count, 2);
+    EXPECT_EQ(t->freeBranches.count, 1);
+    EXPECT_EQ(t->evals.count, 2);
+    EXPECT_EQ(dumpNode(t->evals.data[branchTableEvalIndex(t, atomIntern("e"))]->expression), "2");
+    const struct {
+        int32_t start;
+        const char* name;
+        int32_t found;  // position it moved to, -1 for none
+    } cases[] = {{0, "a", 1}, {1, "a", 1}, {2, "a", 2}, {0, "b", 1}, {2, "b", -1}, {3, "a", -1}, {0, "zz", -1}};
+    for (const auto& c : cases) {
+        int32_t position = c.start;
+        Branch* b = branchTableFind(t, &position, atomIntern(c.name));
+        EXPECT_EQ(b ? position : -1, c.found) << c.start << " " << c.name;
+    }
+    SharedArray<Atom> names0;
+    branchTableNames(t, &names0);
+    EXPECT_EQ(names0.count, 1);
+    arrayRelease(names0);
+    branchTableFree(t);
+}
+
+// A call site that cached a class branch must still let an object's eval
+// link of that name answer for that object.
+TEST_F(CallsTest, EvalLinksOverrideCachedBranches) {
+    ScriptModule* m = compile(
+        "branch update()\n t:rec('branch')\nend\n"
+        "branch all(REFERENCES them)\n them.update()\nend\n"
+        "eval update t:rec('eval')\n");
+    TestObject& a = object({"MAIN:test"});
+    TestObject& b = object({"MAIN:test"});
+    b.links.push_back(TestLink{atomIntern("update"), evalNamed(m, "update")});
+    uint32_t ha = a.base->handle, hb = b.base->handle;
+    callByName(ha, "all", {refs({ha, hb, ha, hb})});
+    EXPECT_EQ(builtinCalls, (std::vector<std::string>{"'branch'", "'eval'", "'branch'", "'eval'"}));
+}
+
+TEST_F(CallsTest, SeveralTargetsStopAtAnInterrupt) {
+    compile(
+        "branch hit(INTEGER n)\n t:rec(n)\n interruptnz(t:eq(n, 2))\nend\n"
+        "branch all(REFERENCES them)\n them.hit(2)\n them.hit(1)\n [them].hit(3)\nend\n"
+        "branch names(ATOMS which)\n $.(which)(4)\nend\n"
+        "branch other(INTEGER n)\n t:rec(t:add(n, 100))\nend\n");
+    TestObject& a = object({"MAIN:test"});
+    TestObject& b = object({"MAIN:test"});
+    uint32_t ha = a.base->handle, hb = b.base->handle;
+    callByName(ha, "all", {refs({ha, 0, hb})});
+    EXPECT_EQ(builtinCalls, (std::vector<std::string>{"2", "1", "1", "3", "3"}));
+    builtinCalls.clear();
+    callByName(ha, "names", {tempAtoms({atomIntern("other"), atomIntern("hit")})});
+    EXPECT_EQ(builtinCalls, (std::vector<std::string>{"104", "4"}));
+}
+
+TEST_F(CallsTest, ModuleCallsFindTheirBranchOrTheCatchAll) {
+    compile(
+        "branch go(INTEGER n)\n t:rec('go', n, ?)\n return n\nend\n"
+        "branch min(a)\n t:rec('umin', a)\nend\n"
+        "branch ?()\n t:rec('any', ?)\nend\n",
+        "util");
+    compile(
+        "branch run()\n"
+        " t:rec(util::go(3))\n"
+        " util::nothing(1)\n"
+        " util::min(5)\n"
+        " MAIN:util::go(4)\n"
+        " return missing::go(1)\n"
+        "end\n",
+        "main");
+    TestObject& o = object({"MAIN:main"});
+    EXPECT_EQ(callByName(o.base->handle, "run"), "none");
+    EXPECT_EQ(builtinCalls, (std::vector<std::string>{"'go' 3 'go'", "3", "'any' 'nothing'", "'umin' 5",
+                                                      "'go' 4 'go'"}));
+}
+
+TEST_F(CallsTest, NamesNobodyAnswersYieldNone) {
+    compile("branch f()\n return ghost(1)\nend\nbranch g(x)\n return x.anything()\nend\n");
+    TestObject& o = object({"MAIN:test"});
+    EXPECT_EQ(callByName(o.base->handle, "f"), "none");
+    EXPECT_EQ(callByName(o.base->handle, "g", {valueTempInteger(3)}), "none");
+    EXPECT_EQ(callByName(o.base->handle, "nobranch"), "none");
+    EXPECT_EQ(o.nativeCalls, (std::vector<std::string>{"ghost", "nobranch"}));
+}
+
+TEST_F(CallsTest, RunawayRecursionStops) {
+    compile("branch r(INTEGER n)\n t:set(n, 1)\n return r(n)\nend\n");
+    TestObject& o = object({"MAIN:test"});
+    EXPECT_EQ(callByName(o.base->handle, "r", {valueTempInteger(0)}), "none");
+    EXPECT_EQ(interpreter.callDepth, 0);
+}
+
+TEST_F(CallsTest, EngineEntries) {
+    compile("branch init()\n t:rec('init')\nend\nbranch update(a)\n t:rec(a)\n return 5\nend\n");
+    TestObject& o = object({"MAIN:test"});
+    TestObject& bare = object({});
+    uint32_t h = o.base->handle;
+    BranchRef ref = objectFindBranch(h, atomIntern("update"));
+    ASSERT_NE(ref.branch, nullptr);
+    SharedArray<Value> args;
+    *arrayPushValue(args) = valueTempInteger(8);
+    EXPECT_EQ(renderValue(objectCallBranch(&args, ref, h)), "5");
+    EXPECT_EQ(renderValue(objectCallBranchNoArgs(ref, h)), "5");
+    EXPECT_EQ(renderValue(objectCallBranchNoArgs(BranchRef{nullptr, 0}, h)), "none");
+    objectCallByName(nullptr, h, atomIntern("init"));
+    objectCallByName(nullptr, h, atomIntern("quit"));
+    EXPECT_EQ(builtinCalls, (std::vector<std::string>{"8", "none", "'init'"}));
+    EXPECT_EQ(o.nativeCalls, (std::vector<std::string>{"quit"}));
+    EXPECT_EQ(objectFindBranch(bare.base->handle, atomIntern("update")).branch, nullptr);
+    SharedArray<Atom> names;
+    objectBranchNames(h, &names);
+    EXPECT_EQ(names.count, 2);
+    objectBranchNames(bare.base->handle, &names);
+    EXPECT_EQ(names.count, 0);
+    arrayRelease(names);
+    arrayRelease(args);
+}
+
+}  // namespace
