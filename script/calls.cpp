@@ -1,6 +1,7 @@
 #include "script/calls.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "core/memory.h"
 #include "script/conversions.h"
@@ -50,29 +51,29 @@ static void branchTableClear(BranchTable* table) {
 }
 
 // Sets entry k of the position, growing its entries to k + 1.
-static void positionSet(BranchPosition* position, int32_t k, BranchEntry entry) {
-    if (k >= position->entryCount) {
-        position->entries = static_cast<BranchEntry*>(
-            memHeapRealloc(position->entries, sizeof(BranchEntry) * size_t(k + 1)));
-        for (int32_t i = position->entryCount; i <= k; i++) position->entries[i] = BranchEntry{nullptr, 0};
-        position->entryCount = k + 1;
+static void positionSet(BranchPosition* position, int32_t* capacity, int32_t k, BranchEntry entry) {
+    if (k >= *capacity) {
+        int32_t grown = *capacity * 2 > k + 1 ? *capacity * 2 : k + 8;
+        position->entries =
+            static_cast<BranchEntry*>(memHeapRealloc(position->entries, sizeof(BranchEntry) * size_t(grown)));
+        *capacity = grown;
     }
+    for (int32_t i = position->entryCount; i < k; i++) position->entries[i] = BranchEntry{nullptr, 0};
+    if (k >= position->entryCount) position->entryCount = k + 1;
     position->entries[k] = entry;
 }
 
-static int32_t nameListIndex(SharedArray<Atom>& names, Atom name) {
-    for (int32_t i = 0; i < names.count; i++)
-        if (names.data[i] == name) return i;
-    *arrayPushInt(names) = name;
-    return names.count - 1;
+// Index of a name in the table's shared name list, appended when new.
+static int32_t nameListIndex(std::unordered_map<Atom, int32_t>& names, Atom name) {
+    auto found = names.emplace(name, int32_t(names.size()));
+    return found.first->second;
 }
 
-static void tableAddEval(BranchTable* table, EvalProgram* eval) {
-    for (int32_t i = 0; i < table->evals.count; i++) {
-        if (table->evals.data[i]->name == eval->name) {
-            table->evals.data[i] = eval;
-            return;
-        }
+static void tableAddEval(BranchTable* table, std::unordered_map<Atom, int32_t>& evalIndex, EvalProgram* eval) {
+    auto found = evalIndex.emplace(eval->name, table->evals.count);
+    if (!found.second) {
+        table->evals.data[found.first->second] = eval;
+        return;
     }
     *arrayPushInt(table->evals) = eval;
 }
@@ -84,25 +85,25 @@ void branchTableBuild(BranchTable* table) {
     Atom atomNew = atomIntern("new"), atomFree = atomIntern("free");
     table->positions = static_cast<BranchPosition*>(memHeapAllocZero(sizeof(BranchPosition) * size_t(count)));
     table->positionCount = count;
-    SharedArray<Atom> names;
+    std::unordered_map<Atom, int32_t> names, evalIndex;
     for (int32_t j = 0; j < count; j++) {
         int32_t p = count - 1 - j;
         BranchPosition* position = &table->positions[p];
+        int32_t capacity = 0;
         ScriptModule* module = moduleFind(table->moduleNames.data[j]);
         position->module = module;
         if (j > 0) {
             const BranchPosition* below = &table->positions[p + 1];
-            for (int32_t k = 0; k < below->entryCount; k++) positionSet(position, k, below->entries[k]);
+            for (int32_t k = 0; k < below->entryCount; k++) positionSet(position, &capacity, k, below->entries[k]);
         }
         if (!module) continue;
         for (Branch* b = module->firstBranch; b; b = b->next) {
             if (b->name == atomNew) *arrayPushInt(table->newBranches) = b;
             else if (b->name == atomFree) *arrayPushInt(table->freeBranches) = b;
-            else positionSet(position, nameListIndex(names, b->name), BranchEntry{b, p});
+            else positionSet(position, &capacity, nameListIndex(names, b->name), BranchEntry{b, p});
         }
-        for (EvalProgram* e = module->firstEval; e; e = e->next) tableAddEval(table, e);
+        for (EvalProgram* e = module->firstEval; e; e = e->next) tableAddEval(table, evalIndex, e);
     }
-    arrayRelease(names);
 }
 
 void branchTableFree(BranchTable* table) {

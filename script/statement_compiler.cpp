@@ -19,6 +19,8 @@ struct StatementState {
     int32_t blockDepth;          // open if, while and for blocks
     bool abandoned;              // the block limit ended the branch
     ScriptModule* runtimeConstants;  // literals of run-time compiles
+    Branch** branchTail;         // where the module's next branch goes
+    EvalProgram** evalTail;      // where its next eval goes
 };
 
 StatementState statements = {};
@@ -491,16 +493,25 @@ void compilerPragma(const TokenLine& line) {
 
 namespace {
 
-void appendBranch(ScriptModule* module, Branch* branch) {
-    Branch** tail = &module->firstBranch;
-    while (*tail) tail = &(*tail)->next;
-    *tail = branch;
+// The tails are found once per source, so a source of many blocks appends
+// each in constant time.
+void findTails(ScriptModule* module) {
+    Branch** branch = &module->firstBranch;
+    while (*branch) branch = &(*branch)->next;
+    statements.branchTail = branch;
+    EvalProgram** eval = &module->firstEval;
+    while (*eval) eval = &(*eval)->next;
+    statements.evalTail = eval;
 }
 
-void appendEval(ScriptModule* module, EvalProgram* eval) {
-    EvalProgram** tail = &module->firstEval;
-    while (*tail) tail = &(*tail)->next;
-    *tail = eval;
+void appendBranch(Branch* branch) {
+    *statements.branchTail = branch;
+    statements.branchTail = &branch->next;
+}
+
+void appendEval(EvalProgram* eval) {
+    *statements.evalTail = eval;
+    statements.evalTail = &eval->next;
 }
 
 // One block at the line; the index after it, or -1 when it was refused.
@@ -517,7 +528,7 @@ int32_t compileBlock(ScriptModule* module, int32_t index, Atom keyword) {
             return -1;
         }
         branch->zone = module->zone;
-        appendBranch(module, branch);
+        appendBranch(branch);
     } else {
         EvalProgram* eval = evalNew();
         c.currentEval = eval;
@@ -528,7 +539,7 @@ int32_t compileBlock(ScriptModule* module, int32_t index, Atom keyword) {
             return -1;
         }
         eval->zone = module->zone;
-        appendEval(module, eval);
+        appendEval(eval);
     }
     busySignalRedraw(0);
     return next;
@@ -551,6 +562,7 @@ void compileModuleSource(ScriptModule* module, const char* text, const char* fil
     tokenLinesRelease(lines);
     // Literal conversions use temporaries; none outlives the compile.
     tempValuesMark();
+    findTails(module);
     int32_t index = 0;
     while (index < lineCount()) {
         Atom a = firstAtom(lineAt(index));

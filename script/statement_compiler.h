@@ -16,7 +16,7 @@ struct EvalProgram;
 
 // Deepest nesting of if, while and for blocks; past it the rest of the
 // branch is dropped with "Unrecognised syntax".
-constexpr int32_t kMaxBlockDepth = 128;
+constexpr int32_t kMaxBlockDepth = 512;
 
 // Compiles one source into the module; fileName is the source's path, of
 // which the log shows the last component. What compiled stays in the module

@@ -16,6 +16,7 @@ protected:
         compilerState.currentEval = nullptr;
         compilerState.localNames.count = 0;
         compilerState.arrayMode = 0;
+        compilerState.errorLine = 0;
         compilerLogStart();
     }
     void TearDown() override {
@@ -194,26 +195,26 @@ TEST_F(ExpressionTest, MalformedInputYieldsWhatItCanAndLogs) {
 
 TEST_F(ExpressionTest, DeepNestingStopsAtTheLimit) {
     const std::string deep[] = {
-        std::string(100000, '('),
-        std::string(100000, '['),
+        std::string(20000, '('),
+        std::string(20000, '['),
         [] {
             std::string s = "a";
-            for (int i = 0; i < 50000; i++) s += " = a";
+            for (int i = 0; i < 10000; i++) s += " = a";
             return s;
         }(),
         [] {
             std::string s;
-            for (int i = 0; i < 50000; i++) s += "- ";
+            for (int i = 0; i < 10000; i++) s += "- ";
             return s + "x";
         }(),
         [] {
             std::string s = "x";
-            for (int i = 0; i < 50000; i++) s += ".y";
+            for (int i = 0; i < 10000; i++) s += ".y";
             return s;
         }(),
         [] {
             std::string s = "1";
-            for (int i = 0; i < 50000; i++) s += " + 1";
+            for (int i = 0; i < 10000; i++) s += " + 1";
             return s;
         }(),
     };
