@@ -207,6 +207,30 @@ TEST_F(RunTest, LoopsScopesAndReturns) {
     EXPECT_EQ(log(), "");
 }
 
+TEST_F(RunTest, OperatorsRunWithTheirPrecedence) {
+    const struct {
+        const char* body;
+        const char* value;
+    } cases[] = {
+        {"return 1 + 2 * 3", "7"},
+        {"return 8 - 3 - 2", "3"},
+        {"return 2 * 3 - 4 / 2", "4"},
+        {"INTEGER a\n INTEGER b\n a = b = 3\n return a + b", "6"},
+        {"INTEGER a\n return (a = 4 ; a + 1)", "5"},
+        {"return -(2 + 3) * 2", "-10"},
+        {"INTEGERS v = {5, 6, 7}\n return v[2] + v[3]", "13"},
+        {"FLOAT f = 2.9\n INTEGER i = f\n return i", "2"},
+    };
+    std::string source;
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+        source += "branch c" + std::to_string(i) + "()\n " + cases[i].body + "\nend\n";
+    compile(source);
+    TestObject& o = object({"MAIN:test"});
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+        EXPECT_EQ(callByName(o.base->handle, ("c" + std::to_string(i)).c_str()), cases[i].value) << cases[i].body;
+    EXPECT_EQ(log(), "");
+}
+
 TEST_F(RunTest, UntypedParametersWriteBackTypedOnesDoNot) {
     compile(
         "branch bump(a, INTEGER b, FLOAT c = 1.5, INTEGER d = 3)\n"
