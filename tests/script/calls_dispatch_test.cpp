@@ -80,6 +80,21 @@ TEST_F(CallsTest, SeveralTargetsStopAtAnInterrupt) {
     EXPECT_EQ(builtinCalls, (std::vector<std::string>{"104", "4"}));
 }
 
+// A callee that moves the array being walked to a new block does not pull it away from
+// the loop: every target of the list as it stood is called.
+TEST_F(CallsTest, TargetListsSurviveCalleesThatReplaceThem) {
+    compile("branch all()\n crowd.poke()\nend\nbranch poke()\n t:rec(1)\n feedin(crowd, 1, 1)\nend\n");
+    TestObject& a = object({"MAIN:test"}, {{"crowd", typeReferences}});
+    TestObject& b = object({"MAIN:test"}, {{"crowd", typeReferences}});
+    SharedArray<uint32_t>* crowd = valueTypedCell<uint32_t>(member(*a.base, "crowd"));
+    arrayPrepare(*crowd, 2);
+    crowd->data[0] = a.base->handle;
+    crowd->data[1] = b.base->handle;
+    callByName(a.base->handle, "all");
+    EXPECT_EQ(builtinCalls.size(), 2u);
+    EXPECT_EQ(crowd->count, 3);
+}
+
 TEST_F(CallsTest, ModuleCallsFindTheirBranchOrTheCatchAll) {
     compile(
         "branch go(INTEGER n)\n t:rec('go', n, ?)\n return n\nend\n"
