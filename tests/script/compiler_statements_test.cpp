@@ -101,6 +101,11 @@ TEST_F(StatementTest, UnclosedBlocksKeepEachStatementOnce) {
     }
 }
 
+TEST_F(StatementTest, LinesCountTokenLinesNotSourceLines) {
+    compile("\n\n   \nbranch a()\n\n\nendif\nend\n");
+    EXPECT_EQ(log(), "ERROR: Unexpected keyword: endif.\n  Branch: a\n  File: test.tme\n  Line: 3\n\n");
+}
+
 TEST_F(StatementTest, RefusedHeadersAreLoggedAndEndTheSource) {
     const struct {
         const char* source;
