@@ -9,6 +9,7 @@
 #include "data/database.h"
 #include "data/hooks.h"
 #include "script/builtins_support.h"
+#include "script/database_scripts.h"
 #include "script/globals.h"
 #include "script/instances.h"
 #include "script/module.h"
@@ -264,6 +265,7 @@ void shrinkScratch(SharedArray<uint32_t>& a) {
 
 void runtimeBootup(Atom entryClass) {
     runtimeAtoms();
+    databaseScriptsInstall();
     databaseSetup();
     moduleIndexBuild();
     classBuildAll();
