@@ -4,6 +4,8 @@
 // every hook does nothing.
 #include <cstdint>
 
+struct ChunkStream;
+
 struct DataHooks {
     // Keeps the loading indicator alive during long loads. The weight paces
     // nothing visible: callers pass 0, 25, 100 or 250 by the size of the item.
@@ -15,6 +17,13 @@ struct DataHooks {
     // database being built is the last of the database list) and puts them
     // in front of the module list; the script engine fills it in.
     bool (*modulesCompileAll)(const char* sourceFolder);
+    // The compiled-module section of a packed file, filled in by the script
+    // engine. Save writes the modules of the database just built; load reads
+    // the section for the database being built and installs it, or answers
+    // false with nothing installed. Without the engine an empty section is
+    // written and a section is left unread.
+    bool (*modulesSave)(ChunkStream* stream);
+    bool (*modulesLoad)(ChunkStream* stream);
 };
 
 extern DataHooks dataHooks;
