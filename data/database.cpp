@@ -11,6 +11,7 @@
 #include "data/disk_device.h"
 #include "data/game_config.h"
 #include "data/hooks.h"
+#include "data/packed_database.h"
 #include "data/path.h"
 #include "data/record_text.h"
 #include "data/settings.h"
@@ -48,22 +49,6 @@ void setBusyColors(uint32_t color) {
 }
 
 void listChanged() { databaseList.cachedZoneIndex = -1; }
-
-// ---- Packed files. Their reader is not part of this build yet: no packed
-// file is opened, so every database builds from its source folder. These
-// are where it plugs in.
-
-// Opens "<name>.tmd" in the folder as db->packedStream and reads its
-// configuration record into the current record; true when that was read.
-bool packedOpenConfig(Database*) { return false; }
-// The rest of the packed file and then its compiled modules.
-bool packedReadContents(Database*) { return false; }
-void packedClose(Database* db) {
-    if (db->packedStream) streamClose(db->packedStream);
-    db->packedStream = nullptr;
-}
-// Writes the whole packed file after a source import (EXPORT).
-void packedWrite(DataRecord*, Database*) {}
 
 // ---- The source import.
 

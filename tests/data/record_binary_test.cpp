@@ -76,9 +76,10 @@ protected:
     TempFolder folder;
 
     std::string writeStream(const std::string& name, std::initializer_list<const char*> options,
-                            const std::function<bool(ChunkStream*)>& write) {
+                            const std::function<bool(ChunkStream*)>& write, int32_t chunkSize = 4096) {
         std::string path = folder / name;
         ChunkStream* s = streamCreate(path.c_str());
+        streamSetChunkSize(s, chunkSize);
         for (const char* option : options) EXPECT_TRUE(streamSetOption(s, atomIntern(option)));
         EXPECT_TRUE(write(s));
         EXPECT_TRUE(streamFlushClose(s));
@@ -128,10 +129,11 @@ TEST_F(RecordBinaryTest, EmptyRecordIsTenZeroCounts) {
     recordFree(empty);
 }
 
-// A stream cut anywhere is refused and the target keeps what it held.
+// A stream cut anywhere is refused and the target keeps what it held. Small
+// chunks and channels of their own put the cuts inside every list.
 TEST_F(RecordBinaryTest, StreamCutAtEveryLengthIsRefused) {
     DataRecord* original = recordFromText(kRecordText);
-    std::string path = writeStream("whole", {}, [&](ChunkStream* s) { return recordWriteBinary(s, original); });
+    std::string path = writeStream("whole", {"int", "atom"}, [&](ChunkStream* s) { return recordWriteBinary(s, original); }, 255);
     std::string bytes = hostRead(path);
     DataRecord* target = recordFromText("BEGIN keep me\n INTEGER X = 1\nEND\n");
     DataRecord* before = recordFromText("BEGIN keep me\n INTEGER X = 1\nEND\n");

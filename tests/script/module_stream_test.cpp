@@ -188,22 +188,23 @@ protected:
     }
 
     std::string write(const std::string& name, const std::function<bool(ChunkStream*)>& body,
-                      const std::vector<const char*>& options = {}) {
+                      const std::vector<const char*>& options = {}, int32_t chunkSize = 4096) {
         std::string path = folder / name;
         ChunkStream* s = streamCreate(path.c_str());
+        streamSetChunkSize(s, chunkSize);
         for (const char* option : options) streamSetOption(s, atomIntern(option));
         EXPECT_TRUE(body(s));
         EXPECT_TRUE(streamFlushClose(s));
         return path;
     }
     std::string writeModules(const std::string& name, std::initializer_list<ScriptModule*> modules,
-                             const std::vector<const char*>& options = {}) {
+                             const std::vector<const char*>& options = {}, int32_t chunkSize = 4096) {
         return write(name, [&](ChunkStream* s) {
             int32_t n = int32_t(modules.size());
             bool ok = streamWriteInts(s, &n, 1);
             for (ScriptModule* m : modules) ok = ok && moduleWrite(s, m);
             return ok;
-        }, options);
+        }, options, chunkSize);
     }
     // The section as one batch, globals bound; null when it was refused.
     ScriptModule* readBatch(const std::string& path, bool* ok = nullptr) {
@@ -343,9 +344,10 @@ TEST_F(ModuleStreamTest, ASectionIsInstalledInReverseInFrontOfTheList) {
     EXPECT_EQ(listNames(), "| C B A old ");
 }
 
+// Small chunks put the cuts inside every record.
 TEST_F(ModuleStreamTest, SectionCutAtEveryLengthIsRefused) {
     ScriptModule* original = own(sampleModule());
-    std::string whole = writeModules("whole", {original, original});
+    std::string whole = writeModules("whole", {original, original}, {"int"}, 255);
     std::string bytes = hostRead(whole);
     ScriptModule* before = moduleList.head;
     for (size_t n = 0; n < bytes.size(); n++) {
