@@ -7,7 +7,7 @@
 
 #include "../data/vfs_test_support.h"
 #include "data/chunk_stream.h"
-#include "interp_test_support.h"
+#include "compiler_test_support.h"
 #include "script/builtin_registry.h"
 #include "script/globals.h"
 
@@ -461,6 +461,81 @@ TEST_F(ModuleStreamTest, DamagedSectionsAreRefusedAndInstallNothing) {
         }
         before = moduleList.head;
     }
+}
+
+// Compiled from source, written, read back into a program that no longer
+// registers one of its built-ins: the branches answer as before, and the
+// missing built-in is called by name (the object's native method hears it).
+using CompiledStreamTest = CompilerTest;
+
+TEST_F(CompiledStreamTest, ACompiledModuleBehavesTheSameAfterTheRoundTrip) {
+    if (!builtinLookup(atomIntern("t:gone"))) builtinRegister("t:gone", recBuiltin);
+    ScriptModule* original = compile(
+        "branch calc(INTEGER n = 4, FLOAT f = 0.5)\n"
+        "  INTEGER total = 0\n"
+        "  for INTEGER i = 1 .. n\n"
+        "    total = total + i * i\n"
+        "  next\n"
+        "  t:rec(total, f, {1, 2}, 'tag', | 1 2 3 4 |, {| 5 6 |})\n"
+        "  t:gone(total)\n"
+        "  return total\n"
+        "end\n"
+        "branch pick(x)\n"
+        "  if x > 2\n"
+        "    return switch(1, 'low', 'high')\n"
+        "  endif\n"
+        "  while x < 10\n"
+        "    x = x + 3\n"
+        "  endwhile\n"
+        "  return x\n"
+        "end\n"
+        "eval square(a) a * a\n",
+        "tools");
+    ASSERT_EQ(log(), "");
+    auto run = [](uint32_t h) {
+        builtinCalls.clear();
+        std::string out = callByName(h, "calc");
+        out += " " + callByName(h, "calc", {valueTempInteger(2)});
+        out += " " + callByName(h, "pick", {valueTempInteger(3)});
+        out += " " + callByName(h, "pick", {valueTempInteger(1)});
+        for (const std::string& c : builtinCalls) out += " / " + c;
+        return out;
+    };
+    TestObject& first = object({"MAIN:tools"});
+    std::string before = run(first.base->handle);
+    EXPECT_EQ(before, "30 5 'high' 10 / 30 f0.5 [1,2] 'tag' (1,2,3,4) [(5,6,0,0)] / 30 / 5 f0.5 [1,2] 'tag' (1,2,3,4) [(5,6,0,0)] / 5");
+
+    std::string path = folder + "/tools.section";
+    ChunkStream* w = streamCreate(path.c_str());
+    ASSERT_TRUE(modulesSave(w));
+    ASSERT_TRUE(streamFlushClose(w));
+
+    // The reading program: t:gone renamed away, the module list empty.
+    Atom gone = atomIntern("t:gone");
+    size_t at = 0;
+    while (builtinRegistry.builtinNames[at] != gone) at++;
+    builtinRegistry.builtinNames[at] = atomIntern("t:renamed");
+    moduleList.head = nullptr;
+    moduleList.batchMark = nullptr;
+    ChunkStream* r = streamOpenPath(path.c_str());
+    ModuleReader reader;
+    moduleReaderInit(&reader, r, atomIntern("MAIN"));
+    ScriptModule* batch = nullptr;
+    bool read = modulesReadSection(&reader, &batch);
+    moduleReaderRelease(&reader);
+    streamClose(r);
+    builtinRegistry.builtinNames[at] = gone;
+    ASSERT_TRUE(read);
+    modulesInstallBatch(batch);
+    modules.push_back(batch);
+
+    TestObject& second = object({"MAIN:tools"});
+    std::string after = run(second.base->handle);
+    EXPECT_EQ(after, "30 5 'high' 10 / 30 f0.5 [1,2] 'tag' (1,2,3,4) [(5,6,0,0)] / 5 f0.5 [1,2] 'tag' (1,2,3,4) [(5,6,0,0)]");
+    EXPECT_EQ(second.nativeCalls, (std::vector<std::string>{"t:gone", "t:gone"}));
+    EvalProgram* square = evalNamed(batch, "square");
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(dumpNode(square->expression), dumpNode(evalNamed(original, "square")->expression));
 }
 
 }  // namespace
