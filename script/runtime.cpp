@@ -13,6 +13,7 @@
 #include "script/globals.h"
 #include "script/instances.h"
 #include "script/module.h"
+#include "script/module_stream.h"
 #include "script/script_class.h"
 #include "script/script_object.h"
 #include "script/variable_set.h"
@@ -266,6 +267,7 @@ void shrinkScratch(SharedArray<uint32_t>& a) {
 void runtimeBootup(Atom entryClass) {
     runtimeAtoms();
     databaseScriptsInstall();
+    moduleStreamInstallHooks();
     databaseSetup();
     moduleIndexBuild();
     classBuildAll();
