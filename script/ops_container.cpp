@@ -19,6 +19,7 @@ void byStorage(uint32_t arrayType, F&& f) {
     switch (arrayType) {
     case typeArray: f(Value{}); return;
     case typeVectors: f(Vector4{}); return;
+    case typeFloats: f(float{}); return;
     default: f(uint32_t{}); return;
     }
 }
