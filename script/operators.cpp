@@ -6,14 +6,8 @@
 #include "core/int_math.h"
 #include "script/interpreter.h"
 
-Value* opPending(Value* out, ExecFrame*, CodeNode*) {
-    *out = Value{typeNone, nullptr};
-    return out;
-}
-
-// "new" stays pending until instance creation is built.
 const NodeHandler operatorHandlers[operatorHandlerCount] = {
-    opPending,    // 0 new
+    opNew,        // 0 new
     opNot,        // 1 not
     opNegate,     // 2 -
     opDistinct,   // 3 ^

@@ -97,8 +97,6 @@ constexpr uint16_t operatorSliceFirst = 70;    // ids 70 to 73 read their first 
 
 // Node handlers by operator id.
 extern const NodeHandler operatorHandlers[operatorHandlerCount];
-// Stands in the table for operators not built yet; yields none.
-Value* opPending(Value* out, ExecFrame* frame, CodeNode* node);
 
 // The unary maths operators.
 Value* opNegate(Value* out, ExecFrame* frame, CodeNode* node);
@@ -164,8 +162,11 @@ Value* opIn(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opNotIn(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opAppend(Value* out, ExecFrame* frame, CodeNode* node);
 
-// Range, sharing assignment, logic and sequence.
+// Range, creation, sharing assignment, logic and sequence.
 Value* opRange(Value* out, ExecFrame* frame, CodeNode* node);
+// New instances of the classes an ATOM, a REFERENCE's class or the elements
+// of ATOMS or REFERENCES name; null where no class is found.
+Value* opNew(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opTransfer(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opAnd(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opAndNot(Value* out, ExecFrame* frame, CodeNode* node);

@@ -1,7 +1,10 @@
-// The integer range "..", the sharing assignment "<<", the logical operators
-// and the sequence operator ";".
+// The integer range "..", object creation "new", the sharing assignment
+// "<<", the logical operators and the sequence operator ";".
+#include "script/instances.h"
 #include "script/operators.h"
 #include "script/ops_common.h"
+#include "script/script_class.h"
+#include "script/script_object.h"
 
 // Both ends included, counting down when the right end is the smaller.
 Value* opRange(Value* out, ExecFrame* frame, CodeNode* node) {
@@ -13,6 +16,54 @@ Value* opRange(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t* to = opTempData<int32_t>(result);
     int64_t step = a <= b ? 1 : -1;
     for (int64_t i = 0; i < count; i++) to[i] = int32_t(a + i * step);
+    *out = result;
+    return out;
+}
+
+// ---- "new" ----
+
+// A new instance of the class the name finds, made with its member
+// initialisation and its "new" branches; 0 for no class, or a base type
+// without a native object.
+static uint32_t newInstanceNamed(Atom name) {
+    ClassEntry* entry = name ? classFind(name) : nullptr;
+    if (!entry) return 0;
+    return scriptObjectHandle(instanceGetOrCreate(entry, classEntryNextIndex(entry), true));
+}
+
+// Of a live REFERENCE: the plain name of its class, found in the current zone.
+static uint32_t newInstanceLike(uint32_t reference) {
+    return handleLive(reference) ? newInstanceNamed(referenceClassName(reference)) : 0;
+}
+
+// One new instance per element, in element order. The "new" branches run
+// while the operand is walked and may change or free its array, so the walk
+// reads a held share of the block, and the result is built in a block of
+// its own before a temporary takes it over.
+static Value newInstances(Value a) {
+    HeldArray source(a);
+    SharedArray<uint32_t> made;
+    arrayInit(made, source.count);
+    for (int32_t i = 0; i < source.count; i++) {
+        uint32_t element = source.as<uint32_t>()[i];
+        made.data[i] = a.type == typeAtoms ? newInstanceNamed(Atom(element)) : newInstanceLike(element);
+    }
+    Value result = valueTempReferencesFrom(&made);
+    arrayRelease(made);
+    return result;
+}
+
+Value* opNew(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value a = opEval(node->childA, frame);
+    if (opHasCell(a) && (a.type == typeAtoms || a.type == typeReferences)) {
+        *out = newInstances(a);
+        return out;
+    }
+    uint32_t made = 0;
+    if (opHasCell(a) && a.type == typeAtom) made = newInstanceNamed(*valueAtomCell(a));
+    if (opHasCell(a) && a.type == typeReference) made = newInstanceLike(*valueHandleCell(a));
+    Value result = valueTempReference();
+    *valueHandleCell(result) = made;
     *out = result;
     return out;
 }
