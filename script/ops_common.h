@@ -1,5 +1,5 @@
 #pragma once
-// Pieces the operator files share: operand evaluation, held snapshots of
+// Helpers the operator files share: operand evaluation, held snapshots of
 // array operands, fresh result arrays and element equality by array type.
 #include <cstdint>
 #include <cstring>
