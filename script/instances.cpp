@@ -6,6 +6,7 @@
 #include "core/object_table.h"
 #include "data/database.h"
 #include "data/hooks.h"
+#include "script/calls.h"
 #include "script/conversions.h"
 #include "script/hooks.h"
 #include "script/interpreter.h"
@@ -461,6 +462,29 @@ static void accessBranchNames(uint32_t reference, SharedArray<Atom>* names) {
     if (o) eventObjectBranchNames(o, names);
 }
 
+static BranchTable* callBranchTable(uint32_t object) {
+    EventObject* o = eventObjectOf(scriptObjectGet(object));
+    return o ? o->branchTable : nullptr;
+}
+
+static int32_t callEvalLinkCount(uint32_t object) {
+    EventObject* o = eventObjectOf(scriptObjectGet(object));
+    return o ? o->evalLinks.count : 0;
+}
+
+static Atom callEvalLinkName(uint32_t object, int32_t index) {
+    EventObject* o = eventObjectOf(scriptObjectGet(object));
+    return o && index >= 0 && index < o->evalLinks.count ? o->evalLinks.data[index].name : 0;
+}
+
+static void callEvalLinkRun(uint32_t object, int32_t index, CallRecord* record) {
+    if (EventObject* o = eventObjectOf(scriptObjectGet(object))) eventObjectRunEvalLink(o, index, record);
+}
+
+static void callNativeMethod(uint32_t object, CallRecord* record) {
+    if (EventObject* o = eventObjectOf(scriptObjectGet(object))) o->nativeMethod(record);
+}
+
 void instancesInstallServices() {
     if (!instanceState.atomPurge) instanceState.atomPurge = atomIntern("purge");
     objectServices.className = serviceClassName;
@@ -475,4 +499,10 @@ void instancesInstallServices() {
     scriptObjectAccess.members = accessMembers;
     scriptObjectAccess.classInfo = accessClassInfo;
     scriptObjectAccess.branchNames = accessBranchNames;
+    scriptCallAccess.branchTable = callBranchTable;
+    scriptCallAccess.evalLinkCount = callEvalLinkCount;
+    scriptCallAccess.evalLinkName = callEvalLinkName;
+    scriptCallAccess.evalLinkRun = callEvalLinkRun;
+    scriptCallAccess.nativeMethod = callNativeMethod;
+    scriptCallAccess.zoneSetCurrent = zoneSetCurrent;
 }

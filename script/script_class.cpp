@@ -8,6 +8,7 @@
 #include "data/data_record.h"
 #include "data/database.h"
 #include "data/hooks.h"
+#include "script/calls.h"
 #include "script/conversions.h"
 #include "script/instances.h"
 #include "script/script_object.h"
@@ -450,6 +451,24 @@ void classTableDestroy() {
         memHeapFree(e);
     }
     arrayRelease(classTable.classList);
+    // Nothing refers to a table once its classes and their objects are gone;
+    // classes built later look their modules up afresh.
+    while (BranchTable* t = classTable.branchTables) {
+        classTable.branchTables = t->next;
+        branchTableFree(t);
+    }
 }
 
-BranchTable* classBranchTableFor(const SharedArray<Atom>&) { return nullptr; }
+static bool moduleListsEqual(const SharedArray<Atom>& a, const SharedArray<Atom>& b) {
+    return a.count == b.count && (a.count == 0 || memcmp(a.data, b.data, size_t(a.count) * sizeof(Atom)) == 0);
+}
+
+BranchTable* classBranchTableFor(const SharedArray<Atom>& scripta) {
+    if (scripta.count <= 0) return nullptr;
+    for (BranchTable* t = classTable.branchTables; t; t = t->next)
+        if (moduleListsEqual(t->moduleNames, scripta)) return t;
+    BranchTable* table = branchTableNew(scripta.data, scripta.count);
+    table->next = classTable.branchTables;
+    classTable.branchTables = table;
+    return table;
+}

@@ -60,7 +60,7 @@ constexpr int32_t classHashSize = 2048;
 struct ClassTable {
     SharedArray<ClassEntry*> classList;  // creation order; a class's entry index is its position
     SharedArray<int32_t> classHash[classHashSize];
-    SharedArray<BranchTable*> branchTableList;  // newest first
+    BranchTable* branchTables;  // every table built, newest first, linked through next
     Atom atomScripta, atomParent, atomDatatype, atomObject, atomClone, atomClones, atomGlobal, atomAt;
     Atom atomRecycle, atomOptimize, atomShare, atomImport, atomConst, atomNul;
     bool ready;

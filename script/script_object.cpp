@@ -6,7 +6,10 @@
 #include "core/memory.h"
 #include "core/object_table.h"
 #include "data/chunk_stream.h"
+#include "script/call_record.h"
+#include "script/calls.h"
 #include "script/code_node.h"
+#include "script/interpreter.h"
 #include "script/conversions.h"
 #include "script/instances.h"
 #include "script/script_class.h"
@@ -292,13 +295,89 @@ SharedArray<uint32_t> objectsFilterNotIsA(const SharedArray<uint32_t>& objects, 
 
 // ---- events and eval links ----
 
-void EventObject::raiseEvent(Atom) {}
+// Runs the class's "new" (first to last) or "free" branches (last to first)
+// with the event as the one ATOM argument.
+static void eventBranchesRun(EventObject* object, Atom event, bool reverse) {
+    BranchTable* table = object->branchTable;
+    if (!table) return;
+    // A share of the list: a run-time compile may rebuild the table meanwhile.
+    SharedArray<Branch*> branches;
+    arrayShareInit(branches, reverse ? table->freeBranches : table->newBranches);
+    if (branches.count > 0) {
+        SharedArray<Value> args;
+        arrayInit(args, 1);
+        args.data[0] = valueTempAtom(event);
+        uint32_t handle = object->handle;
+        CallRecord record = {};
+        record.args = args;
+        record.caller = handle;
+        record.target = handle;
+        for (int32_t k = 0; k < branches.count; k++) {
+            if (objectTableGet(handle) != object) break;
+            record.resultType = typeNone;
+            record.result = nullptr;
+            branchRun(branches.data[reverse ? branches.count - 1 - k : k], &record);
+        }
+        arrayRelease(args);
+    }
+    arrayRelease(branches);
+}
 
-void EventObject::raiseEventReverse(Atom) { evalLinksClear(&evalLinks); }
+void EventObject::raiseEvent(Atom event) { eventBranchesRun(this, event, false); }
 
-void eventObjectLinkEvals(EventObject* object, ScriptClass*) { evalLinksClear(&object->evalLinks); }
+void EventObject::raiseEventReverse(Atom event) {
+    uint32_t self = handle;
+    eventBranchesRun(this, event, true);
+    if (objectTableGet(self) == this) evalLinksClear(&evalLinks);
+}
 
-void eventObjectBranchNames(EventObject*, SharedArray<Atom>* names) { names->count = 0; }
+void eventObjectLinkEvals(EventObject* object, ScriptClass* scriptClass) {
+    evalLinksClear(&object->evalLinks);
+    BranchTable* table = object->branchTable;
+    if (!table) return;
+    bool optimize = scriptClass && scriptClass->optimize;
+    for (int32_t i = 0; i < table->evals.count; i++) {
+        EvalProgram* eval = table->evals.data[i];
+        EvalLink link = {};
+        link.name = eval->name;
+        link.locals = eval->localCount;
+        link.zone = eval->zone;
+        // Merged evals and optimised classes get a copy bound to the members.
+        link.owned = (eval->merge || optimize) && eval->expression ? 1 : 0;
+        link.expression = link.owned ? codeTreeCopy(&object->members, eval->expression) : eval->expression;
+        *arrayPushValue(object->evalLinks) = link;
+    }
+}
+
+void eventObjectBranchNames(EventObject* object, SharedArray<Atom>* names) {
+    branchTableNames(object->branchTable, names);
+}
+
+void eventObjectRunEvalLink(EventObject* object, int32_t index, CallRecord* record) {
+    if (index < 0 || index >= object->evalLinks.count) return;
+    EvalLink link = object->evalLinks.data[index];
+    if (!link.expression) return;  // unlinked: answers none
+    if (!interpCallEnter()) return;
+    ExecFrame frame = {};
+    frame.self = record->target;
+    frame.record = record;
+    record->zone = link.zone;
+    zoneSetCurrent(link.zone);
+    if (record->args.count < link.locals) {
+        SharedArray<Value>* grown = tempValueArray(link.locals);
+        for (int32_t i = 0; i < link.locals; i++)
+            grown->data[i] = i < record->args.count ? record->args.data[i] : Value{typeNone, nullptr};
+        record->args = *grown;
+    }
+    // The parameters are the arguments themselves, so writes reach the caller.
+    arrayShareInit(frame.locals, record->args);
+    Value scratch = {typeNone, nullptr};
+    Value* result = nodeEval(link.expression, &scratch, &frame);
+    record->resultType = result->payload && valueTypeValid(result->type) ? result->type : typeNone;
+    record->result = record->resultType ? result->payload : nullptr;
+    arrayRelease(frame.locals);
+    interpCallLeave();
+}
 
 // ---- member blocks ----
 

@@ -145,6 +145,9 @@ void eventObjectLinkEvals(EventObject* object, ScriptClass* scriptClass);
 // The branch names seen from the first module of the object's chain; left
 // empty without a branch table.
 void eventObjectBranchNames(EventObject* object, SharedArray<Atom>* names);
+// Runs eval link index for a filled call: the arguments are the eval's
+// parameters; the result is the record's. An unlinked entry answers none.
+void eventObjectRunEvalLink(EventObject* object, int32_t index, CallRecord* record);
 
 // Members by name. A missing member reads as a Value of type none.
 Value memberFind(ScriptObject* object, Atom name);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/record_text.h"
+#include "script/calls.h"
 #include "script/globals.h"
 #include "script/hooks.h"
 #include "script/instances.h"
@@ -164,6 +165,7 @@ protected:
         scriptHooks = savedHooks;
         objectServicesReset();
         scriptObjectAccessReset();
+        scriptCallAccessReset();
         zoneSetCurrent(0);
     }
     // Builds the classes of one Object record of a zone.

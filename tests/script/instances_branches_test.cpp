@@ -1,0 +1,243 @@
+// Instances whose classes run compiled module branches: the life-cycle
+// events in module order with the phase of the moment, "free" once, and
+// calls by name answered by branches and eval links.
+#include <unistd.h>
+
+#include "object_test_support.h"
+#include "script/builtin_registry.h"
+#include "script/call_record.h"
+#include "script/calls.h"
+#include "script/compiler_setup.h"
+#include "script/conversions.h"
+#include "script/expression_parser.h"
+#include "script/module.h"
+#include "script/statement_compiler.h"
+
+namespace {
+
+using namespace objtest;
+
+std::vector<std::string> scriptLog;
+
+// t:log(n, atom): records "n atom".
+void logBuiltin(CallRecord* r) {
+    scriptLog.push_back(std::to_string(callArgInteger(0, r)) + " " + atomName(callArgAtom(1, r)));
+}
+
+std::string scriptLogText() {
+    std::string s;
+    for (const std::string& line : scriptLog) s += (s.empty() ? "" : " | ") + line;
+    scriptLog.clear();
+    return s;
+}
+
+// A module whose "new" and "free" branches log their number.
+std::string eventModule(int n) {
+    std::string k = std::to_string(n);
+    return "branch new(e)\n  t:log(" + k + ", e)\nend\nbranch free(e)\n  t:log(-" + k + ", e)\nend\n";
+}
+
+class InstanceBranches : public ObjectsTest {
+protected:
+    std::string folder;
+    char previous[4096] = {};
+    std::vector<ScriptModule*> modules;
+    ModuleList savedModules = {};
+
+    void SetUp() override {
+        ObjectsTest::SetUp();
+        savedModules.head = moduleList.head;
+        savedModules.batchMark = moduleList.batchMark;
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        char pattern[] = "/tmp/tolmi-instances-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        ASSERT_EQ(chdir(folder.c_str()), 0);  // "Compiler.txt" goes here
+        compilerInit();
+        static bool registered = false;
+        if (!registered) {
+            builtinLookup(atomIntern("seqi"));  // fills the registry first
+            builtinRegister("t:log", logBuiltin);
+            registered = true;
+        }
+        compilerNamesReset();
+        scriptLog.clear();
+    }
+    void TearDown() override {
+        ObjectsTest::TearDown();
+        // Modules other tests left installed stay; this test's come off.
+        moduleList.head = savedModules.head;
+        moduleList.batchMark = savedModules.batchMark;
+        compilerState.currentModule = nullptr;
+        for (ScriptModule* m : modules) moduleFree(m);
+        modules.clear();
+        scriptCallAccessReset();
+        remove("Compiler.txt");
+        EXPECT_EQ(chdir(previous), 0);
+        rmdir(folder.c_str());
+    }
+    void module(const char* name, const std::string& source) {
+        ScriptModule* m = moduleNew();
+        m->name = A(name);
+        m->zone = A("MAIN");
+        m->qualifiedName = A((std::string("MAIN:") + name).c_str());
+        compileModuleSource(m, source.c_str(), (std::string(name) + ".tme").c_str());
+        m->next = nullptr;
+        modulesInstallBatch(m);
+        moduleSetCatchAll(m);
+        modules.push_back(m);
+    }
+    std::string call(ScriptObject* o, const char* name) {
+        CallRecord record = {};
+        record.calledName = A(name);
+        record.target = o->handle;
+        return render(scriptCallDispatch(o->handle, &record));
+    }
+};
+
+TEST_F(InstanceBranches, EventsRunInModuleOrderWithThePhase) {
+    for (int n = 1; n <= 4; n++) module(("m" + std::to_string(n)).c_str(), eventModule(n));
+    build(R"(
+BEGIN object hero
+  OBJECT Scripta = m1 m2 m3
+END
+BEGIN object child
+  OBJECT Parent = hero
+  OBJECT Scripta = @ m4
+END
+BEGIN object bullet
+  OBJECT Scripta = m1 m2
+  OBJECT Datatype = recycle
+END
+BEGIN object same
+  OBJECT Scripta = m1 m2 m3
+END
+BEGIN object quiet
+END
+)");
+    EXPECT_EQ(classOf("hero")->branchTable, classOf("same")->branchTable);  // equal lists share a table
+    EXPECT_EQ(classOf("quiet")->branchTable, nullptr);
+
+    instanceState.phaseEvent = A("bootup");
+    ScriptObject* hero = instanceCreate(A("hero"), true);
+    EXPECT_EQ(scriptLogText(), "1 bootup | 2 bootup | 3 bootup");
+    ScriptObject* child = instanceCreate(A("child"), true);
+    EXPECT_EQ(scriptLogText(), "1 bootup | 2 bootup | 3 bootup | 4 bootup");
+    instanceState.phaseEvent = 0;
+    ScriptObject* bullet = instanceCreate(A("bullet"), true);
+    EXPECT_EQ(scriptLogText(), "1  | 2 ");
+    instanceCreate(A("hero"), false);
+    EXPECT_EQ(scriptLogText(), "");  // without initialising: no event
+    ASSERT_NE(instanceCreate(A("quiet"), true), nullptr);
+
+    struct Case {
+        const char* what;
+        ScriptObject* object;
+        std::string log;
+    } cases[] = {
+        {"plain class: free branches last to first", hero, "-3  | -2  | -1 "},
+        {"inherited modules", child, "-4  | -3  | -2  | -1 "},
+        {"recycled: nothing until the purge", bullet, ""},
+    };
+    for (const Case& k : cases) {
+        instanceDelete(k.object);
+        EXPECT_EQ(scriptLogText(), k.log) << k.what;
+    }
+    // The collector's finds and recycled instances hear "purge"; the others
+    // had their branches already.
+    ScriptObject* lost = instanceCreate(A("child"), true);
+    scriptLog.clear();
+    lost->stateFlags |= objectDeleted | objectMarked;
+    instancePurge();
+    EXPECT_EQ(scriptLogText(), "-4 purge | -3 purge | -2 purge | -1 purge | -2 purge | -1 purge");
+}
+
+TEST_F(InstanceBranches, FreeBranchesRunOnce) {
+    module("selfish", "branch free(e)\n  t:log(9, e)\n  free($)\n  free($)\nend\n");
+    module("pair", "branch free(e)\n  t:log(8, e)\n  free(Other)\nend\n");
+    build(R"(
+BEGIN object selfish
+  OBJECT Scripta = selfish
+END
+BEGIN object pair
+  OBJECT Scripta = pair
+  REFERENCE Other =
+END
+)");
+    ScriptObject* s = instanceCreate(A("selfish"), true);
+    EXPECT_TRUE(instanceDelete(s));
+    EXPECT_TRUE(instanceDelete(s));
+    EXPECT_EQ(scriptLogText(), "9 ");
+
+    ScriptObject* a = instanceCreate(A("pair"), true);
+    ScriptObject* b = instanceCreate(A("pair"), true);
+    memberSetReference(a, A("Other"), b->handle);
+    memberSetReference(b, A("Other"), a->handle);
+    EXPECT_TRUE(instanceDelete(a));
+    EXPECT_EQ(scriptLogText(), "8  | 8 ");
+    instancePurge();
+    EXPECT_EQ(scriptLogText(), "");
+    EXPECT_EQ(classFind(A("pair"))->instances.count, 0);
+}
+
+TEST_F(InstanceBranches, CallsFindEvalLinksBranchesAndTheZone) {
+    module("body", R"(
+branch hp()
+  return 1
+end
+branch speed()
+  return Speed
+end
+eval hp() Hp
+eval twice(x) x
+)");
+    build(R"(
+BEGIN object shared
+  OBJECT Scripta = body
+  INTEGER Hp = 5
+  INTEGER Speed = 3
+END
+BEGIN object bound
+  OBJECT Scripta = body
+  OBJECT Datatype = optimize
+  INTEGER Hp = 6
+END
+)");
+    ScriptObject* s = instanceCreate(A("shared"), true);
+    ScriptObject* b = instanceCreate(A("bound"), true);
+    EventObject* se = eventObjectOf(s);
+    EventObject* be = eventObjectOf(b);
+    ASSERT_EQ(se->evalLinks.count, 2);
+    EXPECT_EQ(se->evalLinks.data[0].owned, 0);
+    EXPECT_EQ(be->evalLinks.data[0].owned, 1);  // optimised: a copy bound to the members
+
+    zoneSetCurrent(0);
+    struct Case {
+        const char* what;
+        ScriptObject* object;
+        const char* name;
+        std::string result;
+    } cases[] = {
+        {"an eval answers before a branch of its name", s, "hp", "5"},
+        {"the bound copy reads its own member", b, "hp", "6"},
+        {"a branch", s, "speed", "3"},
+        {"an eval without its argument", s, "twice", "none"},
+        {"a name nobody answers", s, "nothing", "none"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(call(k.object, k.name), k.result) << k.what;
+    EXPECT_EQ(zoneCurrent(), A("MAIN"));  // the last run's zone stays current
+
+    memberSetInteger(b, A("Hp"), 60);
+    EXPECT_EQ(call(b, "hp"), "60");
+
+    SharedArray<Atom> names;
+    eventObjectBranchNames(se, &names);
+    EXPECT_EQ(atomList(names), "hp speed");
+    arrayRelease(names);
+
+    // Deletion frees the links with the "free" event.
+    instanceDelete(b);
+    EXPECT_EQ(be->evalLinks.count, 0);
+}
+
+}  // namespace
