@@ -396,6 +396,9 @@ int32_t zoneIndexOf(Atom zone) {
 // ---- services for values and the interpreter ----
 
 VariableSet* instanceCellOwner(const void* cell) {
+    // Stores into one object's members tend to come in runs.
+    ScriptObject* last = scriptObjectGet(instanceState.lastCellOwner);
+    if (last && variableSetOwnsCell(&last->members, cell)) return &last->members;
     for (int32_t c = 0; c < classCount(); c++) {
         ClassEntry* entry = classEntryAt(c);
         if (variableSetOwnsCell(&entry->scriptClass->memberDefaults, cell)) return &entry->scriptClass->memberDefaults;
@@ -403,7 +406,10 @@ VariableSet* instanceCellOwner(const void* cell) {
                       (arenaOwns(entry->sharedScalarPool, cell) || arenaOwns(entry->sharedArrayPool, cell));
         for (int32_t i = 0; i < entry->instances.count; i++) {
             ScriptObject* o = entry->instances.data[i];
-            if (o && (shared || variableSetOwnsCell(&o->members, cell))) return &o->members;
+            if (o && (shared || variableSetOwnsCell(&o->members, cell))) {
+                instanceState.lastCellOwner = o->handle;
+                return &o->members;
+            }
         }
     }
     return nullptr;

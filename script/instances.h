@@ -20,6 +20,7 @@ struct InstanceState {
     Atom atomPurge;
     int32_t walkClass;  // position of the instance walk
     int32_t walkSlot;
+    uint32_t lastCellOwner;  // the object instanceCellOwner found last, tried first
 };
 
 extern InstanceState instanceState;
