@@ -338,44 +338,34 @@ Atom recordAtomAt(const DataRecord* record, int32_t column, Atom fallback) {
     return tokenToAtom(storedToken(record, field, 0));
 }
 
-SharedArray<int32_t> recordIntsAt(const DataRecord* record, int32_t column) {
-    SharedArray<int32_t> out;
+static Token tokenAsIs(const Token& t) { return t; }
+
+// Every value of the column's field converted; empty when there is none.
+template <typename T>
+static SharedArray<T> valuesAt(const DataRecord* record, int32_t column, T (*convert)(const Token&)) {
+    SharedArray<T> out;
     int32_t field = fieldAt(record, column);
     int32_t n = valueCountOf(record, field);
     if (n == 0) return out;
     arrayInit(out, n);
-    for (int32_t i = 0; i < n; i++) out.data[i] = tokenToInt(storedToken(record, field, i));
+    for (int32_t i = 0; i < n; i++) out.data[i] = convert(storedToken(record, field, i));
     return out;
+}
+
+SharedArray<int32_t> recordIntsAt(const DataRecord* record, int32_t column) {
+    return valuesAt(record, column, tokenToInt);
 }
 
 SharedArray<float> recordFloatsAt(const DataRecord* record, int32_t column) {
-    SharedArray<float> out;
-    int32_t field = fieldAt(record, column);
-    int32_t n = valueCountOf(record, field);
-    if (n == 0) return out;
-    arrayInit(out, n);
-    for (int32_t i = 0; i < n; i++) out.data[i] = tokenToFloat(storedToken(record, field, i));
-    return out;
+    return valuesAt(record, column, tokenToFloat);
 }
 
 SharedArray<Atom> recordAtomsAt(const DataRecord* record, int32_t column) {
-    SharedArray<Atom> out;
-    int32_t field = fieldAt(record, column);
-    int32_t n = valueCountOf(record, field);
-    if (n == 0) return out;
-    arrayInit(out, n);
-    for (int32_t i = 0; i < n; i++) out.data[i] = tokenToAtom(storedToken(record, field, i));
-    return out;
+    return valuesAt(record, column, tokenToAtom);
 }
 
 SharedArray<Token> recordValueCells(const DataRecord* record, int32_t column) {
-    SharedArray<Token> out;
-    int32_t field = fieldAt(record, column);
-    int32_t n = valueCountOf(record, field);
-    if (n == 0) return out;
-    arrayInit(out, n);
-    for (int32_t i = 0; i < n; i++) out.data[i] = storedToken(record, field, i);
-    return out;
+    return valuesAt(record, column, tokenAsIs);
 }
 
 SharedString recordFieldText(const DataRecord* record, int32_t column) {
