@@ -564,11 +564,39 @@ struct HandleList {
     ~HandleList() { arrayRelease(handles); }
 };
 
-static void handleListFrom(HandleList* list, Value targets) {
+// Each element of the target array when many, else the one target.
+static void handleListFrom(HandleList* list, Value targets, bool many) {
+    if (!many) {
+        list->single = valueAsReference(targets);
+        list->data = &list->single;
+        list->count = 1;
+        return;
+    }
     arrayShareInit(list->handles, *valueGetReferences(targets));
     list->data = list->handles.data;
     list->count = list->handles.count;
 }
+
+// Names of a member read or declaration: each element of an array when
+// many, else the one name.
+struct NameList {
+    SharedArray<Atom> names;
+    Atom single = 0;
+    const Atom* data = &single;
+    int32_t count = 1;
+    NameList(Value name, bool many) {
+        if (!many) {
+            single = valueAsAtom(name);
+            return;
+        }
+        arrayShareInit(names, *valueGetAtoms(name));
+        data = names.data;
+        count = names.count;
+    }
+    ~NameList() { arrayRelease(names); }
+    NameList(const NameList&) = delete;
+    NameList& operator=(const NameList&) = delete;
+};
 
 static Value memberOfTargets(HandleList* targets, const Atom* names, int32_t nameCount, int32_t* slot) {
     int64_t n = int64_t(targets->count) * nameCount;
@@ -595,30 +623,13 @@ Value* nodeMember(Value* out, ExecFrame* frame, CodeNode* node) {
         *out = object ? memberValue(object, valueAsAtom(name), &node->slot) : valueNone;
         return out;
     }
-    SharedArray<Atom> names;
-    Atom single = 0;
-    const Atom* nameData = &single;
-    int32_t nameCount = 1;
-    if (manyNames) {
-        arrayShareInit(names, *valueGetAtoms(name));
-        nameData = names.data;
-        nameCount = names.count;
-    } else {
-        single = valueAsAtom(name);
-    }
+    NameList names(name, manyNames);
     HandleList targets;
-    if (manyTargets) {
-        handleListFrom(&targets, target);
-    } else {
-        targets.single = valueAsReference(target);
-        targets.data = &targets.single;
-        targets.count = 1;
-    }
+    handleListFrom(&targets, target, manyTargets);
     if (!manyTargets && !targets.single)
         *out = valueNone;
     else
-        *out = memberOfTargets(&targets, nameData, nameCount, &node->slot);
-    arrayRelease(names);
+        *out = memberOfTargets(&targets, names.data, names.count, &node->slot);
     return out;
 }
 
@@ -642,36 +653,19 @@ Value* nodeDeclareMember(Value* out, ExecFrame* frame, CodeNode* node) {
     Value sn, st;
     Value nameValue = node->childA ? *nodeEval(node->childA, &sn, frame) : node->value;
     Value targetValue = *nodeEval(node->link, &st, frame);
-    SharedArray<Atom> names;
-    Atom single = 0;
-    const Atom* nameData = &single;
-    int32_t nameCount = 1;
-    if (nameValue.type == typeAtoms) {
-        arrayShareInit(names, *valueGetAtoms(nameValue));
-        nameData = names.data;
-        nameCount = names.count;
-    } else {
-        single = valueAsAtom(nameValue);
-    }
+    NameList names(nameValue, nameValue.type == typeAtoms);
     HandleList targets;
-    if (targetValue.type == typeReferences) {
-        handleListFrom(&targets, targetValue);
-    } else {
-        targets.single = valueAsReference(targetValue);
-        targets.data = &targets.single;
-        targets.count = 1;
-    }
+    handleListFrom(&targets, targetValue, targetValue.type == typeReferences);
     *out = valueNone;
-    if (targets.count == 1 && nameCount == 1) {
+    if (targets.count == 1 && names.count == 1) {
         VariableSet* set = scriptObjectAccess.members(handleLive(targets.data[0]));
-        if (set && nameData[0] != 0) *out = memberDeclareIn(set, nameData[0], node->word);
+        if (set && names.data[0] != 0) *out = memberDeclareIn(set, names.data[0], node->word);
     } else {
         for (int32_t i = 0; i < targets.count; i++) {
             VariableSet* set = scriptObjectAccess.members(handleLive(targets.data[i]));
-            for (int32_t j = 0; set && j < nameCount; j++) memberDeclareIn(set, nameData[j], node->word);
+            for (int32_t j = 0; set && j < names.count; j++) memberDeclareIn(set, names.data[j], node->word);
         }
     }
-    arrayRelease(names);
     return out;
 }
 
