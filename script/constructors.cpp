@@ -193,7 +193,8 @@ bool callIterSetup(CodeNode* node, CallIteration* s, ExecFrame* frame) {
     if (node->flags & nodeFlagRepeat) {
         Value scratch;
         int32_t repeat = arg ? valueAsInteger(*nodeEval(arg, &scratch, frame)) : 0;
-        if (repeat <= 0) return true;
+        // A repeat past the element limit is refused like an empty one.
+        if (repeat <= 0 || !countWithinLimit(repeat)) return true;
         s->repeatCount = repeat;
         count = count > 0 ? count - 1 : 0;
         arg = arg ? arg->next : nullptr;

@@ -56,6 +56,7 @@ TEST_F(ConstructTest, ElementWiseModesAndRepeats) {
         {"nul", "t:rec([b] : 5)", {"10", "20", "none", "none", "none"}},
         {"loop", "t:rec([a], [b] : 2)", {"1 10", "2 20"}},
         {"loop", "t:rec(1 : 0)", {}},
+        {"loop", "t:rec(1 : 2000000000)", {}},
         {"loop", "t:rec([e], 1)", {}},
         {"nul", "t:rec([e], [b])", {"none 10", "none 20"}},
         {"loop", "each([a])", {"1", "2", "3"}},
