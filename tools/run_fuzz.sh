@@ -4,6 +4,8 @@ set -eu
 bin=$(cd "$1" && pwd)
 secs=${2:-10}
 root=$(cd "$(dirname "$0")/.." && pwd)
+artifacts="$(dirname "$bin")/fuzz-artifacts"
+mkdir -p "$artifacts"
 status=0
 for t in "$bin"/fuzz_*; do
   [ -x "$t" ] || continue
@@ -15,8 +17,8 @@ for t in "$bin"/fuzz_*; do
   # A fixed seed keeps the run repeatable; -timeout turns one slow input into a
   # finding instead of a stalled run, and timeout(1) is the last guard.
   if ! (cd "$work" && timeout $((secs + 120)) "$t" -seed=1 -max_total_time="$secs" -timeout=20 \
-        -rss_limit_mb=2048 -print_final_stats=0 "$work" >"$work.log" 2>&1); then
-    echo "fuzz: $name FAILED"; tail -n 60 "$work.log"; status=1
+        -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$artifacts/$name-" "$work" >"$work.log" 2>&1); then
+    echo "fuzz: $name FAILED (inputs kept in $artifacts)"; tail -n 60 "$work.log"; status=1
   fi
   rm -rf "$work" "$work.log"
 done
