@@ -6,6 +6,7 @@
 
 #include "script/builtins_array.h"
 #include "script/builtins_bitwise.h"
+#include "script/builtins_eval.h"
 #include "script/builtins_numeric.h"
 #include "script/builtins_text.h"
 #include "script/builtins_vector.h"
@@ -36,8 +37,8 @@ const BuiltinRow builtinNamed[kBuiltinNamedCount] = {
     {"pdeclare", builtinMemberDeclare}, {"pdeclareset", builtinMemberDeclareSet}, {"presize", builtinMemberResize},
     {"pname", builtinMemberName}, {"p:declare", builtinMemberDeclare}, {"p:declareset", builtinMemberDeclareSet},
     {"p:resize", builtinMemberResize}, {"p:name", builtinMemberName},
-    {"eval", PENDING}, {"e:find", PENDING}, {"e:compile", PENDING},
-    {"e:merge", PENDING}, {"e:link", PENDING}, {"e:clear", PENDING},
+    {"eval", builtinEval}, {"e:find", builtinEvalFind}, {"e:compile", builtinEvalCompile},
+    {"e:merge", builtinEvalMerge}, {"e:link", builtinEvalLink}, {"e:clear", builtinEvalClear},
     {"ini:read", PENDING}, {"ini:write", NOTHING},
     {"lopen", builtinLopen}, {"lprint", builtinLprint}, {"lwrite", builtinLwrite},
     {"lprintln", builtinLprintln}, {"lwriteln", builtinLwriteln},
@@ -173,8 +174,6 @@ const char* const placeholderBuiltins[] = {
     "sys:import", "sys:zones", "sys:directory", "sys:select", "sys:delete", "sys:group",
     "sys:version", "sys:caps", "ini:read", "factory", "own", "q:queue", "q:unqueue",
     "q:pause", "q:unpause",
-    // evals
-    "eval", "e:find", "e:compile", "e:merge", "e:link", "e:clear",
     // text and log
     "string:load", "binary:load",
 };

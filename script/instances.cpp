@@ -8,6 +8,7 @@
 #include "data/hooks.h"
 #include "script/calls.h"
 #include "script/conversions.h"
+#include "script/eval_links.h"
 #include "script/hooks.h"
 #include "script/interpreter.h"
 #include "script/object_services.h"
@@ -473,20 +474,6 @@ static BranchTable* callBranchTable(uint32_t object) {
     return o ? o->branchTable : nullptr;
 }
 
-static int32_t callEvalLinkCount(uint32_t object) {
-    EventObject* o = eventObjectOf(scriptObjectGet(object));
-    return o ? o->evalLinks.count : 0;
-}
-
-static Atom callEvalLinkName(uint32_t object, int32_t index) {
-    EventObject* o = eventObjectOf(scriptObjectGet(object));
-    return o && index >= 0 && index < o->evalLinks.count ? o->evalLinks.data[index].name : 0;
-}
-
-static void callEvalLinkRun(uint32_t object, int32_t index, CallRecord* record) {
-    if (EventObject* o = eventObjectOf(scriptObjectGet(object))) eventObjectRunEvalLink(o, index, record);
-}
-
 static void callNativeMethod(uint32_t object, CallRecord* record) {
     if (EventObject* o = eventObjectOf(scriptObjectGet(object))) o->nativeMethod(record);
 }
@@ -506,9 +493,9 @@ void instancesInstallServices() {
     scriptObjectAccess.classInfo = accessClassInfo;
     scriptObjectAccess.branchNames = accessBranchNames;
     scriptCallAccess.branchTable = callBranchTable;
-    scriptCallAccess.evalLinkCount = callEvalLinkCount;
-    scriptCallAccess.evalLinkName = callEvalLinkName;
-    scriptCallAccess.evalLinkRun = callEvalLinkRun;
+    scriptCallAccess.evalLinkCount = evalLinkCountOf;
+    scriptCallAccess.evalLinkName = evalLinkNameOf;
+    scriptCallAccess.evalLinkRun = evalLinkRunOf;
     scriptCallAccess.nativeMethod = callNativeMethod;
     scriptCallAccess.zoneSetCurrent = zoneSetCurrent;
 }

@@ -43,15 +43,6 @@ void EventObject::destroy(uint32_t flags) {
     ScriptObject::destroy(flags);
 }
 
-void evalLinksClear(SharedArray<EvalLink>* links) {
-    for (int32_t i = 0; i < links->count; i++) {
-        EvalLink& link = links->data[i];
-        if (link.owned && link.expression) codeNodeFree(link.expression);
-        link.expression = nullptr;
-        link.owned = 0;
-    }
-    links->count = 0;
-}
 
 ScriptObject* scriptObjectGet(uint32_t handle) {
     void* object = objectTableGet(handle);
@@ -74,6 +65,11 @@ void objectSetPositional(ScriptObject* object, bool on) {
 void ScriptObject::resetMembers() {
     variableSetResetHard(&members);
     stateFlags &= ~uint32_t(objectPositional);
+}
+
+void EventObject::resetMembers() {
+    evalLinksClear(&evalLinks);
+    ScriptObject::resetMembers();
 }
 
 static int32_t blockUsed(const void* data) { return data ? int32_t(memUsedSize(data)) : 0; }
@@ -331,52 +327,8 @@ void EventObject::raiseEventReverse(Atom event) {
     if (objectTableGet(self) == this) evalLinksClear(&evalLinks);
 }
 
-void eventObjectLinkEvals(EventObject* object, ScriptClass* scriptClass) {
-    evalLinksClear(&object->evalLinks);
-    BranchTable* table = object->branchTable;
-    if (!table) return;
-    bool optimize = scriptClass && scriptClass->optimize;
-    for (int32_t i = 0; i < table->evals.count; i++) {
-        EvalProgram* eval = table->evals.data[i];
-        EvalLink link = {};
-        link.name = eval->name;
-        link.locals = eval->localCount;
-        link.zone = eval->zone;
-        // Merged evals and optimised classes get a copy bound to the members.
-        link.owned = (eval->merge || optimize) && eval->expression ? 1 : 0;
-        link.expression = link.owned ? codeTreeCopy(&object->members, eval->expression) : eval->expression;
-        *arrayPushValue(object->evalLinks) = link;
-    }
-}
-
 void eventObjectBranchNames(EventObject* object, SharedArray<Atom>* names) {
     branchTableNames(object->branchTable, names);
-}
-
-void eventObjectRunEvalLink(EventObject* object, int32_t index, CallRecord* record) {
-    if (index < 0 || index >= object->evalLinks.count) return;
-    EvalLink link = object->evalLinks.data[index];
-    if (!link.expression) return;  // unlinked: answers none
-    if (!interpCallEnter()) return;
-    ExecFrame frame = {};
-    frame.self = record->target;
-    frame.record = record;
-    record->zone = link.zone;
-    zoneSetCurrent(link.zone);
-    if (record->args.count < link.locals) {
-        SharedArray<Value>* grown = tempValueArray(link.locals);
-        for (int32_t i = 0; i < link.locals; i++)
-            grown->data[i] = i < record->args.count ? record->args.data[i] : Value{typeNone, nullptr};
-        record->args = *grown;
-    }
-    // The parameters are the arguments themselves, so writes reach the caller.
-    arrayShareInit(frame.locals, record->args);
-    Value scratch = {typeNone, nullptr};
-    Value* result = nodeEval(link.expression, &scratch, &frame);
-    record->resultType = result->payload && valueTypeValid(result->type) ? result->type : typeNone;
-    record->result = record->resultType ? result->payload : nullptr;
-    arrayRelease(frame.locals);
-    interpCallLeave();
 }
 
 // ---- member blocks ----

@@ -21,6 +21,7 @@ struct BranchTable;
 struct CallRecord;
 struct ChunkStream;
 struct CodeNode;
+struct EvalProgram;
 struct ScriptClass;
 
 enum ObjectStateFlag : uint32_t {
@@ -37,10 +38,11 @@ enum ClassKind : int32_t { classKindPlain = 0, classKindImport = 1, classKindCon
 // eval or the object's own copy bound to its members.
 struct EvalLink {
     Atom name;
-    CodeNode* expression;
+    CodeNode* expression;  // the object's own copy; null for a shared link
     int32_t locals;
     uint8_t owned;  // the expression is this object's copy, freed with the link
     Atom zone;
+    EvalProgram* program;  // a shared link runs this eval's current expression
 };
 
 // Destroy flag: free the block as well.
@@ -95,6 +97,8 @@ struct EventObject : ScriptObject {
     EventObject();
 
     void destroy(uint32_t flags) override;
+    // Owned eval links point at member cells: they go before the members do.
+    void resetMembers() override;
     void rebindCallbacks() override { bindCallbacks(0); }
     // Runs every "new" branch of the class, first module to last.
     void raiseEvent(Atom event) override;
@@ -145,9 +149,6 @@ void eventObjectLinkEvals(EventObject* object, ScriptClass* scriptClass);
 // The branch names seen from the first module of the object's chain; left
 // empty without a branch table.
 void eventObjectBranchNames(EventObject* object, SharedArray<Atom>* names);
-// Runs eval link index for a filled call: the arguments are the eval's
-// parameters; the result is the record's. An unlinked entry answers none.
-void eventObjectRunEvalLink(EventObject* object, int32_t index, CallRecord* record);
 
 // Members by name. A missing member reads as a Value of type none.
 Value memberFind(ScriptObject* object, Atom name);
