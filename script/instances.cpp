@@ -250,7 +250,8 @@ void instanceDeleteCore(ScriptObject* object) {
     }
     uint32_t handle = object->handle;
     object->raiseEventReverse(0);
-    if (objectStillLive(handle, object)) object->resetMembers();
+    // A "free" branch may have brought the object back, members made anew.
+    if (objectStillLive(handle, object) && instanceIsDeleted(object)) object->resetMembers();
 }
 
 static int32_t highestOccupied(const ClassEntry* entry) {

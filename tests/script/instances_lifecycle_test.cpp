@@ -188,6 +188,13 @@ END
     probeLog.clear();
     EXPECT_TRUE(instanceDelete(owner));
     EXPECT_EQ(logText(), "free owner#1  | free pet#1 ");
+
+    // A free branch that brings its object back leaves it whole.
+    ScriptObject* phoenix = instanceCreate(A("thing"), true);
+    static_cast<ProbeObject*>(phoenix)->onFree = [](ProbeObject* self) { instanceAtOrCreate(self->index, A("thing")); };
+    EXPECT_TRUE(instanceDelete(phoenix));
+    EXPECT_FALSE(phoenix->stateFlags & objectDeleted);
+    EXPECT_EQ(memberNames(phoenix), "Native Hp");
 }
 
 TEST_F(Instances, RecycledInstancesComeBackUnchanged) {
