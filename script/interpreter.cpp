@@ -430,6 +430,14 @@ static Value componentOfArray(const SharedArray<Value>* a, int32_t k, bool views
     return result;
 }
 
+// Element views point into the array's block: a temporary holding one more
+// share keeps them readable until the temporaries are reset, even when the
+// array is resized or freed meanwhile.
+static void pinInTemporaries(Value array) {
+    const ArrayCell* cell = valueArrayCell(array);
+    if (cell->data) valueTempArrayFrom(array.type, cell);
+}
+
 static Value componentOfVectors(const SharedArray<Vector4>* a, int32_t k, bool views) {
     int32_t n = a->count;
     if (views) {
@@ -459,17 +467,20 @@ Value* nodeComponent(Value* out, ExecFrame* frame, CodeNode* node) {
     case typeIntegers: {
         SharedArray<int32_t>* a = valueTypedCell<int32_t>(v);
         if (k >= a->count) return setNone(out);
+        pinInTemporaries(v);
         *out = Value{typeInteger, a->data + k};
         return out;
     }
     case typeFloats: {
         SharedArray<float>* a = valueTypedCell<float>(v);
         if (k >= a->count) return setNone(out);
+        pinInTemporaries(v);
         *out = Value{typeFloat, a->data + k};
         return out;
     }
     case typeVectors:
         if (k > 3) return setNone(out);
+        if (views) pinInTemporaries(v);
         *out = componentOfVectors(valueTypedCell<Vector4>(v), k, views);
         return out;
     case typeArray:

@@ -181,6 +181,22 @@ TEST_F(InterpreterValuesTest, Components) {
     EXPECT_EQ(renderValue(vectors), "[(1,2,3,4),(5,6,7,-1)]");
 }
 
+// A component view into an array stays readable after the array is freed:
+// the view holds the block it points into until the temporaries are reset.
+TEST_F(InterpreterValuesTest, ComponentViewsOutliveTheirArray) {
+    ExprRunner run;
+    Value ints = variableSetAdd(&scriptGlobals, atomIntern("cv_ints"), typeIntegers);
+    valueAssign(ints, tempInts({4, 5, 6}));
+    Value vecs = variableSetAdd(&scriptGlobals, atomIntern("cv_vecs"), typeVectors);
+    valueAssign(vecs, tempVectors({{1, 2, 3, 4}, {5, 6, 7, 8}}));
+    Value element = run.eval(keep(component(constant(ints), 1)));
+    Value views = run.eval(keep(component(constant(vecs), 2, nodeFlagBracket)));
+    valueClear(ints);
+    valueClear(vecs);
+    EXPECT_EQ(renderValue(element), "5");
+    EXPECT_EQ(renderValue(views), "[f3,f7]");
+}
+
 TEST_F(InterpreterValuesTest, MemberReads) {
     FakeObject& a = fakeObject(atomIntern("hero"), {{"hp", typeInteger}, {"mp", typeInteger}});
     FakeObject& b = fakeObject(atomIntern("hero"), {{"mp", typeInteger}});
