@@ -1,0 +1,146 @@
+#include "data/save_folders.h"
+
+#include "data/chunk_stream.h"
+#include "data/database.h"
+#include "data/game_config.h"
+#include "data/path.h"
+#include "data/vfs.h"
+
+namespace {
+
+Atom noZone() { return 0; }
+
+struct SaveAtoms {
+    Atom tms, resource, save, huffman, dictionary, rle;
+};
+
+const SaveAtoms& saveAtoms() {
+    static const SaveAtoms atoms{atomIntern("tms"),     atomIntern("resource"),   atomIntern("save"),
+                                 atomIntern("huffman"), atomIntern("dictionary"), atomIntern("rle")};
+    return atoms;
+}
+
+// The folder's own path text; ">" opened for the moment when none is kept.
+SharedString folderText(const VfsDir* folder) {
+    if (folder) return vfsDirFilePath(*folder, "", nullptr);
+    VfsDir* root = vfsOpenDir(nullptr, ">");
+    SharedString text = root ? vfsDirFilePath(*root, "", nullptr) : SharedString{};
+    vfsReleaseDir(root);
+    return text;
+}
+
+// The current zone's folder of that kind. With no database at all the text
+// would be empty and a subfolder would land at the file system's root, so
+// the root folder (resources) or the user folder (saves) stands in.
+SharedString zoneFolder(Atom which) {
+    SharedString folder = databaseFolder(zoneCurrentIndex(saveFolders.currentZone()), which);
+    if (stringLength(folder) > 0) return folder;
+    textRelease(folder);
+    bool saves = which == saveAtoms().save;
+    return folderText(saves && gameConfig.userFolder ? gameConfig.userFolder : gameConfig.rootFolder);
+}
+
+SharedString resourceSubfolder(const char* subfolder) {
+    SharedString folder = zoneFolder(saveAtoms().resource);
+    stringAppendText(subfolder, folder);
+    return folder;
+}
+
+}  // namespace
+
+SaveFolders saveFolders = {0, 0, 0, noZone};
+
+SharedString resourceTextureDir() { return resourceSubfolder("/Texture"); }
+SharedString resourceSoundDir() { return resourceSubfolder("/Sound"); }
+SharedString resourceMusicDir() { return resourceSubfolder("/Music"); }
+SharedString resourceAnimationDir() { return resourceSubfolder("/Animation"); }
+SharedString saveDir() { return zoneFolder(saveAtoms().save); }
+
+Atom saveExtension() { return saveFolders.extension ? saveFolders.extension : saveAtoms().tms; }
+
+SharedString savePath(Atom name) {
+    const char* text = name ? atomName(name) : "";
+    if (!pathIsPlainName(text)) return SharedString{};
+    SharedString folder = saveDir();
+    SharedString path = pathJoin(stringChars(folder), text, atomName(saveExtension()));
+    textRelease(folder);
+    return path;
+}
+
+void saveSetExtension(Atom extension) { saveFolders.extension = extension; }
+
+void saveSetVersionRange(int32_t lowest, int32_t highest) {
+    saveFolders.versionLowest = lowest;
+    saveFolders.versionHighest = highest;
+}
+
+ChunkStream* saveCreate(Atom name) {
+    SharedString path = savePath(name);
+    if (stringLength(path) == 0) {
+        textRelease(path);
+        return nullptr;
+    }
+    ChunkStream* stream = streamCreate(stringChars(path));
+    textRelease(path);
+    const SaveAtoms& k = saveAtoms();
+    streamSetOption(stream, k.huffman);
+    streamSetOption(stream, k.dictionary);
+    streamSetOption(stream, k.rle);
+    int32_t version = saveFolders.versionHighest;
+    if (!streamWriteInts(stream, &version, 1)) {
+        streamClose(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
+ChunkStream* saveOpen(Atom name) {
+    SharedString path = savePath(name);
+    if (stringLength(path) == 0 || !vfsFileExists(nullptr, stringChars(path))) {
+        textRelease(path);
+        return nullptr;
+    }
+    ChunkStream* stream = streamOpenPath(stringChars(path));
+    textRelease(path);
+    int32_t version = 0;
+    if (!streamReadInts(stream, &version, 1) || version < saveFolders.versionLowest ||
+        version > saveFolders.versionHighest) {
+        streamClose(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
+void saveDelete(Atom name) {
+    SharedString path = savePath(name);
+    if (stringLength(path) > 0 && vfsFileExists(nullptr, stringChars(path))) {
+        VfsFile* file = vfsOpenFile(nullptr, stringChars(path));
+        if (file && !vfsFileIsOpen(file)) vfsFileDelete(file);
+        vfsReleaseFile(file);
+    }
+    textRelease(path);
+}
+
+SharedArray<Atom> saveList() {
+    SharedArray<Atom> names;
+    SharedString folder = saveDir();
+    VfsDir* dir = vfsOpenDir(nullptr, stringChars(folder));
+    textRelease(folder);
+    if (dir && vfsDirList(dir)) {
+        Atom extension = saveExtension();
+        for (int32_t i = 0, n = vfsDirEntryCount(dir); i < n; i++) {
+            const char* entry = vfsDirEntryName(dir, i);
+            SharedString ext = pathExtension(entry);
+            bool match = atomIntern(stringChars(ext)) == extension;
+            textRelease(ext);
+            if (!match) continue;
+            SharedString base = pathBaseName(entry);
+            *arrayGrow(names, 1) = atomIntern(stringChars(base));
+            textRelease(base);
+        }
+    }
+    // The listing is cached in the record; letting go of it lets the next
+    // commit drop it.
+    vfsReleaseDir(dir);
+    return names;
+}

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/chunk_stream.h"
+#include "data/database.h"
+#include "data/game_config.h"
+#include "data/save_folders.h"
+#include "data/vfs.h"
+#include "tests/data/game_test_support.h"
+
+namespace {
+
+using namespace gametest;
+
+Atom zoneOfTest = 0;
+Atom testZone() { return zoneOfTest; }
+
+// A game of two databases with their own folders, set up in a fresh
+// temporary folder; the save extension and version range start afresh.
+struct Saves : ::testing::Test {
+    SaveFolders saved = saveFolders;
+    GameFolder game;
+    void SetUp() override {
+        saveFolders = SaveFolders{0, 0, 0, testZone};
+        zoneOfTest = 0;
+        game.write("g.tmi",
+                   "BEGIN database MAIN\nATOM Save = saves\nATOM Resource = res\nEND\n"
+                   "BEGIN database EXTRA\nATOM Save = extra_saves\nATOM Resource = extra_res\nEND\n");
+        databaseStartup(A("g"));
+        databaseSetup();
+        std::filesystem::create_directory(game / "saves");
+    }
+    void TearDown() override { saveFolders = saved; }
+
+    // A save holding the version and one more int, flushed.
+    bool writeSave(const char* name, int32_t payload) {
+        ChunkStream* s = saveCreate(A(name));
+        if (!s) return false;
+        return streamWriteInts(s, &payload, 1) && streamFlushClose(s);
+    }
+    // The int after the version, or -1 when the save does not open.
+    int32_t readSave(const char* name) {
+        ChunkStream* s = saveOpen(A(name));
+        if (!s) return -1;
+        int32_t payload = -2;
+        streamReadInts(s, &payload, 1);
+        streamClose(s);
+        return payload;
+    }
+    bool exists(const std::string& name) { return std::filesystem::exists(game / name); }
+};
+
+TEST_F(Saves, FoldersOfTheCurrentZone) {
+    struct Case {
+        const char* zone;
+        std::string texture, sound, music, animation, saves, quick;
+    } cases[] = {
+        {"MAIN", game / "res/Texture", game / "res/Sound", game / "res/Music", game / "res/Animation",
+         game / "saves", game / "saves/quick.tms"},
+        {"EXTRA", game / "extra_res/Texture", game / "extra_res/Sound", game / "extra_res/Music",
+         game / "extra_res/Animation", game / "extra_saves", game / "extra_saves/quick.tms"},
+        // A zone no database serves reads the first database.
+        {"NOWHERE", game / "res/Texture", game / "res/Sound", game / "res/Music", game / "res/Animation",
+         game / "saves", game / "saves/quick.tms"},
+    };
+    for (const Case& c : cases) {
+        zoneOfTest = A(c.zone);
+        EXPECT_EQ(takeText(resourceTextureDir()), c.texture) << c.zone;
+        EXPECT_EQ(takeText(resourceSoundDir()), c.sound) << c.zone;
+        EXPECT_EQ(takeText(resourceMusicDir()), c.music) << c.zone;
+        EXPECT_EQ(takeText(resourceAnimationDir()), c.animation) << c.zone;
+        EXPECT_EQ(takeText(saveDir()), c.saves) << c.zone;
+        EXPECT_EQ(takeText(savePath(A("quick"))), c.quick) << c.zone;
+    }
+    saveSetExtension(A("dat"));
+    EXPECT_EQ(takeText(savePath(A("quick"))), game / "saves/quick.dat");
+    saveSetExtension(0);
+    EXPECT_EQ(takeText(savePath(A("quick"))), game / "saves/quick.tms");
+}
+
+TEST_F(Saves, WithoutDatabasesTheRootAndUserFoldersServe) {
+    databaseListFree();
+    std::string root = takeText(vfsDirFilePath(*gameConfig.rootFolder, "", nullptr));
+    std::string user = takeText(vfsDirFilePath(*gameConfig.userFolder, "", nullptr));
+    ASSERT_NE(root.find(game.path), std::string::npos);
+    EXPECT_EQ(takeText(resourceTextureDir()), root + "/Texture");
+    EXPECT_EQ(takeText(resourceMusicDir()), root + "/Music");
+    EXPECT_EQ(takeText(saveDir()), user);
+    ASSERT_TRUE(writeSave("lonely", 4));
+    EXPECT_EQ(readSave("lonely"), 4);
+    EXPECT_TRUE(exists("lonely.tms"));
+}
+
+TEST_F(Saves, NamesThatAreNotPlainNameNoSave) {
+    game.write("victim.tms", "keep");
+    game.write("saves/inner/victim.tms", "keep");
+    const char* names[] = {"../victim", "inner/victim", "inner\\victim", "..", "RAM>victim",
+                           "NUL>victim", "c:victim", ""};
+    for (const char* name : names) {
+        EXPECT_EQ(takeText(savePath(A(name))), "") << name;
+        EXPECT_EQ(saveCreate(A(name)), nullptr) << name;
+        EXPECT_EQ(saveOpen(A(name)), nullptr) << name;
+        saveDelete(A(name));
+    }
+    EXPECT_EQ(game.read("victim.tms"), "keep");
+    EXPECT_EQ(game.read("saves/inner/victim.tms"), "keep");
+    EXPECT_EQ(saveCreate(0), nullptr);
+}
+
+TEST_F(Saves, VersionRange) {
+    ASSERT_TRUE(writeSave("zero", 10));  // written with 0
+    EXPECT_EQ(readSave("zero"), 10);
+
+    saveSetVersionRange(1, 1);
+    ASSERT_TRUE(writeSave("one", 11));
+    saveSetVersionRange(5, 5);
+    ASSERT_TRUE(writeSave("five", 15));
+
+    saveSetVersionRange(2, 5);
+    struct Case {
+        const char* name;
+        int32_t payload;
+    } cases[] = {{"zero", -1}, {"one", -1}, {"five", 15}, {"missing", -1}};
+    for (const Case& c : cases) EXPECT_EQ(readSave(c.name), c.payload) << c.name;
+
+    // New saves carry the highest version of the range.
+    ASSERT_TRUE(writeSave("new", 16));
+    saveSetVersionRange(5, 9);
+    EXPECT_EQ(readSave("new"), 16);
+    saveSetVersionRange(6, 9);
+    EXPECT_EQ(readSave("new"), -1);
+
+    game.write("saves/empty.tms", "");
+    saveSetVersionRange(0, 0);
+    EXPECT_EQ(readSave("empty"), -1);
+}
+
+TEST_F(Saves, AnUnfinishedSaveLeavesTheOldOne) {
+    ASSERT_TRUE(writeSave("slot", 1));
+    ChunkStream* s = saveCreate(A("slot"));
+    ASSERT_NE(s, nullptr);
+    int32_t payload = 2;
+    streamWriteInts(s, &payload, 1);
+    streamClose(s);  // given up before the flush
+    EXPECT_EQ(readSave("slot"), 1);
+    ASSERT_TRUE(writeSave("slot", 3));
+    EXPECT_EQ(readSave("slot"), 3);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(game / "saves")) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"slot.tms"});
+
+    // No folder is made for a save: into a missing one it fails whole.
+    zoneOfTest = A("EXTRA");
+    EXPECT_FALSE(writeSave("slot", 4));
+    EXPECT_FALSE(exists("extra_saves"));
+}
+
+TEST_F(Saves, DeleteAndList) {
+    ASSERT_TRUE(writeSave("first", 1));
+    game.write("saves/second.TMS", "x");
+    game.write("saves/notes.txt", "x");
+    game.write("saves/third.tms.bak", "x");
+    EXPECT_EQ(atomNames(saveList()), std::vector<std::string>{"first"});
+
+    saveSetExtension(A("txt"));
+    EXPECT_EQ(atomNames(saveList()), std::vector<std::string>{"notes"});
+    saveSetExtension(0);
+
+    saveDelete(A("missing"));
+    saveDelete(A("first"));
+    EXPECT_FALSE(exists("saves/first.tms"));
+    vfsCommitAll(false);
+    EXPECT_TRUE(atomNames(saveList()).empty());
+
+    databaseListFree();
+    game.write("g2.tms", "x");  // the user folder is the root here
+    EXPECT_EQ(atomNames(saveList()), std::vector<std::string>{"g2"});
+}
+
+}  // namespace
