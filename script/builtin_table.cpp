@@ -8,6 +8,7 @@
 #include "script/builtins_bitwise.h"
 #include "script/builtins_eval.h"
 #include "script/builtins_numeric.h"
+#include "script/builtins_system.h"
 #include "script/builtins_text.h"
 #include "script/builtins_vector.h"
 #include "script/call_record.h"
@@ -29,17 +30,17 @@ static void builtinNullInstance(CallRecord* record) { callResultInstance(record,
 const BuiltinRow builtinNamed[kBuiltinNamedCount] = {
     {"seqi", builtinSeqi}, {"seqv", builtinSeqv}, {"seqf", builtinSeqf},
     {"free", builtinFree}, {"clear", builtinClear}, {"copy", builtinCopy},
-    {"contain", PENDING}, {"zone", PENDING}, {"fullname", PENDING},
-    {"sys:purge", builtinSysPurge}, {"sys:reboot", builtinSysReboot}, {"sys:snapshot", PENDING},
-    {"sys:export", PENDING}, {"sys:import", PENDING}, {"sys:zones", PENDING},
-    {"sys:directory", PENDING}, {"sys:select", PENDING}, {"sys:delete", PENDING},
-    {"sys:group", PENDING}, {"sys:version", PENDING}, {"sys:caps", PENDING},
+    {"contain", builtinContain}, {"zone", builtinZone}, {"fullname", builtinFullname},
+    {"sys:purge", builtinSysPurge}, {"sys:reboot", builtinSysReboot}, {"sys:snapshot", builtinSysSnapshot},
+    {"sys:export", builtinSysExport}, {"sys:import", builtinSysImport}, {"sys:zones", builtinSysZones},
+    {"sys:directory", builtinSysDirectory}, {"sys:select", builtinSysSelect}, {"sys:delete", builtinSysDelete},
+    {"sys:group", builtinSysGroup}, {"sys:version", builtinSysVersion}, {"sys:caps", builtinSysCaps},
     {"pdeclare", builtinMemberDeclare}, {"pdeclareset", builtinMemberDeclareSet}, {"presize", builtinMemberResize},
     {"pname", builtinMemberName}, {"p:declare", builtinMemberDeclare}, {"p:declareset", builtinMemberDeclareSet},
     {"p:resize", builtinMemberResize}, {"p:name", builtinMemberName},
     {"eval", builtinEval}, {"e:find", builtinEvalFind}, {"e:compile", builtinEvalCompile},
     {"e:merge", builtinEvalMerge}, {"e:link", builtinEvalLink}, {"e:clear", builtinEvalClear},
-    {"ini:read", PENDING}, {"ini:write", NOTHING},
+    {"ini:read", builtinIniRead}, {"ini:write", NOTHING},
     {"lopen", builtinLopen}, {"lprint", builtinLprint}, {"lwrite", builtinLwrite},
     {"lprintln", builtinLprintln}, {"lwriteln", builtinLwriteln},
     {"sequence", builtinSequence}, {"repeat", builtinRepeat}, {"resize", builtinResize},
@@ -54,8 +55,8 @@ const BuiltinRow builtinNamed[kBuiltinNamedCount] = {
     {"rands", builtinRands}, {"vectors", builtinVectors}, {"xform2", builtinXform2}, {"v:swap", builtinSwap},
     {"atom", builtinAtom}, {"string:make", builtinStringMake}, {"string:load", PENDING},
     {"string:form", builtinStringForm}, {"binary:load", PENDING},
-    {"factory", PENDING}, {"own", PENDING}, {"q:queue", PENDING},
-    {"q:unqueue", PENDING}, {"q:pause", PENDING}, {"q:unpause", PENDING},
+    {"factory", builtinFactory}, {"own", builtinOwn}, {"q:queue", builtinQueue},
+    {"q:unqueue", builtinUnqueue}, {"q:pause", builtinPause}, {"q:unpause", builtinUnpause},
     {"rendSetCoords", HOSTED}, {"rendSetPassParams", HOSTED}, {"rendSetPassColors", HOSTED},
     {"rendSetColor", HOSTED}, {"rendGetTexture", HOSTED}, {"rendClip", HOSTED},
     {"rendSetViewport", HOSTED}, {"rendSetShape", HOSTED}, {"rendFill", HOSTED},
@@ -169,11 +170,6 @@ const BuiltinRename builtinRenames[kBuiltinRenameCount] = {
 // Names still bound to builtinPlaceholder, by the family that will answer
 // them. Each family drops its names here as it binds its handlers.
 const char* const placeholderBuiltins[] = {
-    // system, settings and queue
-    "contain", "zone", "fullname", "sys:snapshot", "sys:export",
-    "sys:import", "sys:zones", "sys:directory", "sys:select", "sys:delete", "sys:group",
-    "sys:version", "sys:caps", "ini:read", "factory", "own", "q:queue", "q:unqueue",
-    "q:pause", "q:unpause",
     // text and log
     "string:load", "binary:load",
 };

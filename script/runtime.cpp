@@ -6,6 +6,7 @@
 
 #include "core/arena.h"
 #include "core/memory.h"
+#include "data/chunk_stream.h"
 #include "data/database.h"
 #include "data/hooks.h"
 #include "script/builtins_support.h"
@@ -14,8 +15,10 @@
 #include "script/instances.h"
 #include "script/module.h"
 #include "script/module_stream.h"
+#include "script/saved_state.h"
 #include "script/script_class.h"
 #include "script/script_object.h"
+#include "script/timed_calls.h"
 #include "script/variable_set.h"
 
 RuntimeState runtimeState;
@@ -266,6 +269,7 @@ void shrinkScratch(SharedArray<uint32_t>& a) {
 
 void runtimeBootup(Atom entryClass) {
     runtimeAtoms();
+    savedStateInstall();
     databaseScriptsInstall();
     moduleStreamInstallHooks();
     databaseSetup();
@@ -296,11 +300,27 @@ void runtimeTeardown(Atom event) {
     runtimeState.mainInstance = 0;
 }
 
+// A snapshot read off the stream: the globals and the instances it holds.
+// The entry class's static instance, when the snapshot made one, is the main
+// instance; nothing is made for it here.
+static bool rebootFromSnapshot(ChunkStream* stream, Atom entryClass) {
+    instanceState.phaseEvent = runtimeState.atomImport;
+    uint8_t kind = 0xff;
+    bool ok = streamRead(stream, streamTypeChar, &kind, 1) && kind == savedKindSnapshot &&
+              snapshotReadGlobals(stream) && snapshotReadInstances(stream, nullptr);
+    instanceState.phaseEvent = 0;
+    if (!ok) return false;
+    ClassEntry* entry = classFind(entryClass);
+    ScriptObject* main = entry && !entry->scriptClass->share ? instanceFindNoCreate(0, entryClass) : nullptr;
+    runtimeState.mainInstance = scriptObjectHandle(main);
+    return true;
+}
+
 void runtimeReboot(ChunkStream* stream, Atom entryClass) {
     runtimeAtoms();
-    // No saved state is read yet, so an import fails, and a failed import
-    // reboots afresh; the stream stays its caller's.
-    (void)stream;
+    // A snapshot that does not read leaves nothing behind; the reboot then
+    // starts afresh. The stream stays its caller's.
+    if (stream && rebootFromSnapshot(stream, entryClass)) return;
     rebootAfresh(entryClass);
 }
 
@@ -326,6 +346,7 @@ void instanceCollect() {
     rootTemporaries(&scriptTemporaries);
     rootTemporaries(&scriptReturnValues);
     runtimeHooks.engineOwnerRoots();
+    queueVisitRoots([](Value v, void*) { collectorRootValue(v); }, nullptr);
     walkInstances();
     SharedArray<uint32_t>& work = runtimeState.workList;
     for (int32_t i = 0; i < work.count; i++) {

@@ -50,8 +50,8 @@ void runtimeBootup(Atom entryClass);
 // destroyed without further events.
 void runtimeTeardown(Atom event);
 // The instances made anew: from a snapshot read off the stream (phase
-// "import"), or else from the entry class (phase "reboot"). Until saved
-// states are read, a stream counts as a failed import.
+// "import"), or else from the entry class (phase "reboot"), also when the
+// stream holds no snapshot that reads.
 void runtimeReboot(ChunkStream* stream, Atom entryClass);
 // runtimeTeardown ("shutdown"), then every class freed.
 void runtimeShutdown();

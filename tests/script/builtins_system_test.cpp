@@ -1,0 +1,285 @@
+// The system, settings and queue built-ins, called as compiled calls call
+// them. Saves go to the current folder, which is the user folder of a game
+// without databases.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "data/record_text.h"
+#include "data/save_folders.h"
+#include "data/settings.h"
+#include "data/vfs.h"
+#include "object_test_support.h"
+#include "script/builtin_registry.h"
+#include "script/builtins_system.h"
+#include "script/runtime.h"
+
+namespace {
+
+using namespace objtest;
+
+Value atomValue(const char* name) { return valueTempAtom(A(name)); }
+Value none() { return Value{typeNone, nullptr}; }
+Value refs(std::initializer_list<ScriptObject*> objects) {
+    Value v = valueTempReferences();
+    for (ScriptObject* o : objects) *arrayPushInt(*valueTypedCell<uint32_t>(v)) = o ? o->handle : 0;
+    return v;
+}
+
+// Engine objects of a given kind, as the game objects make them.
+struct Owned {
+    uint32_t handle;
+    uint32_t owner;
+};
+std::vector<Owned> ownerCalls;
+void recordOwner(void* object, int32_t, uint32_t owner) {
+    for (Owned& o : ownerCalls)
+        if (objectTableGet(o.handle) == object) o.owner = owner;
+}
+uint32_t fakeFactory(int32_t kind, Atom name) { return kind == 2 && name == atomIntern("wall") ? 77 : 0; }
+
+class SystemBuiltins : public ObjectsTest {
+protected:
+    std::string folder;
+    char previous[4096] = {};
+    SaveFolders savedFolders = saveFolders;
+    ScriptObject* caller = nullptr;
+
+    void SetUp() override {
+        ObjectsTest::SetUp();
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        char pattern[] = "/tmp/tolmi-system-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        ASSERT_TRUE(vfsSetCurrentDir(folder.c_str()));
+        saveFolders = SaveFolders{0, 0, 0, savedFolders.currentZone};
+        build(R"(
+BEGIN probe GAME
+  INTEGER Score = 1
+  REFERENCE Hero =
+END
+BEGIN probe node
+  INTEGER Hp = 10
+  REFERENCE Next =
+END
+)");
+        caller = instanceAtOrCreate(0, A("GAME"));
+        runtimeState.mainInstance = caller->handle;
+    }
+    void TearDown() override {
+        runtimeState.mainInstance = 0;
+        saveFolders = savedFolders;
+        recordClear(recordMain());
+        ObjectsTest::TearDown();
+        vfsSetCurrentDir(previous);
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    Value call(BuiltinHandler handler, std::initializer_list<Value> args) {
+        CallRecord record{};
+        SharedArray<Value>* a = tempValueArray(int32_t(args.size()));
+        int32_t i = 0;
+        for (Value v : args) a->data[i++] = v;
+        record.args = *a;
+        record.caller = caller ? caller->handle : 0;
+        handler(&record);
+        return Value{record.resultType, record.result};
+    }
+    std::string run(BuiltinHandler handler, std::initializer_list<Value> args) { return render(call(handler, args)); }
+    bool exists(const std::string& name) { return std::filesystem::exists(folder + "/" + name); }
+    ScriptObject* node(int32_t hp) {
+        ScriptObject* o = instanceCreate(A("node"), true);
+        *valueIntegerCell(memberFind(o, A("Hp"))) = hp;
+        return o;
+    }
+};
+
+TEST_F(SystemBuiltins, SnapshotsExportsImportsAndTheSaveFolder) {
+    ScriptObject* a = node(1);
+    ScriptObject* b = node(2);
+    *valueHandleCell(memberFind(a, A("Next"))) = b->handle;
+    *valueIntegerCell(memberFind(caller, A("Score"))) = 42;
+
+    EXPECT_EQ(run(builtinSysSnapshot, {atomValue("slot")}), "none");
+    EXPECT_TRUE(exists("slot.tms"));
+    EXPECT_EQ(run(builtinSysExport, {atomValue("party"), refs({a}), atomValue("tree")}), "none");
+    EXPECT_EQ(run(builtinSysExport, {atomValue("empty"), refs({})}), "none");
+    EXPECT_FALSE(exists("empty.tms"));
+    EXPECT_EQ(run(builtinSysDirectory, {}), "['party' 'slot']");
+
+    // An export reads back; a snapshot, a missing save and no name do not.
+    EXPECT_EQ(run(builtinSysImport, {atomValue("party"), atomValue("append")}), "[MAIN:node#3 MAIN:node#4]");
+    EXPECT_EQ(memberText(instanceFindNoCreate(3, A("node")), "Next"), "MAIN:node#4");
+    EXPECT_EQ(run(builtinSysImport, {atomValue("slot")}), "none");
+    EXPECT_EQ(run(builtinSysImport, {atomValue("missing")}), "none");
+    EXPECT_EQ(run(builtinSysImport, {none()}), "none");
+    EXPECT_EQ(run(builtinSysImport, {atomValue("party")}), "none");  // slots 1 and 2 are taken
+
+    // Another extension lists other files; 0 brings "tms" back.
+    call(builtinSysGroup, {atomValue("dat")});
+    EXPECT_EQ(run(builtinSysDirectory, {}), "[]");
+    call(builtinSysSnapshot, {atomValue("other")});
+    EXPECT_TRUE(exists("other.dat"));
+    call(builtinSysGroup, {none()});
+    call(builtinSysDelete, {atomValue("party")});
+    EXPECT_FALSE(exists("party.tms"));
+    EXPECT_EQ(run(builtinSysDirectory, {}), "['slot']");
+
+    // Names that would leave the save folder write, read and delete nothing.
+    std::filesystem::create_directory(folder + "/inner");
+    std::ofstream(folder + "/inner/keep.tms") << "keep";
+    for (const char* name : {"inner/keep", "../keep", "..", "RAM>keep", "x:keep"}) {
+        call(builtinSysSnapshot, {atomValue(name)});
+        call(builtinSysExport, {atomValue(name), refs({a})});
+        EXPECT_EQ(run(builtinSysImport, {atomValue(name)}), "none") << name;
+        call(builtinSysDelete, {atomValue(name)});
+    }
+    EXPECT_TRUE(exists("inner/keep.tms"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 3);  // slot, other, inner
+}
+
+TEST_F(SystemBuiltins, VersionRange) {
+    call(builtinSysVersion, {valueTempInteger(3)});
+    call(builtinSysExport, {atomValue("v3"), refs({node(1)})});
+    struct Case {
+        std::initializer_list<int32_t> range;
+        bool opens;
+    } cases[] = {{{3}, true}, {{4, 5}, false}, {{1, 3}, true}, {{}, false}};
+    for (const Case& c : cases) {
+        std::vector<Value> args;
+        for (int32_t v : c.range) args.push_back(valueTempInteger(v));
+        CallRecord record{};
+        SharedArray<Value>* a = tempValueArray(int32_t(args.size()));
+        for (size_t i = 0; i < args.size(); i++) a->data[i] = args[i];
+        record.args = *a;
+        builtinSysVersion(&record);
+        EXPECT_EQ(run(builtinSysImport, {atomValue("v3"), atomValue("append")}) != "none", c.opens);
+    }
+    EXPECT_EQ(saveFolders.versionLowest, 0);
+    EXPECT_EQ(saveFolders.versionHighest, 0);
+}
+
+TEST_F(SystemBuiltins, ZonesNamesAndSelections) {
+    zoneSetCurrent(A("MAIN"));
+    EXPECT_EQ(run(builtinZone, {}), "'MAIN'");
+    EXPECT_EQ(run(builtinZone, {atomValue("EXTRA")}), "'MAIN'");  // the zone on entry
+    EXPECT_EQ(zoneCurrent(), A("EXTRA"));
+    EXPECT_EQ(run(builtinZone, {}), "'EXTRA'");
+    EXPECT_EQ(instanceCreate(A("node"), true), nullptr);  // plain names resolve in EXTRA now
+    zoneSetCurrent(A("MAIN"));
+
+    EXPECT_EQ(run(builtinFullname, {atomValue("MAIN"), atomValue("GAME")}), "'MAIN:GAME'");
+    EXPECT_EQ(run(builtinFullname, {atomValue("MAIN")}), "none");
+    EXPECT_EQ(run(builtinSysZones, {}), "[]");  // no databases here
+
+    node(1);
+    node(2);
+    instanceDelete(instanceFindNoCreate(1, A("node")));
+    EXPECT_EQ(run(builtinSysSelect, {atomValue("node")}), "[MAIN:node#2]");
+    EXPECT_EQ(run(builtinSysSelect, {atomValue("MAIN:GAME")}), "[MAIN:GAME#0]");
+    EXPECT_EQ(run(builtinSysSelect, {none()}), "none");
+
+    std::string caps = run(builtinSysCaps, {atomValue("branch")});
+    for (const char* name : {"'sys:caps'", "'q:queue'", "'ini:read'", "'seqi'"})
+        EXPECT_NE(caps.find(name), std::string::npos) << name;
+    EXPECT_EQ(run(builtinSysCaps, {atomValue("other")}), "none");
+}
+
+TEST_F(SystemBuiltins, IniRead) {
+    const char* text = "BEGIN settings GAMEPLAY\n"
+                       "INTEGER Lives = 5\nFLOAT Speed = 2.5\nVECTOR Tint = |1 2 3 4|\nATOM Mode = hard\n"
+                       "INTEGERS Levels = 1 2 3\nATOMS Names = ann bob\nEND\n";
+    StringList lines = recordTextLines(text, int64_t(strlen(text)));
+    recordMerge(recordMain(), mergeDuplicate, lines);
+    stringListRelease(lines);
+
+    struct Case {
+        const char* group;
+        const char* key;
+        Value fallback;
+        const char* want;
+    } cases[] = {
+        {"GAMEPLAY", "Lives", valueTempInteger(1), "5"},
+        {"GAMEPLAY", "Speed", valueTempFloat(1), "2.5f"},
+        {"GAMEPLAY", "Tint", valueTempVector(0, 0, 0, 0), "(1 2 3 4)"},
+        {"GAMEPLAY", "Mode", atomValue("easy"), "'hard'"},
+        {"GAMEPLAY", "Names", valueTempAtoms(), "['ann' 'bob']"},
+        {"GAMEPLAY", "Missing", valueTempInteger(9), "9"},
+        {"GAMEPLAY", "Missing", valueTempIntegers(), "[]"},
+        {"NOGROUP", "Lives", valueTempInteger(9), "9"},
+        {"GAMEPLAY", "Lives", none(), "none"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(builtinIniRead, {atomValue(c.group), atomValue(c.key), c.fallback}), c.want)
+            << c.group << " " << c.key;
+    EXPECT_EQ(run(builtinIniRead, {atomValue("GAMEPLAY"), atomValue("Lives")}), "none");
+
+    // The result lands in the default's own cell, never in a block it shares.
+    Value shared = valueTempIntegers();
+    for (int32_t i : {7, 8}) *arrayPushInt(*valueTypedCell<int32_t>(shared)) = i;
+    Value other = valueTempIntegersFrom(valueTypedCell<int32_t>(shared));
+    Value result = call(builtinIniRead, {atomValue("GAMEPLAY"), atomValue("Levels"), shared});
+    EXPECT_EQ(render(result), "[1 2 3]");
+    EXPECT_EQ(render(shared), "[1 2 3]");
+    EXPECT_EQ(render(other), "[7 8]");
+}
+
+TEST_F(SystemBuiltins, ContainOwnAndFactory) {
+    // Typed arrays get a block of their own.
+    Value list = valueTempIntegers();
+    *arrayPushInt(*valueTypedCell<int32_t>(list)) = 1;
+    Value copy = valueTempIntegersFrom(valueTypedCell<int32_t>(list));
+    EXPECT_EQ(render(call(builtinContain, {copy})), "[1]");
+    EXPECT_NE(valueArrayCell(copy)->data, valueArrayCell(list)->data);
+
+    // ARRAY elements move into the object's member pools, nested ones too.
+    Value bag = valueTempArray(2);
+    SharedArray<Value>* items = valueValuesCell(bag);
+    items->data[0] = valueTempInteger(5);
+    items->data[1] = valueTempArray(1);
+    valueValuesCell(items->data[1])->data[0] = valueTempAtom(A("deep"));
+    ScriptObject* holder = node(1);
+    Value kept = call(builtinContain, {Value{typeReference, &holder->handle}, bag});
+    EXPECT_EQ(render(kept), "[5 ['deep']]");
+    EXPECT_TRUE(variableSetOwnsCell(&holder->members, items->data[0].payload));
+    EXPECT_TRUE(variableSetOwnsCell(&holder->members, valueValuesCell(items->data[1])->data[0].payload));
+    EXPECT_TRUE(variableSetOwnsCell(&caller->members, valueValuesCell(call(builtinContain, {bag}))->data[0].payload));
+
+    // Owners of physics bodies, sprites and layers only.
+    ScriptHooks hooks = scriptHooks;
+    scriptHooks.engineObjectSetOwner = recordOwner;
+    ownerCalls.clear();
+    for (int32_t kind : {10, 12, 13, 1}) {
+        void* block = memAllocDefault(16);
+        memSetKind(block, kind);
+        ownerCalls.push_back({objectTableAdd(block), 999});
+    }
+    ScriptObject* owner = node(2);
+    for (Owned& o : ownerCalls) {
+        Value instance = valueTempInstance();
+        *valueHandleCell(instance) = o.handle;
+        call(builtinOwn, {instance});
+        EXPECT_EQ(o.owner, memKind(objectTableGet(o.handle)) == 1 ? 999u : caller->handle);
+        call(builtinOwn, {instance, Value{typeReference, &owner->handle}});
+        EXPECT_EQ(o.owner, memKind(objectTableGet(o.handle)) == 1 ? 999u : owner->handle);
+    }
+    for (Owned& o : ownerCalls) {
+        void* block = objectTableGet(o.handle);
+        objectTableRemove(o.handle);
+        memFree(block);
+    }
+
+    scriptHooks.factoryHandleFind = fakeFactory;
+    Value names = valueTempAtoms();
+    for (const char* n : {"wall", "door"}) *arrayPushInt(*valueTypedCell<Atom>(names)) = A(n);
+    EXPECT_EQ(render(call(builtinFactory, {atomValue("texture"), atomValue("wall")})), "stale");  // handle 77
+    EXPECT_EQ(render(call(builtinFactory, {atomValue("texture"), atomValue("door")})), "none");
+    EXPECT_EQ(render(call(builtinFactory, {atomValue("texture"), names})), "[stale null]");
+    EXPECT_EQ(render(call(builtinFactory, {atomValue("sound"), atomValue("wall")})), "none");
+    EXPECT_EQ(render(call(builtinFactory, {atomValue("texture")})), "none");
+    scriptHooks = hooks;
+}
+
+}  // namespace
