@@ -9,6 +9,7 @@
 #include "data/chunk_stream.h"
 #include "data/hooks.h"
 #include "data/record_binary.h"
+#include "data/save_folders.h"
 #include "script/instances.h"
 #include "script/script_class.h"
 #include "script/script_object.h"
@@ -821,6 +822,11 @@ bool streamRefRead(ChunkStream* stream, VariableSet*, uint32_t* handle) {
     return true;
 }
 
+Atom savedCurrentZone() { return zoneCurrent(); }
+
 }  // namespace
 
-void savedStateInstall() { objectStreamRefs = ObjectStreamRefs{streamRefWrite, streamRefRead}; }
+void savedStateInstall() {
+    objectStreamRefs = ObjectStreamRefs{streamRefWrite, streamRefRead};
+    saveFolders.currentZone = savedCurrentZone;
+}

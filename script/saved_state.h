@@ -72,5 +72,6 @@ bool exportRead(ChunkStream* stream, bool append, SharedArray<uint32_t>* objects
 // of them read (found or made) into handles.
 bool savedReferenceWrite(ChunkStream* stream, uint32_t handle);
 bool savedReferencesRead(ChunkStream* stream, int32_t count, SharedArray<uint32_t>* handles);
-// Gives the objects' own member blocks this form of stored references.
+// Gives the objects' own member blocks this form of stored references, and
+// the save folders the current zone.
 void savedStateInstall();
