@@ -326,6 +326,7 @@ void runtimeReboot(ChunkStream* stream, Atom entryClass) {
 
 void runtimeShutdown() {
     runtimeAtoms();
+    queueClear();  // queued calls end with the instances they call
     runtimeTeardown(runtimeState.atomShutdown);
     classTableDestroy();
 }

@@ -28,6 +28,7 @@ BEGIN probe node
   REFERENCES Kids =
   ARRAY Bag =
   REFERENCE Owner =
+  ARRAY Loot = 1 2
 END
 BEGIN probe ghost
   OBJECT Datatype = nul
@@ -140,8 +141,8 @@ TEST_F(Saved, SnapshotComesBackAsItWas) {
     std::string want =
         "MAIN:GAME#0 Native=7 Score=1 Hero=MAIN:node#1 Party=[MAIN:node#2 null MAIN:rock#1] "
         "Bag=[4 MAIN:node#2 [(1 2 3 4)]] Weights=[0.5f -2f] Pos=(5 6 7 8) Tags=['fast'] Tex=null\n"
-        "MAIN:node#1 Native=7 Hp=11 Next=MAIN:node#2 Kids=[] Bag=[] Owner=null\n"
-        "MAIN:node#2 positional Native=7 Hp=12 Next=MAIN:node#1 Kids=[] Bag=[] Owner=null\n"
+        "MAIN:node#1 Native=7 Hp=11 Next=MAIN:node#2 Kids=[] Bag=[] Owner=null Loot=[1 2]\n"
+        "MAIN:node#2 positional Native=7 Hp=12 Next=MAIN:node#1 Kids=[] Bag=[] Owner=null Loot=[1 2]\n"
         "MAIN:rock#1 Native=7 Weight=5\n";
     EXPECT_NE(games, want);
     EXPECT_EQ(dumpAll(), want);
@@ -238,6 +239,22 @@ TEST_F(Saved, ImportEventsAndMembersThatDoNotFollow) {
     // import-kind relic gets its members and then the load event.
     EXPECT_EQ(news, (std::vector<std::string>{"new rock#1 import", "new relic#1 import"}));
     EXPECT_EQ(memberText(instanceFindNoCreate(1, A("relic")), "Age"), "900");
+}
+
+TEST_F(Saved, ArrayElementsTakeTheTypesTheyWereStoredWith) {
+    ScriptObject* n = node(1);
+    SharedArray<Value>* loot = valueValuesCell(memberFind(n, A("Loot")));
+    ASSERT_EQ(render(memberFind(n, A("Loot"))), "[1 2]");  // INTEGER elements by default
+    valueArrayResizeFresh(loot, 3);
+    loot->data[0] = variableSetAllocValue(&n->members, typeAtom, 0);
+    *valueAtomCell(loot->data[0]) = A("sword");
+    loot->data[1] = variableSetAllocValue(&n->members, typeFloat, 0);
+    *valueFloatCell(loot->data[1]) = 2.5f;
+    loot->data[2] = Value{typeNone, nullptr};
+    ASSERT_TRUE(exportTo("save.tms", {n}));
+    purgeAll("node");
+    EXPECT_EQ(importFrom("save.tms", false), "MAIN:node#1");
+    EXPECT_EQ(memberText(instanceFindNoCreate(1, A("node")), "Loot"), "['sword' 2.5f none]");
 }
 
 TEST_F(Saved, WrittenFlagsAreClearedWhenAWriteFails) {

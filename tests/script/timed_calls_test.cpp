@@ -13,6 +13,7 @@
 #include "script/compiler_setup.h"
 #include "script/expression_parser.h"
 #include "script/module.h"
+#include "script/runtime.h"
 #include "script/statement_compiler.h"
 #include "script/timed_calls.h"
 
@@ -284,6 +285,26 @@ TEST_F(TimedCalls, QueueBuiltinsReadTheirArgumentsByType) {
     call(builtinUnqueue, {classes});
     EXPECT_EQ(frames(1), Log{});
     EXPECT_EQ(queueLength(), 0);
+}
+
+TEST_F(TimedCalls, QueuedTargetsAndArgumentsAreRoots) {
+    ScriptObject* target = clock();
+    ScriptObject* held = clock();
+    ScriptObject* lost = clock();
+    ScriptObject* root = instanceAtOrCreate(0, A("mute"));  // a static instance: the collection runs
+    (void)root;
+    // An ARRAY argument whose element is a temporary: the queue keeps a copy.
+    Value bag = valueTempArray(2);
+    valueValuesCell(bag)->data[0] = valueTempReference();
+    *valueHandleCell(valueValuesCell(bag)->data[0]) = held->handle;
+    valueValuesCell(bag)->data[1] = valueTempInteger(5);
+    queue("tick", 100, {target}, {bag});
+    tempValuesReset();
+    instanceCollect();
+    for (ScriptObject* o : {target, held}) EXPECT_EQ(o->stateFlags & objectDeleted, 0u) << o->index;
+    EXPECT_NE(lost->stateFlags & objectDeleted, 0u);
+    instancePurge();
+    EXPECT_EQ(frames(1), Log{"1 MAIN:clock#1 'tick' [MAIN:clock#2 5]"});
 }
 
 }  // namespace
