@@ -11,6 +11,7 @@
 #include "script/module.h"
 #include "script/operators.h"
 #include "script/script_class.h"
+#include "script/value_stream.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool readBounded(ChunkStream* s, int32_t* value, int32_t low, int32_t high) {
     return readInt(s, value) && *value >= low && *value <= high;
 }
 
-// ---- constants, in the value stream form ----
+// ---- constants ----
 
 // References name live instances, which a compiled module cannot hold: the
 // compiler never makes such constants, and a stream offering one is damaged.
@@ -39,65 +40,9 @@ bool constantTypeAllowed(uint32_t type) {
 // that no module stream may carry.
 uint32_t storedType(const Value& v) { return v.payload && constantTypeAllowed(v.type) ? v.type : typeNone; }
 
-bool writeVectors(ChunkStream* s, const SharedArray<Vector4>& vectors) {
-    return writeInt(s, vectors.count) &&
-           streamWriteFloats(s, reinterpret_cast<const float*>(vectors.data), vectors.count * 4);
-}
-
-bool constantWrite(ChunkStream* s, uint32_t type, const Value& v) {
-    switch (type) {
-    case typeInteger: return writeInt(s, *valueIntegerCell(v));
-    case typeFloat: return streamWriteFloats(s, valueFloatCell(v), 1);
-    case typeVector: return streamWriteFloats(s, &valueVectorCell(v)->x, 4);
-    case typeAtom: return writeAtom(s, *valueAtomCell(v));
-    case typeIntegers: return streamWriteIntList(s, *valueTypedCell<int32_t>(v));
-    case typeFloats: return streamWriteFloatList(s, *valueTypedCell<float>(v));
-    case typeVectors: return writeVectors(s, *valueTypedCell<Vector4>(v));
-    case typeAtoms: return streamWriteAtomList(s, *valueTypedCell<Atom>(v));
-    default: return true;  // none, INSTANCE, ARRAY, INSTANCES: nothing
-    }
-}
-
 bool writeTypedConstant(ChunkStream* s, const Value& v) {
     uint32_t type = storedType(v);
-    return writeByte(s, uint8_t(type)) && constantWrite(s, type, v);
-}
-
-// Vectors come in steps like every other list, so a damaged count costs no
-// more than the data behind it.
-bool readVectors(ChunkStream* s, SharedArray<Vector4>& target) {
-    int32_t count;
-    if (!streamReadCount(s, &count)) return false;
-    SharedArray<Vector4> fresh;
-    for (int32_t done = 0; done < count;) {
-        int32_t step = done > 1024 ? done : 1024;
-        int32_t k = count - done < step ? count - done : step;
-        Vector4* slot = arrayGrow(fresh, k);
-        if (!streamReadFloats(s, &slot->x, k * 4)) {
-            arrayRelease(fresh);
-            return false;
-        }
-        done += k;
-    }
-    arrayRelease(target);
-    target = fresh;
-    return true;
-}
-
-// Fills a fresh cell of the value's type; INSTANCE, ARRAY and INSTANCES
-// read nothing and stay null or empty.
-bool constantRead(ChunkStream* s, const Value& v) {
-    switch (v.type) {
-    case typeInteger: return readInt(s, valueIntegerCell(v));
-    case typeFloat: return streamReadFloats(s, valueFloatCell(v), 1);
-    case typeVector: return streamReadFloats(s, &valueVectorCell(v)->x, 4);
-    case typeAtom: return readAtom(s, valueAtomCell(v));
-    case typeIntegers: return streamReadIntList(s, *valueTypedCell<int32_t>(v));
-    case typeFloats: return streamReadFloatList(s, *valueTypedCell<float>(v));
-    case typeVectors: return readVectors(s, *valueTypedCell<Vector4>(v));
-    case typeAtoms: return streamReadAtomList(s, *valueTypedCell<Atom>(v));
-    default: return true;
-    }
+    return writeByte(s, uint8_t(type)) && (type == typeNone || valueWrite(s, v));
 }
 
 // A constant of the stored type in the module's pools; none for type 0.
@@ -105,7 +50,7 @@ bool readTypedConstant(ModuleReader* r, Value* out) {
     uint8_t type;
     if (!readByte(r->stream, &type) || !constantTypeAllowed(type)) return false;
     *out = moduleConstCell(r->module, type);
-    return type == typeNone || constantRead(r->stream, *out);
+    return type == typeNone || valueRead(r->stream, *out);
 }
 
 // ---- nodes ----
