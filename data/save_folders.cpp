@@ -60,7 +60,8 @@ Atom saveExtension() { return saveFolders.extension ? saveFolders.extension : sa
 
 SharedString savePath(Atom name) {
     const char* text = name ? atomName(name) : "";
-    if (!pathIsPlainName(text)) return SharedString{};
+    // The extension comes from scripts as well.
+    if (!pathIsPlainName(text) || !pathIsPlainName(atomName(saveExtension()))) return SharedString{};
     SharedString folder = saveDir();
     SharedString path = pathJoin(stringChars(folder), text, atomName(saveExtension()));
     textRelease(folder);

@@ -32,8 +32,8 @@ SharedString resourceSoundDir();
 SharedString resourceMusicDir();
 SharedString resourceAnimationDir();
 SharedString saveDir();
-// The save folder, the name and the extension; empty for a name that is
-// not a plain name.
+// The save folder, the name and the extension; empty when the name or the
+// extension is not a plain name.
 SharedString savePath(Atom name);
 Atom saveExtension();
 

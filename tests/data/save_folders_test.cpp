@@ -108,6 +108,12 @@ TEST_F(Saves, NamesThatAreNotPlainNameNoSave) {
     EXPECT_EQ(game.read("victim.tms"), "keep");
     EXPECT_EQ(game.read("saves/inner/victim.tms"), "keep");
     EXPECT_EQ(saveCreate(0), nullptr);
+    // The extension is a plain name too.
+    for (const char* extension : {"tms/../../victim", "NUL>x", "c:x"}) {
+        saveSetExtension(A(extension));
+        EXPECT_EQ(takeText(savePath(A("quick"))), "") << extension;
+        EXPECT_EQ(saveCreate(A("quick")), nullptr) << extension;
+    }
 }
 
 TEST_F(Saves, VersionRange) {
