@@ -23,7 +23,6 @@ static void builtinNullInstanceNamed(CallRecord* record) {
 
 static void builtinNullInstance(CallRecord* record) { callResultInstance(record, 0); }
 
-#define PENDING builtinPlaceholder
 #define HOSTED builtinHosted
 #define NOTHING builtinNothing
 
@@ -53,8 +52,8 @@ const BuiltinRow builtinNamed[kBuiltinNamedCount] = {
     {"or", builtinOr}, {"and", builtinAnd}, {"nand", builtinNand}, {"xor", builtinXor},
     {"shr", builtinShr}, {"shl", builtinShl}, {"nob", builtinNob},
     {"rands", builtinRands}, {"vectors", builtinVectors}, {"xform2", builtinXform2}, {"v:swap", builtinSwap},
-    {"atom", builtinAtom}, {"string:make", builtinStringMake}, {"string:load", PENDING},
-    {"string:form", builtinStringForm}, {"binary:load", PENDING},
+    {"atom", builtinAtom}, {"string:make", builtinStringMake}, {"string:load", builtinStringLoad},
+    {"string:form", builtinStringForm}, {"binary:load", builtinBinaryLoad},
     {"factory", builtinFactory}, {"own", builtinOwn}, {"q:queue", builtinQueue},
     {"q:unqueue", builtinUnqueue}, {"q:pause", builtinPause}, {"q:unpause", builtinUnpause},
     {"rendSetCoords", HOSTED}, {"rendSetPassParams", HOSTED}, {"rendSetPassColors", HOSTED},
@@ -167,11 +166,7 @@ const BuiltinRename builtinRenames[kBuiltinRenameCount] = {
     {"B:test2box", "boxTestBox2d"},
 };
 
-// Names still bound to builtinPlaceholder, by the family that will answer
-// them. Each family drops its names here as it binds its handlers.
-const char* const placeholderBuiltins[] = {
-    // text and log
-    "string:load", "binary:load",
-};
-const int32_t placeholderBuiltinCount =
-    int32_t(sizeof(placeholderBuiltins) / sizeof(placeholderBuiltins[0]));
+// Names still bound to builtinPlaceholder: every family answers its names
+// now, so the list holds only its end mark.
+const char* const placeholderBuiltins[] = {nullptr};
+const int32_t placeholderBuiltinCount = 0;

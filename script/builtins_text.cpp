@@ -7,11 +7,13 @@
 
 #include "core/limits.h"
 #include "core/log_sink.h"
+#include "data/database.h"
 #include "data/game_config.h"
 #include "data/path.h"
 #include "data/vfs.h"
 #include "script/builtins_support.h"
 #include "script/conversions.h"
+#include "script/instances.h"
 #include "script/interpreter.h"
 
 struct TextBuiltinsState {
@@ -262,6 +264,22 @@ void builtinStringForm(CallRecord* record) {
         if (formNext(values, &v)) valueTextAppend(text, v, textPlain);
     }
     resultScriptString(record, text);
+}
+
+void builtinStringLoad(CallRecord* record) {
+    const SharedString* text = databaseStringText(zoneCurrentIndex(zoneCurrent()), callArgAtom(0, record));
+    if (!text) return;
+    SharedArray<int32_t> s = scriptStringFromText(stringChars(*text));
+    callResultIntegers(record, &s);
+}
+
+void builtinBinaryLoad(CallRecord* record) {
+    ByteBuffer bytes = databaseStringBytes(zoneCurrentIndex(zoneCurrent()), callArgAtom(0, record));
+    if (builtinArrayCount(&bytes) > 0) {
+        int32_t* codes = builtinResultTyped<int32_t>(record, typeIntegers, bytes.count);
+        for (int32_t i = 0; i < bytes.count; i++) codes[i] = bytes.data[i];
+    }
+    arrayRelease(bytes);
 }
 
 void builtinLopen(CallRecord* record) {

@@ -3,7 +3,9 @@
 #include "core/int_math.h"
 #include "core/memory.h"
 #include "core/object_table.h"
+#include "data/database.h"
 #include "script/conversions.h"
+#include "script/instances.h"
 #include "script/variable_set.h"
 
 Value callArg(int32_t i, const CallRecord* record) {
@@ -130,7 +132,10 @@ const char* callArgText(int32_t i, const CallRecord* record) {
         return callTextOfCodes(a->data, a->data ? a->count : 0);
     }
     if (v.type == typeInteger) return callTextOfCodes(valueIntegerCell(v), 1);
-    return atomName(valueAsAtom(v));
+    // An atom names a string entry of the current zone's database first.
+    Atom name = valueAsAtom(v);
+    const SharedString* entry = name ? databaseStringText(zoneCurrentIndex(zoneCurrent()), name) : nullptr;
+    return entry ? stringChars(*entry) : atomName(name);
 }
 
 static void callResultSet(CallRecord* record, Value v) {

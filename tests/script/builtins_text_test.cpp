@@ -9,9 +9,12 @@
 
 #include "builtins_test_support.h"
 #include "core/log_sink.h"
+#include "data/database.h"
 #include "data/game_config.h"
+#include "data/settings.h"
 #include "data/vfs.h"
 #include "script/builtins_text.h"
+#include "script/instances.h"
 #include "script/interpreter.h"
 
 namespace {
@@ -260,6 +263,45 @@ TEST_F(ScriptLog, NamesThatAreNoPlainFileNameAreRefused) {
     EXPECT_EQ(read("safe.txt"), "xxxxxxx");
     EXPECT_FALSE(std::filesystem::exists(folder + "/Users/tester/escape.txt"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/Users/tester/Work/a"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptLog, StringEntriesOfTheCurrentZone) {
+    auto put = [this](const std::string& name, const std::string& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(folder + "/" + name).parent_path());
+        std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+    };
+    put("Users/tester/g.tmi", "BEGIN database MAIN\nEND\n");
+    put("g/String/s.txt", "#Greeting\nHi\xff\n");
+    put("g/String/raw.bin", "\xff\x01");
+    put("g/String/none.bin", "");
+    databaseStartup(atomIntern("g"));
+    databaseSetup();
+    zoneSetCurrent(atomIntern("MAIN"));
+    struct Case {
+        const char* label;
+        BuiltinHandler handler;
+        const char* name;
+        const char* want;
+    } cases[] = {
+        {"text", builtinStringLoad, "Greeting", "[72,105,-1]"},
+        {"bytes", builtinBinaryLoad, "raw", "[255,1]"},
+        {"bytes of an empty entry", builtinBinaryLoad, "none", "none"},
+        {"missing text", builtinStringLoad, "absent", "none"},
+        {"missing bytes", builtinBinaryLoad, "absent", "none"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(builtinRun(c.handler, {tempAtom(c.name)}), c.want) << c.label;
+    // An atom argument prints the string entry of its name, else its name.
+    builtinCall(builtinLopen, {tempAtom("entries")});
+    builtinCall(builtinLprint, {tempAtom("Greeting"), tempAtom("absent")});
+    EXPECT_EQ(read("entries.txt"), "Hi\xff" "absent");
+    zoneSetCurrent(0);
+    databaseListFree();
+    recordClear(recordMain());
+    recordClear(recordScratch());
 }
 
 }  // namespace
