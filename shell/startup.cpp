@@ -1,0 +1,129 @@
+#include "shell/startup.h"
+
+#include <strings.h>
+
+#include <string>
+
+#include "core/random.h"
+#include "data/data_record.h"
+#include "data/game_config.h"
+#include "data/path.h"
+#include "data/settings.h"
+#include "data/vfs.h"
+
+StartupState startupState;
+
+namespace {
+
+std::string withSlashes(const char* text) {
+    std::string s = text ? text : "";
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+// Quotes become blanks, then bytes that read as blanks go from both ends.
+std::string trimmedArgument(const char* text) {
+    std::string s = text ? text : "";
+    for (char& c : s)
+        if (c == '"') c = ' ';
+    size_t first = 0, last = s.size();
+    while (first < last && charIsBlank(s[first])) first++;
+    while (last > first && charIsBlank(s[last - 1])) last--;
+    return s.substr(first, last - first);
+}
+
+bool extensionNamesGame(const char* path) {
+    SharedString ext = pathExtension(path);
+    bool game = strcasecmp(stringChars(ext), "tmi") == 0 || strcasecmp(stringChars(ext), "tmd") == 0;
+    textRelease(ext);
+    return game;
+}
+
+int32_t settingInt(const char* key, int32_t fallback) {
+    return recordIntByName(recordMain(), atomIntern(key), fallback);
+}
+
+void readVisual() {
+    startupState.screenX = 540;
+    startupState.screenY = 660;
+    startupState.fullScreen = 0;
+    if (!settingsSelectGroup(atomIntern("VISUAL"))) return;
+    startupState.screenX = settingInt("ScreenX", startupState.screenX);
+    startupState.screenY = settingInt("ScreenY", startupState.screenY);
+    startupState.fullScreen = settingInt("FullScreen", 0) != 0;
+}
+
+bool rowInstalls(DataRecord* main) {
+    SharedArray<Atom> flags = recordAtomsByName(main, atomIntern("Flags"));
+    bool install = flags.count == 0 || arrayFindInt(flags, atomIntern("INSTALL")) >= 0;
+    arrayRelease(flags);
+    return install;
+}
+
+}  // namespace
+
+bool startupParseGameArgument(const char* text, GameArgument* out) {
+    std::string arg = withSlashes(trimmedArgument(text).c_str());
+    if (arg.empty()) return false;
+    if (extensionNamesGame(arg.c_str())) {
+        out->folder = pathDirectory(arg.c_str());
+        out->name = pathBaseName(arg.c_str());
+    } else {
+        stringAssignText(-1, out->name, arg.c_str());
+    }
+    return true;
+}
+
+void gameArgumentRelease(GameArgument* argument) {
+    textRelease(argument->folder);
+    textRelease(argument->name);
+}
+
+bool startupConfigure(const char* programPath, const char* gameArg, const char* optionArg) {
+    SharedString program = pathBaseName(withSlashes(programPath).c_str());
+    startupState.gameName = atomIntern(stringChars(program));
+    textRelease(program);
+    startupState.writeBackSettings = optionArg && strcasecmp(optionArg, "-tmi") == 0;
+
+    GameArgument game;
+    bool ok = true;
+    if (startupParseGameArgument(gameArg, &game)) {
+        if (stringLength(game.folder) > 0) ok = vfsSetCurrentDir(stringChars(game.folder));
+        startupState.gameName = atomIntern(stringChars(game.name));
+    }
+    gameArgumentRelease(&game);
+    if (!ok) return false;
+
+    databaseStartup(startupState.gameName);
+    vfsCommitAll(false);
+    readVisual();
+    return true;
+}
+
+bool startupGameFound() {
+    std::string name = atomName(startupState.gameName);
+    return vfsFileExists(gameConfig.rootFolder, (name + ".tmd").c_str()) ||
+           vfsFileExists(gameConfig.userFolder, (name + ".tmi").c_str());
+}
+
+bool startupHasMainDatabase() {
+    DataRecord* main = recordMain();
+    Atom database = atomIntern("database"), mainName = atomIntern("MAIN");
+    bool found = false;
+    int32_t cursor = main->cursor;
+    recordResetCursor(main);
+    while (!found && recordNextRow(main, database, mainName)) found = rowInstalls(main);
+    main->cursor = cursor;
+    return found;
+}
+
+void startupSeed(uint32_t ticks) {
+    uint32_t seed = ticks;
+    if (settingsSelectGroup(atomIntern("PLUMBEX"))) {
+        seed = uint32_t(settingInt("RndSeed", 0));
+        startupState.fixedFrameTime = settingInt("FixedFrameTime", startupState.fixedFrameTime);
+    }
+    startupState.seed = seed;
+    rngSeed(seed);
+}
