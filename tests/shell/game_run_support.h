@@ -1,0 +1,79 @@
+#pragma once
+// Runs the headless program on a copy of a fixture game in a fresh temporary
+// folder and hands back its exit status, its standard error and the files
+// the game wrote.
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace gamerun {
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::string fixturePath(const std::string& name) { return std::string(TOLMI_FIXTURES) + "/games/" + name; }
+
+struct GameRun {
+    int status = -1;  // the exit status; -1 when the program did not exit normally
+    std::string err;
+};
+
+// A temporary folder holding a copy of one fixture game, removed afterwards.
+struct GameCopy {
+    std::string folder;  // the copy of the game's folder
+    explicit GameCopy(const char* fixture) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tolmi_run_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        folder = pattern + "/" + fixture;
+        std::filesystem::copy(fixturePath(fixture), folder, std::filesystem::copy_options::recursive);
+    }
+    ~GameCopy() {
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::remove_all(std::filesystem::path(folder).parent_path(), ec);
+    }
+    std::string path(const std::string& name) const { return folder + "/" + name; }
+    std::string read(const std::string& name) const { return readFile(path(name)); }
+    bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+    // The fixture's own file of that name, as written in the source tree.
+    static std::string expected(const char* fixture, const std::string& name) {
+        return readFile(fixturePath(fixture) + "/" + name);
+    }
+};
+
+// Runs the program with the arguments from the given folder; standard output
+// is dropped, standard error kept.
+inline GameRun runHeadless(const std::vector<std::string>& args, const std::string& cwd) {
+    std::string errPath = cwd + "/.stderr";
+    std::string program = std::string(TOLMI_BIN) + "/tolmi-headless";
+    std::vector<char*> argv;
+    argv.push_back(program.data());
+    std::vector<std::string> own = args;
+    for (std::string& a : own) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    GameRun run;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devNull = open("/dev/null", O_WRONLY);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (devNull < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(127);
+        dup2(devNull, 1);
+        dup2(err, 2);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    run.err = readFile(errPath);
+    std::filesystem::remove(errPath);
+    return run;
+}
+
+}  // namespace gamerun
