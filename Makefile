@@ -36,5 +36,12 @@ bench: bootstrap
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bin/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
+# Runs the demo game without a window on a copy in the build folder, then
+# prints its script log.
+run: build
+	@rm -rf $(BUILD)/demo && cp -r games/demo $(BUILD)/demo
+	$(BUILD)/bin/tolmi-headless --frames 100 $(BUILD)/demo/demo.tmi
+	@cat $(BUILD)/demo/demo.txt
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BUILD)-bench
