@@ -126,7 +126,6 @@ void gameStep() {
 void gameShutdown() {
     if (ScriptObject* game = gameObjectCurrent()) objectCallByName(nullptr, game->handle, gameLoop.atomQuit);
     runtimeShutdown();
-    queueClear();
     gameLoop.gameObject = 0;
     if (startupState.writeBackSettings) settingsSave();
 }

@@ -18,14 +18,17 @@ struct LogCase {
 };
 
 TEST(WholeGame, LogsMatchTheirExpectedText) {
+    // Games that end themselves get a frame limit too, so a fault cannot hang the test.
     const LogCase cases[] = {
-        {"printing", {}, "printing.txt", "expected.txt"},
-        {"phases", {}, "phases.txt", "expected.txt"},
+        {"printing", {"--frames", "100"}, "printing.txt", "expected.txt"},
+        {"phases", {"--frames", "100"}, "phases.txt", "expected.txt"},
         {"purging", {"--frames", "1"}, "purging.txt", "expected.txt"},
         {"timing", {"--frames", "50"}, "timing.txt", "expected.txt"},
         {"restore", {"--frames", "3"}, "restore.txt", "expected.txt"},
-        {"broken", {}, "Compiler.txt", "expected_compiler.txt"},
-        {"broken", {}, "broken.txt", "expected.txt"},
+        {"timers", {"--frames", "12"}, "timers.txt", "expected.txt"},
+        {"saving", {"--frames", "100"}, "saving.txt", "expected.txt"},
+        {"broken", {"--frames", "100"}, "Compiler.txt", "expected_compiler.txt"},
+        {"broken", {"--frames", "100"}, "broken.txt", "expected.txt"},
     };
     for (const LogCase& c : cases) {
         GameCopy game(c.game);
@@ -50,7 +53,7 @@ TEST(WholeGame, TheGameArgumentNamesTheGameAsTheEngineReadsIt) {
     };
     for (const Case& c : cases) {
         GameCopy game("printing");
-        GameRun run = runHeadless({c.arg}, game.path("../" + c.from));
+        GameRun run = runHeadless({"--frames", "100", c.arg}, game.path("../" + c.from));
         EXPECT_EQ(run.status, 0) << c.label << ": " << run.err;
         EXPECT_EQ(game.read("printing.txt"), GameCopy::expected("printing", "expected.txt")) << c.label;
     }
