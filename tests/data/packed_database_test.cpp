@@ -216,6 +216,28 @@ TEST_F(Packed, ClusterAndCompressionSetTheStream) {
     }
 }
 
+// IMPORT and EXPORT rebuild the packed file from the source on every start;
+// without them a packed file that was read is never written again.
+TEST_F(Packed, ImportAndExportRebuildEveryStart) {
+    struct Case {
+        const char* flags;
+        bool rebuilt;
+    } cases[] = {{"INSTALL IMPORT EXPORT", true}, {"INSTALL", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        GameFolder game("solo");
+        game.write("solo.tmi", kSoloExport);
+        boot("solo");
+        game.write("solo.tmi", std::string("BEGIN database MAIN\n  ATOMS Flags = ") + c.flags + "\nEND\n");
+        game.write("solo/Texture/door.tme", "BEGIN Texture door\n  ATOM File = oak\nEND\n");
+        std::string before = game.read("solo.tmd");
+        boot("solo");
+        EXPECT_EQ(compiles, c.rebuilt ? 1 : 0);
+        EXPECT_EQ(game.read("solo.tmd") != before, c.rebuilt);
+        EXPECT_EQ(describe(databaseAt(0)).find("entry door") != std::string::npos, c.rebuilt);
+    }
+}
+
 bool failSave(ChunkStream*) { return false; }
 
 TEST_F(Packed, AFailedWriteLeavesTheOldFileAndNoOther) {
