@@ -27,7 +27,7 @@ bool referencesRead(ChunkStream* stream, SharedArray<uint32_t>* handles);
 bool vectorsWrite(ChunkStream* stream, const SharedArray<Vector4>& vectors);
 bool vectorsRead(ChunkStream* stream, SharedArray<Vector4>* vectors);
 
-// Pieces shared with the saved-state stream (counts are read with
+// Helpers shared with the saved-state stream (counts are read with
 // streamReadCount of data/record_binary.h).
 // count 32-bit words of a type (3 int, 4 float, 5 atom) appended to the
 // vector, which grows only as the words arrive.
