@@ -264,8 +264,11 @@ static void classEntryPurge(ClassEntry* entry) {
     entry->freeIndices.count = 0;
     int32_t highestDestroyed = -1;
     // "purge" and "free" branches may make instances of this class: the
-    // array is read again at every step.
-    for (int32_t i = 0; i < entry->instances.count; i++) {
+    // array is read again at every step. Only the slots there when the pass
+    // began are visited, so branches that keep deleting what they make
+    // leave it to the next purge instead of running the pass on for ever.
+    int32_t slots = entry->instances.count;
+    for (int32_t i = 0; i < slots && i < entry->instances.count; i++) {
         ScriptObject* object = entry->instances.data[i];
         if (object && instanceIsDeleted(object)) {
             uint32_t handle = object->handle;

@@ -57,7 +57,8 @@ void instanceCreateClones(ScriptClass* scriptClass, ScriptObject* object);
 // runs once, however often this is called.
 bool instanceDelete(ScriptObject* object);
 void instanceDeleteCore(ScriptObject* object);
-// Destroys every deleted instance, "purge" first where it is due.
+// Destroys every instance deleted when it starts, "purge" first where it is
+// due; instances its branches make meanwhile wait for the next purge.
 void instancePurge();
 // Destroys every instance of the class without events.
 void classEntryClearInstances(ClassEntry* entry);

@@ -24,6 +24,10 @@ void logBuiltin(CallRecord* r) {
     scriptLog.push_back(std::to_string(callArgInteger(0, r)) + " " + atomName(callArgAtom(1, r)));
 }
 
+// t:more(): 1 for the first fifty calls of a test, then 0.
+int moreCalls = 0;
+void moreBuiltin(CallRecord* r) { callResultInteger(r, moreCalls++ < 50 ? 1 : 0); }
+
 std::string scriptLogText() {
     std::string s;
     for (const std::string& line : scriptLog) s += (s.empty() ? "" : " | ") + line;
@@ -58,10 +62,12 @@ protected:
         if (!registered) {
             builtinLookup(atomIntern("seqi"));  // fills the registry first
             builtinRegister("t:log", logBuiltin);
+            builtinRegister("t:more", moreBuiltin);
             registered = true;
         }
         compilerNamesReset();
         scriptLog.clear();
+        moreCalls = 0;
     }
     void TearDown() override {
         ObjectsTest::TearDown();
@@ -241,3 +247,27 @@ END
 }
 
 }  // namespace
+
+TEST_F(InstanceBranches, PurgeLeavesWhatItsBranchesDeleteToTheNextPurge) {
+    // Each "purge" branch keeps one new instance and frees another at once:
+    // a pass purges only what was deleted when it began, so it cannot run on.
+    module("pool", "branch free(e)\n  t:log(7, e)\n  if t:more()\n    REFERENCE keep = new 'pool'\n"
+                   "    REFERENCE x = new 'pool'\n    free(x)\n  endif\nend\n");
+    build(R"(
+BEGIN object pool
+  OBJECT Scripta = pool
+  OBJECT Datatype = recycle
+END
+)");
+    ClassEntry* pool = classFind(A("pool"));
+    instanceDelete(instanceCreate(A("pool"), true));
+    for (int pass = 1; pass <= 3; pass++) {
+        instancePurge();
+        EXPECT_EQ(scriptLogText(), "7 purge") << "pass " << pass;
+        int live = 0, deleted = 0;
+        for (int32_t i = 0; i < pool->instances.count; i++)
+            if (ScriptObject* o = pool->instances.data[i]) ++((o->stateFlags & objectDeleted) ? deleted : live);
+        EXPECT_EQ(live, pass) << "pass " << pass;
+        EXPECT_EQ(deleted, 1) << "pass " << pass;
+    }
+}
