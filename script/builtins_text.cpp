@@ -47,16 +47,6 @@ void textFormat(std::string& out, const char* format, ...) {
 
 int32_t cellCount(Value v) { return builtinCellCount(valueArrayCell(v)); }
 
-// Element i of an array value: an ARRAY's own element or a view in place.
-Value elementAt(Value array, int32_t i) {
-    void* data = valueArrayCell(array)->data;
-    if (array.type == typeArray) return static_cast<Value*>(data)[i];
-    size_t size = size_t(elementSizeByType[array.type]);
-    return Value{elementTypeOf(array.type), static_cast<char*>(data) + size_t(i) * size};
-}
-
-bool valueLive(Value v) { return v.type != typeNone && valueTypeValid(v.type) && v.payload; }
-
 void referenceText(std::string& out, uint32_t handle, TextMode mode) {
     ObjectClassInfo info{};
     if (handleLive(handle) && scriptObjectAccess.classInfo(handle, &info)) {
@@ -69,7 +59,7 @@ void referenceText(std::string& out, uint32_t handle, TextMode mode) {
 void arrayText(std::string& out, Value v, TextMode mode, int32_t depth);
 
 void valueText(std::string& out, Value v, TextMode mode, int32_t depth) {
-    if (!valueLive(v)) return;
+    if (!valueHasCell(v)) return;
     switch (v.type) {
         case typeInteger: textFormat(out, "%i", *valueIntegerCell(v)); return;
         case typeFloat: textFormat(out, "%f", double(*valueFloatCell(v))); return;
@@ -93,7 +83,7 @@ void arrayText(std::string& out, Value v, TextMode mode, int32_t depth) {
     if (mode == textBraced) out += "{ ";
     for (int32_t i = 0; i < n; i++) {
         if (i > 0) out += mode == textBraced ? " , " : " ";
-        valueText(out, elementAt(v, i), mode, depth + 1);
+        valueText(out, valueArrayElement(v.type, valueArrayCell(v)->data, i), mode, depth + 1);
     }
     if (mode == textBraced) out += " }";
 }
@@ -154,7 +144,7 @@ bool formNext(FormValues& it, Value* out) {
             return true;
         }
         if (it.element < cellCount(v)) {
-            *out = elementAt(v, it.element++);
+            *out = valueArrayElement(v.type, valueArrayCell(v)->data, it.element++);
             return true;
         }
         it.arg++;

@@ -10,18 +10,9 @@
 // copies follow them this deep and treat anything deeper as none.
 constexpr int32_t nestingLimit = 16;
 
-static bool valueHasCell(Value v) { return v.type != typeNone && valueTypeValid(v.type) && v.payload; }
-
 static int32_t arrayCount(Value v) {
     const ArrayCell* a = valueArrayCell(v);
     return a->data && a->count > 0 ? a->count : 0;
-}
-
-// Element i of an array value as a Value: an ARRAY's own element, or a view
-// of the typed element in place.
-static Value arrayElement(uint32_t arrayType, void* data, int32_t i) {
-    if (arrayType == typeArray) return static_cast<const Value*>(data)[i];
-    return Value{elementTypeOf(arrayType), static_cast<char*>(data) + size_t(i) * size_t(elementSizeByType[arrayType])};
 }
 
 // The value the scalar reads look at: itself for a scalar, the first
@@ -29,7 +20,7 @@ static Value arrayElement(uint32_t arrayType, void* data, int32_t i) {
 static Value scalarSource(Value v, int32_t depth) {
     while (valueHasCell(v) && valueIsArrayType(v.type)) {
         if (arrayCount(v) == 0 || depth++ >= nestingLimit) return Value{typeNone, nullptr};
-        v = arrayElement(v.type, valueArrayCell(v)->data, 0);
+        v = valueArrayElement(v.type, valueArrayCell(v)->data, 0);
     }
     return valueHasCell(v) ? v : Value{typeNone, nullptr};
 }
@@ -225,7 +216,7 @@ static void convertEach(uint32_t destType, ArrayCell* dest, Value source) {
     char* block = static_cast<char*>(inPlace ? memResize(dest->data, bytes) : memAllocDefault(bytes));
     if (!convertNumbers(source.type, destType, from, block, n))
         for (int32_t i = 0; i < n; i++)
-            elementWrite(destType, block + size_t(i) * size_t(size), arrayElement(source.type, from, i));
+            elementWrite(destType, block + size_t(i) * size_t(size), valueArrayElement(source.type, from, i));
     if (!inPlace) {
         arrayCellRelease(dest);
         dest->data = block;

@@ -360,7 +360,7 @@ Value* nodeReturn(Value* out, ExecFrame* frame, CodeNode* node) {
     if (node->childA) {
         Value sa;
         Value v = *nodeEval(node->childA, &sa, frame);
-        if (v.type != typeNone && valueTypeValid(v.type) && v.payload) {
+        if (valueHasCell(v)) {
             Value kept;
             // Only a branch run's own entry mark may be rewound to; elsewhere
             // the value is simply copied into the return values.

@@ -115,7 +115,7 @@ template <ArithOp op, bool compound>
 Value* arithmetic(Value* out, ExecFrame* frame, CodeNode* node) {
     Value a = opEval(node->childA, frame);
     Value b = opEval(node->childB, frame);
-    if (!opHasCell(a)) return opSetNone(out);
+    if (!valueHasCell(a)) return opSetNone(out);
     switch (a.type) {
     case typeInteger: {
         int32_t r = intApply<op>(*valueIntegerCell(a), valueAsInteger(b));

@@ -23,9 +23,8 @@ inline Value opEval(CodeNode* child, ExecFrame* frame) {
     return *nodeEval(child, &scratch, frame);
 }
 
-// A value whose cell can be read: a valid type other than none, and a cell.
-inline bool opHasCell(Value v) { return v.type != typeNone && valueTypeValid(v.type) && v.payload; }
-inline bool opIsArray(Value v) { return opHasCell(v) && valueIsArrayType(v.type); }
+// An array value whose cell can be read.
+inline bool opIsArray(Value v) { return valueHasCell(v) && valueIsArrayType(v.type); }
 
 inline int32_t opCellCount(const ArrayCell* cell) { return cell->data && cell->count > 0 ? cell->count : 0; }
 
@@ -111,11 +110,6 @@ inline void opSetCount(Value t, int32_t n) { valueArrayCell(t)->count = n; }
 // the array itself is resized or freed meanwhile.
 inline void opPinInTemporaries(uint32_t arrayType, const ArrayCell* cell) {
     if (cell->data) valueTempArrayFrom(arrayType, cell);
-}
-
-// A view of element i of a typed array's data: the element type and its cell.
-inline Value opElementView(uint32_t arrayType, void* data, int64_t i) {
-    return Value{elementTypeOf(arrayType), static_cast<char*>(data) + size_t(i) * size_t(elementSizeByType[arrayType])};
 }
 
 // ---- element equality by array type ----

@@ -134,7 +134,7 @@ Value* compare(Value* out, ExecFrame* frame, CodeNode* node) {
     if (opIsArray(a))
         *out = compareArrays<op>(a, b);
     else
-        *out = valueTempInteger(opHasCell(a) && compareScalars<op>(a, b) ? 1 : 0);
+        *out = valueTempInteger(valueHasCell(a) && compareScalars<op>(a, b) ? 1 : 0);
     return out;
 }
 

@@ -33,7 +33,7 @@ Value* opCount(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t n = 0;
     if (opIsArray(a)) {
         n = opCellCount(valueArrayCell(a));
-    } else if (opHasCell(a) && a.type == typeReference) {
+    } else if (valueHasCell(a) && a.type == typeReference) {
         VariableSet* members = objectMembers(a);
         n = members ? variableSetCount(members) : 0;
     }
@@ -97,7 +97,7 @@ static bool elementTrue(uint32_t arrayType, const void* data, int32_t i) {
 Value* opBool(Value* out, ExecFrame* frame, CodeNode* node) {
     Value a = opEval(node->childA, frame);
     if (!opIsArray(a) || a.type == typeInstances) {
-        *out = valueTempInteger(opHasCell(a) && valueTruth(&a) ? -1 : 0);
+        *out = valueTempInteger(valueHasCell(a) && valueTruth(&a) ? -1 : 0);
         return out;
     }
     HeldArray source(a);
@@ -158,7 +158,7 @@ Value* opMaxIndex(Value* out, ExecFrame* frame, CodeNode* node) { return extreme
 Value* opLast(Value* out, ExecFrame* frame, CodeNode* node) {
     Value a = opEval(node->childA, frame);
     *out = a;
-    if (!opHasCell(a)) return out;
+    if (!valueHasCell(a)) return out;
     if (a.type == typeReference) {
         if (!handleLive(*valueHandleCell(a))) return out;  // null: the operand itself
         VariableSet* members = objectMembers(a);
@@ -175,7 +175,7 @@ Value* opLast(Value* out, ExecFrame* frame, CodeNode* node) {
         return out;
     }
     opPinInTemporaries(a.type, cell);
-    *out = opElementView(a.type, cell->data, n - 1);
+    *out = valueArrayElement(a.type, cell->data, n - 1);
     return out;
 }
 
@@ -187,7 +187,7 @@ enum SetOp { setIntersect, setDifference, setUnion };
 
 // The array type both sides are read as; none for left types without sets.
 uint32_t setTypeOf(Value a) {
-    if (!opHasCell(a)) return typeNone;
+    if (!valueHasCell(a)) return typeNone;
     if (a.type >= typeInteger && a.type <= typeReference) return arrayTypeOf(a.type);
     if (a.type >= typeArray && a.type <= typeReferences) return a.type;
     return typeNone;
@@ -352,7 +352,7 @@ Value* opAppend(Value* out, ExecFrame* frame, CodeNode* node) {
         type = a.type;
     else if (opIsArray(b))
         type = b.type;
-    else if (opHasCell(a))
+    else if (valueHasCell(a))
         type = arrayTypeOf(a.type);
     else {
         *out = opTempArray(typeArray, 0);

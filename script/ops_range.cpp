@@ -55,13 +55,13 @@ static Value newInstances(Value a) {
 
 Value* opNew(Value* out, ExecFrame* frame, CodeNode* node) {
     Value a = opEval(node->childA, frame);
-    if (opHasCell(a) && (a.type == typeAtoms || a.type == typeReferences)) {
+    if (valueHasCell(a) && (a.type == typeAtoms || a.type == typeReferences)) {
         *out = newInstances(a);
         return out;
     }
     uint32_t made = 0;
-    if (opHasCell(a) && a.type == typeAtom) made = newInstanceNamed(*valueAtomCell(a));
-    if (opHasCell(a) && a.type == typeReference) made = newInstanceLike(*valueHandleCell(a));
+    if (valueHasCell(a) && a.type == typeAtom) made = newInstanceNamed(*valueAtomCell(a));
+    if (valueHasCell(a) && a.type == typeReference) made = newInstanceLike(*valueHandleCell(a));
     Value result = valueTempReference();
     *valueHandleCell(result) = made;
     *out = result;
@@ -85,7 +85,7 @@ static void keepElementsAlive(Value a) {
     SharedArray<Value>* values = valueValuesCell(a);
     for (int32_t i = 0; i < opCellCount(valueArrayCell(a)); i++) {
         Value e = values->data[i];
-        if (opHasCell(e) && !cellOutlives(owner, e.payload)) {
+        if (valueHasCell(e) && !cellOutlives(owner, e.payload)) {
             valueDetachElements(owner, values);
             return;
         }

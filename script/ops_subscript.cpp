@@ -48,7 +48,7 @@ void elementAt(Value* out, Value container, const SubscriptIndex& at) {
     ArrayCell* cell = valueArrayCell(container);
     if (!inRange(at.index, opCellCount(cell))) return;
     opPinInTemporaries(container.type, cell);
-    *out = opElementView(container.type, cell->data, at.index);
+    *out = valueArrayElement(container.type, cell->data, at.index);
 }
 
 void vectorAt(Value* out, Value container, const SubscriptIndex& at) { elementAt(out, container, at); }
@@ -109,7 +109,7 @@ void viewsGather(Value* out, Value container, const SubscriptIndex& at) {
     Value* to = valueValuesCell(result)->data;
     for (int32_t j = 0; j < at.count; j++) {
         int64_t q = int64_t(at.positions[j]) - 1;
-        if (inRange(q, n)) to[j] = opElementView(container.type, cell->data, q);
+        if (inRange(q, n)) to[j] = valueArrayElement(container.type, cell->data, q);
     }
     *out = result;
 }
@@ -127,7 +127,7 @@ const SubscriptHandler subscriptHandlers[2][valueTypeCount] = {
 // evaluating the index.
 Value* opSubscript(Value* out, ExecFrame* frame, CodeNode* node) {
     Value container = opEval(node->childA, frame);
-    if (!opHasCell(container)) return opSetNone(out);
+    if (!valueHasCell(container)) return opSetNone(out);
     Value index = opEval(node->childB, frame);
     *out = opNone;
     if (!opIsArray(index)) {
@@ -145,7 +145,7 @@ Value* opSubscript(Value* out, ExecFrame* frame, CodeNode* node) {
 // list of one).
 Value* opSubscriptRefs(Value* out, ExecFrame* frame, CodeNode* node) {
     Value container = opEval(node->childA, frame);
-    if (!opHasCell(container)) return opSetNone(out);
+    if (!valueHasCell(container)) return opSetNone(out);
     Value index = opEval(node->childB, frame);
     *out = opNone;
     HeldArray positions(opArrayAs(typeIntegers, index));
@@ -227,7 +227,7 @@ Value sliceViews(Value container, const SliceBounds& b) {
     Value* to = valueValuesCell(result)->data;
     for (int64_t n = 0; n < b.count; n++) {
         int64_t q = slicePosition(b, n);
-        if (inRange(q, count)) to[n] = opElementView(container.type, cell->data, q);
+        if (inRange(q, count)) to[n] = valueArrayElement(container.type, cell->data, q);
     }
     return result;
 }
@@ -235,7 +235,7 @@ Value sliceViews(Value container, const SliceBounds& b) {
 template <bool views>
 Value* slice(Value* out, ExecFrame* frame, CodeNode* node) {
     Value container = opEval(node->childA, frame);
-    if (!opHasCell(container)) return opSetNone(out);
+    if (!valueHasCell(container)) return opSetNone(out);
     SliceBounds b = sliceBounds(frame, node);
     switch (container.type) {
     case typeArray: *out = sliceValues(container, b); return out;

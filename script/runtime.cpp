@@ -46,15 +46,6 @@ void runtimeAtoms() {
     r.atomShutdown = atomIntern("shutdown");
 }
 
-bool valueLive(Value v) { return v.type != typeNone && valueTypeValid(v.type) && v.payload; }
-
-Value elementAt(Value array, int32_t i) {
-    void* data = valueArrayCell(array)->data;
-    if (array.type == typeArray) return static_cast<Value*>(data)[i];
-    size_t size = size_t(elementSizeByType[array.type]);
-    return Value{elementTypeOf(array.type), static_cast<char*>(data) + size_t(i) * size};
-}
-
 // The entry class's static instance, reused when live, else made with
 // initialising creation; none for a missing or "share" class.
 uint32_t entryInstanceMake(Atom entryClass) {
@@ -80,7 +71,7 @@ void rebootAfresh(Atom entryClass) {
 // REFERENCES arrays are emptied, also inside ARRAY globals, where only the
 // cells the globals own are touched.
 void clearReferences(Value v, int32_t depth) {
-    if (!valueLive(v)) return;
+    if (!valueHasCell(v)) return;
     if (v.type == typeReference) {
         *valueHandleCell(v) = 0;
     } else if (v.type == typeReferences) {
@@ -125,7 +116,7 @@ void pushMembers(ScriptObject* o) {
     VariableSet* members = &o->members;
     for (int32_t i = 0; i < variableSetCount(members); i++) {
         Value v = variableSetValueAt(members, i);
-        if (valueLive(v) && (v.type == typeReference || valueIsArrayType(v.type))) pushItem(v, 0);
+        if (valueHasCell(v) && (v.type == typeReference || valueIsArrayType(v.type))) pushItem(v, 0);
     }
 }
 
@@ -155,7 +146,7 @@ void scanDeep(ScriptObject* root) {
             // Pushed last to first, so the elements are visited in order.
             for (int32_t i = n - 1; i >= 0; i--) {
                 Value e = static_cast<Value*>(a->data)[i];
-                if (valueLive(e) && (e.type == typeReference || valueIsArrayType(e.type)))
+                if (valueHasCell(e) && (e.type == typeReference || valueIsArrayType(e.type)))
                     pushItem(e, item.depth + 1);
             }
         }
@@ -165,7 +156,7 @@ void scanDeep(ScriptObject* root) {
 // Globals are scanned shallowly: references are checked, not followed;
 // the walk over the instances follows them.
 void scanShallow(Value v, int32_t depth) {
-    if (!valueLive(v)) return;
+    if (!valueHasCell(v)) return;
     if (v.type == typeReference) {
         visitReference(valueHandleCell(v));
         return;
@@ -176,7 +167,7 @@ void scanShallow(Value v, int32_t depth) {
         if (v.type == typeReferences) {
             visitReference(static_cast<uint32_t*>(a->data) + i);
         } else if (depth < kArrayNestingLimit) {
-            scanShallow(elementAt(v, i), depth + 1);
+            scanShallow(valueArrayElement(v.type, a->data, i), depth + 1);
         }
     }
 }
@@ -244,7 +235,7 @@ void walkInstances() {
 }
 
 void rootValue(Value v, int32_t depth) {
-    if (!valueLive(v)) return;
+    if (!valueHasCell(v)) return;
     if (v.type == typeReference) {
         collectorRootHandle(*valueHandleCell(v));
         return;
@@ -255,7 +246,7 @@ void rootValue(Value v, int32_t depth) {
         if (v.type == typeReferences) {
             collectorRootHandle(static_cast<uint32_t*>(a->data)[i]);
         } else if (depth < kArrayNestingLimit) {
-            rootValue(elementAt(v, i), depth + 1);
+            rootValue(valueArrayElement(v.type, a->data, i), depth + 1);
         }
     }
 }

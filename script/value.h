@@ -80,6 +80,16 @@ inline SharedArray<T>* valueTypedCell(Value v) { return static_cast<SharedArray<
 
 inline void valueSetVector(Value v, float x, float y, float z, float w) { *valueVectorCell(v) = Vector4{x, y, z, w}; }
 
+// A value whose cell can be read: a known type other than none, and a payload.
+inline bool valueHasCell(Value v) { return v.type != typeNone && valueTypeValid(v.type) && v.payload; }
+
+// Element i of an array's data as a Value: an ARRAY's own element, or a view
+// of a typed array's element in place.
+inline Value valueArrayElement(uint32_t arrayType, void* data, int64_t i) {
+    if (arrayType == typeArray) return static_cast<Value*>(data)[i];
+    return Value{elementTypeOf(arrayType), static_cast<char*>(data) + size_t(i) * size_t(elementSizeByType[arrayType])};
+}
+
 // The handle itself while its object lives; 0 once the object is gone, so a
 // stale handle converts, compares and dispatches as null.
 inline uint32_t handleLive(uint32_t handle) { return objectTableGet(handle) ? handle : 0; }
