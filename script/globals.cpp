@@ -92,9 +92,6 @@ Value globalDefineAtoms(bool constant, Atom name, Atom qualifiedName, SharedArra
     return defineArray(constant, name, qualifiedName, typeAtoms, values);
 }
 
-// Class names of a REFERENCE or REFERENCES line, qualified like class defaults.
-static Atom classNameIn(Atom zone, Atom name) { return name ? zoneQualifyName(zone, name) : 0; }
-
 static void defineLine(bool constant, Atom zone, Atom type, Atom name, const DataRecord* record, int32_t col) {
     if (type == globalTables.atomClone || type == globalTables.atomClones) return;
     Atom q = zoneQualifyName(zone, name);
@@ -128,14 +125,12 @@ static void defineLine(bool constant, Atom zone, Atom type, Atom name, const Dat
     case typeReference:
         // The constant names the class; the reset from constants turns it
         // into that class's static instance.
-        globalDefineAtom(true, name, q, classNameIn(zone, recordAtomAt(record, col, 0)));
+        globalDefineAtom(true, name, q, zoneQualifyClassName(zone, recordAtomAt(record, col, 0)));
         defineCell(false, name, q, typeReference);
         return;
     case typeReferences: {
         SharedArray<Atom> written = recordAtomsAt(record, col);
-        SharedArray<Atom> classes = zoneQualifyList(zone, written);
-        for (int32_t i = 0; i < written.count; i++)
-            if (!written.data[i]) classes.data[i] = 0;
+        SharedArray<Atom> classes = zoneQualifyClassNames(zone, written);
         arrayRelease(written);
         globalDefineAtoms(true, name, q, classes);
         defineCell(false, name, q, typeReferences);

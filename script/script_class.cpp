@@ -53,10 +53,9 @@ SharedArray<Atom> zoneQualifyList(Atom zone, const SharedArray<Atom>& names) {
     return out;
 }
 
-// A class name of a row value; the empty name names nothing and stays empty.
-static Atom qualifyClassName(Atom zone, Atom name) { return name ? zoneQualifyName(zone, name) : 0; }
+Atom zoneQualifyClassName(Atom zone, Atom name) { return name ? zoneQualifyName(zone, name) : 0; }
 
-static SharedArray<Atom> qualifyClassNames(Atom zone, const SharedArray<Atom>& names) {
+SharedArray<Atom> zoneQualifyClassNames(Atom zone, const SharedArray<Atom>& names) {
     SharedArray<Atom> out = zoneQualifyList(zone, names);
     for (int32_t i = 0; i < names.count; i++)
         if (!names.data[i]) out.data[i] = 0;
@@ -124,7 +123,7 @@ static void classAddTypedMember(ScriptClass* c, uint32_t type, Atom name, const 
     case typeReference: {
         // The default names a class; assigning it gives that class's static instance.
         Value v = classAddMember(c, name, typeAtom, int32_t(type));
-        *valueAtomCell(v) = qualifyClassName(zone, recordAtomAt(record, col, 0));
+        *valueAtomCell(v) = zoneQualifyClassName(zone, recordAtomAt(record, col, 0));
         return;
     }
     case typeInstance:
@@ -156,7 +155,7 @@ static void classAddTypedMember(ScriptClass* c, uint32_t type, Atom name, const 
     }
     case typeReferences: {
         SharedArray<Atom> written = recordAtomsAt(record, col);
-        SharedArray<Atom> a = qualifyClassNames(zone, written);
+        SharedArray<Atom> a = zoneQualifyClassNames(zone, written);
         arrayRelease(written);
         cellTake(classAddMember(c, name, typeAtoms, int32_t(type)), a);
         return;
@@ -169,11 +168,11 @@ static void classAddTypedMember(ScriptClass* c, uint32_t type, Atom name, const 
 static void classAddClone(ScriptClass* c, bool many, Atom name, const DataRecord* record, int32_t col) {
     if (!many) {
         Value v = classAddMember(c, name, typeAtom, int32_t(typeReference | memberCloneFlag));
-        *valueAtomCell(v) = qualifyClassName(c->zoneAtom, recordAtomAt(record, col, 0));
+        *valueAtomCell(v) = zoneQualifyClassName(c->zoneAtom, recordAtomAt(record, col, 0));
         return;
     }
     SharedArray<Atom> written = recordAtomsAt(record, col);
-    SharedArray<Atom> a = qualifyClassNames(c->zoneAtom, written);
+    SharedArray<Atom> a = zoneQualifyClassNames(c->zoneAtom, written);
     arrayRelease(written);
     cellTake(classAddMember(c, name, typeAtoms, int32_t(typeReferences | memberCloneFlag)), a);
 }
@@ -205,11 +204,11 @@ static void classReadObjectLine(ScriptClass* c, Atom name, const DataRecord* rec
         arrayCopy(c->scriptaAsWritten, c->scripta);
         for (int32_t i = 0; i < c->scripta.count; i++) {
             Atom m = c->scripta.data[i];
-            if (m != classTable.atomAt) c->scripta.data[i] = qualifyClassName(c->zoneAtom, m);
+            if (m != classTable.atomAt) c->scripta.data[i] = zoneQualifyClassName(c->zoneAtom, m);
         }
         *hasScripta = true;
     } else if (name == classTable.atomParent) {
-        c->parentQualifiedName = qualifyClassName(c->zoneAtom, recordAtomAt(record, col, 0));
+        c->parentQualifiedName = zoneQualifyClassName(c->zoneAtom, recordAtomAt(record, col, 0));
         *hasParent = true;
     } else if (name == classTable.atomDatatype) {
         classReadDatatype(c, record, col);

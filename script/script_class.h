@@ -100,3 +100,6 @@ Atom zoneQualify(Atom zone, Atom name);
 // A name already holding ':' stays as it is.
 Atom zoneQualifyName(Atom zone, Atom name);
 SharedArray<Atom> zoneQualifyList(Atom zone, const SharedArray<Atom>& names);
+// Class names read from rows: as zoneQualifyName, the empty name staying empty.
+Atom zoneQualifyClassName(Atom zone, Atom name);
+SharedArray<Atom> zoneQualifyClassNames(Atom zone, const SharedArray<Atom>& names);
