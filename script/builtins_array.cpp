@@ -462,6 +462,7 @@ void membersResetSoft(uint32_t object) {
     if (members) variableSetResetSoft(members);
     objectServices.declareNativeMembers(object);
     objectServices.setPositional(object, false);
+    objectServices.membersRewound(object);
 }
 
 // Handles, not pointers: an object freed twice, or used after it was

@@ -443,6 +443,10 @@ static void serviceDeclareNativeMembers(uint32_t reference) {
     if (ScriptObject* o = scriptObjectGet(reference)) o->declareNativeMembers();
 }
 
+static void serviceMembersRewound(uint32_t reference) {
+    if (EventObject* o = eventObjectOf(scriptObjectGet(reference))) eventObjectRebindEvals(o);
+}
+
 static void serviceSetPositional(uint32_t reference, bool on) {
     if (ScriptObject* o = scriptObjectGet(reference)) objectSetPositional(o, on);
 }
@@ -493,6 +497,7 @@ void instancesInstallServices() {
     objectServices.declareNativeMembers = serviceDeclareNativeMembers;
     objectServices.setPositional = serviceSetPositional;
     objectServices.memberDeclareAt = serviceMemberDeclareAt;
+    objectServices.membersRewound = serviceMembersRewound;
     scriptObjectAccess.members = accessMembers;
     scriptObjectAccess.classInfo = accessClassInfo;
     scriptObjectAccess.branchNames = accessBranchNames;

@@ -9,10 +9,11 @@ static VariableSet* noMemberSet(uint32_t) { return nullptr; }
 static void noDeclareNativeMembers(uint32_t) {}
 static void noSetPositional(uint32_t, bool) {}
 static Value noMemberDeclareAt(uint32_t, int32_t, uint32_t) { return Value{typeNone, nullptr}; }
+static void noMembersRewound(uint32_t) {}
 
 static constexpr ObjectServices defaultServices = {
     noClassName,     noStaticInstance,       noCellOwner,     noRequestDelete,   noAssignMembers,
-    noMemberSet,     noDeclareNativeMembers, noSetPositional, noMemberDeclareAt,
+    noMemberSet,     noDeclareNativeMembers, noSetPositional, noMemberDeclareAt, noMembersRewound,
 };
 
 ObjectServices objectServices = defaultServices;

@@ -35,6 +35,9 @@ struct ObjectServices {
     // member of that type is cleared in place, another gets fresh storage;
     // type 0 makes it none. The member's Value.
     Value (*memberDeclareAt)(uint32_t reference, int32_t index, uint32_t type);
+    // The instance's pools were rewound under its members: what was bound to
+    // their old cells is bound again to the members it holds now.
+    void (*membersRewound)(uint32_t reference);
 };
 
 extern ObjectServices objectServices;

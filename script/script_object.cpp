@@ -11,6 +11,7 @@
 #include "script/code_node.h"
 #include "script/interpreter.h"
 #include "script/conversions.h"
+#include "script/eval_links.h"
 #include "script/instances.h"
 #include "script/script_class.h"
 
@@ -325,6 +326,17 @@ void EventObject::raiseEventReverse(Atom event) {
     uint32_t self = handle;
     eventBranchesRun(this, event, true);
     if (objectTableGet(self) == this) evalLinksClear(&evalLinks);
+}
+
+void eventObjectRebindEvals(EventObject* object) {
+    for (int32_t i = 0; i < object->evalLinks.count; i++) {
+        EvalLink& link = object->evalLinks.data[i];
+        if (!link.owned) continue;
+        evalTreeDrop(link.expression);  // kept until a run of it has ended
+        link.expression = nullptr;
+        link.owned = 0;
+        evalLinkSet(&link, link.name, link.program, object);
+    }
 }
 
 void eventObjectBranchNames(EventObject* object, SharedArray<Atom>* names) {

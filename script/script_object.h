@@ -146,6 +146,9 @@ void objectSetPositional(ScriptObject* object, bool on);
 void evalLinksClear(SharedArray<EvalLink>* links);
 // One link per eval of the class's branch table, made anew.
 void eventObjectLinkEvals(EventObject* object, ScriptClass* scriptClass);
+// The owned copies made again from their evals, bound to the members the
+// object holds now: after its pools were rewound under the old ones.
+void eventObjectRebindEvals(EventObject* object);
 // The branch names seen from the first module of the object's chain; left
 // empty without a branch table.
 void eventObjectBranchNames(EventObject* object, SharedArray<Atom>* names);

@@ -5,6 +5,7 @@
 
 #include "object_test_support.h"
 #include "script/builtin_registry.h"
+#include "script/builtins_array.h"
 #include "script/call_record.h"
 #include "script/calls.h"
 #include "script/compiler_setup.h"
@@ -270,4 +271,18 @@ END
         EXPECT_EQ(live, pass) << "pass " << pass;
         EXPECT_EQ(deleted, 1) << "pass " << pass;
     }
+}
+
+TEST_F(InstanceBranches, ClearedMembersLeaveNoEvalBoundToTheirOldCells) {
+    module("peek", "eval peek() hp\n");
+    build("BEGIN object fast\n  OBJECT Scripta = peek\n  OBJECT Datatype = optimize\n  INTEGER hp = 5\nEND\n");
+    ScriptObject* o = instanceCreate(A("fast"), true);
+    EXPECT_EQ(call(o, "peek"), "5");
+    // "clear" rewinds the pools: a new member takes the old member's cell.
+    membersResetSoft(o->handle);
+    *valueFloatCell(memberDeclareAt(o, 0, typeFloat)) = 2.5f;
+    EXPECT_EQ(call(o, "peek"), "none");
+    memberPlaceAt(o, 1, A("hp"));
+    *valueIntegerCell(memberDeclareAt(o, 1, typeInteger)) = 9;
+    EXPECT_EQ(call(o, "peek"), "9");
 }
