@@ -153,23 +153,30 @@ void scanDeep(ScriptObject* root) {
     }
 }
 
-// Globals are scanned shallowly: references are checked, not followed;
-// the walk over the instances follows them.
-void scanShallow(Value v, int32_t depth) {
+// Every handle cell a value holds: a REFERENCE, the elements of REFERENCES,
+// and those inside ARRAY values down to the nesting limit.
+template <typename Visit>
+void forEachHandleCell(Value v, int32_t depth, Visit visit) {
     if (!valueHasCell(v)) return;
     if (v.type == typeReference) {
-        visitReference(valueHandleCell(v));
+        visit(valueHandleCell(v));
         return;
     }
     if (v.type != typeReferences && v.type != typeArray) return;
     ArrayCell* a = valueArrayCell(v);
     for (int32_t i = 0; i < builtinCellCount(a); i++) {
         if (v.type == typeReferences) {
-            visitReference(static_cast<uint32_t*>(a->data) + i);
+            visit(static_cast<uint32_t*>(a->data) + i);
         } else if (depth < kArrayNestingLimit) {
-            scanShallow(valueArrayElement(v.type, a->data, i), depth + 1);
+            forEachHandleCell(valueArrayElement(v.type, a->data, i), depth + 1, visit);
         }
     }
+}
+
+// Globals are scanned shallowly: references are checked, not followed;
+// the walk over the instances follows them.
+void scanShallow(Value v) {
+    forEachHandleCell(v, 0, [](uint32_t* cell) { visitReference(cell); });
 }
 
 bool handleIsMarked(uint32_t word) {
@@ -230,23 +237,6 @@ void walkInstances() {
             o->stateFlags &= ~objectMarked;
         } else {
             *arrayPushInt(work) = o->handle;
-        }
-    }
-}
-
-void rootValue(Value v, int32_t depth) {
-    if (!valueHasCell(v)) return;
-    if (v.type == typeReference) {
-        collectorRootHandle(*valueHandleCell(v));
-        return;
-    }
-    if (v.type != typeReferences && v.type != typeArray) return;
-    ArrayCell* a = valueArrayCell(v);
-    for (int32_t i = 0; i < builtinCellCount(a); i++) {
-        if (v.type == typeReferences) {
-            collectorRootHandle(static_cast<uint32_t*>(a->data)[i]);
-        } else if (depth < kArrayNestingLimit) {
-            rootValue(valueArrayElement(v.type, a->data, i), depth + 1);
         }
     }
 }
@@ -329,12 +319,14 @@ void collectorRootHandle(uint32_t handle) {
     if (o && !(o->stateFlags & objectDeleted)) o->stateFlags &= ~objectMarked;
 }
 
-void collectorRootValue(Value v) { rootValue(v, 0); }
+void collectorRootValue(Value v) {
+    forEachHandleCell(v, 0, [](uint32_t* cell) { collectorRootHandle(*cell); });
+}
 
 void instanceCollect() {
     if (!markDynamic()) return;
     for (int32_t i = 0; i < variableSetCount(&scriptGlobals); i++)
-        scanShallow(variableSetValueAt(&scriptGlobals, i), 0);
+        scanShallow(variableSetValueAt(&scriptGlobals, i));
     rootTemporaries(&scriptTemporaries);
     rootTemporaries(&scriptReturnValues);
     runtimeHooks.engineOwnerRoots();
