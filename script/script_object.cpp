@@ -556,6 +556,8 @@ bool ScriptObject::loadMembers(ChunkStream* stream) {
         int32_t position = positional ? i : variableSetFind(&members, name);
         if (position < 0) position = members.values.count;
         memberPlaceAt(this, position, name);
+        // A set already at its size limit cannot take a new member.
+        if (position >= members.values.count) return false;
         Value target = members.values.data[position];
         if (!readTypedInto(stream, &members, &target, 0)) return false;
         // Script code run by a reference read may have changed the set.
