@@ -255,9 +255,12 @@ void rowTextInto(const TextAtoms& k, const DataRecord* record, Atom type, Atom n
     for (int32_t c = 0; c < columns; c++) {
         int32_t field = recordFieldNumberAt(record, c);
         Atom fieldType = recordFieldTypeAt(record, c), fieldName = recordFieldNameAt(record, c);
-        // Such a line could not be read back; without type and name it would
-        // even read as a continuation of the line before.
+        // Such a line could not be read back; without type and name, or with a
+        // type that starts like a continuation, it would even join the line
+        // before and change that field's values.
         if (field < 0 || fieldType == 0 || fieldName == 0) continue;
+        char lead = atomName(fieldType)[0];
+        if (lead == '=' || lead == '#') continue;
         line = "  ";
         line += atomName(fieldType);
         padTo(line, 24);

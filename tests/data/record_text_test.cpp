@@ -323,4 +323,28 @@ TEST_F(RecordText, FieldsWithoutTypeOrNameAreNotWritten) {
     EXPECT_EQ(describe(r), "t n: INTEGERS A=i:1;\n");
 }
 
+// A field type such as "=" (read from "_ = x = 5", where the lone underscore
+// yields no token) would start its written line like a continuation and add
+// its words to the field before it; such fields are left out instead.
+TEST_F(RecordText, FieldsThatWouldReadAsContinuationsAreNotWritten) {
+    const std::string cases[] = {"=", "#", "#k"};
+    for (const std::string& type : cases) {
+        recordClear(r);
+        recordAddRow(r, A("t"), A("n"));
+        recordSetFieldText(r, A("INTEGERS"), A("A"), "1");
+        recordSetFieldText(r, A(type.c_str()), A("x"), "5");
+        const std::string text = joinLines(recordToText(r), "\n");
+        recordClear(r);
+        mergeText(r, mergeDuplicate, text);
+        EXPECT_EQ(describe(r), "t n: INTEGERS A=i:1;\n") << type;
+    }
+    recordClear(r);
+    mergeText(r, mergeDuplicate, "BEGIN t n\n  INTEGERS A = 1\n_ = x = 5\nEND\n");
+    ASSERT_EQ(describe(r), "t n: INTEGERS A=i:1; = x=i:5;\n");
+    const std::string text = joinLines(recordToText(r), "\n");
+    recordClear(r);
+    mergeText(r, mergeDuplicate, text);
+    EXPECT_EQ(describe(r), "t n: INTEGERS A=i:1;\n");
+}
+
 }  // namespace
