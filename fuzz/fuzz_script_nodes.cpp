@@ -2,6 +2,7 @@
 // type id, slot and inline value, with operands present or missing. Every
 // tree binds, runs, copies and frees without a fault. Loops are kept finite:
 // while conditions draw on a step budget and for operands are small.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -39,10 +40,31 @@ Value* budgetHandler(Value* out, ExecFrame*, CodeNode*) {
     return out;
 }
 
+// A slice or a range may ask for up to the engine's element limit: allowed,
+// but seconds of work, and a loop repeats it. Numbers read from the input are
+// kept within 16 bits (NaN and infinities stay), so every run is short and
+// arithmetic still reaches the overflow paths.
+void tameNumbers(uint8_t* bytes, uint32_t type, int32_t size) {
+    for (int32_t at = 0; at + 4 <= size; at += 4) {
+        if (type == typeInteger || type == typeIntegers) {
+            int32_t i;
+            memcpy(&i, bytes + at, 4);
+            i = int16_t(i);
+            memcpy(bytes + at, &i, 4);
+        } else if (type == typeFloat || type == typeVector || type == typeFloats || type == typeVectors) {
+            float f;
+            memcpy(&f, bytes + at, 4);
+            if (f > 32767.0f || f < -32768.0f) f = fmodf(f, 32768.0f);
+            memcpy(bytes + at, &f, 4);
+        }
+    }
+}
+
 Value scalarConstant(Input& in, uint32_t type) {
     Value v = moduleConstCell(fuzz.module, type);
     uint8_t* cell = static_cast<uint8_t*>(v.payload);
     for (int32_t i = 0; i < valueSizeByType[type]; i++) cell[i] = in.byte();
+    tameNumbers(cell, type, valueSizeByType[type]);
     if (type == typeReference && (in.byte() & 1)) *valueHandleCell(v) = fuzz.self;
     return v;
 }
@@ -64,6 +86,7 @@ Value constantValue(Input& in) {
     SharedArray<uint8_t>* bytes = reinterpret_cast<SharedArray<uint8_t>*>(cell);
     arrayPrepare(*bytes, count * width);
     for (int32_t i = 0; i < count * width; i++) bytes->data[i] = in.byte();
+    tameNumbers(bytes->data, type, count * width);
     cell->count = count;
     return v;
 }
