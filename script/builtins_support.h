@@ -28,25 +28,12 @@ inline void builtinResultValue(CallRecord* record, Value v) {
 
 inline void builtinResultArg(CallRecord* record, int32_t i) { builtinResultValue(record, callArg(i, record)); }
 
-// Gives the cell a writable block of its own for n elements (the contents
-// are not kept) and the count n.
-inline void builtinCellPrepare(ArrayCell* cell, int32_t n, int32_t elementSize) {
-    int32_t bytes = memByteSize(n, elementSize);
-    if (cell->data && memShareCount(cell->data) == 0) {
-        cell->data = memResize(cell->data, bytes);
-    } else {
-        if (cell->data) memRelease(cell->data);
-        cell->data = memAllocDefault(bytes);
-    }
-    cell->count = n;
-}
-
 // A temporary array of the type with n elements (contents undefined), set as
 // the call's result; the caller fills the returned data.
 inline void* builtinResultArray(CallRecord* record, uint32_t arrayType, int32_t n) {
     Value t = tempValueOfType(arrayType);
     ArrayCell* cell = valueArrayCell(t);
-    builtinCellPrepare(cell, n, elementSizeByType[arrayType]);
+    arrayCellPrepare(cell, n, elementSizeByType[arrayType]);
     builtinResultValue(record, t);
     return cell->data;
 }

@@ -79,15 +79,7 @@ inline ArrayCell* opArrayAs(uint32_t arrayType, Value v) {
 inline Value opTempArray(uint32_t arrayType, int32_t n) {
     Value t = tempValueOfType(arrayType);
     ArrayCell* cell = valueArrayCell(t);
-    if (n < 0) n = 0;
-    int32_t bytes = memByteSize(n, elementSizeByType[arrayType]);
-    if (cell->data && memShareCount(cell->data) == 0) {
-        cell->data = memResize(cell->data, bytes);
-    } else {
-        if (cell->data) memRelease(cell->data);
-        cell->data = memAllocDefault(bytes);
-    }
-    cell->count = n;
+    arrayCellPrepare(cell, n < 0 ? 0 : n, elementSizeByType[arrayType]);
     return t;
 }
 

@@ -47,6 +47,17 @@ void arrayCellRelease(ArrayCell* cell) {
     cell->count = 0;
 }
 
+void arrayCellPrepare(ArrayCell* cell, int32_t count, int32_t elementSize) {
+    int32_t bytes = memByteSize(count, elementSize);
+    if (cell->data && memShareCount(cell->data) == 0) {
+        cell->data = memResize(cell->data, bytes);
+    } else {
+        if (cell->data) memRelease(cell->data);
+        cell->data = memAllocDefault(bytes);
+    }
+    cell->count = count;
+}
+
 void arrayCellShare(ArrayCell* dest, const ArrayCell* source) {
     if (dest->data == source->data) {
         dest->count = source->count;

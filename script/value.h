@@ -104,6 +104,10 @@ void valueClear(Value v);
 void arrayCellClear(ArrayCell* cell);
 void arrayCellRelease(ArrayCell* cell);
 void arrayCellShare(ArrayCell* dest, const ArrayCell* source);
+// A block of its own for the cell with count elements of elementSize bytes:
+// an own block is resized, a shared one left to its other owners; the
+// contents are the caller's to write.
+void arrayCellPrepare(ArrayCell* cell, int32_t count, int32_t elementSize);
 // Byte copies of count elements of elementSize bytes: into the destination's
 // own block (made its own first), or into a new block.
 void arrayBlockCopyInto(ArrayCell* dest, const ArrayCell* source, int32_t elementSize);
