@@ -59,13 +59,6 @@ bool extensionIs(const char* name, const char* extension) {
     return same;
 }
 
-Atom baseNameAtom(const char* name) {
-    SharedString base = pathBaseName(name);
-    Atom atom = atomIntern(stringChars(base));
-    textRelease(base);
-    return atom;
-}
-
 // The file's rows as a new record; null when it holds none.
 DataRecord* readRecordFile(VfsFile* file) {
     SharedString text = vfsReadAll(file);
@@ -90,7 +83,7 @@ void importClusterDir(RecordCluster* cluster, VfsDir* dir, int32_t depth) {
     for (int32_t i = 0; i < vfsDirEntryCount(dir); i++) {
         const char* name = vfsDirEntryName(dir, i);
         if (!extensionIs(name, "tme")) continue;
-        Atom key = baseNameAtom(name);
+        Atom key = pathBaseNameAtom(name);
         if (arrayFindInt(cluster->keys, key) >= 0) continue;
         VfsFile* file = vfsOpenFileAt(dir, i);
         if (!file) continue;
@@ -452,7 +445,7 @@ void databaseImportStrings(const char* folder, Database* db) {
         const char* name = vfsDirEntryName(dir, i);
         bool text = extensionIs(name, "txt");
         if (!text && !extensionIs(name, "bin")) continue;
-        Atom key = text ? 0 : baseNameAtom(name);
+        Atom key = text ? 0 : pathBaseNameAtom(name);
         VfsFile* file = vfsOpenFileAt(dir, i);
         if (!file) continue;
         // An open record, or a read that fell short, gives an empty text: no entry.

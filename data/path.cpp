@@ -165,6 +165,13 @@ SharedString pathBaseName(const char* text) {
     return textOf(start, dot ? size_t(dot - start) : strlen(start));
 }
 
+Atom pathBaseNameAtom(const char* text) {
+    SharedString base = pathBaseName(text);
+    Atom atom = atomIntern(stringChars(base));
+    textRelease(base);
+    return atom;
+}
+
 SharedString pathJoin(const char* folder, const char* name, const char* extension) {
     std::string out = folder ? folder : "";
     if (name && *name) {

@@ -4,6 +4,7 @@
 // every text a function returns is the caller's.
 #include <cstdint>
 
+#include "core/atoms.h"
 #include "core/shared_string.h"
 
 class VfsDevice;
@@ -42,6 +43,8 @@ SharedString pathExtension(const char* text);
 SharedString pathDirectory(const char* text);
 // The text after the last "/", cut before its last ".".
 SharedString pathBaseName(const char* text);
+// The base name interned: the key of a file in its folder.
+Atom pathBaseNameAtom(const char* text);
 // folder, "/" unless it ends in one, name, "." and the extension when given.
 // An empty name gives the folder alone.
 SharedString pathJoin(const char* folder, const char* name, const char* extension);

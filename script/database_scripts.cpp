@@ -23,19 +23,12 @@ bool isModuleSource(const char* name) {
     return match;
 }
 
-Atom baseNameAtom(const char* name) {
-    SharedString base = pathBaseName(name);
-    Atom atom = atomIntern(stringChars(base));
-    textRelease(base);
-    return atom;
-}
-
 void compileFolder(VfsDir* folder, CompileBatch& batch, int32_t depth) {
     if (!vfsDirList(folder)) return;
     for (int32_t i = 0; i < vfsDirEntryCount(folder); i++) {
         const char* name = vfsDirEntryName(folder, i);
         if (!isModuleSource(name)) continue;
-        Atom base = baseNameAtom(name);
+        Atom base = pathBaseNameAtom(name);
         if (VfsFile* file = vfsOpenFileAt(folder, i)) moduleCompileFile(base, batch, file);
     }
     if (depth >= kMaxFolderDepth) return;
