@@ -27,13 +27,14 @@ void builtinAlias(const char* newName, const char* existingName) {
     if (i >= 0) builtinRegistry.builtinNames[size_t(i)] = atomIntern(newName);
 }
 
-// Hosted names get their handlers from the subsystems above, asked by the
+// Hosted names get their handlers from the providers above, asked by the
 // name scripts call, so renames have to be done first.
-static void builtinResolveHosted() {
+void builtinResolveHosted() {
     BuiltinRegistry& r = builtinRegistry;
+    if (r.builtinsPending) return;  // the first lookup resolves them
     for (size_t i = 0; i < r.builtinNames.size(); i++) {
         if (r.builtinHandlers[i] != builtinHosted) continue;
-        BuiltinHandler h = scriptHooks.builtinHandler(atomName(r.builtinNames[i]));
+        BuiltinHandler h = scriptProviderBuiltin(atomName(r.builtinNames[i]));
         if (h) r.builtinHandlers[i] = h;
     }
 }
@@ -46,6 +47,7 @@ void builtinRegisterAll() {
     for (const BuiltinRename& rename : builtinRenames) {
         builtinAlias(rename.newName, rename.existingName);
     }
+    builtinRegistry.builtinsPending = false;
     builtinResolveHosted();
     engineKindsRegister();
     methodTablesRegister();

@@ -21,6 +21,8 @@ void builtinRegister(const char* name, BuiltinHandler handler);
 // The first entry named existingName answers as newName only; no entry, no change.
 void builtinAlias(const char* newName, const char* existingName);
 void builtinRegisterAll();
+// Asks the providers again for every hosted name still answering none.
+void builtinResolveHosted();
 // The handler of the first entry with the name; null for an unknown name or 0.
 BuiltinHandler builtinLookup(Atom name);
 
@@ -28,8 +30,8 @@ BuiltinHandler builtinLookup(Atom name);
 void builtinNothing(CallRecord* record);
 // Bound to names whose handlers the engine does not have yet; answers none.
 void builtinPlaceholder(CallRecord* record);
-// Bound to names served from above when scriptHooks.builtinHandler does not
-// answer them; answers none.
+// Bound to names served from above while no provider answers them; answers
+// none.
 void builtinHosted(CallRecord* record);
 
 // The registration tables, in order.

@@ -1,7 +1,7 @@
 // Every built-in name the engine answers, in registration order. Handlers
 // that live above the script engine (renderer, game objects, shell) are
-// bound as builtinHosted and resolved through scriptHooks.builtinHandler when
-// the registry fills itself.
+// bound as builtinHosted and resolved through the providers (script/hooks.h)
+// when the registry fills itself.
 #include "script/builtin_registry.h"
 
 #include "script/builtins_array.h"

@@ -10,6 +10,7 @@
 #include "script/builtin_registry.h"
 #include "script/builtins_support.h"
 #include "script/conversions.h"
+#include "script/engine_kinds.h"
 #include "script/hooks.h"
 #include "script/instances.h"
 #include "script/runtime.h"
@@ -232,9 +233,10 @@ void builtinOwn(CallRecord* record) {
     void* object = callArgInstance(0, record);
     if (!object) return;
     int32_t kind = memKind(object);
-    if (kind != 10 && kind != 12 && kind != 13) return;
+    const EngineKindOps& ops = engineKindOps(kind);
+    if (!ops.setOwner) return;
     uint32_t owner = builtinArgCount(record) > 1 ? callArgReference(1, record) : handleLive(record->caller);
-    scriptHooks.engineObjectSetOwner(object, kind, owner);
+    ops.setOwner(object, owner);
 }
 
 void builtinFactory(CallRecord* record) {

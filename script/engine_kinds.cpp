@@ -3,12 +3,43 @@
 #include "core/memory.h"
 #include "core/object_table.h"
 #include "data/data_record.h"
-#include "script/hooks.h"
 #include "script/variable_set.h"
 
 static_assert(kindDataRecord == recordKind, "data records carry their own kind word");
 
 EngineKinds engineKinds;
+
+static const EngineKindOps noOps{};
+
+static void blockFree(void* object) { memFree(object); }
+static void dataRecordFree(void* object) { recordFree(static_cast<DataRecord*>(object)); }
+
+void engineKindOpsReset() {
+    for (EngineKindOps& ops : engineKinds.kindOps) ops = noOps;
+    engineKinds.kindOps[kindMatrix].destroy = blockFree;
+    engineKinds.kindOps[kindProp].destroy = blockFree;
+    engineKinds.kindOps[kindDataRecord].destroy = dataRecordFree;
+}
+
+static bool engineKindOpsFilled = false;
+
+static void engineKindOpsFill() {
+    if (engineKindOpsFilled) return;
+    engineKindOpsFilled = true;
+    engineKindOpsReset();
+}
+
+void engineKindSetOps(int32_t kind, const EngineKindOps& ops) {
+    if (kind <= 0 || kind >= kEngineKindCount) return;
+    engineKindOpsFill();
+    engineKinds.kindOps[kind] = ops;
+}
+
+const EngineKindOps& engineKindOps(int32_t kind) {
+    if (kind <= 0 || kind >= kEngineKindCount) return noOps;
+    engineKindOpsFill();
+    return engineKinds.kindOps[kind];
+}
 
 void engineKindsRegister() {
     static const struct {
@@ -28,64 +59,17 @@ int32_t objectKindOf(const void* object) { return object ? memKind(object) : 0; 
 
 void* engineObjectGet(uint32_t handle) { return objectTableGet(handle); }
 
-static bool kindHasOwner(int32_t kind) {
-    return kind == kindPhysics || kind == kindSprite || kind == kindLayer;
-}
-
 // Every kind whose block goes loses its handle first, so no INSTANCE can
 // reach the object while it is torn down or afterwards.
 void objectDestroyByKind(uint32_t handle) {
     void* object = objectTableGet(handle);
     if (!object) return;
-    switch (memKind(object)) {
-    case kindTexture:  // the record stays on the texture list
-        scriptHooks.textureDropPixels(object);
-        break;
-    case kindBrush:
+    const EngineKindOps& ops = engineKindOps(memKind(object));
+    if (ops.release) {
+        ops.release(object);
+    } else if (ops.destroy) {
         objectTableRemove(handle);
-        scriptHooks.brushFree(object);
-        break;
-    case kindMatrix:  // or one of the renderer's area records
-        objectTableRemove(handle);
-        if (!scriptHooks.areaFree(object)) memFree(object);
-        break;
-    case kindProp:
-        objectTableRemove(handle);
-        memFree(object);
-        break;
-    case kindPhysics:
-        objectTableRemove(handle);
-        scriptHooks.physicsDestroy(object);
-        break;
-    case kindFx:
-        objectTableRemove(handle);
-        scriptHooks.fxDetach(object);
-        scriptHooks.fxFree(object);
-        memFree(object);
-        break;
-    case kindSprite:
-        objectTableRemove(handle);
-        scriptHooks.spriteUnlink(object);
-        scriptHooks.spriteDestroy(object);
-        break;
-    case kindLayer:
-        objectTableRemove(handle);
-        scriptHooks.layerDestroy(object);
-        break;
-    case kindAnimation:
-        objectTableRemove(handle);
-        scriptHooks.animationDestroy(object);
-        break;
-    case kindPuppet:
-        objectTableRemove(handle);
-        scriptHooks.puppetDestroy(object);
-        break;
-    case kindDataRecord:
-        objectTableRemove(handle);
-        recordFree(static_cast<DataRecord*>(object));
-        break;
-    default:  // menus, consoles, animators, factory handles: owned elsewhere
-        break;
+        ops.destroy(object);
     }
 }
 
@@ -97,17 +81,17 @@ Value engineObjectQuery(uint32_t handle, int32_t queryId) {
     void* object = objectTableGet(handle);
     if (!object) return Value{};
     int32_t kind = memKind(object);
+    const EngineKindOps& ops = engineKindOps(kind);
     switch (queryId) {
     case engineQueryName:
-        if (kind != kindFactoryHandle) return Value{};
-        return valueTempAtom(scriptHooks.factoryHandleName(object));
+        if (!ops.name) return Value{};
+        return valueTempAtom(ops.name(object));
     case engineQueryClass:
         if (kind < 0 || kind >= kEngineKindCount) return Value{};
         return valueTempAtom(engineKinds.kindClassNames[kind]);
     case engineQueryOwner: {
         Value v = valueTempReference();
-        *static_cast<uint32_t*>(v.payload) =
-            kindHasOwner(kind) ? scriptHooks.engineObjectOwner(object, kind) : 0;
+        *static_cast<uint32_t*>(v.payload) = ops.owner ? ops.owner(object) : 0;
         return v;
     }
     default:
@@ -117,6 +101,7 @@ Value engineObjectQuery(uint32_t handle, int32_t queryId) {
 
 void engineObjectSetOwner(uint32_t handle, uint32_t ownerHandle) {
     void* object = objectTableGet(handle);
-    int32_t kind = objectKindOf(object);
-    if (kindHasOwner(kind)) scriptHooks.engineObjectSetOwner(object, kind, ownerHandle);
+    if (!object) return;
+    const EngineKindOps& ops = engineKindOps(memKind(object));
+    if (ops.setOwner) ops.setOwner(object, ownerHandle);
 }

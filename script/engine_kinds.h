@@ -9,9 +9,10 @@
 enum EngineKind : int32_t {
     kindTexture = 1,
     kindBrush = 2,
-    kindMatrix = 3,  // also the renderer's area records
+    kindMatrix = 3,
     kindMenu = 5,
     kindConsole = 6,
+    kindArea = 7,  // the renderer's span areas
     kindPhysics = 10,
     kindFx = 11,
     kindSprite = 12,
@@ -33,30 +34,56 @@ enum EngineQuery : int32_t {
     engineQueryOwner = 9,
 };
 
+// What the script engine may do with an object of one kind. The subsystem
+// that owns the kind fills its entry at install time; a null entry means the
+// kind has no such operation.
+struct EngineKindOps {
+    // Tears the object down and frees its block; its handle is already gone,
+    // so no INSTANCE reaches it. Also clears the native links that point at
+    // it. Null: "free" leaves objects of the kind alone.
+    void (*destroy)(void* object) = nullptr;
+    // Used instead of destroy for kinds whose record outlives "free" (a
+    // texture drops its pixels): the handle stays.
+    void (*release)(void* object) = nullptr;
+    // The owner word: a script object handle, 0 when none.
+    uint32_t (*owner)(void* object) = nullptr;
+    void (*setOwner)(void* object, uint32_t ownerHandle) = nullptr;
+    // The object's name for the "name" query; null answers none.
+    Atom (*name)(void* object) = nullptr;
+};
+
 struct EngineKinds {
     Atom kindClassNames[kEngineKindCount];  // 0 for kinds without a class name
+    EngineKindOps kindOps[kEngineKindCount];
 };
 
 extern EngineKinds engineKinds;
 
 // Interns the class names of the engine kinds and fills kindClassNames.
 void engineKindsRegister();
+// Sets the operations of a kind (1..63); other kinds are ignored.
+void engineKindSetOps(int32_t kind, const EngineKindOps& ops);
+// The operations of a kind; all null for an unknown kind.
+const EngineKindOps& engineKindOps(int32_t kind);
+// Puts back the script engine's own entries (matrices, props, data records
+// are plain blocks) and clears every other kind's.
+void engineKindOpsReset();
 
 // The kind word of a live engine object; 0 for null.
 int32_t objectKindOf(const void* object);
 // The live engine object of a handle; null for 0 or a destroyed object.
 void* engineObjectGet(uint32_t handle);
 
-// Destroys the object by its kind. Kinds whose block is freed lose their
-// handle first, so every INSTANCE holding it reads null from then on.
-// Menus, consoles, animators, factory handles and unknown kinds stay as they
-// are; a texture only drops its pixels. Null or stale handles do nothing.
+// Destroys the object by its kind's operations. Kinds whose block is freed
+// lose their handle first, so every INSTANCE holding it reads null from then
+// on. Kinds without a destroy or release (menus, consoles, animators, factory
+// handles, unknown kinds) stay as they are. Null or stale handles do nothing.
 void objectDestroyByKind(uint32_t handle);
 void engineObjectDelete(uint32_t handle);
 
 // The object query ("name", "class", "owner") as a temporary; none for a null
 // object or another query id.
 Value engineObjectQuery(uint32_t handle, int32_t queryId);
-// Stores the owner (a script object handle) of a physics body, sprite or
-// layer; other kinds are left alone.
+// Stores the owner (a script object handle) of an object whose kind keeps
+// one (physics bodies, sprites, layers); other kinds are left alone.
 void engineObjectSetOwner(uint32_t handle, uint32_t ownerHandle);

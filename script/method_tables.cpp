@@ -120,7 +120,7 @@ void methodTableRegister(const MethodTable& table) {
     MethodRegistry& r = methodRegistry;
     r.methodFirst[table.kind] = int32_t(r.methodNames.size());
     for (int32_t i = 0; i < table.count; i++) {
-        MethodHandler h = scriptHooks.methodHandler(table.kind, table.names[i]);
+        MethodHandler h = scriptProviderMethod(table.kind, table.names[i]);
         r.methodNames.push_back(atomIntern(table.names[i]));
         r.methodHandlers.push_back(h ? h : methodHosted);
     }
@@ -133,6 +133,17 @@ void methodTablesRegister() {
     r.methodHandlers.clear();
     for (int32_t k = 0; k < kEngineKindCount; k++) r.methodFirst[k] = r.methodEnd[k] = 0;
     for (int32_t i = 0; i < methodTableCount; i++) methodTableRegister(methodTables[i]);
+}
+
+void methodResolveHosted() {
+    MethodRegistry& r = methodRegistry;
+    for (int32_t kind = 0; kind < kEngineKindCount; kind++) {
+        for (int32_t i = r.methodFirst[kind]; i < r.methodEnd[kind]; i++) {
+            if (r.methodHandlers[size_t(i)] != methodHosted) continue;
+            MethodHandler h = scriptProviderMethod(kind, atomName(r.methodNames[size_t(i)]));
+            if (h) r.methodHandlers[size_t(i)] = h;
+        }
+    }
 }
 
 static int32_t methodCacheWord(int32_t kind, int32_t offset) { return (kind << 16) | offset; }

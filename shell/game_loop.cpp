@@ -21,10 +21,12 @@ namespace {
 
 void builtinShutdown(CallRecord*) { gameLoop.exitRequested = 1; }
 
-BuiltinHandler shellBuiltinHandler(const char* name) {
+BuiltinHandler shellBuiltin(const char* name) {
     if (strcmp(name, "sys:shutdown") == 0) return builtinShutdown;
-    return gameLoop.nextBuiltinHandler ? gameLoop.nextBuiltinHandler(name) : nullptr;
+    return nullptr;
 }
+
+const ScriptProvider shellProvider = {"shell", shellBuiltin, nullptr};
 
 void typeAliasesRegister() {
     valueTypeAlias("ICOLOR", "INTEGER");
@@ -81,11 +83,7 @@ void gameLoopAtoms() {
 
 }  // namespace
 
-void gameLoopInstallHooks() {
-    if (scriptHooks.builtinHandler == shellBuiltinHandler) return;
-    gameLoop.nextBuiltinHandler = scriptHooks.builtinHandler;
-    scriptHooks.builtinHandler = shellBuiltinHandler;
-}
+void gameLoopInstall() { scriptProviderAdd(&shellProvider); }
 
 void gameBoot(Atom) {
     gameLoopAtoms();

@@ -16,15 +16,13 @@ struct GameLoop {
     uint8_t exitRequested;  // "sys:shutdown": the loop ends before the next frame
     Atom entryClass;        // "MAIN:GAME"
     Atom atomInit, atomQuit, atomUpdate, atomScreenX, atomScreenY, atomRunMode, atomFullscreen, atomWindowed;
-    // The hosted-name hook found before the shell's, asked for the rest.
-    BuiltinHandler (*nextBuiltinHandler)(const char* name);
 };
 
 extern GameLoop gameLoop;
 
-// Puts the shell's built-ins ("sys:shutdown") in front of the script
-// engine's hosted names; before the first script is compiled.
-void gameLoopInstallHooks();
+// Adds the game loop's built-ins ("sys:shutdown") to the script engine's
+// providers.
+void gameLoopInstall();
 // The value types, their interface names and the runtime's bootup.
 void gameBoot(Atom gameName);
 // The boot, then the display settings handed to the game.

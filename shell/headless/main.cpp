@@ -9,6 +9,7 @@
 
 #include "shell/frame_clock.h"
 #include "shell/game_loop.h"
+#include "shell/install.h"
 #include "shell/startup.h"
 
 namespace {
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     frameClockStart();
-    gameLoopInstallHooks();
+    shellInstall();
     if (!startupConfigure(argv[0], args.game, args.option) || !startupGameFound())
         return startupFailed("game not found", args.game);
     startupSeed(shellTicks());

@@ -14,6 +14,7 @@
 #include "object_test_support.h"
 #include "script/builtin_registry.h"
 #include "script/builtins_system.h"
+#include "script/engine_kinds.h"
 #include "script/runtime.h"
 
 namespace {
@@ -34,7 +35,7 @@ struct Owned {
     uint32_t owner;
 };
 std::vector<Owned> ownerCalls;
-void recordOwner(void* object, int32_t, uint32_t owner) {
+void recordOwner(void* object, uint32_t owner) {
     for (Owned& o : ownerCalls)
         if (objectTableGet(o.handle) == object) o.owner = owner;
 }
@@ -249,7 +250,7 @@ TEST_F(SystemBuiltins, ContainOwnAndFactory) {
 
     // Owners of physics bodies, sprites and layers only.
     ScriptHooks hooks = scriptHooks;
-    scriptHooks.engineObjectSetOwner = recordOwner;
+    for (int32_t kind : {10, 12, 13}) engineKindSetOps(kind, {.setOwner = recordOwner});
     ownerCalls.clear();
     for (int32_t kind : {10, 12, 13, 1}) {
         void* block = memAllocDefault(16);
@@ -280,6 +281,7 @@ TEST_F(SystemBuiltins, ContainOwnAndFactory) {
     EXPECT_EQ(render(call(builtinFactory, {atomValue("sound"), atomValue("wall")})), "none");
     EXPECT_EQ(render(call(builtinFactory, {atomValue("texture")})), "none");
     scriptHooks = hooks;
+    engineKindOpsReset();
 }
 
 }  // namespace

@@ -14,95 +14,84 @@
 
 namespace {
 
-// Each fake hook notes its name; the ones whose contract frees the block do.
+// Each fake operation notes its name; the ones whose contract frees the block do.
 std::string trail;
-bool areaAnswer = false;
 void note(const char* what) { trail += trail.empty() ? what : std::string(",") + what; }
 void dropPixels(void*) { note("dropPixels"); }
 void brushFree(void* o) { note("brushFree"); memFree(o); }
-bool areaFree(void* o) {
-    note("areaFree");
-    if (areaAnswer) memFree(o);
-    return areaAnswer;
-}
+void areaFree(void* o) { note("areaFree"); memFree(o); }
 void physicsDestroy(void* o) { note("physicsDestroy"); memFree(o); }
-void fxDetach(void*) { note("fxDetach"); }
-void fxFree(void*) { note("fxFree"); }
-void spriteUnlink(void*) { note("spriteUnlink"); }
+void fxDestroy(void* o) { note("fxDestroy"); memFree(o); }
 void spriteDestroy(void* o) { note("spriteDestroy"); memFree(o); }
 void layerDestroy(void* o) { note("layerDestroy"); memFree(o); }
 void animationDestroy(void* o) { note("animationDestroy"); memFree(o); }
 void puppetDestroy(void* o) { note("puppetDestroy"); memFree(o); }
 Atom factoryName(void*) { return atomIntern("crate"); }
-uint32_t ownerOf(void*, int32_t kind) { return uint32_t(kind) * 100; }
 int32_t ownerSetKind = 0;
 uint32_t ownerSetTo = 0;
-void setOwner(void*, int32_t kind, uint32_t owner) {
-    ownerSetKind = kind;
+template <int32_t Kind>
+uint32_t ownerOf(void*) { return uint32_t(Kind) * 100; }
+template <int32_t Kind>
+void setOwner(void*, uint32_t owner) {
+    ownerSetKind = Kind;
     ownerSetTo = owner;
 }
 
 class EngineObjects : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = scriptHooks;
-        scriptHooks.textureDropPixels = dropPixels;
-        scriptHooks.brushFree = brushFree;
-        scriptHooks.areaFree = areaFree;
-        scriptHooks.physicsDestroy = physicsDestroy;
-        scriptHooks.fxDetach = fxDetach;
-        scriptHooks.fxFree = fxFree;
-        scriptHooks.spriteUnlink = spriteUnlink;
-        scriptHooks.spriteDestroy = spriteDestroy;
-        scriptHooks.layerDestroy = layerDestroy;
-        scriptHooks.animationDestroy = animationDestroy;
-        scriptHooks.puppetDestroy = puppetDestroy;
-        scriptHooks.factoryHandleName = factoryName;
-        scriptHooks.engineObjectOwner = ownerOf;
-        scriptHooks.engineObjectSetOwner = setOwner;
+        engineKindSetOps(kindTexture, {.release = dropPixels});
+        engineKindSetOps(kindBrush, {.destroy = brushFree});
+        engineKindSetOps(kindArea, {.destroy = areaFree});
+        engineKindSetOps(kindPhysics, {.destroy = physicsDestroy, .owner = ownerOf<kindPhysics>,
+                                       .setOwner = setOwner<kindPhysics>});
+        engineKindSetOps(kindFx, {.destroy = fxDestroy});
+        engineKindSetOps(kindSprite, {.destroy = spriteDestroy, .owner = ownerOf<kindSprite>,
+                                      .setOwner = setOwner<kindSprite>});
+        engineKindSetOps(kindLayer, {.destroy = layerDestroy, .owner = ownerOf<kindLayer>,
+                                     .setOwner = setOwner<kindLayer>});
+        engineKindSetOps(kindAnimation, {.destroy = animationDestroy});
+        engineKindSetOps(kindPuppet, {.destroy = puppetDestroy});
+        engineKindSetOps(kindFactoryHandle, {.name = factoryName});
         builtinLookup(0);
         valueSystemInit();
         trail.clear();
-        areaAnswer = false;
     }
-    void TearDown() override { scriptHooks = saved; }
+    void TearDown() override { engineKindOpsReset(); }
     static uint32_t make(int32_t kind) {
         void* object = memAllocDefault(16);
         memSetKind(object, kind);
         return objectTableAdd(object);
     }
-    ScriptHooks saved;
 };
 
 TEST_F(EngineObjects, DestroyByKindRunsTheKindsTeardown) {
-    // A destroyed object's block is freed exactly once, by its hook or by the
-    // switch, and its handle reads null from then on.
+    // A destroyed object's block is freed exactly once, by its kind's
+    // operation or as a plain block, and its handle reads null from then on.
     struct Case {
         int32_t kind;
-        bool area;
         const char* trail;
         bool destroyed;
     } cases[] = {
-        {kindTexture, false, "dropPixels", false},
-        {kindBrush, false, "brushFree", true},
-        {kindMatrix, false, "areaFree", true},
-        {kindMatrix, true, "areaFree", true},
-        {kindProp, false, "", true},
-        {kindPhysics, false, "physicsDestroy", true},
-        {kindFx, false, "fxDetach,fxFree", true},
-        {kindSprite, false, "spriteUnlink,spriteDestroy", true},
-        {kindLayer, false, "layerDestroy", true},
-        {kindAnimation, false, "animationDestroy", true},
-        {kindPuppet, false, "puppetDestroy", true},
-        {kindMenu, false, "", false},
-        {kindConsole, false, "", false},
-        {kindAnimator, false, "", false},
-        {kindFactoryHandle, false, "", false},
-        {44, false, "", false},
+        {kindTexture, "dropPixels", false},
+        {kindBrush, "brushFree", true},
+        {kindMatrix, "", true},
+        {kindArea, "areaFree", true},
+        {kindProp, "", true},
+        {kindPhysics, "physicsDestroy", true},
+        {kindFx, "fxDestroy", true},
+        {kindSprite, "spriteDestroy", true},
+        {kindLayer, "layerDestroy", true},
+        {kindAnimation, "animationDestroy", true},
+        {kindPuppet, "puppetDestroy", true},
+        {kindMenu, "", false},
+        {kindConsole, "", false},
+        {kindAnimator, "", false},
+        {kindFactoryHandle, "", false},
+        {44, "", false},
     };
     for (const Case& c : cases) {
         trail.clear();
-        areaAnswer = c.area;
         uint32_t h = make(c.kind);
         void* object = objectTableGet(h);
         int32_t live = memLiveBlockCount();

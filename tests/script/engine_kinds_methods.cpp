@@ -40,10 +40,10 @@ MethodHandler testMethods(int32_t kind, const char* name) {
 class MethodDispatch : public ::testing::Test {
 protected:
     void SetUp() override {
-        MethodHandler (*saved)(int32_t, const char*) = scriptHooks.methodHandler;
-        scriptHooks.methodHandler = testMethods;
+        static const ScriptProvider provider = {"test", nullptr, testMethods};
+        scriptProviderAdd(&provider);
         methodTablesRegister();
-        scriptHooks.methodHandler = saved;
+        scriptProviderRemove(&provider);
         called = Called{};
     }
     void TearDown() override {

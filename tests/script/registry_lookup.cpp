@@ -117,11 +117,11 @@ BuiltinHandler hostedAnswer(const char* name) {
 }
 
 TEST(BuiltinRegistry, HostedNamesAreAskedAboveByTheirScriptNames) {
-    BuiltinHandler (*saved)(const char*) = scriptHooks.builtinHandler;
-    scriptHooks.builtinHandler = hostedAnswer;
+    static const ScriptProvider provider = {"test", hostedAnswer, nullptr};
+    scriptProviderAdd(&provider);
     hostedAsked.clear();
     registryRebuild();
-    scriptHooks.builtinHandler = saved;
+    scriptProviderRemove(&provider);
 
     EXPECT_EQ(builtinLookup(atomIntern("rendLine")), hostedLine);
     EXPECT_EQ(builtinLookup(atomIntern("new:brush")), hostedLine);
