@@ -1,10 +1,14 @@
 #include "shell/install.h"
 
+#include "objects/objects_install.h"
+#include "render/render_install.h"
 #include "shell/game_loop.h"
 
 void shellInstall() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    renderInstall();
+    objectsInstall();
     gameLoopInstall();
 }

@@ -1,0 +1,3 @@
+#include "objects/objects_install.h"
+
+void objectsInstall() {}

@@ -1,0 +1,3 @@
+#include "render/render_install.h"
+
+void renderInstall() {}
