@@ -1,3 +1,5 @@
 #include "objects/objects_install.h"
 
-void objectsInstall() {}
+#include "objects/matrix_class.h"
+
+void objectsInstall() { matrixClassInstall(); }
