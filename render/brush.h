@@ -1,0 +1,101 @@
+#pragma once
+// Brushes: a tree of nodes (blend, source renderer, sampler, mapper, pass
+// number, textures) plus brush-wide test settings and write switches.
+// Setters act on the current brush and its current node. Script brushes are
+// engine objects (kind 2) behind handles; the default brush lives for the
+// whole run and is never freed.
+#include <cstdint>
+
+#include "core/atoms.h"
+#include "core/shared_array.h"
+
+struct PixelOp;
+struct SpanSource;
+struct Texture;
+
+struct BrushNode {
+    int32_t blend;        // 1 copy, 2 "add" ... 16 "posterize"
+    int32_t mapper;       // 0..4
+    int32_t sampler;      // 0..4
+    int32_t renderer;     // 0 none (blit), 1 "fill", 2 "ramp", 3 "pattern", 4 "texture"
+    int32_t passNumber;   // 0-based
+    uint32_t texture;     // texture handle, 0 none
+    uint32_t testTexture; // texture handle read by the test renderer
+    BrushNode* firstChild;
+    BrushNode* backLink;  // parent of a first child, previous sibling otherwise
+    BrushNode* nextSibling;
+};
+
+struct Brush {
+    BrushNode root;        // embedded; its back link stays none
+    int32_t test;          // comparison index 0..6
+    int32_t testRenderer;  // renderer index of the test source
+    PixelOp* chain;        // compiled chain, owned
+    uint8_t colourWrite;
+    uint8_t testWrite;
+    uint8_t dirty;         // the chain is rebuilt before the next draw
+    uint8_t changed;       // the sources are set up again before the next draw
+    uint8_t modeBits;      // modeColour | modeTest | modeCompare
+    SpanSource* activeSources;  // head of the chain's active-source list
+    uint32_t textureEpoch;  // textureEpoch when the sources last resolved
+    uint32_t handle;        // object-table handle; 0 for the default brush
+    uint8_t templateOwned;  // owned by a template: "free" leaves it alone
+};
+
+// The keyword vocabulary, built at start-up; a setter stores a keyword's
+// position plus an offset, or a fallback for words outside its list.
+struct BrushKeywords {
+    SharedArray<Atom> blending;   // "add" .. "posterize": position + 2, else 1
+    SharedArray<Atom> tests;      // "less" .. "not_equal": position + 1, else 0
+    SharedArray<Atom> renderers;  // "fill" "ramp" "pattern" "texture": + 1, else 0
+    SharedArray<Atom> samplers;   // "min" "min2" "lin" "lin2": + 1, else 0
+    SharedArray<Atom> mappers;    // "wrap" "clip" "wrap3d" "clip3d": + 1, else 0
+};
+extern BrushKeywords brushKeywords;
+void brushKeywordsBuild();
+void brushKeywordsFree();
+int32_t keywordValue(const SharedArray<Atom>& list, Atom keyword, int32_t offset, int32_t fallback);
+
+extern Brush defaultBrush;
+
+// The current brush (never null) and the node the setters change.
+Brush* brushCurrent();
+BrushNode* brushCurrentNode();
+
+void brushNodeInit(BrushNode* node);
+void brushInitRecord(Brush* brush);
+// A new script brush with a handle (kind 2).
+Brush* brushCreate();
+Brush* brushClone(const Brush* source);
+// Copies onto the destination; copying a brush onto itself changes nothing.
+void brushCopy(Brush* dest, const Brush* source);
+void brushClear(Brush* brush);
+// Frees a script brush; the current brush is first replaced by the default.
+void brushFree(Brush* brush);
+void brushSelect(Brush* brush);
+// The live brush of a handle; null for 0, a stale handle or another kind.
+Brush* brushFromHandle(uint32_t handle);
+
+// Frees the node's first-child and next-sibling subtrees (not the node).
+void brushNodeFreeChildren(BrushNode* node);
+// Copies the fields and deep-copies the children and siblings below them.
+void brushNodeCopy(const BrushNode* source, BrushNode* dest);
+
+int32_t brushSetBlending(Atom keyword);
+int32_t brushSetTest(Atom keyword);
+int32_t brushSetTestRenderer(Atom keyword);
+int32_t brushSetRenderer(Atom keyword);
+int32_t brushSetSampler(Atom keyword);
+int32_t brushSetMapper(Atom keyword);
+void brushSetWrite(int32_t value, Atom keyword);
+void brushSetPass(int32_t n);
+// Return the previous texture (null when it is gone).
+Texture* brushSetTexture(Texture* texture);
+Texture* brushSetTestTexture(Texture* texture);
+void brushAppend(int32_t passNumber);
+void brushNest(int32_t passNumber);
+void brushBack();
+
+// Script built-in.
+struct CallRecord;
+void builtinRendGetTexture(CallRecord* record);

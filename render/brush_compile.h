@@ -1,0 +1,25 @@
+#pragma once
+// A brush compiles lazily into a chain of pixel operations; brushPrepare
+// runs before every rectangle, triangle and polygon draw through it.
+#include <cstdint>
+
+struct Brush;
+struct BrushNode;
+struct PixelOp;
+struct SpanSource;
+
+// Compiles when dirty, re-resolves the sources when changed (or when a
+// texture went away since), copies the mode bits into the span context and
+// recomputes mayDraw.
+void brushPrepare(Brush* brush);
+void brushCompileIfDirty(Brush* brush);
+PixelOp* brushCompile(Brush* brush);
+PixelOp* brushNodeCompile(BrushNode* node, bool masked);
+// Frees the operation's source and both child subtrees; not the operation.
+void pixelOpChainFree(PixelOp* op);
+// pixelOpChainFree and the operation itself; null does nothing.
+void pixelOpFree(PixelOp* op);
+
+// One span of n >= 1 pixels through the brush's chain at the span context:
+// test bytes from the scratch arena when the brush compares.
+void brushRunSpan(Brush* brush, int32_t n);
