@@ -115,7 +115,8 @@ void gameStep() {
     if (purge) instanceCollect();
     tempValuesReset();
     queueService();
-    if (purge) instancePurge();
+    // Read again: a timed call may have asked for the purge.
+    if (runtimeState.purgeRequested) instancePurge();
     runtimeState.purgeRequested = 0;
     if (runtimeState.rebootRequested) gameReboot();
     if (ScriptObject* game = gameObjectCurrent()) gameUpdate(game->handle);
