@@ -23,3 +23,8 @@ MethodHandler engineMethodFind(const EngineMethod* methods, int32_t count, const
 // Puts an engine object made by a constructor in the object table and gives
 // its handle as the call's INSTANCE result; a null object gives none.
 void engineObjectResult(CallRecord* record, void* object);
+
+// Writes an out-argument: an INTEGER variable's cell, or the first element
+// of an INTEGERS array (made the variable's own first). Other types, and an
+// empty array, are left alone.
+void engineOutInteger(const CallRecord* record, int32_t i, int32_t value);

@@ -1,5 +1,9 @@
 #include "objects/objects_install.h"
 
+#include "objects/animation_class.h"
 #include "objects/matrix_class.h"
 
-void objectsInstall() { matrixClassInstall(); }
+void objectsInstall() {
+    matrixClassInstall();
+    animationClassInstall();
+}
