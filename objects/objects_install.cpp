@@ -2,8 +2,10 @@
 
 #include "objects/animation_class.h"
 #include "objects/matrix_class.h"
+#include "objects/text_console.h"
 
 void objectsInstall() {
     matrixClassInstall();
     animationClassInstall();
+    textConsoleInstall();
 }
