@@ -566,10 +566,12 @@ CodeNode* compileArgList(const TokenLine& line, int32_t* position, Atom closing,
     *report = argListPlain;
     CodeNode* first = nullptr;
     CodeNode** tail = &first;
-    bool countNext = false, afterCount = false;
+    // A leading ":" makes the first item the count and keeps the items after
+    // it; a count after an item ended by ":" ends the kept items.
+    bool countNext = false, afterCount = false, leading = false;
     if (atomAt(line, *position, a.symColon)) {
         (*position)++;
-        countNext = true;
+        countNext = leading = true;
     }
     TerminatorSet terms = terminatorOf(closing, a.symComma, a.symColon);
     while (*position < line.count) {
@@ -581,7 +583,7 @@ CodeNode* compileArgList(const TokenLine& line, int32_t* position, Atom closing,
         CodeNode* item = compileExpressionEnded(line, position, terms, 0, &end);
         if (!item) item = compileConstantNode(Value{typeNone, nullptr});
         if (afterCount) {
-            // Items after a repeat count are not kept.
+            // Items after a trailing repeat count are not kept.
             codeNodeFree(item);
             if (!parser.overflowed) logSyntax();
         } else if (countNext) {
@@ -590,7 +592,8 @@ CodeNode* compileArgList(const TokenLine& line, int32_t* position, Atom closing,
             if (tail == &first) tail = &item->next;
             *report = argListRepeat;
             countNext = false;
-            afterCount = true;
+            afterCount = !leading;
+            leading = false;
         } else {
             if ((item->flags & nodeFlagBracket) && *report == argListPlain) *report = argListIterates;
             *tail = item;

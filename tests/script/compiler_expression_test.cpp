@@ -92,6 +92,7 @@ TEST_F(ExpressionTest, ArgumentListsIterateAndCountRepeats) {
     const Case cases[] = {
         {"f(a, b : 3)", "(call#a4 f 3 m:a m:b)"},
         {"f(: 3)", "(call#a4 f 3)"},
+        {"f(: 3, a, b)", "(call#a4 f 3 m:a m:b)"},
         {"f([a], b)", "(call#24 f m:a m:b)"},
         {"f(a,)", "(call f m:a)"},
         {"f(a, , b)", "(call f m:a nul m:b)"},
