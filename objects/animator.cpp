@@ -1,0 +1,263 @@
+#include "objects/animator.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "core/memory.h"
+#include "core/object_table.h"
+#include "objects/animation.h"
+#include "objects/engine_classes.h"
+#include "script/call_record.h"
+#include "script/engine_kinds.h"
+
+namespace {
+
+struct AnimatorAtoms {
+    Atom speed, min, max, wrap, loop;
+};
+
+const AnimatorAtoms& animatorAtoms() {
+    static AnimatorAtoms atoms;
+    if (!atoms.speed) {
+        atoms = AnimatorAtoms{atomIntern("speed"), atomIntern("min"), atomIntern("max"), atomIntern("wrap"),
+                              atomIntern("loop")};
+    }
+    return atoms;
+}
+
+Animation* animatorTable(const Animator* a) {
+    void* object = a->animation ? objectTableGet(a->animation) : nullptr;
+    return object && memKind(object) == kindAnimation ? static_cast<Animation*>(object) : nullptr;
+}
+
+}  // namespace
+
+Animator* animatorFromHandle(uint32_t handle) {
+    void* object = handle ? objectTableGet(handle) : nullptr;
+    return object && memKind(object) == kindAnimator ? static_cast<Animator*>(object) : nullptr;
+}
+
+float* animatorTargetFloat(const Animator* a) {
+    const AnimatorTarget& t = a->target;
+    if (t.direct) return t.direct;
+    if (t.animatorHandle) {
+        Animator* other = animatorFromHandle(t.animatorHandle);
+        return other ? animatorFieldByName(other, t.animatorField) : nullptr;
+    }
+    return t.resolve ? t.resolve(t.context) : nullptr;
+}
+
+Animator* animatorAttach(Animator** chain, const AnimatorTarget& target) {
+    void* block = memAllocDefault(int32_t(sizeof(Animator)));
+    if (!block) {
+        if (target.release) target.release(target.context);
+        return nullptr;
+    }
+    memSetKind(block, kindAnimator);
+    Animator* a = new (block) Animator();
+    a->target = target;
+    float* v = animatorTargetFloat(a);
+    a->min = a->max = v ? *v : 0.0f;
+    a->handle = objectTableAdd(a);
+    a->next = *chain;
+    *chain = a;
+    return a;
+}
+
+float* animatorFieldByName(Animator* a, Atom field) {
+    const AnimatorAtoms& k = animatorAtoms();
+    if (field == 0 || field == k.speed) return &a->speed;
+    if (field == k.max) return &a->max;
+    if (field == k.min) return &a->min;
+    return nullptr;
+}
+
+// Rows outside the table, or a channel it lacks, write nothing.
+void animatorSample(Animator* a) {
+    Animation* table = animatorTable(a);
+    float* target = animatorTargetFloat(a);
+    if (!table || !target) return;
+    int32_t frames = table->frames;
+    float p = a->position;
+    if (!(p >= 0.0f && p <= float(frames - 1))) return;
+    int32_t row = int32_t(p);
+    float f = p - float(row);
+    float v = animationGetFloat(table, row, a->channel);
+    if (f > 0.0f && row + 1 < frames) v += (animationGetFloat(table, row + 1, a->channel) - v) * f;
+    *target = v;
+}
+
+static void animatorStepOne(Animator* a, float dt) {
+    bool table = animatorTable(a) != nullptr;
+    float* v = table ? &a->position : animatorTargetFloat(a);
+    if (v) {
+        if (a->speed < 0 && *v > a->min) {
+            *v += a->speed * dt;
+            if (*v <= a->min) {
+                switch (a->mode) {
+                case animatorClamp: *v = a->min; break;
+                case animatorBounce: a->speed = -a->speed, *v = a->min; break;
+                case animatorWrap: *v = a->max + (*v - a->min); break;
+                default: break;
+                }
+            }
+        } else if (a->speed > 0 && *v < a->max) {
+            *v += a->speed * dt;
+            if (*v >= a->max) {
+                switch (a->mode) {
+                case animatorClamp: *v = a->max; break;
+                case animatorBounce: a->speed = -a->speed, *v = a->max; break;
+                case animatorWrap: *v = a->min + (*v - a->max); break;
+                default: break;
+                }
+            }
+        }
+    }
+    if (table) animatorSample(a);
+}
+
+void stepAnimators(Animator* chain, float dt) {
+    for (Animator* a = chain; a; a = a->next) animatorStepOne(a, dt);
+}
+
+void animatorSet(Animator* a, float v) {
+    if (v < a->min) {
+        v = a->min;
+    } else if (v > a->max) {
+        v = a->max;
+    }
+    if (animatorTable(a)) {
+        a->position = v;
+        animatorSample(a);
+    } else if (float* target = animatorTargetFloat(a)) {
+        *target = v;
+    }
+    a->speed = 0;
+}
+
+static float animatorCurrent(const Animator* a) {
+    if (animatorTable(a)) return a->position;
+    float* target = animatorTargetFloat(a);
+    return target ? *target : 0.0f;
+}
+
+void animatorBlendTime(Animator* a, float target, float seconds) {
+    if (!(seconds > 0)) {
+        animatorSet(a, target);
+        return;
+    }
+    float cur = animatorCurrent(a);
+    float d = fabsf(target - cur) / seconds;
+    if (cur > target) {
+        a->min = target, a->speed = -d;
+    } else {
+        a->max = target, a->speed = d;
+    }
+}
+
+void animatorBlendSpeed(Animator* a, float target, float speed) {
+    float cur = animatorCurrent(a);
+    if (cur > target) {
+        a->min = target, a->speed = -speed;
+    } else {
+        a->max = target, a->speed = speed;
+    }
+}
+
+void animatorScaleSpeed(Animator* a, float k) { a->speed *= k; }
+
+void animatorSetLoop(Animator* a, Atom mode) {
+    const AnimatorAtoms& k = animatorAtoms();
+    a->mode = mode == k.wrap ? animatorWrap : mode == k.loop ? animatorBounce : animatorClamp;
+}
+
+void animatorSetAnimation(Animator* a, uint32_t animationHandle, int32_t channel) {
+    void* object = animationHandle ? objectTableGet(animationHandle) : nullptr;
+    Animation* animation = object && memKind(object) == kindAnimation ? static_cast<Animation*>(object) : nullptr;
+    if (animation) {
+        float last = float(animation->frames - 1);
+        if (animatorTable(a)) {
+            a->max = fminf(a->max, last);
+            a->min = fminf(a->min, a->max);
+        } else {
+            a->min = 0;
+            a->max = last;
+        }
+        if (a->position < a->min) a->position = a->min;
+        if (a->position > a->max) a->position = a->max;
+    }
+    a->animation = animation ? animationHandle : 0;
+    a->channel = int16_t(channel < INT16_MIN ? INT16_MIN : channel > INT16_MAX ? INT16_MAX : channel);
+    if (animation) animatorSample(a);
+}
+
+void animatorFreeChain(Animator* first) {
+    while (first) {
+        Animator* next = first->next;
+        if (first->handle) objectTableRemove(first->handle);
+        if (first->target.release) first->target.release(first->target.context);
+        first->~Animator();
+        memFree(first);
+        first = next;
+    }
+}
+
+// ---- the script class ----
+
+namespace {
+
+Animator* self(void* object) { return static_cast<Animator*>(object); }
+
+void mSet(void* o, CallRecord* r) { animatorSet(self(o), callArgFloat(0, r)); }
+void mSetMin(void* o, CallRecord* r) { self(o)->min = callArgFloat(0, r); }
+void mSetMax(void* o, CallRecord* r) { self(o)->max = callArgFloat(0, r); }
+void mSetSpeed(void* o, CallRecord* r) { self(o)->speed = callArgFloat(0, r); }
+void mSetLimits(void* o, CallRecord* r) {
+    self(o)->min = callArgFloat(0, r);
+    self(o)->max = callArgFloat(1, r);
+}
+void mSetLoop(void* o, CallRecord* r) { animatorSetLoop(self(o), callArgAtom(0, r)); }
+void mGet(void* o, CallRecord* r) {
+    float* target = animatorTargetFloat(self(o));
+    callResultFloat(r, target ? *target : 0.0f);
+}
+void mGetMin(void* o, CallRecord* r) { callResultFloat(r, self(o)->min); }
+void mGetMax(void* o, CallRecord* r) { callResultFloat(r, self(o)->max); }
+void mGetSpeed(void* o, CallRecord* r) { callResultFloat(r, self(o)->speed); }
+void mGetFrame(void* o, CallRecord* r) { callResultFloat(r, self(o)->position); }
+void mBlendSpeed(void* o, CallRecord* r) { animatorBlendSpeed(self(o), callArgFloat(0, r), callArgFloat(1, r)); }
+void mBlendTime(void* o, CallRecord* r) { animatorBlendTime(self(o), callArgFloat(0, r), callArgFloat(1, r)); }
+void mScaleSpeed(void* o, CallRecord* r) { animatorScaleSpeed(self(o), callArgFloat(0, r)); }
+
+// Not an INSTANCE: the table goes; an INSTANCE of another kind binds nothing.
+void mSetAni(void* o, CallRecord* r) {
+    if (callArg(0, r).type != typeInstance) {
+        animatorSetAnimation(self(o), 0, 0);
+        return;
+    }
+    if (!callArgInstanceOfKind(0, r, kindAnimation)) return;
+    animatorSetAnimation(self(o), callArgInstanceHandle(0, r), callArgIndex(1, r));
+}
+
+const EngineMethod animatorMethods[] = {
+    {"objClass", engineClassObjClass}, {"set", mSet},
+    {"setMin", mSetMin},               {"setMax", mSetMax},
+    {"setSpeed", mSetSpeed},           {"setLimits", mSetLimits},
+    {"setLoop", mSetLoop},             {"get", mGet},
+    {"getMin", mGetMin},               {"getMax", mGetMax},
+    {"getSpeed", mGetSpeed},           {"getFrame", mGetFrame},
+    {"blendSpeed", mBlendSpeed},       {"blendTime", mBlendTime},
+    {"scaleSpeed", mScaleSpeed},       {"setAni", mSetAni},
+};
+
+MethodHandler animatorMethod(int32_t kind, const char* name) {
+    if (kind != kindAnimator) return nullptr;
+    return engineMethodFind(animatorMethods, int32_t(sizeof(animatorMethods) / sizeof(animatorMethods[0])), name);
+}
+
+const ScriptProvider animatorProvider = {"animators", nullptr, animatorMethod};
+
+}  // namespace
+
+void animatorClassInstall() { scriptProviderAdd(&animatorProvider); }
