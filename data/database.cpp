@@ -17,7 +17,7 @@
 #include "data/settings.h"
 #include "data/vfs.h"
 
-DatabaseList databaseList = {{}, -1, nullptr, 0, -1};
+DatabaseList databaseList = {{}, -1, nullptr, 0, -1, -1};
 
 namespace {
 
@@ -278,6 +278,28 @@ void setupRow(DataRecord* main, bool& mainTaken) {
     databaseBuild(db, main);
 }
 
+// The packed file a rebuild may write takes the configuration record that
+// set-up gave this database: the MAIN record only for the main database.
+void rebuildAt(int32_t index) {
+    Database* db = databaseList.databases.data[index];
+    bool mainWasCurrent = recordCurrent() && recordCurrent() == recordMain();
+    databaseClear(db);
+    if (db == databaseList.mainDatabase) {
+        recordSelectMain();
+    } else {
+        recordSelectScratch();
+    }
+    int32_t outer = databaseList.rebuildIndex;
+    databaseList.rebuildIndex = index;
+    databaseBuild(db, nullptr);
+    databaseList.rebuildIndex = outer;
+    if (mainWasCurrent) {
+        recordSelectMain();
+    } else {
+        recordSelectScratch();
+    }
+}
+
 const Database* listed(int32_t index) {
     return index >= 0 && index < databaseList.databases.count ? databaseList.databases.data[index] : nullptr;
 }
@@ -407,6 +429,24 @@ void databaseBuild(Database* db, DataRecord* row) {
     if (db->writePacked) packedWrite(row, db);
 }
 
+bool databaseClearByName(Atom name) {
+    Database* db = databaseAt(databaseIndexOfName(name));
+    if (!db) return false;
+    databaseClear(db);
+    return true;
+}
+
+bool databaseRebuildByName(Atom name) {
+    int32_t index = databaseIndexOfName(name);
+    if (index < 0) return false;
+    rebuildAt(index);
+    return true;
+}
+
+void databaseRebuildAll() {
+    for (int32_t i = 0; i < databaseList.databases.count; i++) rebuildAt(i);
+}
+
 void databaseImportSource(const char* sourceFolder, Database* db) {
     setBusyColors(kColorClusters);
     VfsDir* dir = openListed(sourceFolder);
@@ -494,6 +534,16 @@ Database* databaseAt(int32_t index) { return const_cast<Database*>(listed(index)
 int32_t databaseLastIndex() { return databaseList.databases.count - 1; }
 
 int32_t databaseMainIndex() { return databaseList.mainIndex; }
+
+int32_t databaseBuildingIndex() {
+    return databaseList.rebuildIndex >= 0 ? databaseList.rebuildIndex : databaseLastIndex();
+}
+
+int32_t databaseIndexOfName(Atom name) {
+    for (int32_t i = 0; i < databaseList.databases.count; i++)
+        if (databaseList.databases.data[i]->name == name) return i;
+    return -1;
+}
 
 int32_t databaseIndexOfZone(Atom zone) {
     for (int32_t i = 0; i < databaseList.databases.count; i++)

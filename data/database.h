@@ -47,6 +47,7 @@ struct DatabaseList {
     Database* mainDatabase;            // made at start-up, listed when its row comes
     Atom cachedZone;                   // zoneCurrentIndex's memory
     int32_t cachedZoneIndex;           // -1 = stale
+    int32_t rebuildIndex;              // the database a rebuild fills; -1 otherwise
 };
 
 extern DatabaseList databaseList;
@@ -72,6 +73,12 @@ bool databaseOpen(Database* db);
 // Fills the database from its packed file or else from its source folder;
 // row is the MAIN record with its cursor on the database's row, or null.
 void databaseBuild(Database* db, DataRecord* row);
+// Rebuilds: the database is cleared and built again without a row record,
+// the current record selected as at set-up (the MAIN record for the main
+// database). By name: the first database of that name; false when none.
+bool databaseClearByName(Atom name);
+bool databaseRebuildByName(Atom name);
+void databaseRebuildAll();
 // The source import: every cluster folder of the source folder, then its
 // "String" folder.
 void databaseImportSource(const char* sourceFolder, Database* db);
@@ -96,6 +103,11 @@ int32_t databaseCount();
 // Null out of range.
 Database* databaseAt(int32_t index);
 int32_t databaseLastIndex();  // -1 when the list is empty
+// The database being built, whose zone the script modules and globals get:
+// the one a rebuild fills, else the last (set-up appends before it builds).
+int32_t databaseBuildingIndex();
+// The first database of that name, or -1.
+int32_t databaseIndexOfName(Atom name);
 int32_t databaseMainIndex();
 // The first database serving the zone, or -1.
 int32_t databaseIndexOfZone(Atom zone);

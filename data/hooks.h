@@ -14,7 +14,7 @@ struct DataHooks {
     // first draws the bars, the second erases them.
     void (*busySignalSetBlends)(int32_t drawBlend, int32_t eraseBlend);
     // Compiles the script modules of a database's source folder (the
-    // database being built is the last of the database list) and puts them
+    // database being built is databaseBuildingIndex) and puts them
     // in front of the module list; the script engine fills it in.
     bool (*modulesCompileAll)(const char* sourceFolder);
     // The compiled-module section of a packed file, filled in by the script

@@ -73,7 +73,7 @@ void moduleCompileFile(Atom baseName, CompileBatch& batch, VfsFile* file) {
     }
     ScriptModule* module = moduleNew();
     module->name = baseName;
-    module->zone = databaseZoneAt(databaseLastIndex());
+    module->zone = databaseZoneAt(databaseBuildingIndex());
     module->qualifiedName = zoneQualify(module->zone, baseName);
     compileModuleSource(module, stringChars(text), stringChars(fileName));
     textRelease(text);

@@ -158,7 +158,7 @@ void globalsDefineFromRecord(DataRecord* record, Atom zone) {
 void globalsDefineZone() {
     globalsInit();
     globalsPlainReset();
-    Database* db = databaseAt(databaseLastIndex());
+    Database* db = databaseAt(databaseBuildingIndex());
     if (!db) return;
     Atom cluster = atomIntern("Object");
     SharedArray<Atom> keys;

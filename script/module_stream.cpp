@@ -364,7 +364,7 @@ void modulesBindGlobals(ModuleReader* reader) {
 }
 
 bool modulesLoad(ChunkStream* stream) {
-    Database* db = databaseAt(databaseLastIndex());
+    Database* db = databaseAt(databaseBuildingIndex());
     ModuleReader reader;
     moduleReaderInit(&reader, stream, db ? db->zone : 0);
     ScriptModule* batch = nullptr;
