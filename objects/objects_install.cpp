@@ -3,11 +3,14 @@
 #include "objects/animation_class.h"
 #include "objects/animator.h"
 #include "objects/matrix_class.h"
+#include "objects/native_classes.h"
 #include "objects/text_console.h"
+#include "script/hooks.h"
 
 void objectsInstall() {
     matrixClassInstall();
     animationClassInstall();
     animatorClassInstall();
     textConsoleInstall();
+    scriptHooks.nativeObjectCreate = nativeObjectCreate;
 }

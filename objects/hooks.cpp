@@ -1,0 +1,16 @@
+#include "objects/hooks.h"
+
+namespace {
+
+bool noCommandEvents(int32_t, SharedArray<CommandEvent>*, SharedArray<Atom>*) { return false; }
+bool noCommandSetAxis(int32_t, Vector4*) { return false; }
+void mouseAtOrigin(int32_t* x, int32_t* y) { *x = *y = 0; }
+void mouseStays(int32_t, int32_t) {}
+
+constexpr ObjectsHooks defaultHooks = {noCommandEvents, noCommandSetAxis, mouseAtOrigin, mouseStays};
+
+}  // namespace
+
+ObjectsHooks objectsHooks = defaultHooks;
+
+void objectsHooksReset() { objectsHooks = defaultHooks; }
