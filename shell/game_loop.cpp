@@ -5,14 +5,13 @@
 #include "data/chunk_stream.h"
 #include "data/game_config.h"
 #include "data/save_folders.h"
+#include "objects/game_object.h"
+#include "objects/native_classes.h"
 #include "script/calls.h"
 #include "script/instances.h"
 #include "script/runtime.h"
-#include "script/script_class.h"
-#include "script/script_object.h"
 #include "script/timed_calls.h"
 #include "script/value.h"
-#include "script/variable_set.h"
 #include "shell/startup.h"
 
 GameLoop gameLoop;
@@ -42,26 +41,25 @@ void typeAliasesRegister() {
     valueTypeAlias("BOOLS", "INTEGERS");
 }
 
-// The entry instance is the game object when its class derives from "game".
-void gameObjectFind() {
-    ScriptObject* main = runtimeMainInstance();
-    bool game = main && main->scriptClass && main->scriptClass->baseType == classAtoms.game;
-    gameLoop.gameObject = game ? main->handle : 0;
-}
+// What the game start and every reboot make anew. Each subsystem's reset
+// joins here as it lands: textures freed, the built-in font made anew, the
+// render state and targets reset, sound samples and channels dropped with
+// the audio device reopened, every layer freed with its sprites.
+void gameResetWorld() {}
 
-void gameUpdate(uint32_t game) {
-    BranchRef update = objectFindBranch(game, gameLoop.atomUpdate);
-    objectCallBranchNoArgs(update, game);
-}
+// The factories' template lists: sprites, pieces, effects, brushes, textures.
+void factoriesFree() {}
+
+void errorConsoleShow() {}
 
 // A request made while the reboot runs is dropped with the one served.
 void gameReboot() {
     queueDoneAll();
     runtimeTeardown(runtimeState.atomReboot);
+    gameFreeWorld();
     ChunkStream* save = runtimeState.rebootSaveName ? saveOpen(runtimeState.rebootSaveName) : nullptr;
     runtimeReboot(save, gameLoop.entryClass);
     if (save) streamClose(save);
-    gameObjectFind();
     gameApplyDisplay();
     runtimeState.rebootRequested = 0;
     runtimeState.rebootSaveName = 0;
@@ -73,10 +71,6 @@ void gameLoopAtoms() {
     g.entryClass = atomIntern("MAIN:GAME");
     g.atomInit = atomIntern("init");
     g.atomQuit = atomIntern("quit");
-    g.atomUpdate = atomIntern("update");
-    g.atomScreenX = atomIntern("ScreenX");
-    g.atomScreenY = atomIntern("ScreenY");
-    g.atomRunMode = atomIntern("RunMode");
     g.atomFullscreen = atomIntern("fullscreen");
     g.atomWindowed = atomIntern("windowed");
 }
@@ -85,28 +79,36 @@ void gameLoopAtoms() {
 
 void gameLoopInstall() { scriptProviderAdd(&shellProvider); }
 
+// The consoles arrive with the text consoles; until then the log goes to its
+// files only.
+void errorConsoleCreate() {}
+
 void gameBoot(Atom) {
     gameLoopAtoms();
     classAtomsIntern();
     valueSystemInit();
     typeAliasesRegister();
     runtimeBootup(gameLoop.entryClass);
-    gameObjectFind();
     // After the boot: an extension the scripts set while booting is replaced.
     saveSetExtension(0);
 }
 
 void gameStart(Atom gameName) {
+    errorConsoleCreate();
+    gameResetWorld();
     gameBoot(gameName);
     gameApplyDisplay();
 }
 
 void gameApplyDisplay() {
-    ScriptObject* game = gameObjectCurrent();
-    if (!game) return;
-    memberSetInteger(game, gameLoop.atomScreenX, startupState.screenX);
-    memberSetInteger(game, gameLoop.atomScreenY, startupState.screenY);
-    memberSetAtom(game, gameLoop.atomRunMode, startupState.fullScreen ? gameLoop.atomFullscreen : gameLoop.atomWindowed);
+    GameObject* game = gameObjectCurrent();
+    if (!game) {
+        errorConsoleShow();
+        return;
+    }
+    game->screenX = startupState.screenX;
+    game->screenY = startupState.screenY;
+    game->runMode = startupState.fullScreen ? gameLoop.atomFullscreen : gameLoop.atomWindowed;
     objectCallByName(nullptr, game->handle, gameLoop.atomInit);
 }
 
@@ -119,14 +121,18 @@ void gameStep() {
     if (runtimeState.purgeRequested) instancePurge();
     runtimeState.purgeRequested = 0;
     if (runtimeState.rebootRequested) gameReboot();
-    if (ScriptObject* game = gameObjectCurrent()) gameUpdate(game->handle);
+    gameUpdate();
+}
+
+void gameFreeWorld() {
+    factoriesFree();
+    gameResetWorld();
 }
 
 void gameShutdown() {
-    if (ScriptObject* game = gameObjectCurrent()) objectCallByName(nullptr, game->handle, gameLoop.atomQuit);
+    if (GameObject* game = gameObjectCurrent()) objectCallByName(nullptr, game->handle, gameLoop.atomQuit);
     runtimeShutdown();
-    gameLoop.gameObject = 0;
     if (startupState.writeBackSettings) settingsSave();
 }
 
-ScriptObject* gameObjectCurrent() { return gameLoop.gameObject ? scriptObjectGet(gameLoop.gameObject) : nullptr; }
+GameObject* gameObjectCurrent() { return currentGameObject; }

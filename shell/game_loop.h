@@ -1,21 +1,19 @@
 #pragma once
-// The shell's side of the game's life: the boot of the scripts, the one game
-// step per frame, reboots and the shutdown. The headless runner and the
-// window program both drive the game through these.
+// The shell's side of the game's life: the start of the game (a fresh world,
+// the boot of the scripts, the display settings handed to the game object),
+// the one game step per frame, reboots and the shutdown. The headless runner
+// and the window program both drive the game through these.
 #include <cstdint>
 
 #include "core/atoms.h"
 #include "script/hooks.h"
 
-struct ScriptObject;
+struct GameObject;
 
 struct GameLoop {
-    // Handle of the game object, the entry instance when its class derives
-    // from "game": it reads null once the object is destroyed.
-    uint32_t gameObject;
-    uint8_t exitRequested;  // "sys:shutdown": the loop ends before the next frame
+    uint8_t exitRequested;  // "sys:shutdown", Alt+F4: the loop ends before the next frame
     Atom entryClass;        // "MAIN:GAME"
-    Atom atomInit, atomQuit, atomUpdate, atomScreenX, atomScreenY, atomRunMode, atomFullscreen, atomWindowed;
+    Atom atomInit, atomQuit, atomFullscreen, atomWindowed;
 };
 
 extern GameLoop gameLoop;
@@ -23,18 +21,24 @@ extern GameLoop gameLoop;
 // Adds the game loop's built-ins ("sys:shutdown") to the script engine's
 // providers.
 void gameLoopInstall();
-// The value types, their interface names and the runtime's bootup.
+// The hidden "error" console that the default log lands in.
+void errorConsoleCreate();
+// The class-name atoms, the value types, their interface names, the
+// runtime's bootup with the entry class's instance, the save extension.
 void gameBoot(Atom gameName);
-// The boot, then the display settings handed to the game.
+// Once: the error console, the world reset, the boot, the display settings.
 void gameStart(Atom gameName);
-// The screen settings into the game object and its "init"; without a game
-// object nothing happens.
+// ScreenX, ScreenY and RunMode into the game object and its "init"; without
+// a game object the error console is shown instead.
 void gameApplyDisplay();
-// Once per frame: purge, per-frame temporaries, a requested reboot, the
-// game object's update.
+// Once per frame: purge, per-frame temporaries, timed calls, a requested
+// reboot, the game object's update.
 void gameStep();
+// A reboot's world reset: the factories' templates, then what the game
+// start resets (textures, built-in font, render state, sound, layers).
+void gameFreeWorld();
 // The game's "quit", the "shutdown" broadcast, every class freed and, with
 // "-tmi", the settings written back.
 void gameShutdown();
 // The game object, or null.
-ScriptObject* gameObjectCurrent();
+GameObject* gameObjectCurrent();
