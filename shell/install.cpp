@@ -3,6 +3,7 @@
 #include "objects/objects_install.h"
 #include "render/render_install.h"
 #include "shell/game_loop.h"
+#include "shell/sound.h"
 
 void shellInstall() {
     static bool installed = false;
@@ -11,4 +12,5 @@ void shellInstall() {
     renderInstall();
     objectsInstall();
     gameLoopInstall();
+    soundInstall();
 }
