@@ -4,6 +4,7 @@
 #include "objects/animator.h"
 #include "objects/matrix_class.h"
 #include "objects/native_classes.h"
+#include "objects/puppet.h"
 #include "objects/text_console.h"
 #include "script/hooks.h"
 
@@ -11,6 +12,7 @@ void objectsInstall() {
     matrixClassInstall();
     animationClassInstall();
     animatorClassInstall();
+    puppetClassInstall();
     textConsoleInstall();
     scriptHooks.nativeObjectCreate = nativeObjectCreate;
 }
