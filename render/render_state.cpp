@@ -1,5 +1,399 @@
 #include "render/render_state.h"
 
+#include <cstring>
+
+#include "core/memory.h"
+#include "render/brush.h"
+#include "render/brush_compile.h"
+#include "script/call_record.h"
+#include "script/conversions.h"
+
 RenderState renderState;
 RenderHooks renderHooks;
 RenderGlobals renderGlobals;
+
+static uint32_t fallbackPixel = 0;
+// Masks and shift 0, not flagged power-of-two: every read gives its pixel.
+Bitmap fallbackBitmap = {&fallbackPixel, 4, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// ---- life cycle ----
+
+static void optionsIntern() {
+    RenderGlobals& g = renderGlobals;
+    g.optionPaletteMask = atomIntern("palettemask");
+    g.optionPaletteOffset = atomIntern("paletteoffset");
+    g.optionSmoothing = atomIntern("smoothing");
+    g.optionLineWidth = atomIntern("linewidth");
+    g.optionLineOffset = atomIntern("lineoffset");
+    g.optionLastPixel = atomIntern("lastpixel");
+    g.optionCulling = atomIntern("culling");
+    g.optionMask = atomIntern("mask");
+    g.optionCookie = atomIntern("cookie");
+}
+
+void renderStartup() {
+    brushKeywordsBuild();
+    optionsIntern();
+    passTableReset();
+    scratchCreate();
+    renderGlobals.palettePointer = nullptr;
+    renderGlobals.paletteEntries = 0;
+    renderState.currentArea = nullptr;
+    fallbackPixel = 0;
+    if (!renderState.currentBrush) {
+        renderState.currentBrush = &defaultBrush;
+        renderGlobals.currentNode = &defaultBrush.root;
+    }
+    renderGlobals.started = true;
+    renderStateReset();
+    renderSetTarget(nullptr);
+    renderSetTestTarget(nullptr);
+}
+
+void renderShutdown() {
+    renderState.targetTexture = nullptr;
+    renderState.testTargetTexture = nullptr;
+    scratchDestroy();
+    textureFreeAll();
+    brushSelect(nullptr);
+    brushClear(&defaultBrush);
+    vertexStreamClear(&renderState.globalStream);
+    passTableFree();
+    brushKeywordsFree();
+    renderGlobals.started = false;
+}
+
+void renderStateReset() {
+    RenderState& s = renderState;
+    renderGlobals.paletteOffset = 0;
+    renderGlobals.paletteMask = 0xFFFFFFFFu;
+    s.skipRows = 0;
+    originSet(0, 0);
+    s.culling = 0.0f;
+    if (s.currentBrush == &defaultBrush || !s.currentBrush) brushClear(&defaultBrush);
+    s.currentBrush = &defaultBrush;
+    defaultBrush.changed = 1;
+    renderGlobals.currentNode = &defaultBrush.root;
+    viewportReset();
+    shapeReset();
+    if (defaultBrush.root.texture || defaultBrush.root.testTexture) {
+        defaultBrush.root.texture = 0;
+        defaultBrush.root.testTexture = 0;
+        defaultBrush.changed = 1;
+    }
+    paletteSet(nullptr);
+    if (renderHooks.textStateReset) renderHooks.textStateReset();
+    if (Pass* pass0 = passGet(0)) passClear(pass0);
+    if (renderHooks.particleStampReset) renderHooks.particleStampReset();
+}
+
+// ---- targets ----
+
+static TargetView textureView(const Texture* texture) {
+    const Bitmap& b = texture->bitmap;
+    if (!b.pixels) return TargetView{nullptr, 0, 0, 0};
+    return TargetView{b.pixels, b.pitch, b.width, b.height};
+}
+
+void renderUpdateMayDraw() {
+    const Brush* brush = renderState.currentBrush ? renderState.currentBrush : &defaultBrush;
+    const SpanContext& c = renderState.spanContext;
+    if (!(brush->modeBits & modeTest)) renderState.mayDraw = 1;
+    else
+        renderState.mayDraw = c.testTarget.pixels && c.targetWidth <= c.testTarget.width &&
+                              c.targetHeight <= c.testTarget.height;
+}
+
+Texture* renderSetTarget(Texture* texture) {
+    Texture* previous = renderState.targetTexture;
+    renderState.targetTexture = texture;
+    SpanContext& c = renderState.spanContext;
+    c.currentTarget = texture ? textureView(texture) : renderGlobals.screenTarget;
+    if (!c.currentTarget.pixels) c.currentTarget.width = c.currentTarget.height = 0;
+    c.targetWidth = c.currentTarget.width;
+    c.targetHeight = c.currentTarget.height;
+    const Brush* brush = renderState.currentBrush ? renderState.currentBrush : &defaultBrush;
+    c.modeBits = brush->modeBits;
+    viewportReset();
+    if (renderState.skipRows > c.targetHeight) renderState.skipRows = c.targetHeight;
+    renderUpdateMayDraw();
+    if (renderHooks.particleStampReset) renderHooks.particleStampReset();
+    return previous;
+}
+
+Texture* renderSetTestTarget(Texture* texture) {
+    Texture* previous = renderState.testTargetTexture;
+    renderState.testTargetTexture = texture;
+    renderState.spanContext.testTarget = texture ? textureView(texture) : TargetView{nullptr, 0, 0, 0};
+    renderUpdateMayDraw();
+    if (renderHooks.particleStampReset) renderHooks.particleStampReset();
+    return previous;
+}
+
+Texture* renderGetTarget() { return renderState.targetTexture; }
+Texture* renderGetTestTarget() { return renderState.testTargetTexture; }
+
+void renderForgetTexture(const Texture* texture) {
+    if (!texture) return;
+    if (renderState.targetTexture == texture) renderSetTarget(nullptr);
+    if (renderState.testTargetTexture == texture) renderSetTestTarget(nullptr);
+    if (renderState.paletteTexture == texture) paletteSet(nullptr);
+}
+
+// ---- viewport, origin, skip ----
+
+void viewportSet(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const SpanContext& c = renderState.spanContext;
+    rectIntersect(renderState.viewport, Rect{x0, y0, x1, y1}, Rect{0, 0, c.targetWidth, c.targetHeight});
+}
+
+void viewportReset() {
+    const SpanContext& c = renderState.spanContext;
+    renderState.viewport = Rect{0, 0, c.targetWidth, c.targetHeight};
+}
+
+Rect viewportGet() { return renderState.viewport; }
+
+void viewportClipRect(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+    Rect r;
+    rectIntersect(r, Rect{*x0, *y0, *x1, *y1}, renderState.viewport);
+    *x0 = r.x0;
+    *y0 = r.y0;
+    *x1 = r.x1;
+    *y1 = r.y1;
+}
+
+bool viewportClampPoint(int32_t* x, int32_t* y) {
+    const Rect& v = renderState.viewport;
+    bool moved = false;
+    if (*x < v.x0) *x = v.x0, moved = true;
+    else if (*x > v.x1) *x = v.x1, moved = true;
+    if (*y < v.y0) *y = v.y0, moved = true;
+    else if (*y > v.y1) *y = v.y1, moved = true;
+    return moved;
+}
+
+void originSet(int32_t x, int32_t y) {
+    renderState.originX = x;
+    renderState.originY = y;
+    renderState.originXFixed = int32_t(uint32_t(x) << 10);
+    renderState.originYFixed = int32_t(uint32_t(y) << 10);
+}
+
+void originGet(int32_t* x, int32_t* y) {
+    *x = renderState.originX;
+    *y = renderState.originY;
+}
+
+// A negative count would step rows by 0 or upwards; a huge one past the
+// target and into overflowing strides.
+void skipSet(int32_t n) {
+    int32_t limit = renderState.spanContext.targetHeight;
+    renderState.skipRows = n < 0 ? 0 : n > limit ? limit : n;
+}
+
+// ---- colour and palette ----
+
+void renderSetColor(uint32_t colour) { passSetColor(0, colour); }
+
+uint32_t renderGetColor() { return passLookup(0)->colour; }
+
+static void palettePointerUpdate() {
+    RenderGlobals& g = renderGlobals;
+    const Texture* t = renderState.paletteTexture;
+    g.palettePointer = nullptr;
+    g.paletteEntries = 0;
+    if (!t || !t->bitmap.pixels) return;
+    int64_t count = int64_t(t->bitmap.width) * t->bitmap.height;
+    int64_t offset = int64_t(uint32_t(g.paletteOffset));
+    // An offset past the palette keeps the palette in force with no entry readable.
+    g.palettePointer = offset < count ? t->bitmap.pixels + offset : t->bitmap.pixels;
+    g.paletteEntries = offset < count ? int32_t(count - offset) : 0;
+}
+
+void renderSetKeyedColor(uint32_t colour, Atom keyword) {
+    RenderGlobals& g = renderGlobals;
+    if (keyword && keyword == g.optionCookie) {
+        g.cookieColour = colour;
+        return;
+    }
+    if (keyword && keyword == g.optionMask) {
+        g.colourKey = colour;
+    } else if (keyword && keyword == g.optionPaletteMask) {
+        g.paletteMask = colour;
+    } else if (keyword && keyword == g.optionPaletteOffset) {
+        g.paletteOffset = int32_t(colour & g.paletteMask);
+        palettePointerUpdate();
+    }
+    renderSetColor(colour);
+}
+
+Texture* paletteSet(Texture* texture) {
+    Texture* previous = renderState.paletteTexture;
+    renderState.paletteTexture = texture;
+    palettePointerUpdate();
+    return previous;
+}
+
+Texture* paletteGet() { return renderState.paletteTexture; }
+
+bool paletteLookup(uint32_t index, uint32_t* colour) {
+    const RenderGlobals& g = renderGlobals;
+    if (!g.palettePointer || index >= uint32_t(g.paletteEntries)) return false;
+    *colour = g.palettePointer[index];
+    return true;
+}
+
+// ---- shape options ----
+
+static void smoothingSet(bool on) {
+    RenderState& s = renderState;
+    s.subPixelShift = on ? 16 : 0;
+    s.subPixelScale = on ? 65536 : 1;
+    s.subPixelMask = on ? 0xFFFF : 0;
+    s.subPixelFloatScale = on ? 65536.0f : 1.0f;
+}
+
+void shapeSet(Atom keyword, int32_t value) {
+    const RenderGlobals& g = renderGlobals;
+    RenderState& s = renderState;
+    if (!keyword) return;
+    if (keyword == g.optionLineWidth) s.lineWidth = value < 0 ? 0 : value;
+    else if (keyword == g.optionLineOffset) s.lineOffset = value;
+    else if (keyword == g.optionLastPixel) s.lastPixel = value != 0;
+    else if (keyword == g.optionCulling) s.culling = float(value);
+    else if (keyword == g.optionSmoothing) smoothingSet(value != 0);
+}
+
+void shapeReset() {
+    renderState.lastPixel = 0;
+    smoothingSet(false);
+    renderState.lineWidth = 0;
+    renderState.lineOffset = 0;
+}
+
+// ---- scratch arena ----
+
+static int64_t scratchRound(int64_t n) { return n < 0 ? 0 : (n + 7) & ~int64_t(7); }
+
+void scratchCreate() {
+    ScratchArena& a = renderGlobals.scratch;
+    if (a.base) return;
+    a.base = static_cast<char*>(memHeapAlloc(32));
+    a.capacity = 32;
+    a.used = 0;
+    a.top = 0;
+}
+
+void* scratchAlloc(int32_t bytes) {
+    ScratchArena& a = renderGlobals.scratch;
+    int64_t size = scratchRound(bytes);
+    if (size > INT32_MAX - int64_t(a.used)) memFatal("scratch request too large", size_t(size));
+    a.used += int32_t(size);
+    a.top = a.used;
+    if (a.base && a.used <= a.capacity) return a.base + (a.used - size);
+    return memHeapAlloc(size_t(size));
+}
+
+uint32_t* scratchAllocInts(int32_t words) {
+    return static_cast<uint32_t*>(scratchAlloc(int32_t(scratchRound(int64_t(words) * 4) > INT32_MAX
+                                                           ? INT32_MAX
+                                                           : int64_t(words) * 4)));
+}
+
+void scratchFree(void* p, int32_t bytes) {
+    ScratchArena& a = renderGlobals.scratch;
+    if (!a.base || a.used > a.capacity) memHeapFree(p);
+    a.used -= int32_t(scratchRound(bytes));
+    if (a.used < 0) a.used = 0;
+    if (a.used == 0 && a.top > a.capacity) {
+        // The operation that overflowed is over: next time it fits.
+        memHeapFree(a.base);
+        int64_t capacity = int64_t(a.top) + 1024;
+        a.capacity = capacity > INT32_MAX ? INT32_MAX : int32_t(capacity);
+        a.base = static_cast<char*>(memHeapAlloc(size_t(a.capacity)));
+    }
+}
+
+void scratchFreeInts(uint32_t* p, int32_t words) { scratchFree(p, int32_t(int64_t(words) * 4)); }
+
+void scratchDestroy() {
+    ScratchArena& a = renderGlobals.scratch;
+    memHeapFree(a.base);
+    a = ScratchArena{};
+}
+
+// ---- built-ins ----
+
+static int32_t argInt(const CallRecord* record, int32_t i) { return valueToInteger(callArg(i, record)); }
+static Atom argAtom(const CallRecord* record, int32_t i) { return valueToAtom(callArg(i, record)); }
+
+void builtinRendInit(CallRecord*) {
+    textureFreeAll();
+    if (renderHooks.systemFontCreate) renderHooks.systemFontCreate();
+    renderStateReset();
+    renderSetTarget(nullptr);
+    renderSetTestTarget(nullptr);
+}
+
+void builtinRendSetColor(CallRecord* record) {
+    int32_t n = record->args.count;
+    if (n == 1) renderSetColor(uint32_t(argInt(record, 0)));
+    else if (n == 2) renderSetKeyedColor(uint32_t(argInt(record, 1)), argAtom(record, 0));
+}
+
+void builtinRendSetViewport(CallRecord* record) {
+    if (record->args.count == 4)
+        viewportSet(argInt(record, 0), argInt(record, 1), argInt(record, 2), argInt(record, 3));
+    else
+        viewportReset();
+}
+
+// An INTEGER argument's own cell, or the first element of an INTEGERS
+// argument made its own (other sharers of the array keep their values).
+static int32_t* clipCell(CallRecord* record, int32_t i) {
+    Value v = callArg(i, record);
+    if (v.type == typeInteger && v.payload) return valueIntegerCell(v);
+    if (v.type != typeIntegers || !v.payload) return nullptr;
+    SharedArray<int32_t>* array = valueTypedCell<int32_t>(v);
+    if (array->count < 1) return nullptr;
+    arrayMakeUnique(*array);
+    return array->data;
+}
+
+void builtinRendClip(CallRecord* record) {
+    int32_t n = record->args.count;
+    if (n != 2 && n != 4) return;
+    for (int32_t i = 0; i < n; i++) {
+        Value v = callArg(i, record);
+        if (v.type == typeInteger && v.payload) continue;
+        if (v.type == typeIntegers && v.payload && valueTypedCell<int32_t>(v)->count > 0) continue;
+        return;
+    }
+    int32_t* cells[4];
+    for (int32_t i = 0; i < n; i++) cells[i] = clipCell(record, i);
+    if (n == 2) {
+        int32_t x = *cells[0], y = *cells[1];
+        viewportClampPoint(&x, &y);
+        *cells[0] = x;
+        *cells[1] = y;
+    } else {
+        int32_t x0 = *cells[0], y0 = *cells[1], x1 = *cells[2], y1 = *cells[3];
+        viewportClipRect(&x0, &y0, &x1, &y1);
+        *cells[0] = x0;
+        *cells[1] = y0;
+        *cells[2] = x1;
+        *cells[3] = y1;
+    }
+}
+
+void builtinRendSetShape(CallRecord* record) {
+    if (record->args.count < 2) {
+        shapeReset();
+        return;
+    }
+    Atom keyword = argAtom(record, 0);
+    Value value = callArg(1, record);
+    if (value.type == typeInteger) shapeSet(keyword, argInt(record, 1));
+    else if (keyword && keyword == renderGlobals.optionSmoothing) smoothingSet(valueToAtom(value) != 0);
+}

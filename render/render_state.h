@@ -114,7 +114,6 @@ Texture* paletteGet();
 bool paletteLookup(uint32_t index, uint32_t* colour);
 
 void shapeSet(Atom keyword, int32_t value);
-void shapeSetFloat(Atom keyword, float value);
 void shapeReset();
 
 // LIFO scratch memory for one drawing operation; overflow goes to the heap

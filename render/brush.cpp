@@ -1,0 +1,321 @@
+#include "render/brush.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "core/memory.h"
+#include "core/object_table.h"
+#include "render/brush_compile.h"
+#include "render/render_state.h"
+#include "render/texture.h"
+#include "script/call_record.h"
+#include "script/conversions.h"
+#include "script/engine_kinds.h"
+
+BrushKeywords brushKeywords;
+
+Brush defaultBrush = {{1, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr}, 0, 0, nullptr, 1, 0, 1, 1, 0, nullptr, 0, 0, 0};
+
+// ---- keywords ----
+
+static void keywordListBuild(SharedArray<Atom>& list, std::initializer_list<const char*> words) {
+    arrayRelease(list);
+    for (const char* w : words) *arrayPushIntSlot(list) = atomIntern(w);
+}
+
+void brushKeywordsBuild() {
+    BrushKeywords& k = brushKeywords;
+    keywordListBuild(k.blending, {"add", "sub", "mul", "alpha", "mask", "malpha", "cookie", "min", "max", "and", "or",
+                                  "xor", "shr", "shl", "posterize"});
+    keywordListBuild(k.tests, {"less", "less_equal", "equal", "greater", "greater_equal", "not_equal"});
+    keywordListBuild(k.renderers, {"fill", "ramp", "pattern", "texture"});
+    keywordListBuild(k.samplers, {"min", "min2", "lin", "lin2"});
+    keywordListBuild(k.mappers, {"wrap", "clip", "wrap3d", "clip3d"});
+}
+
+void brushKeywordsFree() {
+    arrayRelease(brushKeywords.blending);
+    arrayRelease(brushKeywords.tests);
+    arrayRelease(brushKeywords.renderers);
+    arrayRelease(brushKeywords.samplers);
+    arrayRelease(brushKeywords.mappers);
+}
+
+int32_t keywordValue(const SharedArray<Atom>& list, Atom keyword, int32_t offset, int32_t fallback) {
+    if (!keyword) return fallback;
+    int32_t i = arrayFindInt(list, keyword);
+    return i >= 0 ? i + offset : fallback;
+}
+
+// ---- current brush and node ----
+
+Brush* brushCurrent() {
+    if (!renderState.currentBrush) renderState.currentBrush = &defaultBrush;
+    return renderState.currentBrush;
+}
+
+BrushNode* brushCurrentNode() {
+    if (!renderGlobals.currentNode) renderGlobals.currentNode = &brushCurrent()->root;
+    return renderGlobals.currentNode;
+}
+
+// ---- nodes ----
+
+void brushNodeInit(BrushNode* node) {
+    *node = BrushNode{};
+    node->blend = 1;
+}
+
+static BrushNode* brushNodeNew(int32_t passNumber) {
+    auto* node = static_cast<BrushNode*>(memAlloc(int32_t(sizeof(BrushNode)), memFlagZeroFill, 4));
+    brushNodeInit(node);
+    node->passNumber = passNumber;
+    return node;
+}
+
+// Frees a node with everything below and after it without recursion: a
+// first child is rotated up into its parent's place until none is left.
+static void brushNodeFreeTree(BrushNode* node) {
+    while (node) {
+        if (BrushNode* child = node->firstChild) {
+            node->firstChild = child->nextSibling;
+            child->nextSibling = node;
+            node = child;
+        } else {
+            BrushNode* next = node->nextSibling;
+            memFree(node);
+            node = next;
+        }
+    }
+}
+
+void brushNodeFreeChildren(BrushNode* node) {
+    brushNodeFreeTree(node->firstChild);
+    brushNodeFreeTree(node->nextSibling);
+    node->firstChild = nullptr;
+    node->nextSibling = nullptr;
+}
+
+// Copies a sibling chain below back; recursion goes only into children.
+static BrushNode* brushNodeCopyChain(const BrushNode* first, BrushNode* back) {
+    BrushNode* head = nullptr;
+    BrushNode* previous = back;
+    BrushNode** link = &head;
+    for (const BrushNode* s = first; s; s = s->nextSibling) {
+        BrushNode* copy = brushNodeNew(0);
+        *copy = *s;
+        copy->backLink = previous;
+        copy->nextSibling = nullptr;
+        copy->firstChild = s->firstChild ? brushNodeCopyChain(s->firstChild, copy) : nullptr;
+        *link = copy;
+        link = &copy->nextSibling;
+        previous = copy;
+    }
+    return head;
+}
+
+void brushNodeCopy(const BrushNode* source, BrushNode* dest) {
+    *dest = *source;
+    dest->firstChild = source->firstChild ? brushNodeCopyChain(source->firstChild, dest) : nullptr;
+    dest->nextSibling = source->nextSibling ? brushNodeCopyChain(source->nextSibling, dest) : nullptr;
+}
+
+// ---- brush records ----
+
+void brushInitRecord(Brush* brush) {
+    *brush = Brush{};
+    brushNodeInit(&brush->root);
+    brush->colourWrite = 1;
+    brush->dirty = 1;
+    brush->changed = 1;
+}
+
+Brush* brushCreate() {
+    auto* brush = static_cast<Brush*>(memAlloc(int32_t(sizeof(Brush)), memFlagZeroFill, 4));
+    brushInitRecord(brush);
+    memSetKind(brush, kindBrush);
+    brush->handle = objectTableAdd(brush);
+    return brush;
+}
+
+Brush* brushFromHandle(uint32_t handle) {
+    void* object = objectTableGet(handle);
+    if (!object || memKind(object) != kindBrush) return nullptr;
+    return static_cast<Brush*>(object);
+}
+
+static void brushSettingsCopy(Brush* dest, const Brush* source) {
+    brushNodeCopy(&source->root, &dest->root);
+    dest->root.backLink = nullptr;
+    dest->test = source->test;
+    dest->testRenderer = source->testRenderer;
+    dest->colourWrite = source->colourWrite;
+    dest->testWrite = source->testWrite;
+}
+
+Brush* brushClone(const Brush* source) {
+    Brush* brush = brushCreate();
+    if (source) brushSettingsCopy(brush, source);
+    return brush;
+}
+
+// Copying a brush onto itself would clear it first and copy nothing.
+void brushCopy(Brush* dest, const Brush* source) {
+    if (!dest || dest == source) return;
+    brushClear(dest);
+    if (source) brushSettingsCopy(dest, source);
+    dest->dirty = 1;
+    dest->changed = 1;
+}
+
+static void brushChainDrop(Brush* brush) {
+    pixelOpFree(brush->chain);
+    brush->chain = nullptr;
+    brush->activeSources = nullptr;
+}
+
+void brushClear(Brush* brush) {
+    if (!brush) return;
+    brushChainDrop(brush);
+    brushNodeFreeChildren(&brush->root);
+    brushNodeInit(&brush->root);
+    brush->dirty = 1;
+    brush->changed = 1;
+    // The current node may have been one of the freed nodes.
+    if (brush == renderState.currentBrush) renderGlobals.currentNode = &brush->root;
+}
+
+void brushFree(Brush* brush) {
+    if (!brush || brush == &defaultBrush) return;
+    if (brush == renderState.currentBrush) brushSelect(nullptr);
+    brushChainDrop(brush);
+    brushNodeFreeChildren(&brush->root);
+    objectTableRemove(brush->handle);
+    memFree(brush);
+}
+
+void brushSelect(Brush* brush) {
+    if (brushCurrent() == &defaultBrush) brushClear(&defaultBrush);
+    renderState.currentBrush = brush ? brush : &defaultBrush;
+    renderState.currentBrush->changed = 1;
+    renderGlobals.currentNode = &renderState.currentBrush->root;
+}
+
+// ---- setters ----
+
+static void markDirty() { brushCurrent()->dirty = 1; }
+
+int32_t brushSetBlending(Atom keyword) {
+    int32_t v = keywordValue(brushKeywords.blending, keyword, 2, 1);
+    brushCurrentNode()->blend = v;
+    markDirty();
+    return v;
+}
+
+int32_t brushSetTest(Atom keyword) {
+    int32_t v = keywordValue(brushKeywords.tests, keyword, 1, 0);
+    brushCurrent()->test = v;
+    markDirty();
+    return v;
+}
+
+int32_t brushSetTestRenderer(Atom keyword) {
+    int32_t v = keywordValue(brushKeywords.renderers, keyword, 1, 0);
+    brushCurrent()->testRenderer = v;
+    markDirty();
+    return v;
+}
+
+int32_t brushSetRenderer(Atom keyword) {
+    int32_t v = keywordValue(brushKeywords.renderers, keyword, 1, 0);
+    brushCurrentNode()->renderer = v;
+    markDirty();
+    return v;
+}
+
+int32_t brushSetSampler(Atom keyword) {
+    int32_t v = keywordValue(brushKeywords.samplers, keyword, 1, 0);
+    brushCurrentNode()->sampler = v;
+    markDirty();
+    return v;
+}
+
+int32_t brushSetMapper(Atom keyword) {
+    int32_t v = keywordValue(brushKeywords.mappers, keyword, 1, 0);
+    brushCurrentNode()->mapper = v;
+    markDirty();
+    return v;
+}
+
+void brushSetWrite(int32_t value, Atom keyword) {
+    Brush* brush = brushCurrent();
+    if (keyword && atomNameEquals(keyword, "test")) brush->testWrite = value != 0;
+    else brush->colourWrite = value != 0;
+    brush->dirty = 1;
+}
+
+void brushSetPass(int32_t n) {
+    brushCurrentNode()->passNumber = n;
+    brushCurrent()->changed = 1;
+}
+
+Texture* brushSetTexture(Texture* texture) {
+    BrushNode* node = brushCurrentNode();
+    Texture* previous = textureFromHandle(node->texture);
+    uint32_t handle = textureHandle(texture);
+    if (handle != node->texture) {
+        node->texture = handle;
+        if (texture) renderGlobals.colourKey = texture->bitmap.keyColour;
+        brushCurrent()->changed = 1;
+    }
+    return previous;
+}
+
+Texture* brushSetTestTexture(Texture* texture) {
+    BrushNode* node = brushCurrentNode();
+    Texture* previous = textureFromHandle(node->testTexture);
+    uint32_t handle = textureHandle(texture);
+    if (handle != node->testTexture) {
+        node->testTexture = handle;
+        brushCurrent()->changed = 1;
+    }
+    return previous;
+}
+
+void brushAppend(int32_t passNumber) {
+    BrushNode* current = brushCurrentNode();
+    BrushNode* node = brushNodeNew(passNumber);
+    node->nextSibling = current->nextSibling;
+    if (node->nextSibling) node->nextSibling->backLink = node;
+    node->backLink = current;
+    current->nextSibling = node;
+    renderGlobals.currentNode = node;
+    markDirty();
+}
+
+void brushNest(int32_t passNumber) {
+    BrushNode* current = brushCurrentNode();
+    BrushNode* node = brushNodeNew(passNumber);
+    node->firstChild = current->firstChild;
+    if (node->firstChild) node->firstChild->backLink = node;
+    node->backLink = current;
+    current->firstChild = node;
+    renderGlobals.currentNode = node;
+    markDirty();
+}
+
+void brushBack() {
+    BrushNode* current = brushCurrentNode();
+    if (current->backLink) renderGlobals.currentNode = current->backLink;
+}
+
+// ---- built-in ----
+
+void builtinRendGetTexture(CallRecord* record) {
+    int32_t n = record->args.count;
+    Texture* found;
+    if (n == 1) found = textureFindByName(valueToAtom(callArg(0, record)));
+    else if (n == 2) found = textureFind(valueToAtom(callArg(0, record)), valueToAtom(callArg(1, record)));
+    else found = textureFromHandle(brushCurrentNode()->texture);
+    callResultInstance(record, textureHandle(found));
+}

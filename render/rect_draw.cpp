@@ -1,0 +1,139 @@
+#include "render/rect_draw.h"
+
+#include "core/int_math.h"
+#include "render/brush.h"
+#include "render/brush_compile.h"
+#include "render/pass.h"
+#include "render/render_state.h"
+#include "render/texture.h"
+#include "script/call_record.h"
+#include "script/conversions.h"
+
+static Rect placed(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const RenderState& s = renderState;
+    return Rect{intAdd(x0, s.originX), intAdd(y0, s.originY), intAdd(x1, s.originX), intAdd(y1, s.originY)};
+}
+
+void rectFill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour) {
+    Rect r;
+    rectIntersect(r, placed(x0, y0, x1, y1), renderState.viewport);
+    SpanContext* context = &renderState.spanContext;
+    if (r.x0 >= r.x1 || r.y0 >= r.y1 || !context->currentTarget.pixels) return;
+    int32_t blend = brushCurrent()->root.blend;
+    SpanFunction span = blend >= 0 && blend < kBlendCount ? spanTableFlat[blend] : nullptr;
+    if (!span) return;
+    SpanSource flat{};
+    flat.kind = sourceFlat;
+    flat.flatValue = colour;
+    int32_t rowStep = renderState.skipRows + 1;
+    ptrdiff_t stride = context->currentTarget.pitch * rowStep;
+    uint32_t* saved = context->destination;
+    uint32_t* row = targetViewAt(context->currentTarget, r.x0, r.y0);
+    for (int32_t y = r.y0; y < r.y1; y += rowStep) {
+        context->destination = row;
+        span(context, &flat, r.x1 - r.x0);
+        row = pixelStep(row, stride);
+    }
+    context->destination = saved;
+}
+
+void scanSectionStart(ScanRecord* scan, Brush* brush) {
+    SpanContext* context = scan->spanContext;
+    RowStart start{scan->leftX, scan->firstRow, 0.0f, 0.0f, scan->leftStep, 0};
+    if (scan->sectionFlags & (1 | 0x20)) {
+        spanContextBeginRow(context, scan->leftX, scan->firstRow);
+        int32_t referenceX = scan->xFixed ? scan->referenceX >> 10 : scan->referenceX;
+        start.fx = float(intSub(scan->leftX, referenceX));
+        start.fy = float(intSub(scan->firstRow, scan->referenceY));
+        start.newSection = 1;
+    }
+    for (SpanSource* s = brush->activeSources; s; s = s->nextActive) spanSourceBeginSection(s, start);
+    spanContextSetXStep(context, scan->leftStep);
+}
+
+void brushDrawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t c0, int32_t c1, int32_t c2) {
+    Brush* brush = brushCurrent();
+    brushPrepare(brush);
+    SpanContext* context = &renderState.spanContext;
+    if (!renderState.mayDraw || !brush->chain) return;
+    if ((context->modeBits & modeColour) && !context->currentTarget.pixels) return;
+    float w = float(int64_t(x1) - x0), h = float(int64_t(y1) - y0);
+    Rect bounds = renderState.viewport;
+    uint32_t flags = 0;
+    pixelOpClipToSources(brush->chain, bounds, &flags);
+    Rect r;
+    rectIntersect(r, placed(x0, y0, x1, y1), bounds);
+    if (r.x0 >= r.x1 || r.y0 >= r.y1) return;
+
+    TriangleSetup setup{};
+    setup.v[0].index = c0;
+    setup.v[1].index = c1;
+    setup.v[2].index = c2;
+    if (flags & sourceInterpolatedFlag) {
+        setup.m0 = 0.0f;
+        setup.m1 = -1.0f / w;
+        setup.m2 = -1.0f / h;
+        setup.m3 = 0.0f;
+    }
+    pixelOpSetupTriangle(brush->chain, setup);
+
+    ScanRecord scan{};
+    scan.leftX = r.x0;
+    scan.rightX = r.x1;
+    scan.firstRow = r.y0;
+    scan.endRow = r.y1;
+    scan.sectionFlags = 1;
+    scan.referenceX = intAdd(x0, renderState.originX);
+    scan.referenceY = intAdd(y0, renderState.originY);
+    scan.chain = brush->chain;
+    scan.rootSource = brush->chain->source;
+    scan.spanContext = context;
+    scanSectionStart(&scan, brush);
+
+    int32_t n = r.x1 - r.x0;
+    for (int32_t y = r.y0; y < r.y1; y += context->yStep) {
+        brushRunSpan(brush, n);
+        for (SpanSource* s = brush->activeSources; s; s = s->nextActive) spanSourceNextRow(s, false);
+        spanContextAdvance(context, false);
+    }
+}
+
+void brushDrawSprite(int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t frame) {
+    Pass* pass = passGet(0);
+    if (!pass) return;
+    int32_t savedX = pass->offsetX, savedY = pass->offsetY, savedFrame = pass->frame;
+    pass->offsetX = intSub(intAdd(renderState.originX, x), sx);
+    pass->offsetY = intSub(intAdd(renderState.originY, y), sy);
+    pass->frame = frame;
+    brushDrawRect(x, y, intSub(intAdd(x, w), sx), intSub(intAdd(y, h), sy), 0, 1, 2);
+    pass = passGet(0);
+    pass->offsetX = savedX;
+    pass->offsetY = savedY;
+    pass->frame = savedFrame;
+}
+
+// Pass 0's texture, else the current brush root's; null when neither is drawable.
+static const Bitmap* spriteBitmap() {
+    if (const Bitmap* b = passTextureBitmap(passLookup(0))) return b;
+    Texture* t = textureFromHandle(brushCurrent()->root.texture);
+    return t && t->bitmap.pixels ? &t->bitmap : nullptr;
+}
+
+void spriteDrawWhole(int32_t x, int32_t y) {
+    const Bitmap* b = spriteBitmap();
+    if (b) brushDrawSprite(x, y, 0, 0, b->width, b->height, -1);
+}
+
+void spriteDrawFrame(int32_t x, int32_t y, int32_t frame) {
+    const Bitmap* b = spriteBitmap();
+    if (!b) return;
+    if (b->frameTotal != 0) brushDrawSprite(x, y, 0, 0, b->frameWidth, b->frameHeight, frame);
+    else brushDrawSprite(x, y, 0, 0, b->width, b->height, -1);
+}
+
+void builtinRendFill(CallRecord* record) {
+    int32_t a[4];
+    for (int32_t i = 0; i < 4; i++) a[i] = valueToInteger(callArg(i, record));
+    uint32_t colour = record->args.count == 5 ? uint32_t(valueToInteger(callArg(4, record))) : renderGetColor();
+    rectFill(a[0], a[1], a[2], a[3], colour);
+}
