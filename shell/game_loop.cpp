@@ -1,12 +1,15 @@
 #include "shell/game_loop.h"
 
 #include <cstring>
+#include <string>
 
+#include "core/log_sink.h"
 #include "data/chunk_stream.h"
 #include "data/game_config.h"
 #include "data/save_folders.h"
 #include "objects/game_object.h"
 #include "objects/native_classes.h"
+#include "objects/text_console.h"
 #include "script/calls.h"
 #include "script/instances.h"
 #include "script/runtime.h"
@@ -50,7 +53,46 @@ void gameResetWorld() {}
 // The factories' template lists: sprites, pieces, effects, brushes, textures.
 void factoriesFree() {}
 
-void errorConsoleShow() {}
+void errorConsoleShow() {
+    if (gameLoop.errorConsole) gameLoop.errorConsole->visible = 1;
+}
+
+constexpr int32_t kEmblemLines = 40;
+constexpr int32_t kEmblemWidth = 64;
+
+// Line k of the emblem: a frame of 64 characters around a few words.
+std::string emblemLine(int32_t k) {
+    static const struct {
+        int32_t line;
+        const char* text;
+    } words[] = {
+        {14, "t o l m i"},
+        {17, "a runtime for two-dimensional games"},
+        {19, "written in their own script language"},
+        {24, "this console shows what the engine logs"},
+        {26, "it comes up when the game has no game object"},
+    };
+    if (k == 0 || k == kEmblemLines - 1) return "+" + std::string(kEmblemWidth - 2, '-') + "+";
+    std::string inner(kEmblemWidth - 2, ' ');
+    for (const auto& w : words) {
+        if (w.line != k) continue;
+        std::string text = w.text;
+        inner.replace((inner.size() - text.size()) / 2, text.size(), text);
+    }
+    return "|" + inner + "|";
+}
+
+void errorConsoleSetUp(TextConsole* console) {
+    console->x = 10;
+    console->y = 10;
+    console->width = 520;
+    console->height = 640;
+    console->autoscroll = 1;
+    ConsoleColour& entry = console->colourEntries[1];
+    entry = ConsoleColour{{0, 0, 0, 255}, {128, 128, 255}};
+    console->opacity = 1.0f;
+    console->fastRender = 0;
+}
 
 // A request made while the reboot runs is dropped with the one served.
 void gameReboot() {
@@ -79,9 +121,22 @@ void gameLoopAtoms() {
 
 void gameLoopInstall() { scriptProviderAdd(&shellProvider); }
 
-// The consoles arrive with the text consoles; until then the log goes to its
-// files only.
-void errorConsoleCreate() {}
+void errorConsoleCreate() {
+    TextConsole* console = createConsole(atomIntern("error"), 65, 65);
+    gameLoop.errorConsole = console;
+    if (!console) return;
+    errorConsoleSetUp(console);
+    console->currentColour = 1;
+    consoleNewline(console);
+    for (int32_t k = 0; k < kEmblemLines; k++) {
+        std::string line = emblemLine(k);
+        consolePrint(console, line.data(), int32_t(line.size()));
+        consoleNewline(console);
+    }
+    console->currentColour = 0;
+    defaultLog.console = console;
+    console->visible = 0;
+}
 
 void gameBoot(Atom) {
     gameLoopAtoms();

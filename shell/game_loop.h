@@ -9,10 +9,12 @@
 #include "script/hooks.h"
 
 struct GameObject;
+struct TextConsole;
 
 struct GameLoop {
     uint8_t exitRequested;  // "sys:shutdown", Alt+F4: the loop ends before the next frame
     Atom entryClass;        // "MAIN:GAME"
+    TextConsole* errorConsole;  // the default log's console; null when it could not be made
     Atom atomInit, atomQuit, atomFullscreen, atomWindowed;
 };
 
@@ -21,7 +23,8 @@ extern GameLoop gameLoop;
 // Adds the game loop's built-ins ("sys:shutdown") to the script engine's
 // providers.
 void gameLoopInstall();
-// The hidden "error" console that the default log lands in.
+// The hidden "error" console with the emblem printed into it; every text of
+// the default log lands in it from then on.
 void errorConsoleCreate();
 // The class-name atoms, the value types, their interface names, the
 // runtime's bootup with the entry class's instance, the save extension.

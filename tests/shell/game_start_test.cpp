@@ -1,0 +1,102 @@
+// The game start in the process: the hidden "error" console that the default
+// log lands in, shown only when the entry class makes no game object, and the
+// display settings handed to the game object before its "init".
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/log_sink.h"
+#include "data/database.h"
+#include "objects/native_classes.h"
+#include "objects/text_console.h"
+#include "script/builtins_eval.h"
+#include "script/module.h"
+#include "shell/game_loop.h"
+#include "shell/install.h"
+#include "shell/startup.h"
+#include "tests/data/game_test_support.h"
+
+namespace {
+
+using gametest::A;
+using gametest::GameFolder;
+
+void modulesDrop() {
+    ScriptModule* m = moduleList.head;
+    moduleList = {};
+    while (m) {
+        ScriptModule* next = m->next;
+        m->next = nullptr;
+        moduleFree(m);
+        m = next;
+    }
+    for (int32_t i = 0; i < evalProgramList.programs.count; i++) evalFree(evalProgramList.programs.data[i]);
+    arrayRelease(evalProgramList.programs);
+}
+
+// A game named "plain" whose entry class has the given base type; its init
+// logs what the display settings gave it.
+struct PlainGame {
+    GameFolder folder;
+    StartupState saved = startupState;
+    explicit PlainGame(const char* baseType, bool fullScreen) {
+        folder.write("plain.tmi", "BEGIN database MAIN\nEND\n");
+        folder.write("plain/Object/game.tme",
+                     std::string("BEGIN ") + baseType + " GAME\n  OBJECT Scripta = game\nEND\n");
+        folder.write("plain/Scripta/game.tme",
+                     "branch new(e)\n  lopen('plain')\nend\n\n"
+                     "branch init()\n  lwriteln('init', ScreenX, ScreenY, RunMode)\nend\n");
+        shellInstall();
+        startupState.screenX = 320;
+        startupState.screenY = 200;
+        startupState.fullScreen = fullScreen;
+        startupState.writeBackSettings = 0;
+        databaseStartup(A("plain"));
+        gameStart(A("plain"));
+    }
+    ~PlainGame() {
+        gameShutdown();
+        modulesDrop();
+        startupState = saved;
+    }
+};
+
+std::string consoleRow(const TextConsole* c, int32_t row) {
+    return std::string(reinterpret_cast<const char*>(c->chars) + size_t(row) * size_t(c->columns), size_t(c->columns));
+}
+
+TEST(GameStart, TheErrorConsoleTakesTheDefaultLogAndShowsWithoutAGameObject) {
+    struct Case {
+        const char* baseType;
+        bool fullScreen;
+        bool gameObject;
+        const char* initLog;  // empty: init never runs
+    } cases[] = {
+        {"object", false, false, ""},
+        {"game", false, true, "init 320 200 windowed \n"},
+        {"game", true, true, "init 320 200 fullscreen \n"},
+    };
+    for (const Case& c : cases) {
+        PlainGame game(c.baseType, c.fullScreen);
+        TextConsole* console = gameLoop.errorConsole;
+        ASSERT_NE(console, nullptr) << c.baseType;
+        EXPECT_EQ(console->name, A("error"));
+        EXPECT_EQ(defaultLog.console, console);
+        EXPECT_EQ(console->columns, 65);
+        EXPECT_EQ(console->rows, 65);
+        EXPECT_EQ(console->width, 520);
+        EXPECT_EQ(console->height, 640);
+        EXPECT_EQ(console->currentColour, 0);
+        EXPECT_EQ(console->colourEntries[1].foreground[2], 255);
+        // A blank line, then the emblem's frame.
+        EXPECT_EQ(consoleRow(console, 1).substr(0, 64), "+" + std::string(62, '-') + "+");
+        EXPECT_EQ(console->visible, c.gameObject ? 0 : 1) << c.baseType;
+        EXPECT_EQ(currentGameObject != nullptr, c.gameObject) << c.baseType;
+        EXPECT_EQ(game.folder.read("plain.txt"), c.initLog) << c.baseType;
+        logSinkWriteText("logged\n", &defaultLog);
+        EXPECT_NE(consoleRow(console, console->cursorRow - 1).find("logged"), std::string::npos);
+    }
+    EXPECT_EQ(currentGameObject, nullptr);
+}
+
+}  // namespace
