@@ -15,6 +15,7 @@
 #include "script/runtime.h"
 #include "script/timed_calls.h"
 #include "script/value.h"
+#include "shell/sound.h"
 #include "shell/startup.h"
 
 GameLoop gameLoop;
@@ -44,11 +45,12 @@ void typeAliasesRegister() {
     valueTypeAlias("BOOLS", "INTEGERS");
 }
 
-// What the game start and every reboot make anew. Each subsystem's reset
-// joins here as it lands: textures freed, the built-in font made anew, the
-// render state and targets reset, sound samples and channels dropped with
-// the audio device reopened, every layer freed with its sprites.
-void gameResetWorld() {}
+// What the game start and every reboot make anew: textures freed, the
+// built-in font made anew, the render state and targets reset, sound
+// samples and channels dropped with the audio device reopened, every layer
+// freed with its sprites. The renderer's and the layers' resets join here as
+// they land.
+void gameResetWorld() { soundReset(); }
 
 // The factories' template lists: sprites, pieces, effects, brushes, textures.
 void factoriesFree() {}
