@@ -1,35 +1,111 @@
 #include "shell/frame_clock.h"
 
+#include <cstring>
 #include <ctime>
 
-#include "script/hooks.h"
+#include "core/int_math.h"
+#include "script/call_record.h"
+#include "shell/startup.h"
 
-FrameClock frameClock;
+namespace {
 
-static int64_t monotonicNanoseconds() {
+int64_t monotonicNanoseconds() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-uint32_t shellTicks() {
-    if (!frameClock.started) frameClockStart();
+uint32_t realTicks() {
+    if (!frameClock.started) {
+        frameClock.originNanoseconds = monotonicNanoseconds();
+        frameClock.started = true;
+    }
     return uint32_t((monotonicNanoseconds() - frameClock.originNanoseconds) / 1000000);
 }
 
-void frameClockStart() {
-    frameClock.originNanoseconds = monotonicNanoseconds();
-    frameClock.started = true;
-    frameClock.lastFrameTick = frameClock.frameStartTick = 0;
+void realDelay(uint32_t millis) {
+    timespec pause{time_t(millis / 1000), long(millis % 1000) * 1000000};
+    while (nanosleep(&pause, &pause) != 0) {
+    }
 }
 
-void frameTick(int32_t fixedFrameTime) {
+constexpr FrameClockTimer realTimer = {realTicks, realDelay};
+
+// Refreshed when the frame count is a multiple of 32. Frames faster than the
+// tick keep the previous figure rather than dividing by zero.
+void fpsRefresh(uint32_t now) {
+    if ((frameClock.frameCounter & 31) != 0) return;
+    uint32_t interval = now - frameClock.fpsTick;
+    if (interval != 0) {
+        frameClock.framesPerSecond = 32000.0 / double(interval);
+        frameClock.framesPerSecondFloat = float(frameClock.framesPerSecond);
+    }
+    frameClock.fpsTick = now;
+}
+
+void builtinFrameTime(CallRecord* record) { callResultFloat(record, frameClock.frameSeconds); }
+void builtinFrameTimeMS(CallRecord* record) { callResultInteger(record, frameClock.frameMilliseconds); }
+void builtinFrameMS(CallRecord* record) { callResultInteger(record, int32_t(frameClock.frameStartTick)); }
+void builtinFrameFPS(CallRecord* record) { callResultFloat(record, frameClock.framesPerSecondFloat); }
+void builtinFrameFPSLock(CallRecord* record) { frameSetFpsLock(callArgInteger(0, record)); }
+void builtinTimeMS(CallRecord* record) { callResultInteger(record, int32_t(shellTicks())); }
+// The frame counter stays the clock's own: scripts always read 0.
+void builtinFrameCount(CallRecord* record) { callResultInteger(record, 0); }
+
+}  // namespace
+
+FrameClock frameClock = {0, 0, 0, 0, 0.0, 0.0f, 0, 0, 0.0f, 0, false, realTimer};
+
+uint32_t shellTicks() { return frameClock.timer.ticks(); }
+
+void frameClockStart() {
+    if (frameClock.timer.ticks == realTicks) {
+        frameClock.originNanoseconds = monotonicNanoseconds();
+        frameClock.started = true;
+    }
+    uint32_t now = shellTicks();
+    frameClock.lastFrameTick = frameClock.frameStartTick = now;
+    frameClock.frameCounter = 0;
+    frameClock.fpsTick = 0;
+    frameClock.framesPerSecond = 0.0;
+    frameClock.framesPerSecondFloat = 0.0f;
+    frameClock.frameMilliseconds = 0;
+    frameClock.frameSeconds = 0.0f;
+}
+
+void frameTick() {
     uint32_t now = shellTicks();
     int32_t elapsed = int32_t(now - frameClock.lastFrameTick);
     frameClock.lastFrameTick = frameClock.frameStartTick = now;
-    frameClock.frameCounter++;
+    fpsRefresh(now);
+    if (elapsed < frameClock.minFrameMilliseconds) {
+        frameClock.timer.delay(uint32_t(frameClock.minFrameMilliseconds - elapsed));
+        uint32_t after = shellTicks();
+        elapsed = intAdd(elapsed, int32_t(after - frameClock.lastFrameTick));
+        frameClock.lastFrameTick = after;
+    }
+    frameClock.frameCounter = intAdd(frameClock.frameCounter, 1);
     frameClock.frameMilliseconds = elapsed;
-    int32_t duration = fixedFrameTime != 0 ? fixedFrameTime : elapsed;
-    frameClock.frameSeconds = float(duration) * 0.001f;
-    scriptFrameClock.frameDuration = duration;
+    int32_t fixed = startupState.fixedFrameTime;
+    frameClock.frameSeconds = float(fixed != 0 ? fixed : elapsed) * 0.001f;
+    scriptFrameClock.frameDuration = fixed != 0 ? fixed : elapsed;
+}
+
+void frameSetFpsLock(int32_t fps) { frameClock.minFrameMilliseconds = fps == 0 ? 0 : 1000 / fps; }
+
+void frameClockSetTimer(const FrameClockTimer* timer) { frameClock.timer = timer ? *timer : realTimer; }
+
+BuiltinHandler frameClockBuiltin(const char* name) {
+    static const struct {
+        const char* name;
+        BuiltinHandler handler;
+    } table[] = {
+        {"frameTime", builtinFrameTime},     {"frameTimeMS", builtinFrameTimeMS},
+        {"frameMS", builtinFrameMS},         {"frameFPS", builtinFrameFPS},
+        {"frameFPSLock", builtinFrameFPSLock}, {"timeMS", builtinTimeMS},
+        {"frameCount", builtinFrameCount},
+    };
+    for (const auto& entry : table)
+        if (strcmp(entry.name, name) == 0) return entry.handler;
+    return nullptr;
 }

@@ -1,24 +1,53 @@
 #pragma once
 // The frame clock: whole milliseconds since the clock started, measured once
-// per frame; the timed calls count down by the frame's duration.
+// per frame, an optional frame-rate lock that sleeps off the rest of a short
+// frame, and a frames-per-second figure refreshed every 32 frames. Scripts
+// read it through the time built-ins; the timed calls count down by the
+// frame's duration.
 #include <cstdint>
 
+#include "script/hooks.h"
+
+// Where the clock's ticks and sleeps come from; tests put their own here.
+struct FrameClockTimer {
+    uint32_t (*ticks)();            // milliseconds since the clock started
+    void (*delay)(uint32_t millis);  // sleeps that long
+};
+
 struct FrameClock {
-    uint32_t lastFrameTick;      // tick of the previous frame
-    uint32_t frameStartTick;     // tick at the start of the current frame
-    int32_t frameCounter;        // frames counted so far
-    int32_t frameMilliseconds;   // measured length of the current frame
-    float frameSeconds;          // the frame time handed to scripts
-    int64_t originNanoseconds;   // the monotonic clock at the start
+    uint32_t lastFrameTick;        // tick of the previous frame, after its sleep
+    uint32_t frameStartTick;       // tick at the start of the current frame
+    int32_t frameCounter;          // frames counted so far
+    uint32_t fpsTick;              // tick at the last frames-per-second refresh
+    double framesPerSecond;        // 32000 / the milliseconds of the last 32 frames
+    float framesPerSecondFloat;    // the same, as scripts get it
+    int32_t minFrameMilliseconds;  // the shortest frame allowed; 0 = no limit
+    int32_t frameMilliseconds;     // measured length of the current frame, sleep included
+    float frameSeconds;            // the frame time handed to scripts and layers
+    int64_t originNanoseconds;     // the monotonic clock at the start
     bool started;
+    FrameClockTimer timer;
 };
 
 extern FrameClock frameClock;
 
-// Milliseconds since frameClockStart (monotonic).
+// Milliseconds since frameClockStart, from the clock's timer.
 uint32_t shellTicks();
-// Starts the clock; the first frame's time covers the whole start-up.
+// Starts the clock: both frame ticks take the current tick, so the first
+// frame's time covers the whole start-up. The frame count and the figures
+// start again from zero.
 void frameClockStart();
-// Measures the frame. The duration handed to the script engine is the fixed
-// frame time when one is set, else the measured one.
-void frameTick(int32_t fixedFrameTime);
+// Measures the frame, sleeps off what the frame-rate lock asks, refreshes the
+// frames-per-second figure every 32nd frame and hands the frame time to the
+// script engine: the fixed frame time of the start-up settings when one is
+// set, else the measured one.
+void frameTick();
+// The frame-rate lock: the shortest frame becomes 1000 / fps milliseconds;
+// 0 lifts the limit.
+void frameSetFpsLock(int32_t fps);
+// Puts a timer in place of the real one; null restores the real one.
+void frameClockSetTimer(const FrameClockTimer* timer);
+
+// The time built-ins ("frameTime", "frameTimeMS", "frameMS", "frameFPS",
+// "frameFPSLock", "timeMS", "frameCount") by name; null for other names.
+BuiltinHandler frameClockBuiltin(const char* name);

@@ -4,6 +4,7 @@
 #include "render/render_install.h"
 #include "shell/game_loop.h"
 #include "shell/sound.h"
+#include "shell/shell_builtins.h"
 
 void shellInstall() {
     static bool installed = false;
@@ -13,4 +14,5 @@ void shellInstall() {
     objectsInstall();
     gameLoopInstall();
     soundInstall();
+    shellBuiltinsInstall();
 }

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstring>
+
 #include <string>
 
 #include "core/random.h"
@@ -10,6 +12,7 @@
 #include "data/path.h"
 #include "data/settings.h"
 #include "data/vfs.h"
+#include "shell/display.h"
 
 StartupState startupState;
 
@@ -33,25 +36,27 @@ std::string trimmedArgument(const char* text) {
     return s.substr(first, last - first);
 }
 
-bool extensionNamesGame(const char* path) {
+// What the text after the last '.' says: no extension, a game file, or
+// something else.
+enum class ArgumentKind { plainName, gameFile, other };
+
+ArgumentKind argumentKind(const char* path) {
+    if (!strchr(path, '.')) return ArgumentKind::plainName;
     SharedString ext = pathExtension(path);
     bool game = strcasecmp(stringChars(ext), "tmi") == 0 || strcasecmp(stringChars(ext), "tmd") == 0;
     textRelease(ext);
-    return game;
+    return game ? ArgumentKind::gameFile : ArgumentKind::other;
 }
 
 int32_t settingInt(const char* key, int32_t fallback) {
     return recordIntByName(recordMain(), atomIntern(key), fallback);
 }
 
-void readVisual() {
-    startupState.screenX = 540;
-    startupState.screenY = 660;
-    startupState.fullScreen = 0;
-    if (!settingsSelectGroup(atomIntern("VISUAL"))) return;
-    startupState.screenX = settingInt("ScreenX", startupState.screenX);
-    startupState.screenY = settingInt("ScreenY", startupState.screenY);
-    startupState.fullScreen = settingInt("FullScreen", 0) != 0;
+// A screen size outside 1..startupMaxScreenSize keeps the current value: the
+// configuration is a text file the user may edit.
+int32_t screenSize(const char* key, int32_t current) {
+    int32_t v = settingInt(key, current);
+    return v >= 1 && v <= startupMaxScreenSize ? v : current;
 }
 
 bool rowInstalls(DataRecord* main) {
@@ -66,13 +71,15 @@ bool rowInstalls(DataRecord* main) {
 bool startupParseGameArgument(const char* text, GameArgument* out) {
     std::string arg = withSlashes(trimmedArgument(text).c_str());
     if (arg.empty()) return false;
-    if (extensionNamesGame(arg.c_str())) {
+    switch (argumentKind(arg.c_str())) {
+    case ArgumentKind::plainName: stringAssignText(-1, out->name, arg.c_str()); return true;
+    case ArgumentKind::gameFile:
         out->folder = pathDirectory(arg.c_str());
         out->name = pathBaseName(arg.c_str());
-    } else {
-        stringAssignText(-1, out->name, arg.c_str());
+        return true;
+    case ArgumentKind::other: return false;
     }
-    return true;
+    return false;
 }
 
 void gameArgumentRelease(GameArgument* argument) {
@@ -80,7 +87,22 @@ void gameArgumentRelease(GameArgument* argument) {
     textRelease(argument->name);
 }
 
+void startupReadVisual() {
+    startupState.screenX = 540;
+    startupState.screenY = 660;
+    startupState.fullScreen = 0;
+    if (!settingsSelectGroup(atomIntern("VISUAL"))) return;
+    startupState.screenX = screenSize("ScreenX", startupState.screenX);
+    startupState.screenY = screenSize("ScreenY", startupState.screenY);
+    startupState.fullScreen = settingInt("FullScreen", 0) != 0;
+}
+
+bool startupConfigure(int argc, char** argv) {
+    return startupConfigure(argc > 0 ? argv[0] : nullptr, argc > 1 ? argv[1] : nullptr, argc > 2 ? argv[2] : nullptr);
+}
+
 bool startupConfigure(const char* programPath, const char* gameArg, const char* optionArg) {
+    displaySetCaption(startupCaption);
     SharedString program = pathBaseName(withSlashes(programPath).c_str());
     startupState.gameName = atomIntern(stringChars(program));
     textRelease(program);
@@ -97,7 +119,7 @@ bool startupConfigure(const char* programPath, const char* gameArg, const char* 
 
     databaseStartup(startupState.gameName);
     vfsCommitAll(false);
-    readVisual();
+    startupReadVisual();
     return true;
 }
 

@@ -19,10 +19,16 @@ struct StartupState {
 
 extern StartupState startupState;
 
+// The window caption set at start-up.
+inline constexpr const char* startupCaption = "tolmi beta 1.5";
+// The largest screen side the settings may ask for, in game pixels.
+inline constexpr int32_t startupMaxScreenSize = 16384;
+
 // What the game argument names: a "tmi" or "tmd" path (any case) gives its
-// folder and its base name; any other text is the game's name as it stands.
-// Double quotes count as blanks and outer blanks are trimmed; an empty
-// argument names nothing (false).
+// folder and its base name; a text without any '.' is the game's name as it
+// stands; a text with any other extension (the text after the last '.',
+// folders included) names nothing. Double quotes count as blanks and outer
+// blanks are trimmed; an empty argument names nothing (false).
 struct GameArgument {
     SharedString folder;  // up to and including the last "/"; empty for none
     SharedString name;
@@ -30,10 +36,16 @@ struct GameArgument {
 bool startupParseGameArgument(const char* text, GameArgument* out);
 void gameArgumentRelease(GameArgument* argument);
 
-// The game from the arguments (programPath names it when gameArg names
-// nothing), the option "-tmi", the configuration and the VISUAL group. False
-// when the game's folder cannot be made the current folder.
+// The caption, the game from the arguments (programPath names it when gameArg
+// names nothing), the option "-tmi", the configuration and the VISUAL group.
+// False when the game's folder cannot be made the current folder.
 bool startupConfigure(const char* programPath, const char* gameArg, const char* optionArg);
+// The same from the engine's command line: argv[1] the game, argv[2] "-tmi".
+bool startupConfigure(int argc, char** argv);
+// ScreenX, ScreenY and FullScreen from the group VISUAL of the settings
+// store, over the defaults 540 x 660 windowed; a size outside
+// 1..startupMaxScreenSize keeps the default.
+void startupReadVisual();
 // True when the game has a packed database or a text configuration.
 bool startupGameFound();
 // True when the settings store installs a database named "MAIN".

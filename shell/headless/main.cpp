@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     if (!startupHasMainDatabase()) return startupFailed("no MAIN database", args.game);
     gameStart(startupState.gameName);
     for (long frame = 0; !gameLoop.exitRequested && frame != args.frames; frame++) {
-        frameTick(startupState.fixedFrameTime);
+        frameTick();
         gameStep();
     }
     gameShutdown();

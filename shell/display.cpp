@@ -1,0 +1,143 @@
+#include "shell/display.h"
+
+#include <SDL.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "data/hooks.h"
+#include "data/settings.h"
+#include "script/call_record.h"
+#include "shell/startup.h"
+
+DisplayHooks displayHooks;
+DisplayState display = {nullptr, 1, 0, nullptr, {nullptr, 0, 0, 0}};
+
+namespace {
+
+int32_t settingInt(const char* key, int32_t fallback) {
+    return recordIntByName(recordMain(), atomIntern(key), fallback);
+}
+
+// A window whose surface SDL could not even size in its own int arithmetic
+// is not asked for.
+bool windowFits(int32_t scale) {
+    int64_t bytes = int64_t(startupState.screenX) * scale * int64_t(startupState.screenY) * scale * 4;
+    return bytes > 0 && bytes <= INT_MAX;
+}
+
+void backBufferFree() {
+    free(display.backBuffer);
+    display.backBuffer = nullptr;
+}
+
+// At scale 2 the back buffer comes first, so a failed allocation leaves a
+// window at scale 1 rather than a renderer drawing through null.
+int32_t backBufferPrepare(int32_t scale) {
+    backBufferFree();
+    if (scale != 2) return 1;
+    if (!windowFits(2)) return 1;
+    size_t words = size_t(startupState.screenX) * size_t(startupState.screenY);
+    display.backBuffer = static_cast<uint32_t*>(calloc(words, sizeof(uint32_t)));
+    return display.backBuffer ? 2 : 1;
+}
+
+void builtinSysTitle(CallRecord* record) { displaySetCaption(callArgText(0, record)); }
+
+int32_t minInt(int32_t a, int32_t b) { return a < b ? a : b; }
+
+}  // namespace
+
+int32_t displayReadSettings() {
+    display.hardwareScreen = 0;
+    int32_t scale = 1;
+    if (settingsSelectGroup(atomIntern("DISPLAY"))) {
+        display.hardwareScreen = settingInt("HardwareScreen", 0) != 0;
+        scale = settingInt("HardwareScale", 1);
+    }
+    int32_t most = startupState.fullScreen ? 1 : 2;
+    return scale < 1 ? 1 : scale > most ? most : scale;
+}
+
+bool openDisplay() {
+    busySignalSetBlends(0, 0);
+    // The renderer's start-up belongs here once the renderer has one.
+    uint32_t flags = startupState.fullScreen ? SDL_FULLSCREEN : 0;
+    int32_t scale = backBufferPrepare(displayReadSettings());
+    flags |= display.hardwareScreen ? SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_DOUBLEBUF : SDL_ASYNCBLIT;
+    if (!windowFits(scale)) return false;
+    display.videoSurface =
+        SDL_SetVideoMode(startupState.screenX * scale, startupState.screenY * scale, 32, flags);
+    display.windowScale = scale;
+    if (!display.videoSurface) {
+        backBufferFree();
+        display.windowScale = 1;
+        return false;
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    return true;
+}
+
+void displaySetScreenTarget() {
+    SDL_Surface* surface = display.videoSurface;
+    DisplayTarget& t = display.screenTarget;
+    if (!surface || (display.windowScale == 2 && !display.backBuffer)) {
+        t = DisplayTarget{nullptr, 0, 0, 0};
+        return;
+    }
+    int32_t scale = display.windowScale;
+    t.width = minInt(startupState.screenX, surface->w / scale);
+    t.height = minInt(startupState.screenY, surface->h / scale);
+    if (scale == 2) {
+        t.pixels = display.backBuffer;
+        t.pitch = ptrdiff_t(startupState.screenX) * 4;
+    } else {
+        t.pixels = static_cast<uint32_t*>(surface->pixels);
+        t.pitch = surface->pitch;
+    }
+}
+
+void presentDoublePixels() {
+    SDL_Surface* surface = display.videoSurface;
+    if (display.windowScale != 2 || !display.backBuffer || !surface || !surface->pixels) return;
+    int32_t width = minInt(startupState.screenX, surface->w / 2);
+    int32_t height = minInt(startupState.screenY, surface->h / 2);
+    ptrdiff_t pitch = surface->pitch;
+    for (int32_t y = 0; y < height; y++) {
+        const uint32_t* from = display.backBuffer + size_t(y) * size_t(startupState.screenX);
+        auto* top = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + 2 * y * pitch);
+        auto* bottom = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(top) + pitch);
+        for (int32_t x = 0; x < width; x++) {
+            uint32_t c = from[x];
+            top[2 * x] = top[2 * x + 1] = c;
+            bottom[2 * x] = bottom[2 * x + 1] = c;
+        }
+    }
+}
+
+void surfaceLock() {
+    if (display.videoSurface && SDL_MUSTLOCK(display.videoSurface)) SDL_LockSurface(display.videoSurface);
+}
+
+void surfaceUnlock() {
+    if (display.videoSurface && SDL_MUSTLOCK(display.videoSurface)) SDL_UnlockSurface(display.videoSurface);
+}
+
+void presentFrame() {
+    if (displayHooks.busySignalHold) displayHooks.busySignalHold(true);
+    surfaceLock();
+    displaySetScreenTarget();
+    if (displayHooks.renderGame) displayHooks.renderGame();
+    if (displayHooks.drawConsoles) displayHooks.drawConsoles();
+    presentDoublePixels();
+    surfaceUnlock();
+    if (display.videoSurface) SDL_Flip(display.videoSurface);
+    if (displayHooks.busySignalHold) displayHooks.busySignalHold(false);
+}
+
+void displaySetCaption(const char* text) { SDL_WM_SetCaption(text ? text : "", text ? text : ""); }
+
+BuiltinHandler displayBuiltin(const char* name) {
+    return strcmp(name, "sys:title") == 0 ? builtinSysTitle : nullptr;
+}

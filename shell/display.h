@@ -1,0 +1,70 @@
+#pragma once
+// The window and its presentation: one SDL window with a 32-bit surface
+// (colour word A<<24 | R<<16 | G<<8 | B), into which the game draws in game
+// pixels (ScreenX by ScreenY of the start-up settings). At window scale 2
+// every game pixel shows as a 2 x 2 block: the game draws into a back buffer
+// of game size and presentation doubles it into the window.
+#include <cstddef>
+#include <cstdint>
+
+#include "script/hooks.h"
+
+struct SDL_Surface;
+
+// A drawing surface as the renderer sees it.
+struct DisplayTarget {
+    uint32_t* pixels;
+    ptrdiff_t pitch;  // bytes from one row to the next
+    int32_t width;
+    int32_t height;
+};
+
+// What presentation calls in the layers above the window; each may be null.
+struct DisplayHooks {
+    // Runs the game's "render" branch, when there is a game object.
+    void (*renderGame)();
+    // Draws every visible console over the scene.
+    void (*drawConsoles)();
+    // Holds the loading indicator off while the frame is drawn (true), then
+    // lets it draw again with its clock restarted at the frame's start.
+    void (*busySignalHold)(bool hold);
+};
+
+extern DisplayHooks displayHooks;
+
+struct DisplayState {
+    SDL_Surface* videoSurface;  // the window's surface; null until openDisplay
+    int32_t windowScale;        // 1 or 2: window pixels per game pixel along each axis
+    uint8_t hardwareScreen;     // the surface was asked for as a double-buffered hardware surface
+    uint32_t* backBuffer;       // ScreenX x ScreenY colour words, only at scale 2
+    DisplayTarget screenTarget;  // what the last displaySetScreenTarget set
+};
+
+extern DisplayState display;
+
+// Opens the window: ScreenX x scale by ScreenY x scale at 32 bits, full
+// screen when FullScreen is set, the scale and the hardware surface from the
+// group DISPLAY (HardwareScale clamped to 1..2 windowed, 1 in full screen),
+// the cursor hidden. The back buffer is allocated before the window: when it
+// cannot be, the window opens at scale 1. False when SDL refuses the video
+// mode. SDL's video must be initialised. A second call opens the window anew.
+bool openDisplay();
+// The window scale openDisplay will ask for: the group DISPLAY of the
+// settings store clamped as above; sets hardwareScreen.
+int32_t displayReadSettings();
+// One frame: lock, screen target, the render state reset, the game's render
+// branch, the consoles, the doubling at scale 2, unlock, flip.
+void presentFrame();
+// Doubles the back buffer into the surface at scale 2; nothing at scale 1.
+void presentDoublePixels();
+// Points the renderer's screen target at the surface (scale 1) or at the
+// back buffer (scale 2), never larger than the surface holds.
+void displaySetScreenTarget();
+// Lock and unlock the surface when SDL needs it for the surface.
+void surfaceLock();
+void surfaceUnlock();
+// The window's title and icon title.
+void displaySetCaption(const char* text);
+
+// "sys:title" by name; null for other names.
+BuiltinHandler displayBuiltin(const char* name);

@@ -1,0 +1,302 @@
+#include "shell/input.h"
+
+#include <SDL.h>
+
+#include <cctype>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "data/data_record.h"
+#include "script/builtins_support.h"
+#include "script/call_record.h"
+#include "shell/display.h"
+#include "shell/game_loop.h"
+
+InputState input;
+
+namespace {
+
+constexpr int32_t keyLeft = 276, keyUp = 273, keyRight = 275, keyDown = 274;
+constexpr int32_t keyF4 = 285;
+
+int32_t nextHandle = 1;
+
+struct KeyboardMapping : AxisMapping {
+    int32_t codes[4] = {keyLeft, keyUp, keyRight, keyDown};  // left, up, right, down
+};
+
+struct KeyboardDevice : InputDevice {
+    SharedArray<int32_t> boundCodes;  // boundCodes[i] is the key whose state is states[i]
+
+    KeyboardDevice() : InputDevice("keyboard", 0) {}
+    ~KeyboardDevice() override { arrayRelease(boundCodes); }
+
+    void inputsDown(SharedArray<int32_t>* out) override {
+        for (int32_t code = 0; code < inputKeyCount; code++)
+            if (inputKeyDown(code)) *arrayPushInt(*out) = code;
+    }
+    Vector4 axisFromMapping(const AxisMapping* mapping) override {
+        auto* keys = dynamic_cast<const KeyboardMapping*>(mapping);
+        if (!keys) return Vector4{0, 0, 0, 0};
+        auto down = [&](int32_t i) { return inputKeyDown(keys->codes[i]) ? 1.0f : 0.0f; };
+        return Vector4{down(2) - down(0), down(3) - down(1), 0, 0};
+    }
+    Atom inputName(int32_t code) override {
+        return code >= 0 && code < inputKeyCount ? input.keyNames[code] : 0;
+    }
+    int32_t inputCode(Atom keyName) override {
+        for (int32_t code = 0; code < inputKeyCount; code++)
+            if (input.keyNames[code] == keyName) return code;
+        return -1;
+    }
+    int32_t bindInput(int32_t code) override {
+        int32_t slot = arrayFindInt(boundCodes, code);
+        if (slot >= 0) return slot;
+        *arrayPushInt(boundCodes) = code;
+        *arrayPushInt(states) = 0;
+        return boundCodes.count - 1;
+    }
+    AxisMapping* newMapping() override { return new (std::nothrow) KeyboardMapping; }
+    void mappingFromRows(AxisMapping* mapping, DataRecord* record, int32_t) override;
+    void poll() override {
+        for (int32_t i = 0; i < boundCodes.count && i < states.count; i++)
+            states.data[i] = inputKeyDown(boundCodes.data[i]) ? 1 : 0;
+    }
+};
+
+void KeyboardDevice::mappingFromRows(AxisMapping* mapping, DataRecord* record, int32_t) {
+    auto* keys = dynamic_cast<KeyboardMapping*>(mapping);
+    if (!keys || !record) return;
+    static const char* const directions[4] = {"LEFT", "UP", "RIGHT", "DOWN"};
+    Atom atomType = atomIntern("ATOM"), atomsType = atomIntern("ATOMS");
+    for (int32_t i = 0; i < 4; i++) {
+        int32_t column = recordFieldIndex(record, atomIntern(directions[i]));
+        if (column < 0) continue;
+        Atom type = recordFieldTypeAt(record, column);
+        if (type == atomType || type == atomsType)
+            keys->codes[i] = inputCode(recordAtomAt(record, column, 0));
+        else
+            keys->codes[i] = recordIntAt(record, column, keys->codes[i]);
+    }
+}
+
+struct MouseDevice : InputDevice {
+    MouseDevice() : InputDevice("mouse", inputMouseButtons) {}
+
+    void inputsDown(SharedArray<int32_t>* out) override {
+        for (int32_t b = 0; b < inputMouseButtons; b++)
+            if (input.mouseButtons[b]) *arrayPushInt(*out) = b;
+    }
+    Vector4 axisFromMapping(const AxisMapping*) override { return Vector4{0, 0, 0, 0}; }
+    AxisMapping* newMapping() override { return new (std::nothrow) AxisMapping; }
+    void mappingFromRows(AxisMapping*, DataRecord*, int32_t) override {}
+    void poll() override {
+        for (int32_t b = 0; b < inputMouseButtons && b < states.count; b++) states.data[b] = input.mouseButtons[b];
+    }
+};
+
+void deviceInsert(InputDevice* device) {
+    if (!device) return;
+    device->next = input.devices;
+    input.devices = device;
+}
+
+void keyNamesBuild() {
+    for (int32_t code = 0; code < inputKeyCount; code++) {
+        std::string text = SDL_GetKeyName(SDLKey(code));
+        for (char& c : text) {
+            c = char(toupper(static_cast<unsigned char>(c)));
+            if (c == ' ' || c == '[' || c == ']') c = '_';
+        }
+        input.keyNames[code] = atomIntern(text.c_str());
+    }
+}
+
+// Typed characters start again: a shared block is let go, an owned one kept.
+void typedCharsRestart() {
+    if (input.typedChars.data && !arrayIsUnique(input.typedChars)) arrayRelease(input.typedChars);
+    input.typedChars.count = 0;
+}
+
+void mousePosition(int32_t x, int32_t y) {
+    int32_t scale = display.windowScale > 0 ? display.windowScale : 1;
+    input.mouseX = x / scale;
+    input.mouseY = y / scale;
+}
+
+// ---- built-ins ----
+
+InputDevice* argDevice(const CallRecord* record, int32_t i) {
+    return inputDeviceByHandle(callArgInteger(i, record));
+}
+
+void builtinInputDevice(CallRecord* record) {
+    int32_t id = callArg(1, record).type == typeNone ? 1 : callArgInteger(1, record);
+    InputDevice* device = findDevice(callArgAtom(0, record), id - 1);
+    callResultInteger(record, device ? device->handle : 0);
+}
+
+void builtinInputDeviceKeyCode(CallRecord* record) {
+    InputDevice* device = argDevice(record, 1);
+    callResultInteger(record, device ? device->inputCode(callArgAtom(0, record)) : 0);
+}
+
+void builtinInputDeviceKeyName(CallRecord* record) {
+    InputDevice* device = argDevice(record, 1);
+    callResultAtom(record, device ? device->inputName(callArgInteger(0, record)) : 0);
+}
+
+void builtinInputDeviceKeys(CallRecord* record) {
+    SharedArray<int32_t> down;
+    if (InputDevice* device = argDevice(record, 0)) device->inputsDown(&down);
+    callResultIntegers(record, &down);
+}
+
+void builtinInputDeviceJoystick(CallRecord* record) {
+    InputDevice* device = argDevice(record, 0);
+    Vector4 v = device ? device->ownAxis() : Vector4{0, 0, 0, 0};
+    callResultVector(record, v.x, v.y, v.z, v.w);
+}
+
+void builtinInputStream(CallRecord* record) {
+    SharedArray<int32_t> chars = takeTypedChars();
+    callResultIntegers(record, &chars);
+}
+
+void builtinInputStreamOpen(CallRecord*) {
+    if (input.typedCharsOn) return;
+    input.typedCharsOn = 1;
+    SDL_EnableUNICODE(1);
+    SDL_EnableKeyRepeat(500, 30);
+}
+
+void builtinInputStreamClose(CallRecord*) {
+    if (!input.typedCharsOn) return;
+    input.typedCharsOn = 0;
+    SDL_EnableUNICODE(0);
+    SDL_EnableKeyRepeat(0, 0);
+}
+
+}  // namespace
+
+// ---- devices ----
+
+InputDevice::InputDevice(const char* deviceName, int32_t stateCount)
+    : name(atomIntern(deviceName)), deviceId(0), next(nullptr), handle(nextHandle++) {
+    if (stateCount > 0) {
+        arrayInit(states, stateCount);
+        memset(states.data, 0, size_t(stateCount) * sizeof(int32_t));
+    }
+}
+
+InputDevice::~InputDevice() {
+    arrayRelease(states);
+    delete next;
+}
+
+void InputDevice::inputsDown(SharedArray<int32_t>*) {}
+Vector4 InputDevice::ownAxis() { return Vector4{0, 0, 0, 0}; }
+Atom InputDevice::inputName(int32_t) { return 0; }
+int32_t InputDevice::inputCode(Atom) { return -1; }
+int32_t InputDevice::bindInput(int32_t code) { return code; }
+void InputDevice::deleteMapping(AxisMapping* mapping) { delete mapping; }
+
+int32_t InputDevice::stateAt(int32_t slot) const {
+    return slot >= 0 && slot < states.count && states.data ? states.data[slot] : 0;
+}
+
+bool inputStartup() {
+    keyNamesBuild();
+    if (input.devices) return true;
+    InputDevice* keyboard = new (std::nothrow) KeyboardDevice;
+    deviceInsert(keyboard);
+    input.defaultDevice = keyboard;
+    deviceInsert(new (std::nothrow) MouseDevice);
+    return true;
+}
+
+void pollDevices() {
+    for (InputDevice* d = input.devices; d; d = d->next) d->poll();
+}
+
+bool pumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) return false;
+        handleEvent(event);
+    }
+    return true;
+}
+
+void handleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        if (input.typedCharsOn && event.key.keysym.unicode != 0) appendTypedChar(event.key.keysym.unicode);
+        break;
+    case SDL_KEYUP:
+        if (event.key.keysym.sym == keyF4 && (event.key.keysym.mod & KMOD_LALT)) gameLoop.exitRequested = 1;
+        break;
+    case SDL_MOUSEMOTION: mousePosition(event.motion.x, event.motion.y); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        mousePosition(event.button.x, event.button.y);
+        if (event.button.button < inputMouseButtons)
+            input.mouseButtons[event.button.button] = event.type == SDL_MOUSEBUTTONDOWN;
+        break;
+    default: break;
+    }
+}
+
+void appendTypedChar(int32_t code) { *arrayPushInt(input.typedChars) = code; }
+
+void clearTypedChars() { typedCharsRestart(); }
+
+SharedArray<int32_t> takeTypedChars() {
+    SharedArray<int32_t> taken;
+    arrayShareInit(taken, input.typedChars);
+    typedCharsRestart();
+    return taken;
+}
+
+InputDevice* findDevice(Atom name, int32_t deviceId) {
+    for (InputDevice* d = input.devices; d; d = d->next)
+        if (d->name == name && d->deviceId == deviceId) return d;
+    return input.defaultDevice;
+}
+
+InputDevice* inputDeviceByHandle(int32_t handle) {
+    if (handle == 0) return nullptr;
+    for (InputDevice* d = input.devices; d; d = d->next)
+        if (d->handle == handle) return d;
+    return nullptr;
+}
+
+bool inputKeyDown(int32_t code) {
+    if (code < 0 || code >= inputKeyCount) return false;
+    if (input.keyOverride) return input.keyOverride[code] != 0;
+    int count = 0;
+    const uint8_t* keys = SDL_GetKeyState(&count);
+    return keys && code < count && keys[code] != 0;
+}
+
+void inputSetKeyStates(const uint8_t* states) { input.keyOverride = states; }
+
+BuiltinHandler inputBuiltin(const char* name) {
+    static const struct {
+        const char* name;
+        BuiltinHandler handler;
+    } table[] = {
+        {"inputDevice", builtinInputDevice},
+        {"inputDeviceKeyCode", builtinInputDeviceKeyCode},
+        {"inputDeviceKeyName", builtinInputDeviceKeyName},
+        {"inputDeviceKeys", builtinInputDeviceKeys},
+        {"inputDeviceJoystick", builtinInputDeviceJoystick},
+        {"inputStream", builtinInputStream},
+        {"inputStreamOpen", builtinInputStreamOpen},
+        {"inputStreamClose", builtinInputStreamClose},
+    };
+    for (const auto& entry : table)
+        if (strcmp(entry.name, name) == 0) return entry.handler;
+    return nullptr;
+}

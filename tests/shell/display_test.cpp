@@ -1,0 +1,222 @@
+// The window on SDL's dummy video driver, and under Xvfb with the real X11
+// driver: a frame drawn into the screen target, presented, read back.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "shell/display.h"
+#include "shell_test_support.h"
+
+namespace {
+
+using namespace shelltest;
+
+uint32_t patternAt(int32_t x, int32_t y) {
+    return 0xFF000000u | uint32_t((x * 4) & 0xFF) << 16 | uint32_t((y * 5) & 0xFF) << 8 | uint32_t((x + y) * 3 & 0xFF);
+}
+
+// The game's render branch: the pattern over the whole screen target.
+void drawPattern() {
+    const DisplayTarget& t = display.screenTarget;
+    for (int32_t y = 0; y < t.height; y++) {
+        auto* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(t.pixels) + y * t.pitch);
+        for (int32_t x = 0; x < t.width; x++) row[x] = patternAt(x, y);
+    }
+}
+
+int consolesDrawn = 0;
+void countConsoles() { consolesDrawn++; }
+
+// The window pixel at (x, y), without its alpha byte.
+uint32_t surfacePixel(int32_t x, int32_t y) {
+    SDL_Surface* s = display.videoSurface;
+    const auto* row = reinterpret_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+    return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+}
+
+// Opens the window at the scale, draws the pattern and presents it; the
+// number of window pixels that differ from the doubled pattern.
+int presentAndCompare(int32_t scale) {
+    mainFromText("BEGIN settings DISPLAY\n INTEGER HardwareScale = " + std::to_string(scale) + "\nEND\n");
+    if (!openDisplay()) return -1;
+    displayHooks = DisplayHooks{drawPattern, countConsoles, nullptr};
+    presentFrame();
+    displayHooks = DisplayHooks{};
+    int wrong = 0;
+    SDL_LockSurface(display.videoSurface);
+    for (int32_t y = 0; y < display.videoSurface->h; y++)
+        for (int32_t x = 0; x < display.videoSurface->w; x++)
+            if (surfacePixel(x, y) != (patternAt(x / scale, y / scale) & 0xFFFFFF)) wrong++;
+    SDL_UnlockSurface(display.videoSurface);
+    return wrong;
+}
+
+TEST(Display, WindowAtScaleOneAndTwo) {
+    ASSERT_TRUE(sdlVideoUp()) << SDL_GetError();
+    for (int32_t scale : {1, 2}) {
+        ScreenSize size(64, 48);
+        consolesDrawn = 0;
+        EXPECT_EQ(presentAndCompare(scale), 0) << scale;
+        SDL_Surface* s = display.videoSurface;
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->w, 64 * scale);
+        EXPECT_EQ(s->h, 48 * scale);
+        EXPECT_EQ(s->format->BitsPerPixel, 32);
+        EXPECT_EQ(s->format->Rmask, 0xFF0000u);
+        EXPECT_EQ(s->format->Gmask, 0xFF00u);
+        EXPECT_EQ(s->format->Bmask, 0xFFu);
+        EXPECT_EQ(display.windowScale, scale);
+        EXPECT_EQ(display.backBuffer != nullptr, scale == 2);
+        // The game sees its own size at either scale.
+        EXPECT_EQ(display.screenTarget.width, 64);
+        EXPECT_EQ(display.screenTarget.height, 48);
+        EXPECT_EQ(display.screenTarget.pitch, scale == 2 ? 64 * 4 : s->pitch);
+        EXPECT_EQ(consolesDrawn, 1);
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    }
+}
+
+TEST(Display, TargetNeverLargerThanTheSurface) {
+    ASSERT_TRUE(sdlVideoUp()) << SDL_GetError();
+    ScreenSize size(40, 30);
+    mainFromText("BEGIN settings DISPLAY\n INTEGER HardwareScale = 2\nEND\n");
+    ASSERT_TRUE(openDisplay());
+    // As if the driver had given a smaller surface than asked for.
+    startupState.screenX = 50;
+    startupState.screenY = 100;
+    displaySetScreenTarget();
+    EXPECT_EQ(display.screenTarget.width, 40);
+    EXPECT_EQ(display.screenTarget.height, 30);
+    presentDoublePixels();  // stays inside the 80 x 60 surface
+}
+
+TEST(Display, TitleBuiltinSetsTheCaption) {
+    ASSERT_TRUE(sdlVideoUp()) << SDL_GetError();
+    ASSERT_NE(displayBuiltin("sys:title"), nullptr);
+    displaySetCaption(startupCaption);
+    char* title = nullptr;
+    char* icon = nullptr;
+    SDL_WM_GetCaption(&title, &icon);
+    EXPECT_STREQ(title, "tolmi beta 1.5");
+    EXPECT_STREQ(icon, "tolmi beta 1.5");
+}
+
+// ---- a real window under Xvfb ----
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t bigEndian(const std::string& bytes, size_t word) {
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + word * 4;
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// Pixels of an xwd screenshot of the root window (Z format, red in the
+// third byte of each pixel as stored in the low-byte-first order) that
+// differ from the doubled pattern in the top-left w x h. Pixels may be
+// packed in 3 bytes or padded to 4.
+int screenshotDifferences(const std::string& shot, int32_t w, int32_t h, int32_t scale) {
+    if (shot.size() < 100) return -1;
+    uint32_t headerSize = bigEndian(shot, 0), bitsPerPixel = bigEndian(shot, 11), bytesPerLine = bigEndian(shot, 12);
+    uint32_t byteOrder = bigEndian(shot, 7), colours = bigEndian(shot, 19);
+    size_t start = size_t(headerSize) + size_t(colours) * 12;
+    size_t pixelBytes = bitsPerPixel / 8;
+    if ((pixelBytes != 3 && pixelBytes != 4) || shot.size() < start + size_t(bytesPerLine) * size_t(h)) return -2;
+    int wrong = 0;
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++) {
+            const auto* p = reinterpret_cast<const uint8_t*>(shot.data()) + start + size_t(y) * bytesPerLine +
+                            size_t(x) * pixelBytes;
+            const uint8_t* q = pixelBytes == 4 && byteOrder != 0 ? p + 1 : p;
+            uint32_t c = byteOrder == 0 ? uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | q[0]
+                                        : uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2];
+            if (c != (patternAt(x / scale, y / scale) & 0xFFFFFF)) wrong++;
+        }
+    return wrong;
+}
+
+// Xvfb on a display number it picks itself; stopped by the destructor.
+struct VirtualScreen {
+    pid_t pid = -1;
+    std::string display;
+    VirtualScreen() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            freopen("/dev/null", "w", stderr);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buffer[32] = {};
+        ssize_t n = pid > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
+        close(fds[0]);
+        if (n > 0) display = ":" + std::to_string(atoi(buffer));
+    }
+    ~VirtualScreen() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// In a child process, since SDL's driver is chosen once per process: the
+// window at scale 2 on the X11 driver, presented, then a screenshot.
+int runOnX11(const std::string& displayName, const std::string& shotPath) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        SDL_Quit();
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("DISPLAY", displayName.c_str(), 1);
+        setenv("SDL_VIDEO_WINDOW_POS", "0,0", 1);
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) {
+            fprintf(stderr, "SDL on %s: %s\n", displayName.c_str(), SDL_GetError());
+            _exit(3);
+        }
+        ScreenSize size(64, 48);
+        if (presentAndCompare(2) != 0) _exit(4);
+        std::string command = "xwd -root -silent -display " + displayName + " -out " + shotPath;
+        int status = system(command.c_str());
+        SDL_Quit();
+        _exit(status == 0 ? 0 : 5);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+bool onPath(const char* program) {
+    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return system(command.c_str()) == 0;
+}
+
+TEST(Display, RealWindowUnderXvfbMatchesTheFrame) {
+    if (!onPath("Xvfb") || !onPath("xwd")) GTEST_SKIP() << "Xvfb or xwd is missing";
+    std::string shot = (std::filesystem::temp_directory_path() / ("tolmi_shot_" + std::to_string(getpid()))).string();
+    // Servers started at once elsewhere on the machine may take the same
+    // display number: a server that cannot be reached is started again.
+    int result = 3;
+    for (int attempt = 0; attempt < 5 && result == 3; attempt++) {
+        VirtualScreen screen;
+        ASSERT_FALSE(screen.display.empty()) << "Xvfb did not start";
+        result = runOnX11(screen.display, shot);
+    }
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(screenshotDifferences(readAll(shot), 128, 96, 2), 0);
+    std::filesystem::remove(shot);
+}
+
+}  // namespace
