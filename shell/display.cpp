@@ -8,11 +8,12 @@
 
 #include "data/hooks.h"
 #include "data/settings.h"
+#include "render/render_state.h"
 #include "script/call_record.h"
 #include "shell/startup.h"
 
 DisplayHooks displayHooks;
-DisplayState display = {nullptr, 1, 0, nullptr, {nullptr, 0, 0, 0}};
+DisplayState display = {nullptr, 1, 0, nullptr};
 
 namespace {
 
@@ -81,9 +82,9 @@ bool openDisplay() {
 
 void displaySetScreenTarget() {
     SDL_Surface* surface = display.videoSurface;
-    DisplayTarget& t = display.screenTarget;
+    TargetView& t = renderGlobals.screenTarget;
     if (!surface || (display.windowScale == 2 && !display.backBuffer)) {
-        t = DisplayTarget{nullptr, 0, 0, 0};
+        t = TargetView{nullptr, 0, 0, 0};
         return;
     }
     int32_t scale = display.windowScale;

@@ -7,17 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "render/target_view.h"
 #include "script/hooks.h"
 
 struct SDL_Surface;
-
-// A drawing surface as the renderer sees it.
-struct DisplayTarget {
-    uint32_t* pixels;
-    ptrdiff_t pitch;  // bytes from one row to the next
-    int32_t width;
-    int32_t height;
-};
 
 // What presentation calls in the layers above the window; each may be null.
 struct DisplayHooks {
@@ -37,7 +30,6 @@ struct DisplayState {
     int32_t windowScale;        // 1 or 2: window pixels per game pixel along each axis
     uint8_t hardwareScreen;     // the surface was asked for as a double-buffered hardware surface
     uint32_t* backBuffer;       // ScreenX x ScreenY colour words, only at scale 2
-    DisplayTarget screenTarget;  // what the last displaySetScreenTarget set
 };
 
 extern DisplayState display;
@@ -58,7 +50,8 @@ void presentFrame();
 // Doubles the back buffer into the surface at scale 2; nothing at scale 1.
 void presentDoublePixels();
 // Points the renderer's screen target at the surface (scale 1) or at the
-// back buffer (scale 2), never larger than the surface holds.
+// back buffer (scale 2), never larger than the surface holds; no pixels
+// without a window.
 void displaySetScreenTarget();
 // Lock and unlock the surface when SDL needs it for the surface.
 void surfaceLock();

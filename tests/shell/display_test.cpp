@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "render/render_state.h"
 #include "shell/display.h"
 #include "shell_test_support.h"
 
@@ -23,7 +24,7 @@ uint32_t patternAt(int32_t x, int32_t y) {
 
 // The game's render branch: the pattern over the whole screen target.
 void drawPattern() {
-    const DisplayTarget& t = display.screenTarget;
+    const TargetView& t = renderGlobals.screenTarget;
     for (int32_t y = 0; y < t.height; y++) {
         auto* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(t.pixels) + y * t.pitch);
         for (int32_t x = 0; x < t.width; x++) row[x] = patternAt(x, y);
@@ -74,9 +75,9 @@ TEST(Display, WindowAtScaleOneAndTwo) {
         EXPECT_EQ(display.windowScale, scale);
         EXPECT_EQ(display.backBuffer != nullptr, scale == 2);
         // The game sees its own size at either scale.
-        EXPECT_EQ(display.screenTarget.width, 64);
-        EXPECT_EQ(display.screenTarget.height, 48);
-        EXPECT_EQ(display.screenTarget.pitch, scale == 2 ? 64 * 4 : s->pitch);
+        EXPECT_EQ(renderGlobals.screenTarget.width, 64);
+        EXPECT_EQ(renderGlobals.screenTarget.height, 48);
+        EXPECT_EQ(renderGlobals.screenTarget.pitch, scale == 2 ? 64 * 4 : s->pitch);
         EXPECT_EQ(consolesDrawn, 1);
         EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
     }
@@ -91,8 +92,8 @@ TEST(Display, TargetNeverLargerThanTheSurface) {
     startupState.screenX = 50;
     startupState.screenY = 100;
     displaySetScreenTarget();
-    EXPECT_EQ(display.screenTarget.width, 40);
-    EXPECT_EQ(display.screenTarget.height, 30);
+    EXPECT_EQ(renderGlobals.screenTarget.width, 40);
+    EXPECT_EQ(renderGlobals.screenTarget.height, 30);
     presentDoublePixels();  // stays inside the 80 x 60 surface
 }
 
