@@ -3,8 +3,8 @@
 #include "objects/objects_install.h"
 #include "render/render_install.h"
 #include "shell/game_loop.h"
-#include "shell/sound.h"
 #include "shell/shell_builtins.h"
+#include "shell/sound.h"
 
 void shellInstall() {
     static bool installed = false;
