@@ -1,6 +1,5 @@
 #include "objects/game_object.h"
 
-#include "core/int_math.h"
 #include "objects/actor_nodes.h"
 #include "objects/native_classes.h"
 #include "objects/player_object.h"
@@ -9,13 +8,6 @@
 
 namespace {
 
-// The draw origin with its fixed-point form, as the chain run needs it.
-void originPut(int32_t x, int32_t y) {
-    renderState.originX = x;
-    renderState.originY = y;
-    renderState.originXFixed = intShl(x, 10);
-    renderState.originYFixed = intShl(y, 10);
-}
 
 GameObject* gameObjectLive(uint32_t handle) {
     return currentGameObject && currentGameObject->handle == handle ? currentGameObject : nullptr;
@@ -67,8 +59,9 @@ void gameRender() {
 }
 
 void pluginChainRun(uint32_t firstPlugin, int32_t x, int32_t y, bool post) {
-    int32_t savedX = renderState.originX, savedY = renderState.originY;
-    originPut(x, y);
+    int32_t savedX = 0, savedY = 0;
+    originGet(&savedX, &savedY);
+    originSet(x, y);
     SharedArray<uint32_t> seen;
     for (uint32_t handle = firstPlugin; PluginObject* plugin = pluginObjectGet(handle);) {
         if (arrayFindInt(seen, handle) >= 0) break;  // a cycle through Next
@@ -79,5 +72,5 @@ void pluginChainRun(uint32_t firstPlugin, int32_t x, int32_t y, bool post) {
         handle = plugin ? plugin->next : 0;
     }
     arrayRelease(seen);
-    originPut(savedX, savedY);
+    originSet(savedX, savedY);
 }

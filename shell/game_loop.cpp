@@ -10,6 +10,8 @@
 #include "objects/game_object.h"
 #include "objects/native_classes.h"
 #include "objects/text_console.h"
+#include "render/render_state.h"
+#include "render/texture.h"
 #include "script/calls.h"
 #include "script/instances.h"
 #include "script/runtime.h"
@@ -47,10 +49,16 @@ void typeAliasesRegister() {
 
 // What the game start and every reboot make anew: textures freed, the
 // built-in font made anew, the render state and targets reset, sound
-// samples and channels dropped with the audio device reopened, every layer
-// freed with its sprites. The renderer's and the layers' resets join here as
-// they land.
-void gameResetWorld() { soundReset(); }
+// samples and channels dropped with the audio device reopened. Freeing every
+// layer with its sprites joins here when the layers land.
+void gameResetWorld() {
+    textureFreeAll();
+    if (renderHooks.systemFontCreate) renderHooks.systemFontCreate();
+    renderStateReset();
+    renderSetTarget(nullptr);
+    renderSetTestTarget(nullptr);
+    soundReset();
+}
 
 // The factories' template lists: sprites, pieces, effects, brushes, textures.
 void factoriesFree() {}

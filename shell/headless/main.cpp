@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "render/render_state.h"
 #include "shell/frame_clock.h"
 #include "shell/game_loop.h"
 #include "shell/install.h"
+#include "shell/sound.h"
 #include "shell/startup.h"
 
 namespace {
@@ -61,11 +63,15 @@ int main(int argc, char** argv) {
         return startupFailed("game not found", args.game);
     startupSeed(shellTicks());
     if (!startupHasMainDatabase()) return startupFailed("no MAIN database", args.game);
+    // No window: the renderer still starts, so the drawing built-ins work.
+    renderStartup();
     gameStart(startupState.gameName);
     for (long frame = 0; !gameLoop.exitRequested && frame != args.frames; frame++) {
         frameTick();
         gameStep();
     }
     gameShutdown();
+    renderShutdown();
+    soundShutdown();
     return EXIT_SUCCESS;
 }
