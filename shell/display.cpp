@@ -63,7 +63,7 @@ int32_t displayReadSettings() {
 
 bool openDisplay() {
     busySignalSetBlends(0, 0);
-    // The renderer's start-up belongs here once the renderer has one.
+    if (!renderGlobals.started) renderStartup();
     uint32_t flags = startupState.fullScreen ? SDL_FULLSCREEN : 0;
     int32_t scale = backBufferPrepare(displayReadSettings());
     flags |= display.hardwareScreen ? SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_DOUBLEBUF : SDL_ASYNCBLIT;
@@ -129,6 +129,11 @@ void presentFrame() {
     if (displayHooks.busySignalHold) displayHooks.busySignalHold(true);
     surfaceLock();
     displaySetScreenTarget();
+    if (renderGlobals.started) {
+        renderStateReset();
+        renderSetTarget(nullptr);
+        renderSetTestTarget(nullptr);
+    }
     if (displayHooks.renderGame) displayHooks.renderGame();
     if (displayHooks.drawConsoles) displayHooks.drawConsoles();
     presentDoublePixels();

@@ -1,6 +1,10 @@
 #include "shell/shell_builtins.h"
 
+#include <SDL.h>
+
+#include "objects/hooks.h"
 #include "script/hooks.h"
+#include "shell/command_sets.h"
 #include "shell/display.h"
 #include "shell/frame_clock.h"
 #include "shell/input.h"
@@ -15,6 +19,51 @@ BuiltinHandler shellIoBuiltin(const char* name) {
 
 const ScriptProvider shellIoProvider = {"shell-io", shellIoBuiltin, nullptr};
 
+bool playerTakeEvents(int32_t set, SharedArray<CommandEvent>* events, SharedArray<Atom>* names) {
+    if (set < 0 || set >= commandSets.count) return false;
+    SharedArray<int32_t> pairs = takeCommandEvents(set);
+    int32_t n = pairs.count / 2;
+    if (n > 0) {
+        arrayPrepare(*events, n);
+        for (int32_t i = 0; i < n; i++) events->data[i] = CommandEvent{pairs.data[2 * i], pairs.data[2 * i + 1]};
+    }
+    arrayRelease(pairs);
+    SharedArray<Atom> shared = commandSetNames(set);
+    arrayShareAssign(*names, shared);
+    arrayRelease(shared);
+    return true;
+}
+
+bool playerAxis(int32_t set, Vector4* axis) {
+    if (set < 0 || set >= commandSets.count) return false;
+    *axis = commandSetAxis(set);
+    return true;
+}
+
+void playerMouse(int32_t* x, int32_t* y) {
+    *x = input.mouseX;
+    *y = input.mouseY;
+}
+
+// The system pointer goes to the window pixel of the game pixel, kept to
+// what SDL's 16-bit coordinates can hold.
+uint16_t windowCoordinate(int32_t v) {
+    int64_t w = int64_t(v) * (display.windowScale > 0 ? display.windowScale : 1);
+    return uint16_t(w < 0 ? 0 : w > 65535 ? 65535 : w);
+}
+
+void playerSetMouse(int32_t x, int32_t y) {
+    input.mouseX = x;
+    input.mouseY = y;
+    if (display.videoSurface) SDL_WarpMouse(windowCoordinate(x), windowCoordinate(y));
+}
+
 }  // namespace
 
-void shellBuiltinsInstall() { scriptProviderAdd(&shellIoProvider); }
+void shellBuiltinsInstall() {
+    scriptProviderAdd(&shellIoProvider);
+    objectsHooks.takeCommandEvents = playerTakeEvents;
+    objectsHooks.commandSetAxis = playerAxis;
+    objectsHooks.mousePosition = playerMouse;
+    objectsHooks.setMousePosition = playerSetMouse;
+}

@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "objects/hooks.h"
 #include "shell/command_sets.h"
 #include "shell/input.h"
+#include "shell/shell_builtins.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -151,6 +153,33 @@ TEST_F(CommandSetTest, NamedDevicesAndTheirSlots) {
     Vector4 axis = commandSetAxis(0);  // a mouse axis stays zero
     EXPECT_EQ(axis.x, 0.0f);
     EXPECT_EQ(axis.y, 0.0f);
+}
+
+TEST_F(CommandSetTest, PlayersTakeEventsThroughTheObjectsHooks) {
+    shellBuiltinsInstall();
+    load("BEGIN settings COMMANDS\n ATOM Fire = A\n ATOM Jump = B\nEND\n");
+    keys[keyB] = 1;
+    frame();
+    SharedArray<CommandEvent> events;
+    SharedArray<Atom> commandNames;
+    ASSERT_TRUE(objectsHooks.takeCommandEvents(0, &events, &commandNames));
+    ASSERT_EQ(events.count, 1);
+    EXPECT_EQ(events.data[0].command, 1);
+    EXPECT_EQ(events.data[0].state, 1);
+    ASSERT_EQ(commandNames.count, 2);
+    EXPECT_STREQ(atomName(commandNames.data[1]), "Jump");
+    arrayRelease(events);
+    arrayRelease(commandNames);
+    EXPECT_TRUE(objectsHooks.takeCommandEvents(1, &events, &commandNames));  // the empty last set
+    EXPECT_EQ(events.count, 0);
+    EXPECT_FALSE(objectsHooks.takeCommandEvents(2, &events, &commandNames));
+    Vector4 axis{};
+    EXPECT_FALSE(objectsHooks.commandSetAxis(-1, &axis));
+    input.mouseX = 7;
+    int32_t x = 0, y = 0;
+    objectsHooks.mousePosition(&x, &y);
+    EXPECT_EQ(x, 7);
+    objectsHooksReset();
 }
 
 TEST_F(CommandSetTest, NoGroupsGiveOneEmptySet) {

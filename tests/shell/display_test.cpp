@@ -22,8 +22,11 @@ uint32_t patternAt(int32_t x, int32_t y) {
     return 0xFF000000u | uint32_t((x * 4) & 0xFF) << 16 | uint32_t((y * 5) & 0xFF) << 8 | uint32_t((x + y) * 3 & 0xFF);
 }
 
+TargetView rendererTarget;  // where the renderer drew when the game's branch ran
+
 // The game's render branch: the pattern over the whole screen target.
 void drawPattern() {
+    rendererTarget = renderState.spanContext.currentTarget;
     const TargetView& t = renderGlobals.screenTarget;
     for (int32_t y = 0; y < t.height; y++) {
         auto* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(t.pixels) + y * t.pitch);
@@ -79,6 +82,9 @@ TEST(Display, WindowAtScaleOneAndTwo) {
         EXPECT_EQ(renderGlobals.screenTarget.height, 48);
         EXPECT_EQ(renderGlobals.screenTarget.pitch, scale == 2 ? 64 * 4 : s->pitch);
         EXPECT_EQ(consolesDrawn, 1);
+        // The renderer drew into the window, or into the back buffer at scale 2.
+        EXPECT_EQ(rendererTarget.pixels, scale == 2 ? display.backBuffer : s->pixels);
+        EXPECT_EQ(rendererTarget.width, 64);
         EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
     }
 }
