@@ -1,0 +1,339 @@
+#include "render/spans_blend.h"
+
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+
+#include <emmintrin.h>
+
+#include "render/render_state.h"
+#include "render/span_source.h"
+#include "render/texture.h"
+
+// Every blend span is one loop, spanBlend<Reader, Mode, Masked>: the reader
+// gives the source word of pixel i (and steps whatever it interpolates), the
+// mode's arithmetic combines it with the destination word. Masked twins write
+// the old word back where the test byte is 0, so the store stays unconditional
+// and the loop vectorises like its unmasked twin. "add" and "alpha" over rows
+// and flat colours, which the compiler does not vectorise well, have SSE2
+// forms four pixels at a time; their plain loops stay as scalar twins.
+
+namespace {
+
+// 22.10 values step with wrapping arithmetic.
+inline int32_t stepValue(int32_t value, int32_t step) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(step));
+}
+
+// A row of words: a blit or pattern row, or a composite's temporary row.
+struct RowReader {
+    const uint32_t* row;
+    RowReader(SpanSource* src, int32_t) : row(src->pixels) {}
+    uint32_t next(int32_t i) { return row[i]; }
+    __m128i next4(int32_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)); }
+    // Four pixels read before four are written match the one-by-one loop
+    // unless the destination starts inside the source row, after its start.
+    bool wideSafe(const uint32_t* d, int32_t n) const {
+        uintptr_t s = reinterpret_cast<uintptr_t>(row), t = reinterpret_cast<uintptr_t>(d);
+        return !(s < t && t < s + 4 * uintptr_t(n));
+    }
+    void finish(SpanSource*) {}
+};
+
+struct FlatReader {
+    uint32_t word;
+    FlatReader(SpanSource* src, int32_t) : word(src->flatValue) {}
+    uint32_t next(int32_t) { return word; }
+    __m128i next4(int32_t) { return _mm_set1_epi32(static_cast<int32_t>(word)); }
+    bool wideSafe(const uint32_t*, int32_t) const { return true; }
+    void finish(SpanSource*) {}
+};
+
+// Four interpolated channels (red, green, blue, alpha), clamped at the span
+// start so that a falling channel ends at 0.
+struct RampReader {
+    int32_t value[4];
+    int32_t step[4];
+    RampReader(SpanSource* src, int32_t n) {
+        for (int c = 0; c < 4; c++) {
+            step[c] = src->step[c];
+            value[c] = rampClampStart(src->value[c], step[c], n);
+        }
+    }
+    uint32_t next(int32_t) {
+        uint32_t s = rampWord(value);
+        for (int c = 0; c < 4; c++) value[c] = stepValue(value[c], step[c]);
+        return s;
+    }
+    void finish(SpanSource* src) {
+        for (int c = 0; c < 4; c++) src->value[c] = value[c];
+    }
+};
+
+// Texture coordinates: channel 0 the row, channel 1 the column, 22.10.
+struct TexelCoords {
+    int32_t row, column, rowStep, columnStep;
+    explicit TexelCoords(SpanSource* src)
+        : row(src->value[0]), column(src->value[1]), rowStep(src->step[0]), columnStep(src->step[1]) {}
+    void step() {
+        row = stepValue(row, rowStep);
+        column = stepValue(column, columnStep);
+    }
+    void finish(SpanSource* src) {
+        src->value[0] = row;
+        src->value[1] = column;
+    }
+};
+
+// Wrapped texel address with the source's masks, without the sampler.
+struct WrapReader {
+    TexelCoords at;
+    const uint32_t* pixels;
+    uint32_t rowMask, columnMask, rowShift;
+    WrapReader(SpanSource* src, int32_t)
+        : at(src), pixels(src->pixels), rowMask(src->rowWord), columnMask(src->columnWord),
+          rowShift(src->flags & sourceRowShiftMask) {}
+    uint32_t next(int32_t) {
+        uint32_t r = static_cast<uint32_t>(at.row >> 10) & rowMask;
+        uint32_t c = static_cast<uint32_t>(at.column >> 10) & columnMask;
+        at.step();
+        return pixels[(r << rowShift) + c];
+    }
+    void finish(SpanSource* src) { at.finish(src); }
+};
+
+// Clamped texel address: row and column limited to the bitmap.
+struct ClampReader {
+    TexelCoords at;
+    const uint32_t* pixels;
+    int32_t rowLimit, columnLimit;
+    uint32_t rowShift;
+    ClampReader(SpanSource* src, int32_t)
+        : at(src), pixels(src->pixels), rowLimit(static_cast<int32_t>(src->rowWord)),
+          columnLimit(static_cast<int32_t>(src->columnWord)), rowShift(src->flags & sourceRowShiftMask) {}
+    uint32_t next(int32_t) {
+        int32_t r = at.row >> 10, c = at.column >> 10;
+        r = r < 0 ? 0 : r > rowLimit ? rowLimit : r;
+        c = c < 0 ? 0 : c > columnLimit ? columnLimit : c;
+        at.step();
+        return pixels[(static_cast<uint32_t>(r) << rowShift) + static_cast<uint32_t>(c)];
+    }
+    void finish(SpanSource* src) { at.finish(src); }
+};
+
+// The sampler through its pointer.
+struct SamplerReader {
+    TexelCoords at;
+    SpanSource* src;
+    SamplerReader(SpanSource* s, int32_t) : at(s), src(s) {}
+    uint32_t next(int32_t) {
+        uint32_t w = src->sampler(src, at.row >> 10, at.column >> 10);
+        at.step();
+        return w;
+    }
+    void finish(SpanSource* s) { at.finish(s); }
+};
+
+template <class Reader, int32_t Mode, bool Masked>
+void spanBlendLoop(SpanContext* ctx, Reader& reader, int32_t n) {
+    BlendKeys keys{renderGlobals.colourKey, renderGlobals.cookieColour};
+    uint32_t* d = ctx->destination;
+    const uint8_t* pass = ctx->testBytes;
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t s = reader.next(i);
+        uint32_t v = pixelBlend<Mode>(s, d[i], keys);
+        if constexpr (Masked) v = pass[i] ? v : d[i];
+        d[i] = v;
+    }
+}
+
+// Per channel min(s + ((d * (256 - s.A)) >> 8), 255) on four pixels: the
+// channels widened to 16 bits (255 * 256 fits), scaled by each pixel's
+// 256 - s.A, narrowed and added with unsigned saturation.
+inline __m128i wideAlpha(__m128i s, __m128i d) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = _mm_sub_epi32(_mm_set1_epi32(256), _mm_srli_epi32(s, 24));
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a, a));
+    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a, a));
+    return _mm_adds_epu8(s, _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+}
+
+// Four test bytes as four word masks: all ones where the byte is 0.
+inline __m128i wideFailMask(const uint8_t* pass) {
+    int32_t bytes;
+    std::memcpy(&bytes, pass, 4);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i words = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+    return _mm_cmpeq_epi32(words, zero);
+}
+
+// "add" or "alpha" four pixels at a time, the rest one by one.
+template <class Reader, int32_t Mode, bool Masked>
+void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
+    Reader reader(src, n);
+    uint32_t* d = ctx->destination;
+    if (!reader.wideSafe(d, n)) {
+        spanBlendLoop<Reader, Mode, Masked>(ctx, reader, n);
+        return;
+    }
+    const uint8_t* pass = ctx->testBytes;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i* at = reinterpret_cast<__m128i*>(d + i);
+        __m128i dv = _mm_loadu_si128(at);
+        __m128i sv = reader.next4(i);
+        __m128i v = Mode == spanBlendAdd ? _mm_adds_epu8(sv, dv) : wideAlpha(sv, dv);
+        if constexpr (Masked) {
+            __m128i fail = wideFailMask(pass + i);
+            v = _mm_or_si128(_mm_and_si128(fail, dv), _mm_andnot_si128(fail, v));
+        }
+        _mm_storeu_si128(at, v);
+    }
+    const BlendKeys keys{};
+    for (; i < n; i++) {
+        uint32_t v = pixelBlend<Mode>(reader.next(i), d[i], keys);
+        if constexpr (Masked) v = pass[i] ? v : d[i];
+        d[i] = v;
+    }
+}
+
+template <class Reader, int32_t Mode, bool Masked>
+void spanBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
+    Reader reader(src, n);
+    spanBlendLoop<Reader, Mode, Masked>(ctx, reader, n);
+    reader.finish(src);
+}
+
+// The sampled texture spans call the sampler; the two samplers the renderer
+// has are recognised once a span and their addressing inlined.
+template <int32_t Mode, bool Masked>
+void spanBlendSampled(SpanContext* ctx, SpanSource* src, int32_t n) {
+    if (src->sampler == texelWrap) {
+        spanBlend<WrapReader, Mode, Masked>(ctx, src, n);
+    } else if (src->sampler == texelClamp) {
+        spanBlend<ClampReader, Mode, Masked>(ctx, src, n);
+    } else {
+        spanBlend<SamplerReader, Mode, Masked>(ctx, src, n);
+    }
+}
+
+// Source kinds of the blend tables.
+enum SpanKind : int32_t { kindRow, kindFlat, kindRamp, kindTexture, kindTextureWrap, kindCount };
+
+// The plain fill and copy are the C library's word fill and word copy (wchar_t
+// is a 32-bit word here), which run at memset speed; a copy whose rows
+// overlap keeps the one-by-one loop.
+static_assert(sizeof(wchar_t) == sizeof(uint32_t), "the word fill needs 32-bit wchar_t");
+
+void spanFillWords(SpanContext* ctx, SpanSource* src, int32_t n) {
+    if (n > 0) std::wmemset(reinterpret_cast<wchar_t*>(ctx->destination), static_cast<wchar_t>(src->flatValue), size_t(n));
+}
+
+void spanCopyWords(SpanContext* ctx, SpanSource* src, int32_t n) {
+    if (n <= 0) return;
+    uintptr_t s = reinterpret_cast<uintptr_t>(src->pixels), d = reinterpret_cast<uintptr_t>(ctx->destination);
+    size_t bytes = 4 * size_t(n);
+    if (s + bytes <= d || d + bytes <= s) {
+        std::wmemcpy(reinterpret_cast<wchar_t*>(ctx->destination), reinterpret_cast<const wchar_t*>(src->pixels),
+                     size_t(n));
+    } else if (s != d) {
+        spanBlend<RowReader, spanBlendCopy, false>(ctx, src, n);
+    }
+}
+
+template <int32_t Kind, int32_t Mode, bool Masked>
+void spanKindBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
+    if constexpr (Kind == kindFlat && Mode == spanBlendCopy && !Masked) spanFillWords(ctx, src, n);
+    else if constexpr (Kind == kindRow && Mode == spanBlendCopy && !Masked) spanCopyWords(ctx, src, n);
+    else if constexpr (Kind == kindRow) spanBlend<RowReader, Mode, Masked>(ctx, src, n);
+    else if constexpr (Kind == kindFlat) spanBlend<FlatReader, Mode, Masked>(ctx, src, n);
+    else if constexpr (Kind == kindRamp) spanBlend<RampReader, Mode, Masked>(ctx, src, n);
+    else if constexpr (Kind == kindTexture) spanBlendSampled<Mode, Masked>(ctx, src, n);
+    else spanBlend<WrapReader, Mode, Masked>(ctx, src, n);
+}
+
+// Which modes each source kind has: F a fused span, N draws nothing, E empty
+// (compilation then blends through a composite with the row entry).
+enum TableEntry : uint8_t { F, N, E };
+constexpr TableEntry tablePattern[kindCount][kBlendCount] = {
+    /* row     */ {N, F, F, F, F, F, F, F, F, F, F, F, F, F, N, N, N},
+    /* flat    */ {N, F, F, F, F, F, N, N, N, F, F, F, F, F, F, F, F},
+    /* ramp    */ {N, F, F, F, F, F, N, N, N, F, F, N, N, N, N, N, N},
+    /* texture */ {N, F, F, F, F, F, E, E, E, E, E, E, E, E, E, E, E},
+    /* wrap    */ {N, F, F, F, F, F, E, E, E, E, E, E, E, E, E, E, E},
+};
+
+// The kinds and modes with an SSE2 form.
+constexpr bool hasWideForm(int32_t kind, int32_t mode) {
+    return (kind == kindRow || kind == kindFlat) && (mode == spanBlendAdd || mode == spanBlendAlpha);
+}
+
+template <int32_t Kind, int32_t Mode, bool Masked>
+void spanKindBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
+    if constexpr (Kind == kindRow) spanBlendWide<RowReader, Mode, Masked>(ctx, src, n);
+    else spanBlendWide<FlatReader, Mode, Masked>(ctx, src, n);
+}
+
+template <int32_t Kind, int32_t Mode, bool Masked>
+constexpr SpanFunction tableEntry() {
+    constexpr TableEntry e = tablePattern[Kind][Mode];
+    if constexpr (e == F && hasWideForm(Kind, Mode)) return &spanKindBlendWide<Kind, Mode, Masked>;
+    else if constexpr (e == F) return &spanKindBlend<Kind, Mode, Masked>;
+    else if constexpr (e == N) return &spanNoop;
+    else return nullptr;
+}
+
+struct WideTwin {
+    SpanFunction wide, scalar;
+};
+template <int32_t Kind, int32_t Mode>
+constexpr WideTwin wideTwin(bool masked) {
+    return masked ? WideTwin{&spanKindBlendWide<Kind, Mode, true>, &spanKindBlend<Kind, Mode, true>}
+                  : WideTwin{&spanKindBlendWide<Kind, Mode, false>, &spanKindBlend<Kind, Mode, false>};
+}
+constexpr WideTwin wideTwins[] = {
+    wideTwin<kindRow, spanBlendAdd>(false),    wideTwin<kindRow, spanBlendAdd>(true),
+    wideTwin<kindRow, spanBlendAlpha>(false),  wideTwin<kindRow, spanBlendAlpha>(true),
+    wideTwin<kindFlat, spanBlendAdd>(false),   wideTwin<kindFlat, spanBlendAdd>(true),
+    wideTwin<kindFlat, spanBlendAlpha>(false), wideTwin<kindFlat, spanBlendAlpha>(true),
+};
+
+}  // namespace
+
+SpanFunction spanBlendScalarTwin(SpanFunction entry) {
+    for (const WideTwin& t : wideTwins)
+        if (t.wide == entry) return t.scalar;
+    return entry;
+}
+
+#define SPAN_BLEND_TABLE(K, M)                                                                  \
+    {                                                                                           \
+        tableEntry<K, 0, M>(), tableEntry<K, 1, M>(), tableEntry<K, 2, M>(),                    \
+            tableEntry<K, 3, M>(), tableEntry<K, 4, M>(), tableEntry<K, 5, M>(),                \
+            tableEntry<K, 6, M>(), tableEntry<K, 7, M>(), tableEntry<K, 8, M>(),                \
+            tableEntry<K, 9, M>(), tableEntry<K, 10, M>(), tableEntry<K, 11, M>(),              \
+            tableEntry<K, 12, M>(), tableEntry<K, 13, M>(), tableEntry<K, 14, M>(),             \
+            tableEntry<K, 15, M>(), tableEntry<K, 16, M>()                                      \
+    }
+
+SpanFunction spanTableScanline[kBlendCount] = SPAN_BLEND_TABLE(kindRow, false);
+SpanFunction spanTableFlat[kBlendCount] = SPAN_BLEND_TABLE(kindFlat, false);
+SpanFunction spanTableRamp[kBlendCount] = SPAN_BLEND_TABLE(kindRamp, false);
+SpanFunction spanTableTexture[kBlendCount] = SPAN_BLEND_TABLE(kindTexture, false);
+SpanFunction spanTableTextureWrap[kBlendCount] = SPAN_BLEND_TABLE(kindTextureWrap, false);
+SpanFunction spanTableScanlineMasked[kBlendCount] = SPAN_BLEND_TABLE(kindRow, true);
+SpanFunction spanTableFlatMasked[kBlendCount] = SPAN_BLEND_TABLE(kindFlat, true);
+SpanFunction spanTableRampMasked[kBlendCount] = SPAN_BLEND_TABLE(kindRamp, true);
+SpanFunction spanTableTextureMasked[kBlendCount] = SPAN_BLEND_TABLE(kindTexture, true);
+SpanFunction spanTableTextureWrapMasked[kBlendCount] = SPAN_BLEND_TABLE(kindTextureWrap, true);
+
+#undef SPAN_BLEND_TABLE
+
+int32_t rampClampStart(int32_t value, int32_t step, int32_t n) {
+    int64_t start = value;
+    int64_t end = start + static_cast<int64_t>(step) * n;
+    if (end < 0) start -= end;
+    if (start < 0) start = 0;
+    return start > INT32_MAX ? INT32_MAX : static_cast<int32_t>(start);
+}

@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "render/render_state.h"
+#include "render/span.h"
+#include "render/span_source.h"
+#include "render/spans_blend.h"
+#include "render/texture.h"
+
+namespace {
+
+uint32_t channel(uint32_t w, int c) { return (w >> (8 * c)) & 0xFFu; }
+
+// f(source channel, destination channel, source alpha) for each of the four
+// channels, alpha included.
+template <class F>
+uint32_t perChannel(uint32_t s, uint32_t d, F f) {
+    uint32_t out = 0;
+    for (int c = 0; c < 4; c++) {
+        int v = f(int(channel(s, c)), int(channel(d, c)), int(channel(s, 3)));
+        out |= uint32_t(v) << (8 * c);
+    }
+    return out;
+}
+
+// The blend modes written out one pixel at a time, straight from their rules.
+uint32_t blendByRule(int mode, uint32_t s, uint32_t d, uint32_t key, uint32_t cookie) {
+    int k = int(channel(s, 0)) % 32;
+    switch (mode) {
+    case 1: return s;
+    case 2: return perChannel(s, d, [](int a, int b, int) { return std::min(b + a, 255); });
+    case 3: return perChannel(s, d, [](int a, int b, int) { return std::max(b - a, 0); });
+    case 4: return perChannel(s, d, [](int a, int b, int) { return ((a + 1) * b) >> 8; });
+    case 5:
+        return perChannel(s, d, [](int a, int b, int sa) { return std::min(a + ((b * (256 - sa)) >> 8), 255); });
+    case 6: return s != key ? s : d;
+    case 7: return channel(s, 3) != 0 ? s : d;
+    case 8: return channel(s, 3) != 0 ? cookie : d;
+    case 9: return perChannel(s, d, [](int a, int b, int) { return std::min(a, b); });
+    case 10: return perChannel(s, d, [](int a, int b, int) { return std::max(a, b); });
+    case 11: return d & s;
+    case 12: return d | s;
+    case 13: return d ^ s;
+    case 14: return perChannel(s, d, [k](int, int b, int) { return b >> k; });
+    case 15: return uint32_t(uint64_t(d) << k);
+    case 16: return perChannel(s, d, [k](int, int b, int) { return ((b >> k) << k) & 0xFF; });
+    default: return d;
+    }
+}
+
+constexpr uint32_t kKey = 0xFF00FF00u;
+constexpr uint32_t kCookie = 0x80123456u;
+
+// Colour words that reach the corner cases: alpha 0, the key colour, channels
+// at 0 and 255.
+uint32_t randomColour(std::mt19937& rng) {
+    switch (rng() % 8) {
+    case 0: return rng() & 0x00FFFFFFu;
+    case 1: return kKey;
+    case 2: return rng() | 0xFF000000u;
+    case 3: return (rng() & 0x0F0F0F0Fu) | (rng() & 0x80808080u ? 0xF0F0F0F0u : 0);
+    default: return rng();
+    }
+}
+
+// A texture of 16 x 8 words; row shift 4, row mask 7, column mask 15.
+struct Texels {
+    uint32_t words[128];
+    explicit Texels(std::mt19937& rng) {
+        for (uint32_t& w : words) w = randomColour(rng);
+    }
+    uint32_t wrap(int32_t row, int32_t column) const { return words[((row & 7) << 4) + (column & 15)]; }
+    uint32_t clamp(int32_t row, int32_t column) const {
+        return words[(std::clamp(row, 0, 7) << 4) + std::clamp(column, 0, 15)];
+    }
+};
+
+uint32_t testSampler(const SpanSource* src, int32_t row, int32_t column) {
+    return src->pixels[((row * 3 + column) & 127)] ^ 0x01010101u;
+}
+
+enum class Source { row, flat, ramp, textureWrap, textureClamp, textureOther, wrapCopy };
+
+// One span's source and the words its pixels read.
+struct SourceCase {
+    SpanSource src{};
+    std::vector<uint32_t> row;
+    std::vector<uint32_t> words;
+    int32_t endValue[4] = {};  // the channel values the span must leave behind
+    int channels = 0;
+};
+
+int32_t rampStart(int64_t c, int64_t t, int64_t n) {
+    if (c + t * n < 0) c -= c + t * n;
+    return int32_t(std::max<int64_t>(c, 0));
+}
+
+uint32_t rampColour(const int64_t v[4]) {
+    auto ch = [](int64_t x) { return uint32_t(std::clamp<int64_t>(x >> 10, 0, 255)); };
+    return ch(v[3]) << 24 | ch(v[0]) << 16 | ch(v[1]) << 8 | ch(v[2]);
+}
+
+SourceCase makeSource(Source kind, int32_t n, std::mt19937& rng, const Texels& tex) {
+    SourceCase sc;
+    sc.words.resize(n);
+    switch (kind) {
+    case Source::row:
+        for (uint32_t& w : sc.words) w = randomColour(rng);
+        sc.row = sc.words;
+        sc.src.pixels = sc.row.data();
+        break;
+    case Source::flat:
+        sc.src.flatValue = randomColour(rng);
+        std::fill(sc.words.begin(), sc.words.end(), sc.src.flatValue);
+        break;
+    case Source::ramp: {
+        int64_t v[4];
+        sc.channels = 4;
+        for (int c = 0; c < 4; c++) {
+            sc.src.value[c] = int32_t(rng() % (500 * 1024)) - 100 * 1024;
+            sc.src.step[c] = int32_t(rng() % (80 * 1024)) - 40 * 1024;
+            v[c] = rampStart(sc.src.value[c], sc.src.step[c], n);
+            sc.endValue[c] = int32_t(v[c] + int64_t(sc.src.step[c]) * n);
+        }
+        for (uint32_t& w : sc.words) {
+            w = rampColour(v);
+            for (int c = 0; c < 4; c++) v[c] += sc.src.step[c];
+        }
+        break;
+    }
+    default: {
+        sc.channels = 2;
+        sc.src.pixels = const_cast<uint32_t*>(tex.words);
+        sc.src.rowWord = 7;
+        sc.src.columnWord = 15;
+        sc.src.flags = sourceInterpolatedFlag | sourceTextureFlag | sourceSampledFlag | 4;
+        sc.src.sampler = kind == Source::textureClamp ? texelClamp
+                         : kind == Source::textureOther ? testSampler
+                                                        : texelWrap;
+        int32_t r = int32_t(rng() % (40 * 1024)) - 15 * 1024, c = int32_t(rng() % (60 * 1024)) - 20 * 1024;
+        sc.src.value[0] = r;
+        sc.src.value[1] = c;
+        sc.src.step[0] = int32_t(rng() % 4096) - 2048;
+        sc.src.step[1] = int32_t(rng() % 8192) - 4096;
+        for (uint32_t& w : sc.words) {
+            w = kind == Source::textureClamp   ? tex.clamp(r >> 10, c >> 10)
+                : kind == Source::textureOther ? testSampler(&sc.src, r >> 10, c >> 10)
+                                               : tex.wrap(r >> 10, c >> 10);
+            r += sc.src.step[0];
+            c += sc.src.step[1];
+        }
+        sc.endValue[0] = r;
+        sc.endValue[1] = c;
+    }
+    }
+    return sc;
+}
+
+struct BlendTable {
+    const char* name;
+    SpanFunction* plain;
+    SpanFunction* masked;
+    Source source;
+    const char* pattern;  // per blend index: F fused, N spanNoop, E empty
+};
+
+const BlendTable kTables[] = {
+    {"scanline", spanTableScanline, spanTableScanlineMasked, Source::row, "NFFFFFFFFFFFFFNNN"},
+    {"flat", spanTableFlat, spanTableFlatMasked, Source::flat, "NFFFFFNNNFFFFFFFF"},
+    {"ramp", spanTableRamp, spanTableRampMasked, Source::ramp, "NFFFFFNNNFFNNNNNN"},
+    {"texture wrap", spanTableTexture, spanTableTextureMasked, Source::textureWrap, "NFFFFFEEEEEEEEEEE"},
+    {"texture clamp", spanTableTexture, spanTableTextureMasked, Source::textureClamp, "NFFFFFEEEEEEEEEEE"},
+    {"texture sampler", spanTableTexture, spanTableTextureMasked, Source::textureOther, "NFFFFFEEEEEEEEEEE"},
+    {"wrap copy", spanTableTextureWrap, spanTableTextureWrapMasked, Source::wrapCopy, "NFFFFFEEEEEEEEEEE"},
+};
+
+// Every entry of every blend table, its masked twin and their scalar twins,
+// on random spans, against the rule of its mode; masked spans leave failed
+// pixels alone and still step their interpolated channels.
+TEST(BlendSpans, EveryTableEntryFollowsItsRule) {
+    std::mt19937 rng(20261219);
+    Texels tex(rng);
+    renderGlobals.colourKey = kKey;
+    renderGlobals.cookieColour = kCookie;
+    for (const BlendTable& t : kTables) {
+        for (int mode = 0; mode < kBlendCount; mode++) {
+            SCOPED_TRACE(std::string(t.name) + " blend " + std::to_string(mode));
+            char want = t.pattern[mode];
+            for (SpanFunction* table : {t.plain, t.masked}) {
+                if (want == 'N') {
+                    EXPECT_EQ(table[mode], &spanNoop);
+                } else if (want == 'E') {
+                    EXPECT_EQ(table[mode], nullptr);
+                } else {
+                    ASSERT_NE(table[mode], nullptr);
+                    EXPECT_NE(table[mode], &spanNoop);
+                }
+            }
+            if (want != 'F') continue;
+            int pairs = 0;
+            while (pairs < 300) {
+                int32_t n = 1 + int32_t(rng() % 37);
+                pairs += n;
+                for (int run = 0; run < 4; run++) {
+                    bool masked = run & 1;
+                    SpanFunction f = (masked ? t.masked : t.plain)[mode];
+                    if (run >= 2) f = spanBlendScalarTwin(f);
+                    SourceCase sc = makeSource(t.source, n, rng, tex);
+                    std::vector<uint32_t> dst(n), want(n);
+                    std::vector<uint8_t> pass(n);
+                    for (int32_t i = 0; i < n; i++) {
+                        dst[i] = randomColour(rng);
+                        pass[i] = masked ? uint8_t(rng() % 3 == 0 ? 0 : 1 + rng() % 255) : 1;
+                        want[i] = pass[i] ? blendByRule(mode, sc.words[i], dst[i], kKey, kCookie) : dst[i];
+                    }
+                    SpanContext ctx{};
+                    ctx.destination = dst.data();
+                    ctx.testBytes = masked ? pass.data() : nullptr;
+                    f(&ctx, &sc.src, n);
+                    ASSERT_EQ(dst, want) << (masked ? "masked" : "unmasked") << (run >= 2 ? " scalar twin" : "");
+                    for (int c = 0; c < sc.channels; c++) EXPECT_EQ(sc.src.value[c], sc.endValue[c]) << c;
+                }
+            }
+        }
+    }
+}
+
+// One pixel through a row span: the worked examples of the blend rules.
+TEST(BlendSpans, WorkedExamples) {
+    renderGlobals.colourKey = 0xFF00FF00u;
+    renderGlobals.cookieColour = 0x11223344u;
+    struct Case {
+        int mode;
+        uint32_t s, d, want;
+    } cases[] = {
+        {2, 0x80FF8040u, 0x80804080u, 0xFFFFC0C0u},  // add saturates alpha and red
+        {5, 0x80FF0000u, 0xFF0000FFu, 0xFFFF007Fu},  // half alpha over blue
+        {5, 0x00000000u, 0x12345678u, 0x12345678u},  // transparent black keeps d
+        {5, 0xFF102030u, 0x12345678u, 0xFF102030u},  // opaque replaces d
+        {3, 0x10203040u, 0x80808080u, 0x70605040u},  // sub
+        {3, 0xFFFFFFFFu, 0x10203040u, 0x00000000u},  // sub stops at 0
+        {4, 0xFFFFFFFFu, 0x12345678u, 0x12345678u},  // mul by 255 keeps d
+        {4, 0x00000000u, 0x12345678u, 0x00000000u},  // mul by 0 clears
+        {6, 0xFF00FF00u, 0x12345678u, 0x12345678u},  // the key colour is not drawn
+        {6, 0x0000FF00u, 0x12345678u, 0x0000FF00u},  // differs from the key in alpha alone
+        {8, 0x01000000u, 0x12345678u, 0x11223344u},  // cookie wherever alpha is set
+        {8, 0x00FFFFFFu, 0x12345678u, 0x12345678u},
+        {14, 0x00000001u, 0x80402010u, 0x40201008u},  // shr 1 halves every channel
+        {14, 0x00000008u, 0xFFFFFFFFu, 0x00000000u},
+        {14, 0x00000028u, 0xFFFFFFFFu, 0x00000000u},  // 40 mod 32 = 8
+        {15, 0x00000004u, 0x01020304u, 0x10203040u},
+        {15, 0x00000004u, 0x00000010u, 0x00000100u},  // the bit moves into green
+        {16, 0x00000004u, 0x12345678u, 0x10305070u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        SpanFunction table = c.mode >= 14 ? spanTableFlat[c.mode] : spanTableScanline[c.mode];
+        uint32_t s = c.s, d = c.d;
+        SpanSource src{};
+        src.pixels = &s;
+        src.flatValue = s;
+        SpanContext ctx{};
+        ctx.destination = &d;
+        table(&ctx, &src, 1);
+        EXPECT_EQ(d, c.want) << std::hex << d;
+    }
+}
+
+// A row blended onto itself one word to the right reads each word after the
+// previous pixel wrote it, as one pixel at a time does.
+TEST(BlendSpans, OverlappingRowBlendsPixelByPixel) {
+    for (int mode : {1, 2, 5}) {
+        uint32_t row[12], want[12];
+        for (int i = 0; i < 12; i++) row[i] = want[i] = 0x01020304u * uint32_t(i + 1);
+        for (int i = 1; i < 12; i++) want[i] = blendByRule(mode, want[i - 1], want[i], 0, 0);
+        SpanSource src{};
+        src.pixels = row;
+        SpanContext ctx{};
+        ctx.destination = row + 1;
+        spanTableScanline[mode](&ctx, &src, 11);
+        EXPECT_EQ(std::vector<uint32_t>(row, row + 12), std::vector<uint32_t>(want, want + 12)) << mode;
+    }
+}
+
+// A falling channel is shifted to end at 0; a channel above 255 stays 255
+// and does not spill into its neighbour.
+TEST(BlendSpans, RampClampsItsChannels) {
+    SpanSource src{};
+    src.value[0] = 100 << 10;
+    src.step[0] = -(50 << 10);
+    src.value[1] = 300 << 10;
+    src.value[3] = 255 << 10;
+    uint32_t d[4] = {};
+    SpanContext ctx{};
+    ctx.destination = d;
+    spanTableRamp[1](&ctx, &src, 4);
+    EXPECT_EQ(d[0], 0xFFC8FF00u);
+    EXPECT_EQ(d[1], 0xFF96FF00u);
+    EXPECT_EQ(d[2], 0xFF64FF00u);
+    EXPECT_EQ(d[3], 0xFF32FF00u);
+}
+
+}  // namespace
