@@ -3,6 +3,7 @@
 #include "objects/objects_install.h"
 #include "render/render_install.h"
 #include "shell/game_loop.h"
+#include "shell/http_post.h"
 #include "shell/shell_builtins.h"
 #include "shell/sound.h"
 
@@ -15,4 +16,5 @@ void shellInstall() {
     gameLoopInstall();
     soundInstall();
     shellBuiltinsInstall();
+    httpPostInstall();
 }
