@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/atoms.h"
+#include "core/startup.h"
+#include "render/brush.h"
+#include "render/pass.h"
+#include "render/rect_draw.h"
 #include "render/render_state.h"
 #include "render/span.h"
 #include "render/span_source.h"
 #include "render/spans_test.h"
+#include "render/texture.h"
 
 namespace {
 
@@ -213,6 +220,104 @@ TEST(TestSpans, TestTextureWriteCompositeColoursAndStoresPassingPixels) {
     EXPECT_EQ(ctx.scratchRow, nullptr);
     EXPECT_EQ(testSource.pixels, testTexture);
     EXPECT_EQ(testSource.currentOp, &composite);
+}
+
+
+// Depth-tested rectangles through the current brush, pixel by pixel against
+// a plain depth-buffer model, for each test renderer: flat depth (none),
+// test texture plus depth ("fill", through the test-write composite) and
+// interpolated depth ("ramp"). Rectangles carry their depth in the pass's z
+// offset; the test texture is all zero, so every renderer sees the same
+// incoming values.
+class DepthRects : public ::testing::Test {
+protected:
+    static constexpr int32_t kW = 12, kH = 9;
+    std::vector<uint32_t> screen = std::vector<uint32_t>(kW * kH, 0);
+    Texture* depth = nullptr;
+    Texture* zeros = nullptr;
+
+    void SetUp() override {
+        coreStartup();
+        renderStartup();
+        renderGlobals.screenTarget = TargetView{screen.data(), kW * 4, kW, kH};
+        renderSetTarget(nullptr);
+        depth = textureCreate(kH, kW, atomIntern("depth"), nullptr);
+        zeros = textureCreate(kH, kW, atomIntern("zeros"), nullptr);
+        ASSERT_TRUE(depth && zeros);
+        renderSetTestTarget(depth);
+    }
+    void TearDown() override {
+        renderSetTestTarget(nullptr);
+        renderShutdown();
+    }
+};
+
+struct DepthDraw {
+    int32_t x0, y0, x1, y1;
+    uint32_t colour;
+    uint32_t z;
+    const char* test;  // keyword, "" for none
+    bool write;
+};
+
+TEST_F(DepthRects, OverlappingRectanglesMatchADepthBufferModel) {
+    const DepthDraw draws[] = {
+        {1, 1, 7, 6, 0xFFFF0000u, 10, "less", true},       // on the cleared buffer: drawn, depth 10
+        {4, 3, 11, 9, 0xFF0000FFu, 5, "less", true},       // behind the first where they overlap
+        {0, 0, 12, 9, 0xFF00FF00u, 7, "less", false},      // wherever the stored depth is below 7
+        {3, 2, 9, 8, 0xFFFFFFFFu, 10, "equal", true},      // only over the first rectangle's pixels
+        {-3, -2, 5, 4, 0xFF808080u, 5, "greater_equal", true},  // where stored >= 5, clipped
+        {6, 0, 12, 4, 0xFF123456u, 3, "", true},           // no test: drawn, depth 3
+        {2, 5, 10, 7, 0xFF654321u, 4, "not_equal", true},
+    };
+    for (const char* renderer : {"none", "fill", "ramp"}) {
+        SCOPED_TRACE(renderer);
+        std::fill(screen.begin(), screen.end(), 0u);
+        std::fill(depth->bitmap.pixels, depth->bitmap.pixels + kW * kH, 0u);
+        std::vector<uint32_t> wantColour(kW * kH, 0), wantDepth(kW * kH, 0);
+        for (const DepthDraw& d : draws) {
+            brushSetRenderer(atomIntern("fill"));
+            brushSetTest(d.test[0] ? atomIntern(d.test) : Atom(0));
+            brushSetTestRenderer(atomIntern(renderer));
+            brushSetWrite(d.write ? 1 : 0, atomIntern("test"));
+            renderSetColor(d.colour);
+            passSetTestTexture(0, zeros);
+            passGet(0)->zOffset = int32_t(d.z);
+            brushDrawRect(d.x0, d.y0, d.x1, d.y1, 0, 1, 2);
+            for (int32_t y = std::max(d.y0, 0); y < std::min(d.y1, kH); y++) {
+                for (int32_t x = std::max(d.x0, 0); x < std::min(d.x1, kW); x++) {
+                    uint32_t& stored = wantDepth[y * kW + x];
+                    std::string t = d.test;
+                    bool pass = t.empty() || (t == "less" && stored < d.z) || (t == "equal" && stored == d.z) ||
+                                (t == "greater_equal" && stored >= d.z) || (t == "not_equal" && stored != d.z);
+                    if (!pass) continue;
+                    wantColour[y * kW + x] = d.colour;
+                    if (d.write) stored = d.z;
+                }
+            }
+            ASSERT_EQ(screen, wantColour) << d.colour;
+            ASSERT_EQ(std::vector<uint32_t>(depth->bitmap.pixels, depth->bitmap.pixels + kW * kH), wantDepth);
+        }
+        brushClear(brushCurrent());
+    }
+}
+
+// A brush that tests draws nothing, and writes no depth, without a test
+// target at least as large as the target.
+TEST_F(DepthRects, NoDrawingWithoutALargeEnoughTestTarget) {
+    Texture* small = textureCreate(kH - 1, kW, atomIntern("small"), nullptr);
+    ASSERT_TRUE(small);
+    renderSetTestTarget(small);
+    brushSetRenderer(atomIntern("fill"));
+    brushSetTest(atomIntern("less"));
+    brushSetWrite(1, atomIntern("test"));
+    renderSetColor(0xFFFFFFFFu);
+    passGet(0)->zOffset = 1;
+    brushDrawRect(0, 0, kW, kH, 0, 1, 2);
+    EXPECT_EQ(screen, std::vector<uint32_t>(kW * kH, 0));
+    EXPECT_EQ(std::count(small->bitmap.pixels, small->bitmap.pixels + kW * (kH - 1), 0u), kW * (kH - 1));
+    renderSetTestTarget(depth);
+    brushClear(brushCurrent());
 }
 
 }  // namespace
