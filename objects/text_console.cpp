@@ -4,7 +4,13 @@
 
 #include "core/hooks.h"
 #include "core/memory.h"
+#include "core/int_math.h"
 #include "core/object_table.h"
+#include "render/brush.h"
+#include "render/rect_draw.h"
+#include "render/render_state.h"
+#include "render/text.h"
+#include "render/texture.h"
 #include "script/engine_kinds.h"
 
 ConsoleList consoleList;
@@ -57,7 +63,7 @@ void consoleInit(TextConsole* console) {
     console->fastRender = 0;
     console->visible = 1;
     console->next = nullptr;
-    console->font = nullptr;
+    console->font = 0;
     console->cellHeight = consoleDefaultCellHeight;
     console->cellWidth = consoleDefaultCellWidth;
 }
@@ -196,6 +202,134 @@ void consolePrint(TextConsole* console, const char* text, int32_t length) {
         runStart = i + 1;
     }
     consoleWriteRun(console, text + runStart, length - runStart);
+}
+
+void consoleSetFont(TextConsole* console, Texture* font) {
+    if (!console) return;
+    console->font = textureHandle(font);
+    console->cellWidth = consoleDefaultCellWidth;
+    console->cellHeight = consoleDefaultCellHeight;
+    if (!font) return;
+    static const uint8_t space = ' ';
+    int32_t width = fontTextWidth(font, &space, 1);
+    int32_t height = fontLineHeight(font);
+    // A font without a measure keeps the default cell: drawing divides by it.
+    if (width > 0 && height > 0) {
+        console->cellWidth = width;
+        console->cellHeight = height;
+    }
+}
+
+Texture* consoleFont(TextConsole* console) {
+    if (!console || !console->font) return nullptr;
+    Texture* font = textureFromHandle(console->font);
+    if (font && font->bitmap.pixels) return font;
+    consoleSetFont(console, nullptr);
+    return nullptr;
+}
+
+static uint32_t colourWord(int32_t a, int32_t r, int32_t g, int32_t b) {
+    return uint32_t(a & 0xFF) << 24 | uint32_t(r & 0xFF) << 16 | uint32_t(g & 0xFF) << 8 | uint32_t(b & 0xFF);
+}
+
+static int32_t clampCoordinate(int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+}
+
+struct ConsoleDrawWords {
+    Atom alpha, top;
+};
+
+// A background fill in the colour entry's background under the console's
+// opacity: plain copy when that is fully opaque, else the "alpha" blend.
+static void consoleFillBackground(const TextConsole* console, const ConsoleColour& entry,
+                                  const ConsoleDrawWords& words, int64_t x0, int64_t y0, int64_t x1,
+                                  int64_t y1) {
+    int32_t a = floatToInt(double(float(entry.background[3]) * console->opacity));
+    brushSetRenderer(0);
+    brushSetBlending(a == 255 ? 0 : words.alpha);
+    rectFill(clampCoordinate(x0), clampCoordinate(y0), clampCoordinate(x1), clampCoordinate(y1),
+             colourWord(a, entry.background[0], entry.background[1], entry.background[2]));
+}
+
+static const ConsoleColour& consoleEntry(const TextConsole* console, int32_t index) {
+    return console->colourEntries[index < 0 ? 0 : index >= consoleColourCount ? consoleColourCount - 1 : index];
+}
+
+// One row's cells from column to end as runs of one colour index.
+static void consoleDrawRow(const TextConsole* console, const ConsoleDrawWords& words, int32_t row,
+                           int32_t columnEnd) {
+    const uint8_t* chars = console->chars + size_t(row) * size_t(console->columns);
+    const int8_t* colours = console->colours + size_t(row) * size_t(console->columns);
+    int64_t y0 = int64_t(row - console->viewRow) * console->cellHeight;
+    int32_t run = console->viewColumn;
+    while (run < columnEnd) {
+        int32_t end = run + 1;
+        if (console->fastRender) end = columnEnd;
+        else
+            while (end < columnEnd && colours[end] == colours[run]) ++end;
+        int64_t x0 = int64_t(run - console->viewColumn) * console->cellWidth;
+        if (!console->fastRender) {
+            const ConsoleColour& entry = consoleEntry(console, colours[run]);
+            consoleFillBackground(console, entry, words, x0, y0, x0 + int64_t(end - run) * console->cellWidth,
+                                  y0 + console->cellHeight);
+            int32_t a = floatToInt(double(console->opacity * 255.0f));
+            renderSetColor(colourWord(a, entry.foreground[0], entry.foreground[1], entry.foreground[2]));
+            brushSetRenderer(0);
+            brushSetBlending(words.alpha);
+        }
+        textDraw(chars + run, end - run, clampCoordinate(x0), clampCoordinate(y0));
+        run = end;
+    }
+}
+
+void consoleDraw(TextConsole* console) {
+    if (!console || !console->visible) return;
+    renderStateReset();
+    viewportSet(console->x, console->y, clampCoordinate(int64_t(console->x) + console->width),
+                clampCoordinate(int64_t(console->y) + console->height));
+    originSet(console->x, console->y);
+
+    ConsoleDrawWords words = {atomIntern("alpha"), atomIntern("top")};
+    Texture* font = consoleFont(console);
+    brushSetTexture(font ? font : textureFromHandle(consoleList.defaultFont));
+    textSetAlignment(words.top);
+    textSetFont({});
+    textSetSpacing(0, 0, 0);
+
+    if (console->viewColumn < 0) console->viewColumn = 0;
+    if (console->viewRow < 0) console->viewRow = 0;
+    int32_t cellWidth = console->cellWidth > 0 ? console->cellWidth : consoleDefaultCellWidth;
+    int32_t cellHeight = console->cellHeight > 0 ? console->cellHeight : consoleDefaultCellHeight;
+    console->cellWidth = cellWidth;
+    console->cellHeight = cellHeight;
+    int64_t columnEnd = int64_t(console->width / cellWidth) + console->viewColumn + 1;
+    int64_t rowEnd = int64_t(console->height / cellHeight) + console->viewRow + 1;
+    if (columnEnd > console->columns) columnEnd = console->columns;
+    if (rowEnd > console->rows) rowEnd = console->rows;
+    for (int32_t row = console->viewRow; row < rowEnd; ++row) consoleDrawRow(console, words, row, int32_t(columnEnd));
+
+    // What the cells left uncovered gets entry 0's background.
+    int64_t coveredWidth = (columnEnd - console->viewColumn) * cellWidth;
+    int64_t coveredHeight = (rowEnd - console->viewRow) * cellHeight;
+    if (coveredWidth < 0) coveredWidth = 0;
+    if (coveredHeight < 0) coveredHeight = 0;
+    if (console->fastRender) {
+        brushSetRenderer(0);
+        rectFill(clampCoordinate(coveredWidth), 0, console->width, console->height, 0);
+        rectFill(0, clampCoordinate(coveredHeight), clampCoordinate(coveredWidth), console->height, 0);
+    } else {
+        const ConsoleColour& entry = console->colourEntries[0];
+        consoleFillBackground(console, entry, words, coveredWidth, 0, console->width, console->height);
+        consoleFillBackground(console, entry, words, 0, coveredHeight, coveredWidth, console->height);
+    }
+    renderStateReset();
+}
+
+void drawConsoles() {
+    renderSetTarget(nullptr);
+    consoleList.defaultFont = textureHandle(textureFindByName(atomIntern("SYSTEM_FONT")));
+    for (TextConsole* console = consoleList.head; console; console = console->next) consoleDraw(console);
 }
 
 static void consolePrintHook(void* console, const char* text, int32_t length) {

@@ -42,7 +42,9 @@ struct TextConsole {
     uint8_t fastRender;
     uint8_t visible;
     TextConsole* next;
-    Texture* font;  // null: the built-in font
+    // Handle of the font texture, 0 for the built-in font. A handle, not a
+    // pointer: textures are freed at every game start while consoles live on.
+    uint32_t font;
     int32_t cellHeight, cellWidth;
     uint32_t handle;  // object-table handle scripts hold
 };
@@ -50,7 +52,7 @@ struct TextConsole {
 struct ConsoleList {
     TextConsole* head;
     TextConsole* tail;
-    Texture* defaultFont;  // looked up anew by every drawConsoles
+    uint32_t defaultFont;  // "SYSTEM_FONT", looked up anew by every drawConsoles
 };
 
 extern ConsoleList consoleList;
@@ -78,6 +80,17 @@ void consoleTab(TextConsole* console);
 void consoleTabTo(TextConsole* console, int32_t k);
 // The column of stop k (k >= 0), saturated to the 32-bit range.
 int32_t consoleTabColumn(const TextConsole* console, int64_t k);
+
+// Takes a font texture (null: the built-in font) and its cell: the width of a
+// space and the line height, 8 x 16 when either is not positive.
+void consoleSetFont(TextConsole* console, Texture* font);
+// The console's own font texture; null for the built-in font. A font that was
+// freed or emptied since is forgotten here, with the cell back at 8 x 16.
+Texture* consoleFont(TextConsole* console);
+
+// Draws every visible console over the screen, first created underneath.
+void drawConsoles();
+void consoleDraw(TextConsole* console);
 
 // Fills the core's console hook so that log sinks print into their consoles.
 void textConsoleInstall();

@@ -7,6 +7,7 @@
 #include "render/pass.h"
 #include "render/rect_draw.h"
 #include "render/render_state.h"
+#include "render/text.h"
 #include "render/texture.h"
 #include "script/engine_kinds.h"
 #include "script/hooks.h"
@@ -75,4 +76,5 @@ void renderInstall() {
     EngineKindOps areaOps;
     areaOps.destroy = areaDestroy;
     engineKindSetOps(kindArea, areaOps);
+    textInstall();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -9,6 +10,10 @@
 #include "core/hooks.h"
 #include "core/log_sink.h"
 #include "core/object_table.h"
+#include "render/font.h"
+#include "render/render_state.h"
+#include "render/text.h"
+#include "render/texture.h"
 #include "script/engine_kinds.h"
 
 namespace {
@@ -168,6 +173,173 @@ TEST(TextConsole, LogSinksPrintIntoTheirConsole) {
     consolePrint(console, "x", 0);
     consolePrint(console, "x", -4);
     EXPECT_EQ(console->cursorColumn, 4);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int32_t screenW = 64, screenH = 48;
+
+struct ConsoleScreen : ::testing::Test {
+    std::vector<uint32_t> screen;
+    Texture* builtIn = nullptr;
+
+    void SetUp() override {
+        screen.assign(size_t(screenW * screenH), 0);
+        renderGlobals.screenTarget = {screen.data(), screenW * 4, screenW, screenH};
+        renderHooks.textStateReset = textStateReset;
+        renderStartup();
+        builtIn = systemFontCreate();
+        // Earlier tests' consoles stay on the list: hide them.
+        for (TextConsole* c = consoleList.head; c; c = c->next) c->visible = 0;
+    }
+    void TearDown() override {
+        for (TextConsole* c = consoleList.head; c; c = c->next) c->visible = 0;
+        renderShutdown();
+        textStateFree();
+    }
+    uint32_t at(int32_t x, int32_t y) const { return screen[size_t(y * screenW + x)]; }
+    // The built-in font's pixel (x, y) of the cell of a code.
+    uint32_t glyph(const Texture* font, uint8_t code, int32_t x, int32_t y) const {
+        const Bitmap& b = font->bitmap;
+        return b.pixels[size_t(((code >> 4) * b.frameHeight + y) * b.width + (code & 15) * b.frameWidth + x)];
+    }
+};
+
+// "ab" in colour 1 and "cde" in colour 2 on row 0 of a 5 x 3 console at
+// (4, 6) whose rectangle is 44 x 40: two and a half rows, a strip on the right.
+TextConsole* makeColouredConsole() {
+    TextConsole* console = createConsole(atomIntern("draw"), 5, 3);
+    console->x = 4;
+    console->y = 6;
+    console->width = 44;
+    console->height = 40;
+    console->colourEntries[1] = {{10, 20, 30, 255}, {255, 0, 0}};
+    console->colourEntries[2] = {{40, 50, 60, 255}, {0, 255, 0}};
+    console->currentColour = 1;
+    consolePrint(console, "ab", 2);
+    console->currentColour = 2;
+    consolePrint(console, "cde", 3);
+    return console;
+}
+
+TEST_F(ConsoleScreen, DrawsRunsOfColourWithTheBuiltInFont) {
+    TextConsole* console = makeColouredConsole();
+    drawConsoles();
+    const uint32_t background[3] = {0xFF000000u, 0xFF0A141Eu, 0xFF28323Cu};
+    for (int32_t y = 0; y < screenH; ++y) {
+        for (int32_t x = 0; x < screenW; ++x) {
+            int32_t cx = x - console->x, cy = y - console->y;
+            uint32_t expected = 0;  // outside the console's rectangle
+            if (cx >= 0 && cx < console->width && cy >= 0 && cy < console->height) {
+                expected = background[0];  // blank cells and the uncovered strip
+                if (cx < 40) {
+                    int32_t column = cx / 8, row = cy / 16;
+                    int32_t colour = console->colours[row * 5 + column];
+                    uint8_t code = console->chars[row * 5 + column];
+                    expected = glyph(builtIn, code, cx % 8, cy % 16) ? 0xFFFFFFFFu : background[colour];
+                }
+            }
+            ASSERT_EQ(at(x, y), expected) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(ConsoleScreen, OpacityAndFastRender) {
+    TextConsole* console = makeColouredConsole();
+    std::fill(screen.begin(), screen.end(), 0xFF808080u);
+    console->opacity = 0.5f;  // backgrounds at alpha 127 through the "alpha" blend
+    drawConsoles();
+    // Colour 1's background (alpha 127, 10, 20, 30) over grey 128.
+    auto blend = [](uint32_t s, uint32_t d) {
+        uint32_t out = 0, a = s >> 24;
+        for (int shift = 0; shift < 32; shift += 8) {
+            uint32_t v = (s >> shift & 0xFF) + (((d >> shift & 0xFF) * (256 - a)) >> 8);
+            out |= (v > 255 ? 255 : v) << shift;
+        }
+        return out;
+    };
+    EXPECT_EQ(at(console->x, console->y), blend(0x7F0A141Eu, 0xFF808080u));
+    EXPECT_EQ(at(console->x + 43, console->y + 39), blend(0x7F000000u, 0xFF808080u));
+    EXPECT_EQ(at(console->x + 44, console->y), 0xFF808080u);
+
+    console->fastRender = 1;  // no backgrounds: the font's cells are copied as they are
+    std::fill(screen.begin(), screen.end(), 0xFF808080u);
+    drawConsoles();
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            ASSERT_EQ(at(console->x + x, console->y + y), glyph(builtIn, uint8_t("abcde"[x / 8]), x % 8, y)) << x << "," << y;
+    EXPECT_EQ(at(console->x + 41, console->y), 0u);  // the strip gets colour word 0
+    console->visible = 0;
+    std::fill(screen.begin(), screen.end(), 0xFF808080u);
+    drawConsoles();
+    EXPECT_EQ(at(console->x, console->y), 0xFF808080u);
+}
+
+// A font texture of 4 x 8 cells, 16 columns by 8 rows of frames.
+Texture* makeSmallFont(Atom library) {
+    Texture* font = textureCreate(64, 64, atomIntern("small"), nullptr);
+    font->library = library;
+    for (int32_t i = 0; i < 64 * 64; ++i) font->bitmap.pixels[i] = 0xFF00FF00u;
+    bitmapSetFrameGrid(&font->bitmap, 4, 8, 0, 0);
+    return font;
+}
+
+TEST_F(ConsoleScreen, AConsoleOutlivesItsFont) {
+    enum Free { freeAll, freeLibrary, dropPixels };
+    for (Free how : {freeAll, freeLibrary, dropPixels}) {
+        SCOPED_TRACE(int(how));
+        Atom library = atomIntern("fonts");
+        TextConsole* console = createConsole(atomIntern("fonted"), 4, 1);
+        console->width = 32;
+        console->height = 16;
+        Texture* font = makeSmallFont(library);
+        consoleSetFont(console, font);
+        EXPECT_EQ(consoleFont(console), font);
+        EXPECT_EQ(console->cellWidth, 4);
+        EXPECT_EQ(console->cellHeight, 8);
+        consolePrint(console, "AB", 2);
+        if (how == freeAll) {
+            textureFreeAll();
+            builtIn = systemFontCreate();
+        } else if (how == freeLibrary) {
+            textureFreeLibrary(library);
+        } else {
+            textureDropPixels(font);
+        }
+        std::fill(screen.begin(), screen.end(), 0u);
+        drawConsoles();  // with the built-in font, not the freed one
+        EXPECT_EQ(console->font, 0u);
+        EXPECT_EQ(consoleFont(console), nullptr);
+        EXPECT_EQ(console->cellWidth, 8);
+        EXPECT_EQ(console->cellHeight, 16);
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+                ASSERT_EQ(at(x, y), glyph(builtIn, uint8_t("AB"[x / 8]), x % 8, y) ? 0xFFFFFFFFu : 0xFF000000u)
+                    << x << "," << y;
+        console->visible = 0;
+    }
+}
+
+TEST_F(ConsoleScreen, FontsWithoutACellKeepTheDefaultCell) {
+    TextConsole* console = createConsole(atomIntern("cells"), 4, 4);
+    Texture* flat = textureCreate(8, 8, atomIntern("flat"), nullptr);  // no frame grid: cells of 0
+    consoleSetFont(console, flat);
+    EXPECT_EQ(consoleFont(console), flat);
+    EXPECT_EQ(console->cellWidth, 8);
+    EXPECT_EQ(console->cellHeight, 16);
+    consoleSetFont(console, makeSmallFont(0));
+    EXPECT_EQ(console->cellWidth, 4);
+    consoleSetFont(console, nullptr);
+    EXPECT_EQ(console->cellWidth, 8);
+    EXPECT_EQ(console->cellHeight, 16);
+    console->autoscroll = 1;
+    console->cellHeight = 0;  // a cell set to 0 by other means still divides safely
+    consolePrint(console, "\n\n\n", 3);
+    drawConsoles();
+    EXPECT_EQ(console->cellHeight, 16);
+    console->visible = 0;
 }
 
 }  // namespace
