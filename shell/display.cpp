@@ -13,7 +13,7 @@
 #include "shell/startup.h"
 
 DisplayHooks displayHooks;
-DisplayState display = {nullptr, 1, 0, nullptr};
+DisplayState display = {nullptr, 1, 0, nullptr, 0, 0};
 
 namespace {
 
@@ -31,6 +31,7 @@ bool windowFits(int32_t scale) {
 void backBufferFree() {
     free(display.backBuffer);
     display.backBuffer = nullptr;
+    display.backBufferWidth = display.backBufferHeight = 0;
 }
 
 // At scale 2 the back buffer comes first, so a failed allocation leaves a
@@ -41,7 +42,10 @@ int32_t backBufferPrepare(int32_t scale) {
     if (!windowFits(2)) return 1;
     size_t words = size_t(startupState.screenX) * size_t(startupState.screenY);
     display.backBuffer = static_cast<uint32_t*>(calloc(words, sizeof(uint32_t)));
-    return display.backBuffer ? 2 : 1;
+    if (!display.backBuffer) return 1;
+    display.backBufferWidth = startupState.screenX;
+    display.backBufferHeight = startupState.screenY;
+    return 2;
 }
 
 void builtinSysTitle(CallRecord* record) { displaySetCaption(callArgText(0, record)); }
@@ -91,8 +95,10 @@ void displaySetScreenTarget() {
     t.width = minInt(startupState.screenX, surface->w / scale);
     t.height = minInt(startupState.screenY, surface->h / scale);
     if (scale == 2) {
+        t.width = minInt(t.width, display.backBufferWidth);
+        t.height = minInt(t.height, display.backBufferHeight);
         t.pixels = display.backBuffer;
-        t.pitch = ptrdiff_t(startupState.screenX) * 4;
+        t.pitch = ptrdiff_t(display.backBufferWidth) * 4;
     } else {
         t.pixels = static_cast<uint32_t*>(surface->pixels);
         t.pitch = surface->pitch;
@@ -102,12 +108,12 @@ void displaySetScreenTarget() {
 void presentDoublePixels() {
     SDL_Surface* surface = display.videoSurface;
     if (display.windowScale != 2 || !display.backBuffer || !surface || !surface->pixels) return;
-    int32_t width = minInt(startupState.screenX, surface->w / 2);
-    int32_t height = minInt(startupState.screenY, surface->h / 2);
+    int32_t width = minInt(display.backBufferWidth, surface->w / 2);
+    int32_t height = minInt(display.backBufferHeight, surface->h / 2);
     ptrdiff_t pitch = surface->pitch;
     for (int32_t y = 0; y < height; y++) {
-        const uint32_t* from = display.backBuffer + size_t(y) * size_t(startupState.screenX);
-        auto* top = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + 2 * y * pitch);
+        const uint32_t* from = display.backBuffer + size_t(y) * size_t(display.backBufferWidth);
+        auto* top = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(2) * y * pitch);
         auto* bottom = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(top) + pitch);
         for (int32_t x = 0; x < width; x++) {
             uint32_t c = from[x];

@@ -30,6 +30,8 @@ struct DisplayState {
     int32_t windowScale;        // 1 or 2: window pixels per game pixel along each axis
     uint8_t hardwareScreen;     // the surface was asked for as a double-buffered hardware surface
     uint32_t* backBuffer;       // ScreenX x ScreenY colour words, only at scale 2
+    int32_t backBufferWidth;    // its size when it was made; rows are this many words
+    int32_t backBufferHeight;
 };
 
 extern DisplayState display;

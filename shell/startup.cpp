@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include <string>
@@ -56,7 +57,9 @@ int32_t settingInt(const char* key, int32_t fallback) {
 // configuration is a text file the user may edit.
 int32_t screenSize(const char* key, int32_t current) {
     int32_t v = settingInt(key, current);
-    return v >= 1 && v <= startupMaxScreenSize ? v : current;
+    if (v >= 1 && v <= startupMaxScreenSize) return v;
+    fprintf(stderr, "tolmi: VISUAL %s = %d is outside 1..%d; %d is used\n", key, v, startupMaxScreenSize, current);
+    return current;
 }
 
 bool rowInstalls(DataRecord* main) {
