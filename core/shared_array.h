@@ -310,3 +310,33 @@ template <typename R>
 inline void textSlotsCopy(int32_t n, const R* source, R* target) {
     for (int32_t i = 0; i < n; i++) arrayShareAssign(target[i], source[i]);
 }
+
+// Frees the record's block without a share test (for blocks the caller alone
+// owns) and empties the record.
+template <typename T>
+inline void arrayFreePair(SharedArray<T>& a) {
+    if (a.data) memFree(a.data);
+    a.data = nullptr;
+    a.count = 0;
+}
+template <typename T>
+inline void arrayFreePairKeep(SharedArray<T>& a) { arrayFreePair(a); }
+
+// Empties the array but keeps a block: the caller's own block shrinks to no
+// elements, a missing one is made.
+template <typename T>
+inline void arrayEmptyInts(SharedArray<T>& a) {
+    if (a.data) {
+        arrayResizeUnique(a, 0);
+    } else {
+        a.data = static_cast<T*>(memAllocDefault(0));
+    }
+    a.count = 0;
+}
+
+// Drops one share of the record's block; true when the caller held the last
+// one and must free the block. The record is left as it is.
+template <typename T>
+inline bool blockDropShare(const SharedArray<T>& a) {
+    return a.data && memRelease(a.data);
+}

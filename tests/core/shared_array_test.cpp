@@ -222,4 +222,26 @@ TEST(SharedArrayDeathTest, GrowthPastA32BitSizeIsRefused) {
         "tolmi: memory request too large");
 }
 
+TEST(SharedArrayOwned, FreeEmptyAndDropShare) {
+    int32_t live = memLiveBlockCount();
+    SharedArray<int32_t> none;
+    arrayFreePair(none);
+    EXPECT_EQ(none.count, 0);
+    arrayEmptyInts(none);  // no block: an empty one is made
+    EXPECT_NE(none.data, nullptr);
+    EXPECT_EQ(none.count, 0);
+    arrayFreePairKeep(none);
+    EXPECT_EQ(none.data, nullptr);
+
+    SharedArray<int32_t> a;
+    arrayInit(a, 3);
+    memShare(a.data);  // shared once
+    EXPECT_FALSE(blockDropShare(a));
+    EXPECT_EQ(memShareCount(a.data), 0);
+    EXPECT_TRUE(blockDropShare(a));
+    arrayFreePair(a);
+    EXPECT_EQ(a.data, nullptr);
+    EXPECT_EQ(memLiveBlockCount(), live);
+}
+
 }  // namespace

@@ -1,0 +1,357 @@
+#include "render/texture_library.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "core/shared_string.h"
+#include "data/chunk_stream.h"
+#include "data/path.h"
+#include "data/save_folders.h"
+#include "data/vfs.h"
+#include "render/texture.h"
+#include "script/call_record.h"
+#include "script/engine_kinds.h"
+
+namespace {
+
+constexpr int32_t kTmgChunkSize = 8192;
+constexpr int32_t kTgaHeaderSize = 18;
+
+std::string atomText(Atom a) { return a ? atomName(a) : ""; }
+
+// A library name may hold sub-folders, but no part may be "..", empty or
+// carry a device; names and formats are single plain names.
+bool libraryNameSafe(const std::string& name) {
+    if (name.empty()) return true;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        std::string part = name.substr(start, end - start);
+        if (!pathIsPlainName(part.c_str())) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+size_t pixelCount(const Bitmap* b) { return size_t(b->width) * size_t(b->height); }
+
+// A fresh bitmap of the size with zeroed pixels, or false when refused.
+bool bitmapFresh(Bitmap* b, int32_t width, int32_t height) {
+    bitmapFreePixels(b);
+    return width > 0 && height > 0 && bitmapAlloc(b, width, height);
+}
+
+// Frame fields a file gives must agree with the sizes; otherwise the grid
+// is rebuilt from the shift and rows, clamped.
+void frameGridCheck(Bitmap* b) {
+    if (b->frameTotal == 0) return;
+    int32_t shift = b->frameShift, rows = b->frameRows;
+    bool consistent = shift >= 0 && shift <= 30 && rows >= 1 && (b->width >> shift) >= 1 &&
+                      b->height / rows >= 1 && int64_t(rows) << shift == b->frameTotal &&
+                      b->frameWidth == (b->width >> shift) && b->frameHeight == b->height / rows &&
+                      b->frameColumnMask == (1 << shift) - 1;
+    if (!consistent) bitmapSetFrameGrid(b, shift, rows > b->height ? b->height : rows, b->cellWidth, b->cellHeight);
+}
+
+}  // namespace
+
+std::string textureLibraryFolder(Atom library) {
+    std::string name = atomText(library);
+    if (!libraryNameSafe(name)) return "";
+    SharedString dir = resourceTextureDir();
+    std::string folder = stringChars(dir);
+    arrayRelease(dir);
+    if (name.empty()) return folder;
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder + name;
+}
+
+// ---- tmg ----
+
+bool tmgWrite(const Bitmap* b, ChunkStream* stream) {
+    for (const char* option : {"rle", "huffman", "char"}) streamSetOption(stream, atomIntern(option));
+    streamSetChunkSize(stream, kTmgChunkSize);
+    const int32_t header[11] = {b->width,      b->height,     b->frameTotal, b->frameWidth,
+                                b->frameHeight, b->cellWidth, b->cellHeight, b->frameShift,
+                                b->frameColumnMask, b->frameRows, int32_t(b->keyColour)};
+    for (int32_t v : header) {
+        if (!streamWriteInts(stream, &v, 1)) return false;
+    }
+    size_t n = b->pixels ? pixelCount(b) : 0;
+    if (n > size_t(INT32_MAX)) return false;
+    std::vector<uint8_t> plane(n);
+    for (int shift : {16, 8, 0, 24}) {
+        for (int32_t y = 0; y < b->height && n; y++) {
+            const uint32_t* row = b->pixels + size_t(y) * size_t(b->width);
+            uint8_t* out = plane.data() + size_t(y) * size_t(b->width);
+            for (int32_t x = 0; x < b->width; x++) out[x] = uint8_t(row[x] >> shift);
+        }
+        if (!streamWrite(stream, streamTypeChar, plane.data(), int32_t(n))) return false;
+    }
+    return true;
+}
+
+bool tmgRead(ChunkStream* stream, Bitmap* b) {
+    bitmapFreePixels(b);
+    int32_t h[11];
+    for (int32_t& v : h) {
+        if (!streamReadInts(stream, &v, 1)) return false;
+    }
+    Bitmap read = *b;
+    read.pixels = nullptr;
+    if (!bitmapFresh(&read, h[0], h[1])) return false;
+    read.frameTotal = h[2], read.frameWidth = h[3], read.frameHeight = h[4];
+    read.cellWidth = h[5], read.cellHeight = h[6];
+    read.frameShift = h[7], read.frameColumnMask = h[8], read.frameRows = h[9];
+    read.keyColour = uint32_t(h[10]);
+    frameGridCheck(&read);
+    size_t n = pixelCount(&read);
+    std::vector<uint8_t> planes(n * 4);
+    bool whole = true;
+    for (int p = 0; p < 4 && whole; p++) whole = streamRead(stream, streamTypeChar, planes.data() + n * size_t(p), int32_t(n));
+    // Planes that end early leave the pixels as the fresh block had them.
+    if (whole) {
+        const uint8_t *r = planes.data(), *g = r + n, *bl = g + n, *a = bl + n;
+        for (size_t i = 0; i < n; i++)
+            read.pixels[i] = uint32_t(a[i]) << 24 | uint32_t(r[i]) << 16 | uint32_t(g[i]) << 8 | bl[i];
+    }
+    bitmapSetPowerOfTwo(&read);
+    *b = read;
+    return true;
+}
+
+// ---- TGA ----
+
+static int32_t readU16(const uint8_t* p) { return int32_t(p[0] | p[1] << 8); }
+
+bool tgaDecode(const uint8_t* bytes, int64_t count, Bitmap* b) {
+    bitmapFreePixels(b);
+    b->powerOfTwo = 0;
+    if (count < kTgaHeaderSize) return false;
+    int32_t idLength = bytes[0];
+    int32_t colourMapType = bytes[1];
+    int32_t width = int16_t(readU16(bytes + 12));
+    int32_t height = int16_t(readU16(bytes + 14));
+    if (bytes[2] != 2 || colourMapType != 0 || bytes[16] < 32 || width < 0 || height < 0) return false;
+    Bitmap read = *b;
+    read.pixels = nullptr;
+    if (!bitmapFresh(&read, width, height)) return false;
+    read.frameTotal = 0, read.frameShift = 0, read.frameColumnMask = 0, read.frameRows = 1;
+    read.frameWidth = width, read.frameHeight = height;
+    // The pixels follow the image identification field.
+    int64_t at = kTgaHeaderSize + idLength;
+    size_t rowBytes = size_t(width) * 4;
+    for (int32_t i = 1; i <= height; i++) {
+        if (at + int64_t(rowBytes) > count) break;
+        memcpy(read.pixels + size_t(height - i) * size_t(width), bytes + at, rowBytes);
+        at += int64_t(rowBytes);
+    }
+    read.keyColour = read.pixels[0];
+    bitmapSetPowerOfTwo(&read);
+    *b = read;
+    return true;
+}
+
+std::string tgaEncode(const Bitmap* b) {
+    if (!b->pixels || b->width > 32767 || b->height > 32767 || b->width < 0 || b->height < 0) return "";
+    std::string out(kTgaHeaderSize, '\0');
+    out[2] = 2;
+    out[12] = char(b->width & 0xff), out[13] = char(b->width >> 8);
+    out[14] = char(b->height & 0xff), out[15] = char(b->height >> 8);
+    out[16] = 32;
+    size_t rowBytes = size_t(b->width) * 4;
+    out.reserve(out.size() + rowBytes * size_t(b->height));
+    for (int32_t i = 1; i <= b->height; i++) {
+        const uint32_t* row = b->pixels + size_t(b->height - i) * size_t(b->width);
+        for (int32_t x = 0; x < b->width; x++) {
+            uint32_t c = row[x];
+            const char px[4] = {char(c & 0xff), char(c >> 8 & 0xff), char(c >> 16 & 0xff), char(c >> 24)};
+            out.append(px, 4);
+        }
+    }
+    return out;
+}
+
+bool tgaRead(Bitmap* b, const char* path) {
+    VfsFile* file = vfsOpenFile(nullptr, path);
+    SharedString bytes = file ? vfsReadAll(file) : SharedString{};
+    if (file) vfsReleaseFile(file);
+    bool ok = bytes.size > 0 && tgaDecode(reinterpret_cast<const uint8_t*>(bytes.text), bytes.size - 1, b);
+    if (bytes.size == 0) bitmapFreePixels(b);
+    arrayRelease(bytes);
+    return ok;
+}
+
+bool tgaWrite(const char* path, const Bitmap* b) {
+    std::string bytes = tgaEncode(b);
+    if (bytes.empty()) return false;
+    VfsFile* file = vfsOpenFile(nullptr, path);
+    if (!file) return false;
+    bool ok = vfsFileReplace(file, bytes.data(), int64_t(bytes.size()));
+    vfsReleaseFile(file);
+    return ok;
+}
+
+// ---- frame descriptors ----
+
+void frameDescriptorApply(Bitmap* b, const char* text) {
+    b->frameHeight = b->height, b->frameTotal = 0, b->frameWidth = b->width;
+    b->frameShift = 0, b->frameColumnMask = 0, b->frameRows = 1;
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* p = text ? text : ""; *p; p++) {
+        if (charIsBlank(*p)) {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += *p;
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    if (words.size() < 2) return;
+    // Rows below 1 and shifts past the width are clamped as for any grid.
+    bitmapSetFrameGrid(b, atoi(words[0].c_str()), atoi(words[1].c_str()), 0, 0);
+    if (words.size() >= 4) {
+        b->cellWidth = atoi(words[2].c_str());
+        b->cellHeight = atoi(words[3].c_str());
+    }
+}
+
+// ---- libraries ----
+
+namespace {
+
+struct ListedImage {
+    std::string base;
+    Atom name;
+};
+
+// The file's base name and whether its extension is the one given, exactly.
+bool imageName(const char* entry, const char* extension, std::string* base) {
+    const char* dot = strrchr(entry, '.');
+    if (!dot || strcmp(dot + 1, extension) != 0) return false;
+    *base = std::string(entry, size_t(dot - entry));
+    return true;
+}
+
+// The bitmap becomes a texture of the library at the head of the list.
+void textureAdopt(Bitmap* bitmap, const std::string& base, Atom library) {
+    Texture* t = textureCreate(1, 1, atomIntern(base.c_str()), nullptr);
+    if (!t) {
+        bitmapFreePixels(bitmap);
+        return;
+    }
+    bitmapFreePixels(&t->bitmap);
+    t->bitmap = *bitmap;
+    t->library = library;
+    bitmapInit(bitmap);
+}
+
+}  // namespace
+
+void textureLoadLibrary(Atom library) {
+    std::string folder = textureLibraryFolder(library);
+    if (folder.empty() && library) return;
+    VfsDir* dir = vfsOpenDir(nullptr, (folder + "/").c_str());
+    if (!dir) return;
+    std::vector<ListedImage> tgas, tmgs;
+    if (vfsDirList(dir)) {
+        for (int32_t i = 0; i < vfsDirEntryCount(dir); i++) {
+            const char* entry = vfsDirEntryName(dir, i);
+            std::string base;
+            if (imageName(entry, "tga", &base)) tgas.push_back({base, 0});
+            if (imageName(entry, "tmg", &base)) tmgs.push_back({base, 0});
+        }
+    }
+    vfsReleaseDir(dir);
+    Bitmap bitmap;
+    bitmapInit(&bitmap);
+    for (const ListedImage& tmg : tmgs) {
+        for (size_t k = 0; k < tgas.size(); k++) {
+            if (tgas[k].base != tmg.base) continue;
+            tgas[k] = tgas.back();  // the last name takes its place
+            tgas.pop_back();
+            break;
+        }
+        ChunkStream* stream = streamOpenPath((folder + "/" + tmg.base + ".tmg").c_str());
+        if (!stream) continue;
+        if (tmgRead(stream, &bitmap) && bitmap.pixels) textureAdopt(&bitmap, tmg.base, library);
+        streamClose(stream);
+    }
+    for (const ListedImage& tga : tgas) {
+        std::string stem = folder + "/" + tga.base;
+        if (!tgaRead(&bitmap, (stem + ".tga").c_str()) || !bitmap.pixels) continue;
+        SharedString descriptor = readWholeFile((stem + ".txt").c_str());
+        frameDescriptorApply(&bitmap, stringChars(descriptor));
+        arrayRelease(descriptor);
+        if (ChunkStream* out = streamCreate((stem + ".tmg").c_str())) {
+            if (tmgWrite(&bitmap, out)) {
+                streamFlushClose(out);
+            } else {
+                streamClose(out);
+            }
+        }
+        textureAdopt(&bitmap, tga.base, library);
+    }
+    bitmapFreePixels(&bitmap);
+}
+
+void textureSave(Atom library, Atom name, Atom format) {
+    Texture* t = textureFindByName(name);
+    if (!t) return;
+    t->library = library;
+    if (!format) return;
+    std::string folder = textureLibraryFolder(library);
+    std::string nameText = atomText(t->name), formatText = atomText(format);
+    if ((folder.empty() && library) || !pathIsPlainName(nameText.c_str()) || !pathIsPlainName(formatText.c_str()))
+        return;
+    std::string path = folder + "/" + nameText + "." + formatText;
+    if (formatText == "tga") {
+        tgaWrite(path.c_str(), &t->bitmap);
+        return;
+    }
+    ChunkStream* out = streamCreate(path.c_str());
+    if (!out) return;
+    if (tmgWrite(&t->bitmap, out)) {
+        streamFlushClose(out);
+    } else {
+        streamClose(out);
+    }
+}
+
+// ---- built-ins ----
+
+namespace {
+
+void builtinLoadLibrary(CallRecord* r) { textureLoadLibrary(callArgAtom(0, r)); }
+void builtinSaveLibrary(CallRecord* r) { textureSave(callArgAtom(0, r), callArgAtom(1, r), callArgAtom(2, r)); }
+void builtinFreeLibrary(CallRecord* r) { textureFreeLibrary(callArgAtom(0, r)); }
+void builtinBrowseLibrary(CallRecord* r) {
+    const Texture* after = static_cast<const Texture*>(callArgInstanceOfKind(1, r, kindTexture));
+    callResultInstance(r, textureHandle(textureNextInLibrary(callArgAtom(0, r), after)));
+}
+
+BuiltinHandler libraryBuiltin(const char* name) {
+    static const struct {
+        const char* name;
+        BuiltinHandler handler;
+    } builtins[] = {
+        {"rendLoadTextureLibrary", builtinLoadLibrary},
+        {"rendSaveTextureLibrary", builtinSaveLibrary},
+        {"rendFreeTextureLibrary", builtinFreeLibrary},
+        {"rendBrowseTextureLibrary", builtinBrowseLibrary},
+    };
+    for (const auto& b : builtins) {
+        if (strcmp(b.name, name) == 0) return b.handler;
+    }
+    return nullptr;
+}
+
+const ScriptProvider libraryProvider = {"texture libraries", libraryBuiltin, nullptr};
+
+}  // namespace
+
+void textureLibraryInstall() { scriptProviderAdd(&libraryProvider); }
