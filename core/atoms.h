@@ -18,10 +18,24 @@ struct AtomEntry {
     const char* name;
 };
 
+// One slot of the lookup index: the name's hash and its atom (0 marks a free
+// slot: the empty name is never indexed).
+struct AtomSlot {
+    uint32_t hash;
+    Atom atom;
+};
+
 struct AtomTable {
     Arena* namePool;  // copies of the name texts; never rewound
     SharedArray<const char*> names;
+    // Every entry in the bucket of its name's byte sum, in order of
+    // interning; kept as the table's record of entries, not searched.
     SharedArray<AtomEntry> buckets[atomBucketCount];
+    // Open-addressed index over a strong hash of the names: lookups stay
+    // constant-time whatever the names. Its size is a power of two, at most
+    // half full.
+    AtomSlot* index;
+    uint32_t indexMask;
     bool ready;
 };
 

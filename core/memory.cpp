@@ -42,6 +42,17 @@ int32_t memByteSize(int64_t count, int64_t width) {
 
 static void* blockData(BlockHeader* h) { return h + 1; }
 
+// Capacity after a growth past the old one: at least what is needed, and at
+// least half as much again as before, so a run of appends moves the block a
+// logarithmic number of times (a moved block is copied whole). The capacity
+// stays within what a 32-bit size can ask for.
+static int64_t memGrowGranules(int64_t capacity, int64_t needed, int32_t shift) {
+    int64_t grown = capacity + (capacity >> 1);
+    int64_t limit = (int64_t(INT32_MAX) >> shift) + 1;
+    if (grown > limit) grown = limit;
+    return grown > needed ? grown : needed;
+}
+
 static void blockRelink(BlockHeader* h) {
     if (h->prev) h->prev->next = h;
     else *h->listHead = h;
@@ -80,9 +91,10 @@ void* memResize(void* data, int32_t newSize) {
     int32_t shift = h->granuleShift & 31;
     int64_t needed = (int64_t(newSize) >> shift) + 1;
     if (needed > h->capacityGranules) {
-        h = static_cast<BlockHeader*>(memHeapRealloc(h, sizeof(BlockHeader) + size_t(needed << shift)));
+        int64_t granules = memGrowGranules(h->capacityGranules, needed, shift);
+        h = static_cast<BlockHeader*>(memHeapRealloc(h, sizeof(BlockHeader) + size_t(granules << shift)));
         blockRelink(h);
-        h->capacityGranules = int32_t(needed);
+        h->capacityGranules = int32_t(granules);
     }
     h->usedSize = uint32_t(newSize);
     return blockData(h);

@@ -37,6 +37,9 @@ inline BlockHeader* memHeader(const void* data) {
 void* memAlloc(int32_t size, uint32_t flags, int32_t shift);
 void* memAllocDefault(int32_t size);
 // Resizes in place or by reallocation (the block may move); no share test.
+// Growth past the capacity takes one granule past the request, or half the
+// old capacity again when that is more, so appends cost amortised constant
+// time; shrinking never moves the block.
 void* memResize(void* data, int32_t newSize);
 // Copy-on-write resize: a shared block that changes size becomes a private
 // copy (the other owners keep the old one); an own block is resized.

@@ -295,7 +295,12 @@ SharedString* stringListPush(StringList& list) {
         return &list.items[list.count - 1];
     }
     if (memShareCount(arrayNestedBlock(list.items)) != 0) stringListMove(list, list.capacity);
-    stringListGrow(list, list.count + 1);
+    // A full list grows by half its size (in whole steps): pushing n strings
+    // copies O(n) slot records in all.
+    if (list.count >= list.capacity) {
+        int64_t wanted = int64_t(list.count) + 1 + list.count / 2;
+        stringListGrow(list, int32_t(wanted < INT32_MAX ? wanted : INT32_MAX));
+    }
     list.count++;
     SharedString* slot = &list.items[list.count - 1];
     arrayRelease(*slot);

@@ -170,8 +170,10 @@ void splitWord(TokenLine& line, const char* word, size_t length) {
 
 void tokenLinesPush(TokenLines& lines) {
     if (lines.count == lines.capacity) {
-        int32_t capacity = ((lines.count + 1) >> lines.growShift) + 1;
-        capacity <<= lines.growShift;
+        // Whole steps of 1 << growShift slots, at least half the old
+        // capacity again: a source of n lines copies O(n) slot records.
+        int64_t wanted = int64_t(lines.count) + 1 + lines.count / 2;
+        int32_t capacity = memByteSize(((wanted >> lines.growShift) + 1) << lines.growShift, 1);
         TokenLine* items = arrayAllocNested<TokenLine>(capacity);
         // The records move: their blocks keep their owners.
         if (lines.items) {

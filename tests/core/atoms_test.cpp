@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/startup.h"
 
@@ -60,6 +61,27 @@ TEST(Atoms, BucketsFollowTheSignedByteSum) {
     Atom high = atomIntern("\xE9");
     EXPECT_TRUE(bucketHolds(0xfe9, high));
     EXPECT_STREQ(atomName(high), "\xE9");
+}
+
+TEST(Atoms, ManyNamesWithFewByteSumsStayDistinctAndStable) {
+    // Six-letter words share a few hundred byte sums: every one is its own
+    // atom, in the order of interning, and found again after the table grew.
+    int32_t before = atomCount();
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < 200000; i++) {
+        std::string w = "AT";
+        for (int32_t k = i, d = 0; d < 4; d++, k /= 26) w += char('a' + k % 26);
+        names.push_back(w);
+    }
+    for (size_t i = 0; i < names.size(); i++) ASSERT_EQ(atomIntern(names[i].c_str()), before + int32_t(i));
+    EXPECT_EQ(atomCount(), before + int32_t(names.size()));
+    for (size_t i = 0; i < names.size(); i++) {
+        ASSERT_EQ(atomIntern(names[i].c_str()), before + int32_t(i));
+        ASSERT_EQ(atomName(before + int32_t(i)), names[i]);
+    }
+    EXPECT_EQ(atomCount(), before + int32_t(names.size()));
+    EXPECT_TRUE(atomHasZone(atomIntern("ATzz:zone")));
+    EXPECT_EQ(atomIntern("ATzz:zone"), atomIntern("ATzz:zone"));
 }
 
 TEST(Atoms, LongNamesAreKeptWhole) {

@@ -78,6 +78,25 @@ TEST(Memory, ResizeSharedOfAnOwnBlockIsAPlainResize) {
     memFree(q);
 }
 
+TEST(Memory, RunsOfAppendsMoveTheBlockLogarithmicallyOften) {
+    struct Case {
+        int32_t step, total, maxMoves;
+    } cases[] = {{1, 1 << 20, 40}, {16, 1 << 22, 40}, {4096, 1 << 24, 40}};
+    for (const Case& c : cases) {
+        void* p = memAllocDefault(0);
+        int32_t moves = 0;
+        for (int32_t size = c.step; size <= c.total; size += c.step) {
+            void* q = memResize(p, size);
+            moves += q != p;
+            p = q;
+            // The capacity covers the request and never exceeds what was obtained.
+            ASSERT_GT(int64_t(capacityOf(p)) << 6, size);
+        }
+        EXPECT_LE(moves, c.maxMoves) << c.step;
+        memFree(p);
+    }
+}
+
 TEST(Memory, ReleaseReportsTheLastOwner) {
     void* p = memAllocDefault(4);
     memShare(p);

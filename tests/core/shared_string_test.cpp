@@ -196,6 +196,21 @@ TEST(StringList, ReserveGrowsInStepsOf32) {
     stringListRelease(list);
 }
 
+TEST(StringList, PushesMoveTheItemsRarelyAndKeepEveryString) {
+    LeakCheck leaks;
+    StringList list;
+    int32_t moves = 0;
+    for (int32_t i = 0; i < 100000; i++) {
+        SharedString* before = list.items;
+        stringAssignText(-1, *stringListPush(list), std::to_string(i).c_str());
+        moves += list.items != before;
+        ASSERT_GE(list.capacity, list.count);
+    }
+    EXPECT_LE(moves, 32);
+    for (int32_t i = 0; i < list.count; i++) ASSERT_STREQ(stringChars(list.items[i]), std::to_string(i).c_str());
+    stringListRelease(list);
+}
+
 TEST(StringList, GrowthLeavesSharedItemsToTheirOtherOwner) {
     struct Case {
         const char* name;

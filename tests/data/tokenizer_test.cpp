@@ -184,4 +184,19 @@ TEST(Tokenizer, CellArrays) {
     arrayRelease(c);
 }
 
+TEST(Tokenizer, LargeSourcesKeepEveryLine) {
+    std::string text;
+    for (int32_t i = 0; i < 200000; i++) text += "w" + std::to_string(i) + " " + std::to_string(i) + "\n\n";
+    TokenLines lines = tokenizeLines(text.c_str());
+    ASSERT_EQ(lines.count, 200000);
+    EXPECT_EQ(lines.capacity % 32, 0);
+    for (int32_t i = 0; i < lines.count; i++) {
+        const TokenLine& line = lines.items[i];
+        ASSERT_EQ(line.count, 2) << i;
+        ASSERT_TRUE(tokenIsText(line.data[0], ("w" + std::to_string(i)).c_str())) << i;
+        ASSERT_EQ(line.data[1].intValue, i);
+    }
+    tokenLinesRelease(lines);
+}
+
 }  // namespace

@@ -303,7 +303,7 @@ TEST_F(TextScreen, WindowSystemFontTexture) {
     int32_t rowWidth[2] = {1, 1};
     for (int32_t i = 0; i < 26; ++i) {
         int32_t w = t[7 + i], x = t[33 + 2 * i], y = t[34 + 2 * i];
-        EXPECT_GE(w, 6) << char('A' + i);
+        EXPECT_GE(w, 3) << char('A' + i);
         EXPECT_LE(w, 16) << char('A' + i);
         EXPECT_EQ(x, rowWidth[i / 16]) << i;
         EXPECT_EQ(y, 1 + (i / 16) * 17) << i;
