@@ -1,5 +1,10 @@
 #include "data/packed_database.h"
 
+#include <cstdio>
+#include <string>
+
+#include "core/log_sink.h"
+
 #include "data/chunk_stream.h"
 #include "data/database.h"
 #include "data/hooks.h"
@@ -166,8 +171,24 @@ bool packedOpenConfig(Database* db) {
     return false;
 }
 
+// A packed file whose configuration read but whose contents do not is
+// damaged: one line to the script log and to standard error says so, before
+// the database falls back to its source folder.
+static void packedReportDamage(const Database* db, const char* what) {
+    SharedString path = packedPath(*db->folderDir, db->name);
+    std::string line = std::string("tolmi: packed file ") + stringChars(path) + ": " + what + "\n";
+    textRelease(path);
+    logSinkWriteText(line.c_str(), &scriptLog);
+    fputs(line.c_str(), stderr);
+}
+
 bool packedReadContents(Database* db) {
-    return db->packedStream && databaseReadPacked(db, db->packedStream) && dataHooks.modulesLoad(db->packedStream);
+    if (!db->packedStream) return false;
+    const char* failed = !databaseReadPacked(db, db->packedStream)     ? "its records and strings do not read"
+                         : !dataHooks.modulesLoad(db->packedStream) ? "its compiled modules do not read"
+                                                                     : nullptr;
+    if (failed && db->folderDir) packedReportDamage(db, failed);
+    return !failed;
 }
 
 void packedClose(Database* db) {

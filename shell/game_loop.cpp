@@ -15,6 +15,7 @@
 #include "script/calls.h"
 #include "script/instances.h"
 #include "script/runtime.h"
+#include "script/script_class.h"
 #include "script/timed_calls.h"
 #include "script/value.h"
 #include "shell/sound.h"
@@ -163,6 +164,11 @@ void gameStart(Atom gameName) {
     gameResetWorld();
     gameBoot(gameName);
     gameApplyDisplay();
+}
+
+bool gameHasEntryClass() {
+    ClassEntry* entry = classFind(gameLoop.entryClass);
+    return entry && entry->scriptClass && !entry->scriptClass->share;
 }
 
 void gameApplyDisplay() {

@@ -34,6 +34,9 @@ void gameStart(Atom gameName);
 // ScreenX, ScreenY and RunMode into the game object and its "init"; without
 // a game object the error console is shown instead.
 void gameApplyDisplay();
+// True when the booted game has an entry class ("MAIN:GAME") to make its
+// entry instance from; a game without one cannot run.
+bool gameHasEntryClass();
 // Once per frame: purge, per-frame temporaries, timed calls, a requested
 // reboot, the game object's update.
 void gameStep();

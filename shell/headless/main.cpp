@@ -66,6 +66,13 @@ int main(int argc, char** argv) {
     // No window: the renderer still starts, so the drawing built-ins work.
     renderStartup();
     gameStart(startupState.gameName);
+    if (!gameHasEntryClass()) {
+        // A damaged or empty game (neither its packed file nor its source
+        // folders gave an entry class) would run an empty loop for ever.
+        renderShutdown();
+        soundShutdown();
+        return startupFailed("no entry class MAIN:GAME", args.game);
+    }
     for (long frame = 0; !gameLoop.exitRequested && frame != args.frames; frame++) {
         frameTick();
         gameStep();

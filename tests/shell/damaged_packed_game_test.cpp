@@ -1,0 +1,73 @@
+// A packed game whose file breaks off after its configuration record says
+// so: one line naming the file and what did not read. With its source folder
+// still there the game runs from it as before; without one the game has no
+// entry class, and start-up fails with one more line and a failing status
+// instead of running an empty game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "game_run_support.h"
+
+namespace {
+
+using namespace gamerun;
+namespace fs = std::filesystem;
+
+void writeBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+int lineCount(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+
+TEST(DamagedPackedGame, SaysSoAndFailsWithoutAnEntryClass) {
+    GameCopy game("packed");
+    // Chunks of 255 bytes: the configuration record fills the first ones, so
+    // a cut past it leaves a configuration that reads.
+    writeBytes(game.path("packed.tmi"),
+               "BEGIN database MAIN\n  ATOMS Flags = INSTALL EXPORT\n  INTEGER Cluster = 255\nEND\n");
+    GameRun first = runHeadless({"--frames", "3", "packed/packed.tmi"}, game.path(".."));
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::string log = game.read("run.txt");
+    std::string whole = game.read("packed.tmd");
+    ASSERT_GT(whole.size(), 1000u);
+    fs::remove(game.path("packed.tmi"));
+
+    struct Case {
+        const char* label;
+        size_t cut;
+        bool sourcesKept;
+        const char* what;
+    } cases[] = {
+        {"records cut, sources kept", whole.size() / 4, true, "its records and strings do not read"},
+        {"records cut", whole.size() / 4, false, "its records and strings do not read"},
+        {"records cut further on", whole.size() / 2, false, "do not read"},
+        {"the last byte cut", whole.size() - 1, false, "do not read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        GameCopy damaged("packed");
+        if (!c.sourcesKept) {
+            fs::remove_all(damaged.path("packed"));
+            fs::remove_all(damaged.path("extra"));
+        }
+        writeBytes(damaged.path("packed.tmd"), whole.substr(0, c.cut));
+        GameRun run = runHeadless({"--frames", "3", "packed/packed.tmd"}, damaged.path(".."));
+        std::string report = "tolmi: packed file " + damaged.path("packed.tmd") + ": ";
+        ASSERT_EQ(run.err.rfind(report, 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.what), std::string::npos) << run.err;
+        if (c.sourcesKept) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(lineCount(run.err), 1) << run.err;
+            EXPECT_EQ(damaged.read("run.txt"), log);
+        } else {
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_EQ(lineCount(run.err), 2) << run.err;
+            EXPECT_NE(run.err.find("tolmi-headless: no entry class MAIN:GAME: packed/packed.tmd\n"), std::string::npos)
+                << run.err;
+            EXPECT_FALSE(damaged.exists("run.txt"));
+        }
+    }
+}
+
+}  // namespace
