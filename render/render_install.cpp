@@ -9,6 +9,7 @@
 #include "render/render_state.h"
 #include "render/text.h"
 #include "render/texture.h"
+#include "render/texture_class.h"
 #include "render/texture_library.h"
 #include "script/engine_kinds.h"
 #include "script/hooks.h"
@@ -67,6 +68,7 @@ void areaDestroy(void* object) {
 void renderInstall() {
     scriptProviderAdd(&renderProvider);
     textureLibraryInstall();
+    textureClassInstall();
     EngineKindOps textureOps;
     textureOps.release = textureRelease;
     textureOps.name = textureName;
