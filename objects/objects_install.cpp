@@ -2,6 +2,7 @@
 
 #include "objects/animation_class.h"
 #include "objects/animator.h"
+#include "objects/console_class.h"
 #include "objects/matrix_class.h"
 #include "objects/native_classes.h"
 #include "objects/puppet.h"
@@ -13,6 +14,7 @@ void objectsInstall() {
     animationClassInstall();
     animatorClassInstall();
     puppetClassInstall();
+    consoleClassInstall();
     textConsoleInstall();
     scriptHooks.nativeObjectCreate = nativeObjectCreate;
 }

@@ -1,0 +1,3 @@
+#pragma once
+// The script class "console" and its constructor "new:console".
+void consoleClassInstall();
