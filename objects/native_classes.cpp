@@ -154,7 +154,6 @@ void NeuralObject::declareNativeMembers() {
 
 void NeuralObject::nativeMethod(CallRecord* record) { neuralNativeMethod(this, record); }
 
-void neuralNativeMethod(NeuralObject*, CallRecord*) {}
 
 // ---- player ----
 
