@@ -89,6 +89,23 @@ TEST(Display, WindowAtScaleOneAndTwo) {
     }
 }
 
+TEST(Display, FullScreenAtScaleOne) {
+    ASSERT_TRUE(sdlVideoUp()) << SDL_GetError();
+    ScreenSize size(32, 24, true);
+    mainFromText("BEGIN settings DISPLAY\n INTEGER HardwareScale = 2\nEND\n");
+    ASSERT_TRUE(openDisplay());
+    EXPECT_EQ(display.windowScale, 1);
+    EXPECT_EQ(display.backBuffer, nullptr);
+    EXPECT_NE(display.videoSurface->flags & SDL_FULLSCREEN, 0u);
+    EXPECT_EQ(display.videoSurface->w, 32);
+}
+
+TEST(Display, NoWindowForAnEmptyScreen) {
+    ASSERT_TRUE(sdlVideoUp()) << SDL_GetError();
+    ScreenSize size(0, 24);
+    EXPECT_FALSE(openDisplay());
+}
+
 TEST(Display, TargetNeverLargerThanTheSurface) {
     ASSERT_TRUE(sdlVideoUp()) << SDL_GetError();
     ScreenSize size(40, 30);
