@@ -1,5 +1,7 @@
 #include "render/system_font.h"
 
+#include <cstdlib>
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -27,11 +29,19 @@ static SystemFontState systemFonts;
 
 constexpr int32_t defaultCellHeight = 16;
 
+// At exit the configuration goes, so that leak checkers see every block of it.
+static void systemFontsRelease() {
+    if (systemFonts.config) FcConfigDestroy(systemFonts.config);
+    systemFonts.config = nullptr;
+    FcFini();
+}
+
 static bool systemFontsReady() {
     if (!systemFonts.tried) {
         systemFonts.tried = true;
         if (FT_Init_FreeType(&systemFonts.library) != 0) systemFonts.library = nullptr;
         systemFonts.config = FcInitLoadConfigAndFonts();
+        atexit(systemFontsRelease);
     }
     return systemFonts.library && systemFonts.config;
 }
