@@ -8,11 +8,13 @@
 
 #include "data/hooks.h"
 #include "data/settings.h"
+#include "objects/game_object.h"
+#include "objects/text_console.h"
 #include "render/render_state.h"
 #include "script/call_record.h"
 #include "shell/startup.h"
 
-DisplayHooks displayHooks;
+DisplayHooks displayHooks = {gameRender, drawConsoles, nullptr};
 DisplayState display = {nullptr, 1, 0, nullptr, 0, 0};
 
 namespace {

@@ -12,7 +12,8 @@
 
 struct SDL_Surface;
 
-// What presentation calls in the layers above the window; each may be null.
+// What presentation draws with; each may be null. The game's render
+// callback and the consoles' drawing unless a test puts its own here.
 struct DisplayHooks {
     // Runs the game's "render" branch, when there is a game object.
     void (*renderGame)();

@@ -10,7 +10,9 @@
 #include <iterator>
 #include <string>
 
+#include "objects/text_console.h"
 #include "render/render_state.h"
+#include "render/font.h"
 #include "shell/display.h"
 #include "shell_test_support.h"
 
@@ -49,9 +51,10 @@ uint32_t surfacePixel(int32_t x, int32_t y) {
 int presentAndCompare(int32_t scale) {
     mainFromText("BEGIN settings DISPLAY\n INTEGER HardwareScale = " + std::to_string(scale) + "\nEND\n");
     if (!openDisplay()) return -1;
+    DisplayHooks saved = displayHooks;
     displayHooks = DisplayHooks{drawPattern, countConsoles, nullptr};
     presentFrame();
-    displayHooks = DisplayHooks{};
+    displayHooks = saved;
     int wrong = 0;
     SDL_LockSurface(display.videoSurface);
     for (int32_t y = 0; y < display.videoSurface->h; y++)
@@ -118,6 +121,31 @@ TEST(Display, TargetNeverLargerThanTheSurface) {
     EXPECT_EQ(renderGlobals.screenTarget.width, 40);
     EXPECT_EQ(renderGlobals.screenTarget.height, 30);
     presentDoublePixels();  // stays inside the 80 x 60 surface
+}
+
+// Without a game object a frame shows the visible consoles, drawn into the
+// back buffer and doubled like the scene.
+TEST(Display, ConsolesAreDrawnOverTheFrame) {
+    ASSERT_TRUE(sdlVideoUp()) << SDL_GetError();
+    ScreenSize size(64, 48);
+    mainFromText("BEGIN settings DISPLAY\n INTEGER HardwareScale = 2\nEND\n");
+    ASSERT_TRUE(openDisplay());
+    systemFontCreate();
+    TextConsole* console = createConsole(atomIntern("shown"), 4, 2);
+    ASSERT_NE(console, nullptr);
+    consolePrint(console, "XX", 2);
+    console->visible = 1;
+    SDL_FillRect(display.videoSurface, nullptr, 0);
+    presentFrame();
+    console->visible = 0;
+    int lit = 0, unpaired = 0;
+    for (int32_t y = 0; y < 96; y++)
+        for (int32_t x = 0; x < 128; x++) {
+            if (surfacePixel(x, y)) lit++;
+            if (surfacePixel(x, y) != surfacePixel(x & ~1, y & ~1)) unpaired++;
+        }
+    EXPECT_GT(lit, 0);
+    EXPECT_EQ(unpaired, 0);
 }
 
 TEST(Display, TitleBuiltinSetsTheCaption) {
