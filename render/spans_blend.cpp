@@ -15,8 +15,9 @@
 // mode's arithmetic combines it with the destination word. Masked twins write
 // the old word back where the test byte is 0, so the store stays unconditional
 // and the loop vectorises like its unmasked twin. "add" and "alpha" over rows
-// and flat colours, which the compiler does not vectorise well, have SSE2
-// forms four pixels at a time; their plain loops stay as scalar twins.
+// and flat colours, which the compiler does not vectorise well, and the row
+// copy have SSE2 forms four pixels at a time; their plain loops stay as
+// scalar twins.
 
 namespace {
 
@@ -102,6 +103,24 @@ struct WrapReader {
     void finish(SpanSource* src) { at.finish(src); }
 };
 
+// The wrapped address of a span that stays on one texture row (row step 0,
+// as across an upright rectangle): the row is found once.
+struct WrapRowReader {
+    const uint32_t* row;
+    uint32_t columnMask;
+    int32_t column, columnStep;
+    WrapRowReader(SpanSource* src, int32_t)
+        : row(src->pixels + ((static_cast<uint32_t>(src->value[0] >> 10) & src->rowWord)
+                             << (src->flags & sourceRowShiftMask))),
+          columnMask(src->columnWord), column(src->value[1]), columnStep(src->step[1]) {}
+    uint32_t next(int32_t) {
+        uint32_t w = row[static_cast<uint32_t>(column >> 10) & columnMask];
+        column = stepValue(column, columnStep);
+        return w;
+    }
+    void finish(SpanSource* src) { src->value[1] = column; }
+};
+
 // Clamped texel address: row and column limited to the bitmap.
 struct ClampReader {
     TexelCoords at;
@@ -119,6 +138,26 @@ struct ClampReader {
         return pixels[(static_cast<uint32_t>(r) << rowShift) + static_cast<uint32_t>(c)];
     }
     void finish(SpanSource* src) { at.finish(src); }
+};
+
+struct ClampRowReader {
+    const uint32_t* row;
+    int32_t columnLimit;
+    int32_t column, columnStep;
+    static int32_t clampedRow(const SpanSource* src) {
+        int32_t r = src->value[0] >> 10, limit = static_cast<int32_t>(src->rowWord);
+        return r < 0 ? 0 : r > limit ? limit : r;
+    }
+    ClampRowReader(SpanSource* src, int32_t)
+        : row(src->pixels + (static_cast<uint32_t>(clampedRow(src)) << (src->flags & sourceRowShiftMask))),
+          columnLimit(static_cast<int32_t>(src->columnWord)), column(src->value[1]), columnStep(src->step[1]) {}
+    uint32_t next(int32_t) {
+        int32_t c = column >> 10;
+        c = c < 0 ? 0 : c > columnLimit ? columnLimit : c;
+        column = stepValue(column, columnStep);
+        return row[c];
+    }
+    void finish(SpanSource* src) { src->value[1] = column; }
 };
 
 // The sampler through its pointer.
@@ -168,7 +207,7 @@ inline __m128i wideFailMask(const uint8_t* pass) {
     return _mm_cmpeq_epi32(words, zero);
 }
 
-// "add" or "alpha" four pixels at a time, the rest one by one.
+// Copy, "add" or "alpha" four pixels at a time, the rest one by one.
 template <class Reader, int32_t Mode, bool Masked>
 void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
     Reader reader(src, n);
@@ -178,18 +217,29 @@ void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
         return;
     }
     const uint8_t* pass = ctx->testBytes;
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        __m128i* at = reinterpret_cast<__m128i*>(d + i);
-        __m128i dv = _mm_loadu_si128(at);
-        __m128i sv = reader.next4(i);
-        __m128i v = Mode == spanBlendAdd ? _mm_adds_epu8(sv, dv) : wideAlpha(sv, dv);
+    auto four = [&](int32_t at) {
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+        __m128i sv = reader.next4(at);
+        __m128i v = Mode == spanBlendCopy  ? sv
+                    : Mode == spanBlendAdd ? _mm_adds_epu8(sv, dv)
+                                           : wideAlpha(sv, dv);
         if constexpr (Masked) {
-            __m128i fail = wideFailMask(pass + i);
+            __m128i fail = wideFailMask(pass + at);
             v = _mm_or_si128(_mm_and_si128(fail, dv), _mm_andnot_si128(fail, v));
         }
-        _mm_storeu_si128(at, v);
+        return v;
+    };
+    // Sixteen pixels are read before any is written, so that stores do not
+    // stall the loads that follow them.
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i v0 = four(i), v1 = four(i + 4), v2 = four(i + 8), v3 = four(i + 12);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 4), v1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 8), v2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 12), v3);
     }
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), four(i));
     const BlendKeys keys{};
     for (; i < n; i++) {
         uint32_t v = pixelBlend<Mode>(reader.next(i), d[i], keys);
@@ -206,13 +256,17 @@ void spanBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
 }
 
 // The sampled texture spans call the sampler; the two samplers the renderer
-// has are recognised once a span and their addressing inlined.
+// has are recognised once a span and their addressing inlined, with the row
+// found once when the span does not change rows.
 template <int32_t Mode, bool Masked>
 void spanBlendSampled(SpanContext* ctx, SpanSource* src, int32_t n) {
     if (src->sampler == texelWrap) {
-        spanBlend<WrapReader, Mode, Masked>(ctx, src, n);
+        if (src->step[0] == 0) spanBlend<WrapRowReader, Mode, Masked>(ctx, src, n);
+        else if (src->step[0] == 0) spanBlend<WrapRowReader, Mode, Masked>(ctx, src, n);
+    else spanBlend<WrapReader, Mode, Masked>(ctx, src, n);
     } else if (src->sampler == texelClamp) {
-        spanBlend<ClampReader, Mode, Masked>(ctx, src, n);
+        if (src->step[0] == 0) spanBlend<ClampRowReader, Mode, Masked>(ctx, src, n);
+        else spanBlend<ClampReader, Mode, Masked>(ctx, src, n);
     } else {
         spanBlend<SamplerReader, Mode, Masked>(ctx, src, n);
     }
@@ -221,35 +275,22 @@ void spanBlendSampled(SpanContext* ctx, SpanSource* src, int32_t n) {
 // Source kinds of the blend tables.
 enum SpanKind : int32_t { kindRow, kindFlat, kindRamp, kindTexture, kindTextureWrap, kindCount };
 
-// The plain fill and copy are the C library's word fill and word copy (wchar_t
-// is a 32-bit word here), which run at memset speed; a copy whose rows
-// overlap keeps the one-by-one loop.
+// The plain fill is the C library's word fill (wchar_t is a 32-bit word
+// here), which runs at memset speed.
 static_assert(sizeof(wchar_t) == sizeof(uint32_t), "the word fill needs 32-bit wchar_t");
 
 void spanFillWords(SpanContext* ctx, SpanSource* src, int32_t n) {
     if (n > 0) std::wmemset(reinterpret_cast<wchar_t*>(ctx->destination), static_cast<wchar_t>(src->flatValue), size_t(n));
 }
 
-void spanCopyWords(SpanContext* ctx, SpanSource* src, int32_t n) {
-    if (n <= 0) return;
-    uintptr_t s = reinterpret_cast<uintptr_t>(src->pixels), d = reinterpret_cast<uintptr_t>(ctx->destination);
-    size_t bytes = 4 * size_t(n);
-    if (s + bytes <= d || d + bytes <= s) {
-        std::wmemcpy(reinterpret_cast<wchar_t*>(ctx->destination), reinterpret_cast<const wchar_t*>(src->pixels),
-                     size_t(n));
-    } else if (s != d) {
-        spanBlend<RowReader, spanBlendCopy, false>(ctx, src, n);
-    }
-}
-
 template <int32_t Kind, int32_t Mode, bool Masked>
 void spanKindBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
     if constexpr (Kind == kindFlat && Mode == spanBlendCopy && !Masked) spanFillWords(ctx, src, n);
-    else if constexpr (Kind == kindRow && Mode == spanBlendCopy && !Masked) spanCopyWords(ctx, src, n);
     else if constexpr (Kind == kindRow) spanBlend<RowReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindFlat) spanBlend<FlatReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindRamp) spanBlend<RampReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindTexture) spanBlendSampled<Mode, Masked>(ctx, src, n);
+    else if (src->step[0] == 0) spanBlend<WrapRowReader, Mode, Masked>(ctx, src, n);
     else spanBlend<WrapReader, Mode, Masked>(ctx, src, n);
 }
 
@@ -264,9 +305,10 @@ constexpr TableEntry tablePattern[kindCount][kBlendCount] = {
     /* wrap    */ {N, F, F, F, F, F, E, E, E, E, E, E, E, E, E, E, E},
 };
 
-// The kinds and modes with an SSE2 form.
+// The kinds and modes with an SSE2 form (the flat copy is the word fill).
 constexpr bool hasWideForm(int32_t kind, int32_t mode) {
-    return (kind == kindRow || kind == kindFlat) && (mode == spanBlendAdd || mode == spanBlendAlpha);
+    return (kind == kindRow || kind == kindFlat) &&
+           (mode == spanBlendAdd || mode == spanBlendAlpha || (mode == spanBlendCopy && kind == kindRow));
 }
 
 template <int32_t Kind, int32_t Mode, bool Masked>
@@ -293,6 +335,7 @@ constexpr WideTwin wideTwin(bool masked) {
                   : WideTwin{&spanKindBlendWide<Kind, Mode, false>, &spanKindBlend<Kind, Mode, false>};
 }
 constexpr WideTwin wideTwins[] = {
+    wideTwin<kindRow, spanBlendCopy>(false),   wideTwin<kindRow, spanBlendCopy>(true),
     wideTwin<kindRow, spanBlendAdd>(false),    wideTwin<kindRow, spanBlendAdd>(true),
     wideTwin<kindRow, spanBlendAlpha>(false),  wideTwin<kindRow, spanBlendAlpha>(true),
     wideTwin<kindFlat, spanBlendAdd>(false),   wideTwin<kindFlat, spanBlendAdd>(true),

@@ -145,7 +145,7 @@ SourceCase makeSource(Source kind, int32_t n, std::mt19937& rng, const Texels& t
         int32_t r = int32_t(rng() % (40 * 1024)) - 15 * 1024, c = int32_t(rng() % (60 * 1024)) - 20 * 1024;
         sc.src.value[0] = r;
         sc.src.value[1] = c;
-        sc.src.step[0] = int32_t(rng() % 4096) - 2048;
+        sc.src.step[0] = rng() % 3 ? int32_t(rng() % 4096) - 2048 : 0;  // 0: the span keeps its row
         sc.src.step[1] = int32_t(rng() % 8192) - 4096;
         for (uint32_t& w : sc.words) {
             w = kind == Source::textureClamp   ? tex.clamp(r >> 10, c >> 10)
