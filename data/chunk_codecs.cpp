@@ -1,5 +1,6 @@
 #include "data/chunk_codecs.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -107,44 +108,35 @@ struct RleWriter {
     }
 };
 
-bool heapBefore(const HuffmanTree& tree, int a, int b) {
-    return tree.counts[a] < tree.counts[b] || (tree.counts[a] == tree.counts[b] && a > b);
+// A node's sort key: its count above its number reversed. The smallest key
+// is the smallest count, the later node first among equal counts: the order
+// the pairing rule picks nodes in.
+uint64_t nodeKey(uint32_t count, int node) { return uint64_t(count) << 16 | uint32_t(0xFFFF - node); }
+int keyNode(uint64_t key) { return 0xFFFF - int(key & 0xFFFF); }
+
+// Sorts the leaf keys, given in decreasing node order. Counts below 65536
+// (every block the encoder writes) go through two stable counting passes on
+// the count's bytes; larger ones, from damaged headers, through std::sort.
+void sortLeafKeys(uint64_t* keys, int n) {
+    uint32_t largest = 0;
+    for (int i = 0; i < n; ++i) largest = std::max(largest, uint32_t(keys[i] >> 16));
+    if (largest > 0xFFFF) {
+        std::sort(keys, keys + n);
+        return;
+    }
+    uint64_t scratch[256];
+    uint64_t* from = keys;
+    uint64_t* to = scratch;
+    for (int shift = 16; shift <= 24; shift += 8) {
+        if (shift == 24 && largest <= 0xFF) break;
+        int start[257] = {};
+        for (int i = 0; i < n; ++i) ++start[((from[i] >> shift) & 0xFF) + 1];
+        for (int d = 0; d < 256; ++d) start[d + 1] += start[d];
+        for (int i = 0; i < n; ++i) to[start[(from[i] >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != keys) std::copy(from, from + n, keys);
 }
-
-// A small binary heap of parentless nodes ordered by count, later node first
-// among equal counts: the order the pairing rule picks them in.
-struct NodeHeap {
-    int16_t items[256];
-    int count = 0;
-    const HuffmanTree& tree;
-
-    explicit NodeHeap(const HuffmanTree& t) : tree(t) {}
-    void push(int node) {
-        int i = count++;
-        while (i > 0) {
-            int up = (i - 1) / 2;
-            if (!heapBefore(tree, node, items[up])) break;
-            items[i] = items[up];
-            i = up;
-        }
-        items[i] = int16_t(node);
-    }
-    int pop() {
-        int top = items[0];
-        int last = items[--count];
-        int i = 0;
-        for (;;) {
-            int c = 2 * i + 1;
-            if (c >= count) break;
-            if (c + 1 < count && heapBefore(tree, items[c + 1], items[c])) ++c;
-            if (!heapBefore(tree, items[c], last)) break;
-            items[i] = items[c];
-            i = c;
-        }
-        if (count > 0) items[i] = int16_t(last);
-        return top;
-    }
-};
 
 // One code, root end at bit 0 of word 0. Trees from damaged headers can be
 // 255 deep, so a code may span several words.
@@ -180,29 +172,108 @@ void putCode(BitWriter& writer, const HuffmanCode& code) {
     }
 }
 
-constexpr int kTableBits = 10;
+// Decoding reads the data bits through a root table indexed by the next
+// rootBits bits of the stream. An entry (one 32-bit word) gives up to two
+// whole codes: bits 0-7 the bits they take together, bits 8-9 how many codes
+// it keeps (1 or 2), bits 10-15 the first code's length, bits 16-31 the byte
+// values. A code longer than the root table leads to a sub-table (kept 3):
+// bits 0-7 rootBits, bits 16-19 the sub-table's index bits, bits 20-31 its
+// offset. Sub-table entries hold one code each, their lengths counted from
+// the end of the root bits; a code longer still (kept 0) holds in bits 16-31
+// the inner node reached, and the tree finishes it a bit at a time.
+using DecodeEntry = uint32_t;
 
-// Entries for every next-10-bits pattern: the leaf and its code length, or
-// the inner node reached after 10 bits when the code is longer.
-struct DecodeEntry {
-    int16_t node;
-    uint8_t length;
+constexpr uint32_t kKeptSub = 3;
+constexpr int kMaxRootBits = 12;
+constexpr int kMaxSubBits = 6;
+// Each sub-table holds at most 64 entries and serves a node with at least
+// min(7, its index bits + 1) leaves below it: 256 leaves fill at most this.
+constexpr int kMaxSubEntries = 256 / 7 * 64 + 64;
+
+constexpr DecodeEntry entrySingle(uint32_t value, uint32_t length) { return length | (1u | length << 2) << 8 | value << 16; }
+constexpr DecodeEntry entryNode(uint32_t node, uint32_t length) { return length | node << 16; }
+constexpr DecodeEntry entrySub(uint32_t offset, uint32_t subBits, uint32_t length) {
+    return length | kKeptSub << 8 | subBits << 16 | offset << 20;
+}
+constexpr uint32_t entryBits(DecodeEntry e) { return e & 0xFF; }
+constexpr uint32_t entryKept(DecodeEntry e) { return (e >> 8) & 3; }
+constexpr uint32_t entryFirst(DecodeEntry e) { return (e >> 10) & 63; }
+constexpr uint32_t entrySubBits(DecodeEntry e) { return (e >> 16) & 15; }
+constexpr uint32_t entrySubOffset(DecodeEntry e) { return e >> 20; }
+
+struct DecodeTables {
+    int rootBits;
+    DecodeEntry root[1 << kMaxRootBits];
+    DecodeEntry sub[kMaxSubEntries];
+    DecodeEntry single[1 << kMaxRootBits];  // scratch: the root before pairing
 };
 
-void buildDecodeTable(const HuffmanTree& tree, DecodeEntry* table) {
+// The root table's size weighs filling it (about two steps an entry)
+// against the codes it cannot finish (a sub-table step and a missed branch
+// each, about six): the code lengths, weighted by their counts, decide.
+int rootBitsFor(const HuffmanTree& tree) {
+    int8_t depth[511];
+    std::memset(depth, -1, sizeof depth);
+    depth[tree.root] = 0;
+    uint32_t longer[kMaxRootBits + 2] = {};  // counts by code length, the last for all longer
+    for (int n = tree.root; n >= 256; --n) {
+        if (depth[n] < 0) continue;
+        int d = std::min(depth[n] + 1, kMaxRootBits + 1);
+        depth[tree.child0[n]] = depth[tree.child1[n]] = int8_t(d);
+    }
+    for (int v = 0; v < 256; ++v)
+        if (depth[v] >= 0) longer[depth[v]] += tree.counts[v];
+    int best = 8;
+    uint64_t bestCost = UINT64_MAX;
+    for (int bits = 8; bits <= kMaxRootBits; ++bits) {
+        uint64_t missed = 0;
+        for (int d = bits + 1; d <= kMaxRootBits + 1; ++d) missed += longer[d];
+        uint64_t cost = (uint64_t(2) << bits) + 6 * missed;
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = bits;
+        }
+    }
+    return best;
+}
+
+// The depth of the deepest leaf below the node, counted from it, up to limit.
+int depthBelow(const HuffmanTree& tree, int node, int limit) {
+    struct Step {
+        int16_t node;
+        int16_t depth;
+    };
+    Step stack[2 * kMaxSubBits + 4];
+    int top = 0, deepest = 0;
+    stack[top++] = {int16_t(node), 0};
+    while (top > 0) {
+        Step s = stack[--top];
+        deepest = std::max(deepest, int(s.depth));
+        if (s.node <= 255 || s.depth == limit) continue;
+        stack[top++] = {tree.child0[s.node], int16_t(s.depth + 1)};
+        stack[top++] = {tree.child1[s.node], int16_t(s.depth + 1)};
+    }
+    return deepest;
+}
+
+// Fills table (1 << bits entries) with the codes below node, bits deep: a
+// leaf above that depth fills every entry its code leads, an inner node at
+// it makes the entry that kind's value (a sub-table or a node for the tree).
+template <typename AtDepth>
+void fillBelow(const HuffmanTree& tree, int node, int bits, DecodeEntry* table, AtDepth atDepth) {
     struct Step {
         int16_t node;
         uint8_t depth;
         uint32_t code;
     };
-    Step stack[2 * kTableBits + 2];
+    Step stack[2 * kMaxRootBits + 2];
     int top = 0;
-    stack[top++] = {int16_t(tree.root), 0, 0};
+    stack[top++] = {int16_t(node), 0, 0};
     while (top > 0) {
         Step s = stack[--top];
-        if (s.node <= 255 || s.depth == kTableBits) {
-            for (uint32_t j = 0; j < (1u << (kTableBits - s.depth)); ++j)
-                table[s.code | (j << s.depth)] = {s.node, s.depth};
+        if (s.node <= 255 || s.depth == bits) {
+            DecodeEntry e = s.node <= 255 ? entrySingle(uint32_t(s.node), s.depth) : atDepth(s.node, s.depth);
+            for (uint32_t j = s.code; j < (1u << bits); j += 1u << s.depth) table[j] = e;
             continue;
         }
         stack[top++] = {tree.child0[s.node], uint8_t(s.depth + 1), s.code};
@@ -210,46 +281,175 @@ void buildDecodeTable(const HuffmanTree& tree, DecodeEntry* table) {
     }
 }
 
-bool huffmanDecodeData(const HuffmanTree& tree, BitReader& reader, uint8_t* out, size_t length) {
-    DecodeEntry table[1 << kTableBits];
-    buildDecodeTable(tree, table);
-    // Hot loop: the table resolves codes of up to 10 bits at once; longer
-    // codes finish one bit at a time. Every bit taken is checked.
-    for (size_t i = 0; i < length; ++i) {
-        if (reader.bits < 32) reader.refill();
-        const DecodeEntry& e = table[reader.acc & ((1u << kTableBits) - 1)];
-        if (e.length > reader.bits) return false;
-        reader.acc >>= e.length;
-        reader.bits -= e.length;
-        int node = e.node;
-        while (node > 255) {
-            if (reader.bits == 0) {
-                reader.refill();
-                if (reader.bits == 0) return false;
-            }
-            node = (reader.acc & 1) ? tree.child1[node] : tree.child0[node];
-            reader.acc >>= 1;
-            reader.bits -= 1;
-        }
-        out[i] = uint8_t(node);
+void buildDecodeTables(const HuffmanTree& tree, int rootBits, DecodeTables& t) {
+    t.rootBits = rootBits;
+    uint32_t used = 0;
+    fillBelow(tree, tree.root, rootBits, t.single, [&](int node, int depth) {
+        uint32_t subBits = uint32_t(depthBelow(tree, node, kMaxSubBits));
+        uint32_t offset = used;
+        used += 1u << subBits;
+        fillBelow(tree, node, int(subBits), t.sub + offset,
+                  [](int deeper, int length) { return entryNode(uint32_t(deeper), uint32_t(length)); });
+        return entrySub(offset, subBits, uint32_t(depth));
+    });
+    // Pairs: the bits left after a short code index its follower; branch-free,
+    // a pair replaces the single code where both fit.
+    for (uint32_t i = 0; i < (1u << rootBits); ++i) {
+        DecodeEntry e = t.single[i];
+        DecodeEntry f = t.single[i >> (e & 15)];
+        uint32_t together = entryBits(e) + entryBits(f);
+        DecodeEntry pair = together | (2u | entryBits(e) << 2) << 8 | (e & 0xFF0000) | (f & 0xFF0000) << 8;
+        uint32_t fits = uint32_t(entryKept(e) == 1) & uint32_t(entryKept(f) == 1) &
+                        uint32_t(together <= uint32_t(rootBits));
+        uint32_t keep = 0u - fits;
+        t.root[i] = (pair & keep) | (e & ~keep);
     }
+}
+
+// The data bits: fast while at least 8 block bytes are left (whole 64-bit
+// loads), one checked code at a time near the end and past the sub-tables.
+struct DataReader {
+    const uint8_t* p;
+    const uint8_t* end;
+    uint64_t acc;
+    int bits;
+
+    void refillChecked() {
+        while (bits <= 56 && p < end) {
+            acc |= uint64_t(*p++) << bits;
+            bits += 8;
+        }
+    }
+    void take(int n) {
+        acc >>= n;
+        bits -= n;
+    }
+};
+
+// Finishes a code from an inner node, a bit at a time; false when the block
+// runs out.
+bool walkChecked(const HuffmanTree& tree, int node, DataReader& r, uint8_t* out) {
+    while (node > 255) {
+        if (r.bits == 0) {
+            r.refillChecked();
+            if (r.bits == 0) return false;
+        }
+        node = (r.acc & 1) ? tree.child1[node] : tree.child0[node];
+        r.take(1);
+    }
+    *out = uint8_t(node);
+    return true;
+}
+
+// One code with every bit checked; false when the block runs out.
+bool decodeOneChecked(const HuffmanTree& tree, const DecodeTables& t, DataReader& r, uint8_t* out) {
+    r.refillChecked();
+    DecodeEntry e = t.root[r.acc & ((1u << t.rootBits) - 1)];
+    if (entryKept(e) == 1 || entryKept(e) == 2) {
+        if (int(entryFirst(e)) > r.bits) return false;
+        r.take(int(entryFirst(e)));
+        *out = uint8_t(e >> 16);
+        return true;
+    }
+    if (int(entryBits(e)) > r.bits) return false;
+    r.take(int(entryBits(e)));
+    e = t.sub[entrySubOffset(e) + (r.acc & ((1u << entrySubBits(e)) - 1))];
+    if (int(entryBits(e)) > r.bits) return false;
+    r.take(int(entryBits(e)));
+    if (entryKept(e) == 1) {
+        *out = uint8_t(e >> 16);
+        return true;
+    }
+    return walkChecked(tree, int(e >> 16), r, out);
+}
+
+bool huffmanDecodeData(const HuffmanTree& tree, DataReader& r, uint8_t* out, size_t length) {
+    DecodeTables t;
+    buildDecodeTables(tree, rootBitsFor(tree), t);
+    const uint32_t mask = (1u << t.rootBits) - 1;
+    uint8_t* o = out;
+    uint8_t* oEnd = out + length;
+    // Hot loop, on locals: after a refill at least 56 bits are counted and
+    // three lookups take at most 54 (root and sub-table bits); a root entry
+    // stores two bytes and keeps one or both. A code longer than its
+    // sub-table goes through the checked path.
+    const uint8_t* p = r.p;
+    const uint8_t* fastEnd = r.end - 8;
+    uint64_t acc = r.acc;
+    int bits = r.bits;
+    while (oEnd - o >= 8 && p <= fastEnd) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        acc |= word << bits;  // the bits above the count are the stream's next ones
+        p += (63 - bits) >> 3;
+        bits |= 56;
+        for (int k = 0; k < 3; ++k) {
+            DecodeEntry w = t.root[acc & mask];
+            uint32_t kept = entryKept(w);
+            if (kept == kKeptSub) {
+                acc >>= t.rootBits;
+                bits -= t.rootBits;
+                w = t.sub[entrySubOffset(w) + (acc & ((1u << entrySubBits(w)) - 1))];
+                if (entryKept(w) == 0) {
+                    // Deeper than the sub-table: the tree finishes it, checked.
+                    acc >>= entryBits(w);
+                    bits -= int(entryBits(w));
+                    r = {p, r.end, acc, bits};
+                    if (!walkChecked(tree, int(w >> 16), r, o)) return false;
+                    p = r.p;
+                    acc = r.acc;
+                    bits = r.bits;
+                    ++o;
+                    break;
+                }
+                kept = 1;
+            }
+            uint16_t pair = uint16_t(w >> 16);
+            std::memcpy(o, &pair, 2);
+            o += kept;
+            acc >>= w & 63;
+            bits -= int(w & 63);
+        }
+    }
+    r = {p, r.end, acc, bits};
+    for (; o < oEnd; ++o)
+        if (!decodeOneChecked(tree, t, r, o)) return false;
     return true;
 }
 
 }  // namespace
 
 void huffmanBuildTree(const uint32_t counts[256], HuffmanTree& tree) {
-    NodeHeap heap(tree);
+    uint64_t leaves[257];
+    int leafCount = 0;
     for (int v = 0; v < 256; ++v) {
         tree.counts[v] = counts[v];
         tree.parent[v] = tree.child0[v] = tree.child1[v] = -1;
-        if (counts[v] != 0) heap.push(v);
     }
+    for (int v = 255; v >= 0; --v)
+        if (counts[v] != 0) leaves[leafCount++] = nodeKey(counts[v], v);
+    sortLeafKeys(leaves, leafCount);
     tree.nodeCount = 256;
     tree.root = 255;
-    while (heap.count >= 2) {
-        int smallest = heap.pop();
-        int second = heap.pop();
+    // Two sorted queues, the leaves and the inner nodes, each ended by a key
+    // above every real one; the smallest key of all is at the front of one
+    // of them. Inner sums rarely come out of order (only wrapped sums do),
+    // so inserting from the back is short.
+    constexpr uint64_t kEnd = UINT64_MAX;
+    uint64_t inner[257];
+    leaves[leafCount] = kEnd;
+    inner[0] = kEnd;
+    int leafAt = 0, innerAt = 0, innerEnd = 0;
+    auto takeSmallest = [&]() {
+        uint64_t leaf = leaves[leafAt], in = inner[innerAt];
+        bool fromLeaves = leaf < in;
+        leafAt += fromLeaves;
+        innerAt += !fromLeaves;
+        return keyNode(fromLeaves ? leaf : in);
+    };
+    while ((leafCount - leafAt) + (innerEnd - innerAt) >= 2) {
+        int smallest = takeSmallest();
+        int second = takeSmallest();
         int node = tree.nodeCount++;
         // Counts from a damaged header may wrap; a node whose sum wraps to 0
         // drops out of the pairing like any node of count 0.
@@ -259,7 +459,12 @@ void huffmanBuildTree(const uint32_t counts[256], HuffmanTree& tree) {
         tree.child1[node] = int16_t(smallest);
         tree.parent[smallest] = tree.parent[second] = int16_t(node);
         tree.root = node;
-        if (tree.counts[node] != 0) heap.push(node);
+        if (tree.counts[node] == 0) continue;
+        uint64_t key = nodeKey(tree.counts[node], node);
+        int j = innerEnd++;
+        for (; j > innerAt && key < inner[j - 1]; --j) inner[j] = inner[j - 1];
+        inner[j] = key;
+        inner[innerEnd] = kEnd;
     }
 }
 
@@ -314,27 +519,49 @@ bool rleDecode(CodecBuffer& buffer) {
     size_t size = buffer.size();
     if (size < 2) return false;
     size_t n = buffer[0] | size_t(buffer[1]) << 8;
-    CodecBuffer out(n, 0);
+    // Pieces are expanded by whole 16-byte blocks into the slack past n
+    // while the block still holds a whole piece; exactly near either end.
+    constexpr size_t kSlack = 144;
+    CodecBuffer out(n + kSlack, 0);
     const uint8_t* d = buffer.data();
+    uint8_t* o = out.data();
     size_t pos = 2;
     size_t done = 0;
+    size_t touched = 0;  // the end of the last whole block written
+    while (pos + 129 <= size && done + kSlack <= n) {
+        uint8_t control = d[pos++];
+        size_t k = control >= 0x80 ? control - 127u : control + 2u;
+        if (control >= 0x80) {
+            for (size_t i = 0; i < k; i += 16) std::memcpy(o + done + i, d + pos + i, 16);
+            pos += k;
+        } else {
+            uint8_t block[16];
+            std::memset(block, d[pos++], 16);
+            for (size_t i = 0; i < k; i += 16) std::memcpy(o + done + i, block, 16);
+        }
+        touched = done + (k + 15) / 16 * 16;
+        done += k;
+    }
     while (pos < size && done < n) {
         uint8_t control = d[pos++];
         if (control >= 0x80) {
             size_t k = control - 127u;
             if (k > size - pos) k = size - pos;
             if (k > n - done) k = n - done;
-            std::memcpy(out.data() + done, d + pos, k);
+            std::memcpy(o + done, d + pos, k);
             pos += k;
             done += k;
         } else {
             if (pos >= size) break;  // a repeat control without its byte
             size_t k = control + 2u;
             if (k > n - done) k = n - done;
-            std::memset(out.data() + done, d[pos++], k);
+            std::memset(o + done, d[pos++], k);
             done += k;
         }
     }
+    // Bytes past the last piece stay zero, also where a block overran them.
+    if (touched > done) std::memset(o + done, 0, std::min(touched, n) - done);
+    out.resize(n);
     buffer.swap(out);
     return true;
 }
@@ -414,7 +641,13 @@ bool huffmanDecode(CodecBuffer& buffer) {
     HuffmanTree tree;
     huffmanBuildTree(counts, tree);
     CodecBuffer out(length);
-    if (!huffmanDecodeData(tree, reader, out.data(), length)) return false;
+    if (tree.root <= 255) {
+        // No code was made: every byte is the lone leaf, read from no bits.
+        std::memset(out.data(), tree.root, length);
+    } else {
+        DataReader data{buffer.data() + reader.bytePos - size_t(reader.bits / 8), buffer.data() + buffer.size(), 0, 0};
+        if (!huffmanDecodeData(tree, data, out.data(), length)) return false;
+    }
     buffer.swap(out);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -105,6 +106,68 @@ TEST(ChunkCodecs, RoundTripOrUntouched) {
     }
 }
 
+// Huffman blocks whose codes run from one bit to far past any lookup table,
+// in blocks from a few bytes to the largest: short codes decode in pairs,
+// long ones through further tables or the tree, in the middle of the data
+// and at its very end.
+TEST(ChunkCodecs, HuffmanRoundTripsEveryCodeLength) {
+    uint32_t seed = 5;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    // Byte v with weight about 2^-(v / step): step 1 gives codes 1 to ~17
+    // bits long, larger steps spread 8 to 12-bit codes over many values.
+    auto skewed = [&next](size_t n, uint32_t step) {
+        CodecBuffer out(n);
+        for (auto& b : out) {
+            int v = 0;
+            while (v < 255 && (next() & 0xFFFF) < 0x8000u + 0x8000u / step * (step - 1)) ++v;
+            b = uint8_t(v);
+        }
+        return out;
+    };
+    // Fibonacci weights shuffled through the block: codes past 20 bits.
+    auto deepShuffled = [&next](size_t n) {
+        CodecBuffer out;
+        for (uint32_t v = 0, a = 1, b = 1; out.size() < n; v = (v + 1) % 22, b = a + b, a = b - a) {
+            if (v == 0) a = b = 1;
+            out.insert(out.end(), std::min<size_t>(a, n - out.size()), uint8_t(v));
+        }
+        for (size_t i = n - 1; i > 0; --i) std::swap(out[i], out[next() % (i + 1)]);
+        return out;
+    };
+    // Pixels: an opaque alpha byte, then noisy colour bytes.
+    auto pixels = [&next](size_t n) {
+        CodecBuffer out(n);
+        for (size_t i = 0; i < n; ++i) out[i] = i % 4 == 3 ? 0xFF : uint8_t(i / 64 + next() % 9);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        CodecBuffer data;
+    } cases[] = {
+        {"skewed 1, 37 bytes", skewed(37, 1)},
+        {"skewed 1, 4096", skewed(4096, 1)},
+        {"skewed 1, 65535", skewed(65535, 1)},
+        {"skewed 4, 4096", skewed(4096, 4)},
+        {"skewed 16, 4096", skewed(4096, 16)},
+        {"skewed 16, 65535", skewed(65535, 16)},
+        {"deep, 4096", deepShuffled(4096)},
+        {"deep, 65535", deepShuffled(65535)},
+        {"pixels, 4096", pixels(4096)},
+        {"pixels, 65535", pixels(65535)},
+    };
+    for (const Case& c : cases) {
+        CodecBuffer buffer = c.data;
+        ASSERT_TRUE(huffmanEncode(buffer)) << c.name;
+        EXPECT_TRUE(huffmanDecode(buffer)) << c.name;
+        EXPECT_EQ(buffer, c.data) << c.name;
+    }
+}
+
 // Blocks worked out by hand from the block layouts.
 TEST(ChunkCodecs, ExactBytes) {
     CodecBuffer sevenThenFive = concat(repeated(7, 'A'), bytesOf("BCDEF"));
@@ -187,6 +250,15 @@ TEST(ChunkCodecs, ChooseCodec) {
 // Damaged blocks: the decoders never read or write past the block or the
 // declared length, and answer false where the block cannot be decoded.
 TEST(ChunkCodecs, DamagedBlocks) {
+    // A long literal piece, then a repeat control that is the block's last
+    // byte: the rest of the declared length stays zero.
+    CodecBuffer literalThenControl = {0xE8, 0x03, 0xFE};
+    CodecBuffer literalDecoded(1000, 0);
+    for (uint8_t i = 1; i <= 127; ++i) {
+        literalThenControl.push_back(i);
+        literalDecoded[i - 1] = i;
+    }
+    literalThenControl.push_back(0x05);
     struct Case {
         const char* name;
         Codec decode;
@@ -202,6 +274,7 @@ TEST(ChunkCodecs, DamagedBlocks) {
         {"rle run past the length", rleDecode, {4, 0, 0x7F, 9, 0x00, 8}, true, {9, 9, 9, 9}},
         {"rle literal past the block", rleDecode, {3, 0, 0x85, 1, 2}, true, {1, 2, 0}},
         {"rle literal past the length", rleDecode, {2, 0, 0x82, 1, 2, 3}, true, {1, 2}},
+        {"rle long literal, lone control", rleDecode, literalThenControl, true, literalDecoded},
         {"huffman empty", huffmanDecode, {}, false, {}},
         {"huffman highest below lowest", huffmanDecode, {0x62, 0x61, 0xFF, 0xFF, 0xFF, 0xFF}, false, {}},
         {"huffman header cut", huffmanDecode, {0x61, 0x62, 0x8F, 0x0E}, false, {}},
