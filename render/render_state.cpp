@@ -57,6 +57,7 @@ void renderShutdown() {
     textureFreeAll();
     brushSelect(nullptr);
     brushClear(&defaultBrush);
+    brushInitRecord(&defaultBrush);  // as at program start
     vertexStreamClear(&renderState.globalStream);
     passTableFree();
     brushKeywordsFree();
