@@ -183,8 +183,8 @@ TEST_F(RenderStateTest, InitFreesTexturesAndResets) {
     renderSetTarget(t);
     originSet(3, 3);
     call(builtinRendInit, {});
-    EXPECT_EQ(textureList.head, nullptr);
     EXPECT_EQ(textureFromHandle(handle), nullptr);
+    EXPECT_EQ(textureFindByName(atomIntern("gone")), nullptr);
     EXPECT_EQ(renderGetTarget(), nullptr);
     EXPECT_EQ(renderState.originX, 0);
 }
