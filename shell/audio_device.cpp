@@ -84,13 +84,7 @@ void voiceMix(AudioVoice* v, int16_t* out, int32_t frames) {
 }
 
 // SDL_mixer's post-mix hook: the music is in the stream already.
-void audioMixVoices(void*, Uint8* stream, int length) {
-    auto* out = reinterpret_cast<int16_t*>(stream);
-    int32_t frames = length / 4;
-    for (AudioVoice* v = audioDevice.voices; v; v = v->next) {
-        if (v->playing && v->pcm && v->pcm->frameCount > 0) voiceMix(v, out, frames);
-    }
-}
+void audioMixVoices(void*, Uint8* stream, int length) { audioMixInto(reinterpret_cast<int16_t*>(stream), length / 4); }
 
 void voiceLink(AudioVoice* v) {
     if (v->linked) return;
@@ -122,6 +116,12 @@ int musicVolume(uint16_t volume) {
 }
 
 }  // namespace
+
+void audioMixInto(int16_t* frames, int32_t frameCount) {
+    for (AudioVoice* v = audioDevice.voices; v; v = v->next) {
+        if (v->playing && v->pcm && v->pcm->frameCount > 0) voiceMix(v, frames, frameCount);
+    }
+}
 
 bool audioDeviceOpen(int32_t frequency) {
     if (audioDevice.open) return true;

@@ -86,6 +86,10 @@ bool audioVoiceGetParams(const AudioVoice* voice, uint32_t flags, AudioParams* o
 // be freed afterwards.
 void audioVoiceRelease(AudioVoice* voice);
 
+// Adds every playing voice into a stream of 16-bit stereo frames, saturating:
+// the audio thread's work, run with the audio lock held.
+void audioMixInto(int16_t* frames, int32_t frameCount);
+
 // Music from a file's bytes (copied); null without a device or for data the
 // decoder refuses.
 AudioMusic* audioMusicLoad(const void* bytes, int64_t size, AudioMusicKind kind);
