@@ -46,10 +46,10 @@ void playerMouse(int32_t* x, int32_t* y) {
 }
 
 // The system pointer goes to the window pixel of the game pixel, kept to
-// what SDL's 16-bit coordinates can hold.
+// what SDL's coordinates hold: SDL reads a warp's position as signed 16 bits.
 uint16_t windowCoordinate(int32_t v) {
     int64_t w = int64_t(v) * (display.windowScale > 0 ? display.windowScale : 1);
-    return uint16_t(w < 0 ? 0 : w > 65535 ? 65535 : w);
+    return uint16_t(w < 0 ? 0 : w > 32767 ? 32767 : w);
 }
 
 void playerSetMouse(int32_t x, int32_t y) {

@@ -9,6 +9,7 @@
 
 #include "objects/hooks.h"
 #include "shell/command_sets.h"
+#include "shell/display.h"
 #include "shell/input.h"
 #include "shell/shell_builtins.h"
 #include "shell_test_support.h"
@@ -179,6 +180,29 @@ TEST_F(CommandSetTest, PlayersTakeEventsThroughTheObjectsHooks) {
     int32_t x = 0, y = 0;
     objectsHooks.mousePosition(&x, &y);
     EXPECT_EQ(x, 7);
+    objectsHooksReset();
+}
+
+TEST_F(CommandSetTest, CursorWarpsInWindowPixels) {
+    shellBuiltinsInstall();
+    ScreenSize size(64, 48);
+    mainFromText("BEGIN settings DISPLAY\n INTEGER HardwareScale = 2\nEND\n");
+    ASSERT_TRUE(openDisplay());
+    objectsHooks.setMousePosition(10, 20);
+    EXPECT_EQ(input.mouseX, 10);
+    int wx = 0, wy = 0;
+    SDL_GetMouseState(&wx, &wy);
+    EXPECT_EQ(wx, 20);
+    EXPECT_EQ(wy, 40);
+    EXPECT_TRUE(pumpEvents());  // the warp's own motion reads back as the same point
+    EXPECT_EQ(input.mouseX, 10);
+    EXPECT_EQ(input.mouseY, 20);
+    // Kept to SDL's signed 16-bit window coordinates rather than wrapped;
+    // SDL then holds the pointer inside the window.
+    objectsHooks.setMousePosition(-5, 1 << 30);
+    SDL_GetMouseState(&wx, &wy);
+    EXPECT_EQ(wx, 0);
+    EXPECT_EQ(wy, display.videoSurface->h - 1);
     objectsHooksReset();
 }
 
