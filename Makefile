@@ -36,11 +36,14 @@ bench: bootstrap
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bin/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
-# Runs the demo game without a window on a copy in the build folder, then
-# prints its script log.
-run: build
+# Opens the demo game in a window, on a copy in the build folder; without a
+# display SDL's dummy video driver runs it unseen. Then prints its script log.
+run: bootstrap $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target tolmi
 	@rm -rf $(BUILD)/demo && cp -r games/demo $(BUILD)/demo
-	$(BUILD)/bin/tolmi-headless --frames 100 $(BUILD)/demo/demo.tmi
+	@if [ -z "$$DISPLAY" ]; then export SDL_VIDEODRIVER=dummy; fi; \
+	  if [ -z "$$SDL_AUDIODRIVER" ] && ! [ -e /dev/snd ]; then export SDL_AUDIODRIVER=dummy; fi; \
+	  $(BUILD)/bin/tolmi $(BUILD)/demo/demo.tmi
 	@cat $(BUILD)/demo/demo.txt
 
 clean:

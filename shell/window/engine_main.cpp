@@ -1,0 +1,94 @@
+#include "shell/window/engine_main.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "data/vfs.h"
+#include "objects/animation.h"
+#include "render/render_state.h"
+#include "shell/command_sets.h"
+#include "shell/display.h"
+#include "shell/frame_clock.h"
+#include "shell/game_loop.h"
+#include "shell/input.h"
+#include "shell/install.h"
+#include "shell/sound.h"
+#include "shell/startup.h"
+
+EngineTestControls engineTestControls;
+
+namespace {
+
+struct EngineState {
+    VfsDir* vfsRoot;  // the root ">", held for the whole run
+    const char* failedStep;
+    std::string failureDetail;
+    uint8_t testKeys[inputKeyCount];
+};
+
+EngineState engine;
+
+bool failed(const char* step, const char* detail) {
+    engine.failedStep = step;
+    engine.failureDetail = detail ? detail : "";
+    return false;
+}
+
+// Each step that can fail is tested at once; a failure skips every later one.
+bool engineStartup(int argc, char** argv) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0) return failed("SDL_Init", SDL_GetError());
+    atexit(SDL_Quit);
+    shellInstall();
+    engine.vfsRoot = vfsOpenDir(nullptr, ">");
+    frameClockStart();
+    if (!startupConfigure(argc, argv)) return failed("game folder", argc > 1 ? argv[1] : "");
+    startupSeed(shellTicks());
+    if (!inputStartup()) return failed("input devices", nullptr);
+    loadCommandSets();
+    if (!soundStartup()) return failed("audio device", SDL_GetError());
+    if (!openDisplay()) return failed("video mode", SDL_GetError());
+    renderStartup();
+    if (!registerChannelTypes()) return failed("animation channel types", nullptr);
+    gameStart(startupState.gameName);
+    return true;
+}
+
+// The test keys due before the frame go into the key states the devices read.
+void testKeysApply(long frame) {
+    if (engineTestControls.keys.empty()) return;
+    for (const KeyStep& k : engineTestControls.keys)
+        if (k.frame == frame && k.code >= 0 && k.code < inputKeyCount) engine.testKeys[k.code] = k.down ? 1 : 0;
+    inputSetKeyStates(engine.testKeys);
+}
+
+// A frame that asks to end (a script, Alt+F4 in the pump) is still presented;
+// the loop ends before the next one.
+void engineFrameLoop() {
+    if (!pumpEvents()) return;
+    for (long frame = 1; !gameLoop.exitRequested && frame - 1 != engineTestControls.frameLimit; frame++) {
+        testKeysApply(frame);
+        pollDevices();
+        frameTick();
+        updateCommandSets();
+        gameStep();
+        presentFrame();
+        clearTypedChars();
+        if (!pumpEvents()) return;
+    }
+}
+
+}  // namespace
+
+int32_t engineMain(int argc, char** argv) {
+    if (!engineStartup(argc, argv)) return -1;
+    engineFrameLoop();
+    gameShutdown();
+    renderShutdown();
+    soundShutdown();
+    return 0;
+}
+
+EngineFailure engineFailure() { return EngineFailure{engine.failedStep, engine.failureDetail.c_str()}; }

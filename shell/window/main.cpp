@@ -1,0 +1,87 @@
+// tolmi [--frames N] [--keys STEPS] GAME [-tmi]: runs a game in a window.
+// GAME is a "tmi" or "tmd" path, whose folder becomes the current folder, or
+// the game's name; "-tmi" writes the settings back as text at shutdown.
+//
+// Two options serve tests: --frames N ends the run after N frames as if the
+// game had called "sys:shutdown"; --keys takes the keyboard's state from a
+// list of steps instead of SDL, each FRAME+CODE (the key goes down before
+// that frame) or FRAME-CODE (it comes up), separated by commas, CODE being an
+// SDL key code: --keys 2+32,5-32 holds the space bar for frames 2 to 4.
+//
+// A start-up step that fails ends the program with status 1 and one line on
+// standard error naming the step.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "shell/window/engine_main.h"
+
+namespace {
+
+bool parseLong(const char* text, const char** end, long* out) {
+    if (!text || *text < '0' || *text > '9') return false;
+    char* stop = nullptr;
+    errno = 0;
+    long n = strtol(text, &stop, 10);
+    if (errno != 0 || n < 0) return false;
+    *out = n;
+    *end = stop;
+    return true;
+}
+
+bool parseFrames(const char* text, long* frames) {
+    const char* end = nullptr;
+    return parseLong(text, &end, frames) && *end == 0;
+}
+
+bool parseKeys(const char* text, std::vector<KeyStep>* keys) {
+    if (!text || !*text) return false;
+    const char* p = text;
+    for (;;) {
+        long frame = 0, code = 0;
+        if (!parseLong(p, &p, &frame) || (*p != '+' && *p != '-')) return false;
+        bool down = *p++ == '+';
+        if (!parseLong(p, &p, &code) || frame < 1 || code > 322) return false;
+        keys->push_back(KeyStep{frame, int32_t(code), down});
+        if (*p == 0) return true;
+        if (*p++ != ',') return false;
+    }
+}
+
+// The test options come first; what follows is the engine's command line.
+bool parseOptions(int argc, char** argv, std::vector<char*>* engineArgs) {
+    engineArgs->push_back(argv[0]);
+    int i = 1;
+    for (; i + 1 < argc && strncmp(argv[i], "--", 2) == 0; i += 2) {
+        if (strcmp(argv[i], "--frames") == 0) {
+            if (!parseFrames(argv[i + 1], &engineTestControls.frameLimit)) return false;
+        } else if (strcmp(argv[i], "--keys") == 0) {
+            if (!parseKeys(argv[i + 1], &engineTestControls.keys)) return false;
+        } else {
+            return false;
+        }
+    }
+    if (i < argc && strncmp(argv[i], "--", 2) == 0) return false;
+    for (; i < argc; i++) engineArgs->push_back(argv[i]);
+    engineArgs->push_back(nullptr);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> engineArgs;
+    if (!parseOptions(argc, argv, &engineArgs)) {
+        fprintf(stderr, "usage: tolmi [--frames N] [--keys STEPS] GAME [-tmi]\n");
+        return 2;
+    }
+    if (engineMain(int(engineArgs.size()) - 1, engineArgs.data()) != 0) {
+        EngineFailure f = engineFailure();
+        if (f.detail && *f.detail) fprintf(stderr, "tolmi: %s failed: %s\n", f.step, f.detail);
+        else fprintf(stderr, "tolmi: %s failed\n", f.step);
+        return EXIT_FAILURE;
+    }
+    return EXIT_SUCCESS;
+}
