@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gamerun {
@@ -48,11 +49,13 @@ struct GameCopy {
     }
 };
 
-// Runs the program with the arguments from the given folder; standard output
-// is dropped, standard error kept.
-inline GameRun runHeadless(const std::vector<std::string>& args, const std::string& cwd) {
+// Runs one of the built programs with the arguments from the given folder,
+// with the environment variables given set (an empty value unsets one);
+// standard output is dropped, standard error kept.
+inline GameRun runProgram(const char* name, const std::vector<std::string>& args, const std::string& cwd,
+                          const std::vector<std::pair<std::string, std::string>>& env = {}) {
     std::string errPath = cwd + "/.stderr";
-    std::string program = std::string(TOLMI_BIN) + "/tolmi-headless";
+    std::string program = std::string(TOLMI_BIN) + "/" + name;
     std::vector<char*> argv;
     argv.push_back(program.data());
     std::vector<std::string> own = args;
@@ -61,6 +64,10 @@ inline GameRun runHeadless(const std::vector<std::string>& args, const std::stri
     GameRun run;
     pid_t pid = fork();
     if (pid == 0) {
+        for (const auto& [key, value] : env) {
+            if (value.empty()) unsetenv(key.c_str());
+            else setenv(key.c_str(), value.c_str(), 1);
+        }
         int devNull = open("/dev/null", O_WRONLY);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (devNull < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(127);
@@ -74,6 +81,18 @@ inline GameRun runHeadless(const std::vector<std::string>& args, const std::stri
     run.err = readFile(errPath);
     std::filesystem::remove(errPath);
     return run;
+}
+
+inline GameRun runHeadless(const std::vector<std::string>& args, const std::string& cwd) {
+    return runProgram("tolmi-headless", args, cwd);
+}
+
+// The window program on SDL's dummy video and audio drivers unless env says
+// otherwise.
+inline GameRun runWindow(const std::vector<std::string>& args, const std::string& cwd,
+                         std::vector<std::pair<std::string, std::string>> env = {}) {
+    env.insert(env.begin(), {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+    return runProgram("tolmi", args, cwd, env);
 }
 
 }  // namespace gamerun

@@ -1,0 +1,87 @@
+// The window program on SDL's dummy drivers: a game that binds commands gets
+// its players' events from the simulated keyboard, reboots and shuts down in
+// order, writes its settings back with "-tmi", and a game that cannot start
+// ends with status 1 and a line naming the failed step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game_run_support.h"
+
+namespace {
+
+using namespace gamerun;
+
+// Space (32) is Fire; the up arrow (273) and "a" (97) are both Jump, ORed.
+const std::vector<std::string> windowKeys = {"--keys", "2+32,3+97,4-32,4+273,5-97,6-273,8+32"};
+
+TEST(WindowProgram, PlayersGetTheirCommandsAndTheGameRebootsAndShutsDownInOrder) {
+    GameCopy game("window");
+    std::vector<std::string> args = windowKeys;
+    args.insert(args.begin(), {"--frames", "50"});
+    args.push_back("window/window.tmi");
+    GameRun run = runWindow(args, game.path(".."));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(game.read("window.txt"), GameCopy::expected("window", "expected.txt"));
+}
+
+TEST(WindowProgram, TheSettingsAreWrittenBackOnlyAfterANormalRunWithTheOption) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> env;
+        int status;
+        bool rewritten;
+    } cases[] = {
+        {"a normal run with -tmi", {"--frames", "3", "window/window.tmi", "-tmi"}, {}, 0, true},
+        {"the option in upper case", {"--frames", "3", "window/window.tmi", "-TMI"}, {}, 0, true},
+        {"a normal run without it", {"--frames", "3", "window/window.tmi"}, {}, 0, false},
+        {"a failed start-up with -tmi", {"window/window.tmi", "-tmi"}, {{"SDL_AUDIODRIVER", "nosuch"}}, 1, false},
+    };
+    for (const Case& c : cases) {
+        GameCopy game("window");
+        std::string before = game.read("window.tmi");
+        GameRun run = runWindow(c.args, game.path(".."), c.env);
+        EXPECT_EQ(run.status, c.status) << c.label << ": " << run.err;
+        std::string after = game.read("window.tmi");
+        EXPECT_EQ(after != before, c.rewritten) << c.label;
+        // Written back, the settings are all there in the writer's own layout.
+        for (const char* key : {"ScreenX", "FixedFrameTime", "Fire", "Jump"})
+            EXPECT_NE(after.find(key), std::string::npos) << c.label << ": " << key;
+    }
+}
+
+TEST(WindowProgram, AGameThatCannotStartEndsWithOneLineNamingTheStep) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> env;
+        int status;
+        const char* message;  // the one line on standard error
+    } cases[] = {
+        {"no video driver", {"window/window.tmi"}, {{"SDL_VIDEODRIVER", "nosuch"}}, 1, "tolmi: SDL_Init failed: "},
+        {"no audio device", {"window/window.tmi"}, {{"SDL_AUDIODRIVER", "nosuch"}}, 1, "tolmi: audio device failed: "},
+        {"a folder that does not exist", {"missing/window.tmi"}, {}, 1, "tolmi: game folder failed: missing/window.tmi"},
+        {"a frame count that is no number", {"--frames", "x", "window/window.tmi"}, {}, 2, "usage: tolmi"},
+        {"a key step without a frame", {"--keys", "+32", "window/window.tmi"}, {}, 2, "usage: tolmi"},
+        {"a key code past the keyboard", {"--keys", "1+323", "window/window.tmi"}, {}, 2, "usage: tolmi"},
+    };
+    for (const Case& c : cases) {
+        GameCopy game("window");
+        GameRun run = runWindow(c.args, game.path(".."), c.env);
+        EXPECT_EQ(run.status, c.status) << c.label << ": " << run.err;
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.label << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.label << ": " << run.err;
+        EXPECT_FALSE(game.exists("window.txt")) << c.label;
+    }
+}
+
+TEST(WindowProgram, WithoutAGameObjectTheLoopRunsWithNoUpdate) {
+    // Sound switched off in its settings: no audio device is needed either.
+    GameCopy game("nogame");
+    GameRun run = runWindow({"--frames", "5", "nogame/nogame.tmi"}, game.path(".."), {{"SDL_AUDIODRIVER", "nosuch"}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(game.read("nogame.txt"), "new GAME#0 bootup \nfree GAME#0 shutdown \n");
+}
+
+}  // namespace
