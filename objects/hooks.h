@@ -8,17 +8,20 @@
 #include "core/shared_array.h"
 #include "core/vector.h"
 
+// One change of a command's state, in the order it happened.
+struct CommandEvent {
+    int32_t command;  // index into the set's command names
+    int32_t state;    // 1 pressed, 0 released
+};
+
 struct ObjectsHooks {
-    // Hands over the events the command set recorded since the last take,
-    // as pairs (command index into its names, new state 1 or 0) in the order
-    // they happened; the set starts an empty list. Empty for an index that
-    // is no command set. The caller releases the array.
-    SharedArray<int32_t> (*takeCommandEvents)(int32_t set);
-    // The command names of the set, shared with the caller; empty for an
-    // index that is no command set.
-    SharedArray<Atom> (*commandSetNames)(int32_t set);
-    // The axis vector of the set; (0, 0, 0, 0) for an index that is no set.
-    Vector4 (*commandSetAxis)(int32_t set);
+    // Hands over the events the command set recorded since the last take
+    // (the set starts an empty list) and a share of its command names; the
+    // caller releases both. False, both left empty, when set is not the
+    // index of a command set.
+    bool (*takeCommandEvents)(int32_t set, SharedArray<CommandEvent>* events, SharedArray<Atom>* names);
+    // The axis vector of the command set; false when there is no such set.
+    bool (*commandSetAxis)(int32_t set, Vector4* axis);
     // The mouse position in game pixels.
     void (*mousePosition)(int32_t* x, int32_t* y);
     // Moves the mouse to a point in game pixels, the system pointer with it.

@@ -19,20 +19,20 @@ const PlayerAtoms& playerAtoms() {
 
 // The command names of the events, and their states, into two temporaries
 // that live until the frame's temporaries are reset.
-void eventsToArguments(const SharedArray<int32_t>& events, const SharedArray<Atom>& names,
+void eventsToArguments(const SharedArray<CommandEvent>& events, const SharedArray<Atom>& names,
                        SharedArray<Value>* args) {
     Value commands = valueTempAtoms();
     Value states = valueTempIntegers();
     SharedArray<Atom>* commandCell = valueTypedCell<Atom>(commands);
     SharedArray<int32_t>* stateCell = valueTypedCell<int32_t>(states);
-    int32_t n = events.count / 2;
+    int32_t n = events.count;
     if (n > 0) {
         arrayPrepare(*commandCell, n);
         arrayPrepare(*stateCell, n);
         for (int32_t k = 0; k < n; k++) {
-            int32_t command = events.data[2 * k];
+            int32_t command = events.data[k].command;
             commandCell->data[k] = command >= 0 && command < names.count ? names.data[command] : 0;
-            stateCell->data[k] = events.data[2 * k + 1];
+            stateCell->data[k] = events.data[k].state;
         }
     }
     args->data[0] = commands;
@@ -42,8 +42,9 @@ void eventsToArguments(const SharedArray<int32_t>& events, const SharedArray<Ato
 }  // namespace
 
 void playerUpdate(PlayerObject* player) {
-    SharedArray<int32_t> events = objectsHooks.takeCommandEvents(player->id);
-    SharedArray<Atom> names = objectsHooks.commandSetNames(player->id);
+    SharedArray<CommandEvent> events;
+    SharedArray<Atom> names;
+    objectsHooks.takeCommandEvents(player->id, &events, &names);
     SharedArray<Value> args;
     arrayInit(args, 2);
     eventsToArguments(events, names, &args);
@@ -57,7 +58,8 @@ void PlayerObject::nativeMethod(CallRecord* record) {
     const PlayerAtoms& a = playerAtoms();
     Atom name = record->calledName;
     if (name == a.joystick) {
-        Vector4 axis = objectsHooks.commandSetAxis(id);
+        Vector4 axis = {0.0f, 0.0f, 0.0f, 0.0f};
+        if (!objectsHooks.commandSetAxis(id, &axis)) axis = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
         callResultVector(record, axis.x, axis.y, axis.z, axis.w);
     } else if (name == a.cursor) {
         int32_t x = 0, y = 0;

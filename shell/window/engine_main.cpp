@@ -50,7 +50,6 @@ bool engineStartup(int argc, char** argv) {
     loadCommandSets();
     if (!soundStartup()) return failed("audio device", SDL_GetError());
     if (!openDisplay()) return failed("video mode", SDL_GetError());
-    renderStartup();
     if (!registerChannelTypes()) return failed("animation channel types", nullptr);
     gameStart(startupState.gameName);
     return true;

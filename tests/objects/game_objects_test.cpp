@@ -43,24 +43,20 @@ struct FakeShell {
 
 FakeShell* fake = nullptr;
 
-SharedArray<int32_t> fakeTake(int32_t set) {
+bool fakeTake(int32_t set, SharedArray<CommandEvent>* events, SharedArray<Atom>* names) {
     fake->takes.push_back(set);
-    SharedArray<int32_t> pairs;
-    for (auto [command, state] : fake->events[set]) {
-        *arrayPushInt(pairs) = command;
-        *arrayPushInt(pairs) = state;
-    }
+    if (!fake->names.count(set)) return false;
+    for (const char* n : fake->names[set]) *arrayPushInt(*names) = atomIntern(n);
+    for (auto [command, state] : fake->events[set]) *arrayPushValue(*events) = CommandEvent{command, state};
     fake->events[set].clear();
-    return pairs;
+    return true;
 }
 
-SharedArray<Atom> fakeNames(int32_t set) {
-    SharedArray<Atom> names;
-    for (const char* n : fake->names[set]) *arrayPushInt(names) = atomIntern(n);
-    return names;
+bool fakeAxis(int32_t set, Vector4* axis) {
+    if (set != 1) return false;
+    *axis = fake->axis1;
+    return true;
 }
-
-Vector4 fakeAxis(int32_t set) { return set == 1 ? fake->axis1 : Vector4{0.0f, 0.0f, 0.0f, 0.0f}; }
 
 void fakeMouse(int32_t* x, int32_t* y) {
     *x = fake->mouseX;
@@ -97,7 +93,7 @@ struct NativesGame : ::testing::Test {
         fake = &shell;
         shell.names[0] = {"Fire", "Jump"};
         shell.names[1] = {"Pause"};
-        objectsHooks = {fakeTake, fakeNames, fakeAxis, fakeMouse, fakeSetMouse};
+        objectsHooks = {fakeTake, fakeAxis, fakeMouse, fakeSetMouse};
         objectsInstall();
         valueSystemInit();
         databaseStartup(A("natives"));
