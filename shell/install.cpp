@@ -1,9 +1,7 @@
 #include "shell/install.h"
 
-#include "objects/game_object.h"
 #include "objects/objects_install.h"
 #include "render/render_install.h"
-#include "shell/display.h"
 #include "shell/game_loop.h"
 #include "shell/http_post.h"
 #include "shell/shell_builtins.h"
@@ -19,6 +17,4 @@ void shellInstall() {
     soundInstall();
     shellBuiltinsInstall();
     httpPostInstall();
-    // Presentation runs the game object's render callback.
-    displayHooks.renderGame = gameRender;
 }
