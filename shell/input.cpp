@@ -20,8 +20,6 @@ namespace {
 constexpr int32_t keyLeft = 276, keyUp = 273, keyRight = 275, keyDown = 274;
 constexpr int32_t keyF4 = 285;
 
-int32_t nextHandle = 1;
-
 struct KeyboardMapping : AxisMapping {
     int32_t codes[4] = {keyLeft, keyUp, keyRight, keyDown};  // left, up, right, down
 };
@@ -183,7 +181,7 @@ void builtinInputStreamClose(CallRecord*) {
 // ---- devices ----
 
 InputDevice::InputDevice(const char* deviceName, int32_t stateCount)
-    : name(atomIntern(deviceName)), deviceId(0), next(nullptr), handle(nextHandle++) {
+    : name(atomIntern(deviceName)), deviceId(0), next(nullptr), handle(++input.lastHandle) {
     if (stateCount > 0) {
         arrayInit(states, stateCount);
         memset(states.data, 0, size_t(stateCount) * sizeof(int32_t));

@@ -60,6 +60,7 @@ struct InputState {
     SharedArray<int32_t> typedChars;  // character codes typed since the last clear
     uint8_t typedCharsOn;             // the input stream is open
     const uint8_t* keyOverride;       // test key states in place of SDL's, or null
+    int32_t lastHandle;               // the handle the newest device got
 };
 
 extern InputState input;
