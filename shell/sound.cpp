@@ -121,7 +121,8 @@ bool musicLoadStream(Atom name) {
     SharedString bytes = readWholeFile(stringChars(path));
     textRelease(path);
     audioMusicFree(soundState.musicStream);
-    soundState.musicStream = bytes.size > 0 ? audioMusicLoad(bytes.text, bytes.size - 1, ogg ? audioMusicOgg : audioMusicModule) : nullptr;
+    AudioMusicKind kind = ogg ? audioMusicOgg : audioMusicModule;
+    soundState.musicStream = bytes.size > 0 ? audioMusicLoad(bytes.text, bytes.size - 1, kind) : nullptr;
     textRelease(bytes);
     return soundState.musicStream != nullptr;
 }

@@ -100,10 +100,11 @@ TEST(SoundOutput, ChannelsLoopAndOverlap) {
 
 // One piece of music played looped, measured from 0.6 to 0.8 seconds: past
 // the end of the half-second "ogg", so that one has looped by then.
-Measure playMusic(const SoundFolder& game, const char* name, int32_t* loaded, int32_t* playing) {
+Measure playMusic(const SoundFolder& game, const char* name, int32_t* loaded, int32_t* playing, float volume = 1.0f) {
     if (!soundStartup()) return Measure{};
     *loaded = call("musicLoad", {argAtom(name)}).integer();
     call("musicSetLooping", {argInt(1)});
+    call("musicSetVolume", {argFloat(volume)});
     int64_t start = game.recorded();
     call("musicPlay", {argInt(0)});
     EXPECT_TRUE(game.waitRecorded(start + 44100 * 4 + 65536));
@@ -133,6 +134,24 @@ TEST(SoundOutput, MusicModuleAndOgg) {
         EXPECT_EQ(playing, c.loaded);
         EXPECT_NEAR(m.frequency, c.frequency, 0.02 * c.frequency);
         EXPECT_EQ(m.rmsLeft > 1000, c.loaded == 1);
+    }
+}
+
+// Music volumes: 0.5 halves the output; 2.0 is as loud as it gets (the
+// module at full volume), never silence.
+TEST(SoundOutput, MusicVolume) {
+    SoundFolder game;
+    game.put("Music/tune.it", itModule(period));
+    int32_t loaded = 0, playing = 0;
+    double full = playMusic(game, "tune", &loaded, &playing, 1.0f).rmsLeft;
+    ASSERT_GT(full, 1000);
+    struct Case {
+        float volume;
+        double share;
+    } cases[] = {{0.5f, 0.5}, {0.25f, 0.25}, {2.0f, 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volume);
+        EXPECT_NEAR(playMusic(game, "tune", &loaded, &playing, c.volume).rmsLeft / full, c.share, 0.03);
     }
 }
 

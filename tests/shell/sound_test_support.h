@@ -40,7 +40,9 @@ inline void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 // A sine wave of whole periods of periodFrames samples.
 inline std::vector<int16_t> sine(int32_t frames, int32_t periodFrames, double amplitude) {
     std::vector<int16_t> s(size_t(frames), 0);
-    for (int32_t i = 0; i < frames; i++) s[size_t(i)] = int16_t(std::lround(amplitude * sin(2 * M_PI * i / periodFrames)));
+    for (int32_t i = 0; i < frames; i++) {
+        s[size_t(i)] = int16_t(std::lround(amplitude * sin(2 * M_PI * i / periodFrames)));
+    }
     return s;
 }
 
