@@ -32,9 +32,9 @@ extern DataHooks dataHooks;
 // shell's redraw.
 struct BusySignalState {
     int32_t busyBarHeight = 10;  // height of each bar in pixels
-    int32_t busyBarGap = 30;     // gap between bars
+    int32_t busyBarGap = 20;     // gap between bars
     int32_t busyStep = 1;        // phase step per redraw
-    uint32_t busyColors[2] = {0, 0};  // ARGB: bars drawn in [0], erased with [1]
+    uint32_t busyColors[2] = {0xFFFFFFFF, 0xFFFFFFFF};  // ARGB: bars drawn in [0], erased with [1]
 };
 
 extern BusySignalState busySignal;

@@ -2,6 +2,7 @@
 
 #include "objects/objects_install.h"
 #include "render/render_install.h"
+#include "shell/busy_signal.h"
 #include "shell/game_loop.h"
 #include "shell/http_post.h"
 #include "shell/shell_builtins.h"
@@ -17,4 +18,5 @@ void shellInstall() {
     soundInstall();
     shellBuiltinsInstall();
     httpPostInstall();
+    busySignalInstall();
 }
