@@ -209,9 +209,10 @@ void pixmanTexture(benchmark::State& state, FrameSize s) {
 // SDL 1.2 surfaces over plain memory with the frame's masks.
 enum class SdlBlit { copy, alpha, key };
 
-SDL_Surface* sdlSurface(std::vector<uint32_t>& p, FrameSize s) {
+// Copies and key blits take SDL's fast paths only without an alpha mask.
+SDL_Surface* sdlSurface(std::vector<uint32_t>& p, FrameSize s, bool alpha = true) {
     return SDL_CreateRGBSurfaceFrom(p.data(), s.w, s.h, 32, s.w * 4, 0x00FF0000u, 0x0000FF00u, 0x000000FFu,
-                                    0xFF000000u);
+                                    alpha ? 0xFF000000u : 0u);
 }
 
 void sdlFill(benchmark::State& state, FrameSize s) {
@@ -229,10 +230,11 @@ void sdlFill(benchmark::State& state, FrameSize s) {
 void sdlBlit(benchmark::State& state, FrameSize s, SdlBlit kind) {
     std::vector<uint32_t> frame(size_t(s.w) * s.h, 0xFF202020u), source(frame.size());
     fillSource(source.data(), source.size());
-    SDL_Surface* dst = sdlSurface(frame, s);
-    SDL_Surface* src = sdlSurface(source, s);
-    SDL_SetAlpha(src, kind == SdlBlit::alpha ? SDL_SRCALPHA : 0, 255);
-    if (kind == SdlBlit::key) SDL_SetColorKey(src, SDL_SRCCOLORKEY, kKey);
+    bool alpha = kind == SdlBlit::alpha;
+    SDL_Surface* dst = sdlSurface(frame, s, alpha);
+    SDL_Surface* src = sdlSurface(source, s, alpha);
+    if (alpha) SDL_SetAlpha(src, SDL_SRCALPHA, 255);
+    if (kind == SdlBlit::key) SDL_SetColorKey(src, SDL_SRCCOLORKEY, kKey & 0x00FFFFFFu);
     PixelRate rate;
     for (auto _ : state) {
         SDL_BlitSurface(src, nullptr, dst, nullptr);

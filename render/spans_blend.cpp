@@ -15,9 +15,9 @@
 // mode's arithmetic combines it with the destination word. Masked twins write
 // the old word back where the test byte is 0, so the store stays unconditional
 // and the loop vectorises like its unmasked twin. "add" and "alpha" over rows
-// and flat colours, which the compiler does not vectorise well, and the row
-// copy have SSE2 forms four pixels at a time; their plain loops stay as
-// scalar twins.
+// and flat colours, which the compiler does not vectorise well, the row copy
+// and the texel copies have SSE2 forms; their plain loops stay as scalar
+// twins.
 
 namespace {
 
@@ -32,8 +32,9 @@ struct RowReader {
     RowReader(SpanSource* src, int32_t) : row(src->pixels) {}
     uint32_t next(int32_t i) { return row[i]; }
     __m128i next4(int32_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)); }
-    // Four pixels read before four are written match the one-by-one loop
-    // unless the destination starts inside the source row, after its start.
+    // Reading a block of pixels before writing it matches the one-by-one
+    // loop unless the destination starts inside the source row, after its
+    // start.
     bool wideSafe(const uint32_t* d, int32_t n) const {
         uintptr_t s = reinterpret_cast<uintptr_t>(row), t = reinterpret_cast<uintptr_t>(d);
         return !(s < t && t < s + 4 * uintptr_t(n));
@@ -207,7 +208,8 @@ inline __m128i wideFailMask(const uint8_t* pass) {
     return _mm_cmpeq_epi32(words, zero);
 }
 
-// Copy, "add" or "alpha" four pixels at a time, the rest one by one.
+// Copy, "add" or "alpha" sixteen and four pixels at a time, the rest one by
+// one.
 template <class Reader, int32_t Mode, bool Masked>
 void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
     Reader reader(src, n);
@@ -255,18 +257,43 @@ void spanBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
     reader.finish(src);
 }
 
+// A texel copy gathers four texels one by one and stores them as one 16-byte
+// word, unless the texture itself lies under the span (a texture drawn into
+// itself must read each texel after the pixels before it were written).
+template <class Reader, int32_t Mode, bool Masked, bool Wide>
+void spanTexels(SpanContext* ctx, SpanSource* src, int32_t n) {
+    if constexpr (Wide && Mode == spanBlendCopy && !Masked) {
+        uint32_t* d = ctx->destination;
+        uintptr_t t = reinterpret_cast<uintptr_t>(src->pixels), p = reinterpret_cast<uintptr_t>(d);
+        uintptr_t texels = ((uintptr_t(src->rowWord) + 1) << (src->flags & sourceRowShiftMask)) + src->columnWord + 1;
+        if (t + 4 * texels <= p || p + 4 * uintptr_t(n) <= t) {
+            Reader reader(src, n);
+            int32_t i = 0;
+            for (; i + 4 <= n; i += 4) {
+                uint32_t w0 = reader.next(i), w1 = reader.next(i + 1);
+                uint32_t w2 = reader.next(i + 2), w3 = reader.next(i + 3);
+                __m128i v = _mm_set_epi32(int32_t(w3), int32_t(w2), int32_t(w1), int32_t(w0));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v);
+            }
+            for (; i < n; i++) d[i] = reader.next(i);
+            reader.finish(src);
+            return;
+        }
+    }
+    spanBlend<Reader, Mode, Masked>(ctx, src, n);
+}
+
 // The sampled texture spans call the sampler; the two samplers the renderer
 // has are recognised once a span and their addressing inlined, with the row
 // found once when the span does not change rows.
-template <int32_t Mode, bool Masked>
+template <int32_t Mode, bool Masked, bool Wide>
 void spanBlendSampled(SpanContext* ctx, SpanSource* src, int32_t n) {
     if (src->sampler == texelWrap) {
-        if (src->step[0] == 0) spanBlend<WrapRowReader, Mode, Masked>(ctx, src, n);
-        else if (src->step[0] == 0) spanBlend<WrapRowReader, Mode, Masked>(ctx, src, n);
-    else spanBlend<WrapReader, Mode, Masked>(ctx, src, n);
+        if (src->step[0] == 0) spanTexels<WrapRowReader, Mode, Masked, Wide>(ctx, src, n);
+        else spanTexels<WrapReader, Mode, Masked, Wide>(ctx, src, n);
     } else if (src->sampler == texelClamp) {
-        if (src->step[0] == 0) spanBlend<ClampRowReader, Mode, Masked>(ctx, src, n);
-        else spanBlend<ClampReader, Mode, Masked>(ctx, src, n);
+        if (src->step[0] == 0) spanTexels<ClampRowReader, Mode, Masked, Wide>(ctx, src, n);
+        else spanTexels<ClampReader, Mode, Masked, Wide>(ctx, src, n);
     } else {
         spanBlend<SamplerReader, Mode, Masked>(ctx, src, n);
     }
@@ -283,15 +310,30 @@ void spanFillWords(SpanContext* ctx, SpanSource* src, int32_t n) {
     if (n > 0) std::wmemset(reinterpret_cast<wchar_t*>(ctx->destination), static_cast<wchar_t>(src->flatValue), size_t(n));
 }
 
-template <int32_t Kind, int32_t Mode, bool Masked>
+// The kinds and modes with an SSE2 form (the flat copy is the word fill).
+constexpr bool hasWideForm(int32_t kind, int32_t mode) {
+    switch (kind) {
+    case kindRow: return mode == spanBlendCopy || mode == spanBlendAdd || mode == spanBlendAlpha;
+    case kindFlat: return mode == spanBlendAdd || mode == spanBlendAlpha;
+    case kindTexture:
+    case kindTextureWrap: return mode == spanBlendCopy;
+    default: return false;
+    }
+}
+
+// One table entry; Wide selects the SSE2 form where there is one, and its
+// scalar twin otherwise.
+template <int32_t Kind, int32_t Mode, bool Masked, bool Wide>
 void spanKindBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
     if constexpr (Kind == kindFlat && Mode == spanBlendCopy && !Masked) spanFillWords(ctx, src, n);
+    else if constexpr (Kind == kindRow && Wide) spanBlendWide<RowReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindRow) spanBlend<RowReader, Mode, Masked>(ctx, src, n);
+    else if constexpr (Kind == kindFlat && Wide) spanBlendWide<FlatReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindFlat) spanBlend<FlatReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindRamp) spanBlend<RampReader, Mode, Masked>(ctx, src, n);
-    else if constexpr (Kind == kindTexture) spanBlendSampled<Mode, Masked>(ctx, src, n);
-    else if (src->step[0] == 0) spanBlend<WrapRowReader, Mode, Masked>(ctx, src, n);
-    else spanBlend<WrapReader, Mode, Masked>(ctx, src, n);
+    else if constexpr (Kind == kindTexture) spanBlendSampled<Mode, Masked, Wide>(ctx, src, n);
+    else if (src->step[0] == 0) spanTexels<WrapRowReader, Mode, Masked, Wide>(ctx, src, n);
+    else spanTexels<WrapReader, Mode, Masked, Wide>(ctx, src, n);
 }
 
 // Which modes each source kind has: F a fused span, N draws nothing, E empty
@@ -305,23 +347,10 @@ constexpr TableEntry tablePattern[kindCount][kBlendCount] = {
     /* wrap    */ {N, F, F, F, F, F, E, E, E, E, E, E, E, E, E, E, E},
 };
 
-// The kinds and modes with an SSE2 form (the flat copy is the word fill).
-constexpr bool hasWideForm(int32_t kind, int32_t mode) {
-    return (kind == kindRow || kind == kindFlat) &&
-           (mode == spanBlendAdd || mode == spanBlendAlpha || (mode == spanBlendCopy && kind == kindRow));
-}
-
-template <int32_t Kind, int32_t Mode, bool Masked>
-void spanKindBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
-    if constexpr (Kind == kindRow) spanBlendWide<RowReader, Mode, Masked>(ctx, src, n);
-    else spanBlendWide<FlatReader, Mode, Masked>(ctx, src, n);
-}
-
 template <int32_t Kind, int32_t Mode, bool Masked>
 constexpr SpanFunction tableEntry() {
     constexpr TableEntry e = tablePattern[Kind][Mode];
-    if constexpr (e == F && hasWideForm(Kind, Mode)) return &spanKindBlendWide<Kind, Mode, Masked>;
-    else if constexpr (e == F) return &spanKindBlend<Kind, Mode, Masked>;
+    if constexpr (e == F) return &spanKindBlend<Kind, Mode, Masked, hasWideForm(Kind, Mode)>;
     else if constexpr (e == N) return &spanNoop;
     else return nullptr;
 }
@@ -331,8 +360,8 @@ struct WideTwin {
 };
 template <int32_t Kind, int32_t Mode>
 constexpr WideTwin wideTwin(bool masked) {
-    return masked ? WideTwin{&spanKindBlendWide<Kind, Mode, true>, &spanKindBlend<Kind, Mode, true>}
-                  : WideTwin{&spanKindBlendWide<Kind, Mode, false>, &spanKindBlend<Kind, Mode, false>};
+    return masked ? WideTwin{&spanKindBlend<Kind, Mode, true, true>, &spanKindBlend<Kind, Mode, true, false>}
+                  : WideTwin{&spanKindBlend<Kind, Mode, false, true>, &spanKindBlend<Kind, Mode, false, false>};
 }
 constexpr WideTwin wideTwins[] = {
     wideTwin<kindRow, spanBlendCopy>(false),   wideTwin<kindRow, spanBlendCopy>(true),
@@ -340,6 +369,7 @@ constexpr WideTwin wideTwins[] = {
     wideTwin<kindRow, spanBlendAlpha>(false),  wideTwin<kindRow, spanBlendAlpha>(true),
     wideTwin<kindFlat, spanBlendAdd>(false),   wideTwin<kindFlat, spanBlendAdd>(true),
     wideTwin<kindFlat, spanBlendAlpha>(false), wideTwin<kindFlat, spanBlendAlpha>(true),
+    wideTwin<kindTexture, spanBlendCopy>(false), wideTwin<kindTextureWrap, spanBlendCopy>(false),
 };
 
 }  // namespace

@@ -287,6 +287,27 @@ TEST(BlendSpans, OverlappingRowBlendsPixelByPixel) {
     }
 }
 
+// A texture drawn into itself one texel to the right: each texel is read
+// after the pixel before it was written, so the first texel repeats.
+TEST(BlendSpans, TextureCopiedOntoItselfReadsPixelByPixel) {
+    for (SpanFunction* table : {spanTableTexture, spanTableTextureWrap}) {
+        uint32_t texels[32];
+        for (int i = 0; i < 32; i++) texels[i] = uint32_t(i) * 0x01010101u;
+        SpanSource src{};
+        src.pixels = texels;
+        src.rowWord = 1;
+        src.columnWord = 15;
+        src.flags = 4;
+        src.sampler = texelWrap;
+        src.step[1] = 1024;
+        SpanContext ctx{};
+        ctx.destination = texels + 1;
+        table[1](&ctx, &src, 12);
+        for (int i = 0; i < 13; i++) EXPECT_EQ(texels[i], 0u) << i;
+        EXPECT_EQ(texels[13], 13 * 0x01010101u);
+    }
+}
+
 // A falling channel is shifted to end at 0; a channel above 255 stays 255
 // and does not spill into its neighbour.
 TEST(BlendSpans, RampClampsItsChannels) {
