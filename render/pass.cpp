@@ -274,7 +274,7 @@ void builtinRendClearCoords(CallRecord*) { vertexStreamClear(&renderState.global
 
 void builtinRendSetPassParams(CallRecord* record) {
     if (record->args.count < 2) return;
-    Pass* p = passGet(valueToInteger(callArg(0, record)) - 1);
+    Pass* p = passGet(intSub(valueToInteger(callArg(0, record)), 1));
     if (p) vertexStreamSetAttributes(&p->attributes, record, 1);
 }
 
@@ -282,6 +282,6 @@ void builtinRendSetPassColors(CallRecord* record) {
     Value v = callArg(1, record);
     if (v.type != typeIntegers || !v.payload) return;
     const SharedArray<int32_t>* colours = valueTypedCell<int32_t>(v);
-    passSetColors(valueToInteger(callArg(0, record)) - 1, colours->count,
+    passSetColors(intSub(valueToInteger(callArg(0, record)), 1), colours->count,
                   reinterpret_cast<uint32_t*>(colours->data));
 }

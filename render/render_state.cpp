@@ -134,6 +134,13 @@ Texture* renderSetTestTarget(Texture* texture) {
 Texture* renderGetTarget() { return renderState.targetTexture; }
 Texture* renderGetTestTarget() { return renderState.testTargetTexture; }
 
+void renderForgetBitmap(const Bitmap* bitmap) {
+    const RenderState& s = renderState;
+    if (s.targetTexture && &s.targetTexture->bitmap == bitmap) renderSetTarget(nullptr);
+    if (s.testTargetTexture && &s.testTargetTexture->bitmap == bitmap) renderSetTestTarget(nullptr);
+    if (s.paletteTexture && &s.paletteTexture->bitmap == bitmap) paletteSet(nullptr);
+}
+
 void renderForgetTexture(const Texture* texture) {
     if (!texture) return;
     if (renderState.targetTexture == texture) renderSetTarget(nullptr);
@@ -297,9 +304,9 @@ void* scratchAlloc(int32_t bytes) {
 }
 
 uint32_t* scratchAllocInts(int32_t words) {
-    return static_cast<uint32_t*>(scratchAlloc(int32_t(scratchRound(int64_t(words) * 4) > INT32_MAX
-                                                           ? INT32_MAX
-                                                           : int64_t(words) * 4)));
+    int64_t bytes = int64_t(words) * 4;
+    if (bytes > INT32_MAX) memFatal("scratch request too large", size_t(bytes));
+    return static_cast<uint32_t*>(scratchAlloc(int32_t(bytes)));
 }
 
 void scratchFree(void* p, int32_t bytes) {

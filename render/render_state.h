@@ -94,6 +94,8 @@ Texture* renderGetTestTarget();
 void renderUpdateMayDraw();
 // Moves targets and palette away from a texture about to lose its pixels.
 void renderForgetTexture(const Texture* texture);
+// The same for the texture owning a bitmap whose pixel block goes.
+void renderForgetBitmap(const Bitmap* bitmap);
 
 void viewportSet(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void viewportReset();

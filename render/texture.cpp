@@ -20,9 +20,14 @@ void bitmapInit(Bitmap* bitmap) {
     bitmap->frameRows = 1;
 }
 
+// Views of the old block (targets, palette, resolved sources) must not
+// outlive it.
 void bitmapFreePixels(Bitmap* bitmap) {
+    if (!bitmap->pixels) return;
+    renderForgetBitmap(bitmap);
     free(bitmap->pixels);
     bitmap->pixels = nullptr;
+    textureEpoch++;
 }
 
 // Pixels are plain zeroed heap memory: a refused or failed request is an

@@ -66,7 +66,8 @@ void textureDropPixels(Texture* texture);
 // The live texture of a handle; null for 0, a stale handle or another kind.
 Texture* textureFromHandle(uint32_t handle);
 inline uint32_t textureHandle(const Texture* texture) { return texture ? texture->handle : 0; }
-// Counts texture frees and drops: holders of resolved bitmaps compare it.
+// Counts freed pixel blocks (drops, frees, new pixels): holders of resolved
+// bitmaps compare it.
 extern uint32_t textureEpoch;
 
 void bitmapInit(Bitmap* bitmap);

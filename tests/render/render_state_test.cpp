@@ -168,6 +168,11 @@ TEST_F(RenderStateTest, TargetsAndMayDraw) {
     EXPECT_EQ(renderState.mayDraw, 0);
     renderSetTarget(target);
     EXPECT_EQ(renderGetTarget(), target);
+    // New pixels for the target's bitmap: the old view does not stay in use.
+    bitmapAlloc(&target->bitmap, 30, 30);
+    EXPECT_EQ(renderGetTarget(), nullptr);
+    renderSetTarget(target);
+    EXPECT_EQ(viewportGet().x1, 30);
     // Dropping the pixels of the target or test target falls back.
     textureDropPixels(target);
     EXPECT_EQ(renderGetTarget(), nullptr);
