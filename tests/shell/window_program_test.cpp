@@ -4,6 +4,8 @@
 // ends with status 1 and a line naming the failed step.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 
 #include "game_run_support.h"
@@ -81,6 +83,35 @@ TEST(WindowProgram, WithoutAGameObjectTheLoopRunsWithNoUpdate) {
     GameCopy game("nogame");
     GameRun run = runWindow({"--frames", "5", "nogame/nogame.tmi"}, game.path(".."), {{"SDL_AUDIODRIVER", "nosuch"}});
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(game.read("nogame.txt"), "new GAME#0 bootup \nfree GAME#0 shutdown \n");
+}
+
+TEST(WindowProgram, AQuitEventEndsTheLoopAndTheGameStillShutsDown) {
+    // SDL turns SIGTERM into a quit event, which the next pump of events sees.
+    GameCopy game("nogame");
+    std::string program = std::string(TOLMI_BIN) + "/tolmi";
+    std::string arg = "nogame/nogame.tmi";
+    std::string cwd = game.path("..");
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        int devNull = open("/dev/null", O_WRONLY);
+        if (devNull < 0 || chdir(cwd.c_str()) != 0) _exit(127);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        char* argv[] = {program.data(), arg.data(), nullptr};
+        execv(program.c_str(), argv);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // The game has booted (so SDL is up) once its log has the bootup line.
+    for (int i = 0; i < 1000 && game.read("nogame.txt").find("bootup") == std::string::npos; i++) usleep(10000);
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(game.read("nogame.txt"), "new GAME#0 bootup \nfree GAME#0 shutdown \n");
 }
 
