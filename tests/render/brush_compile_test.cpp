@@ -161,3 +161,37 @@ TEST_F(BrushCompileTest, RealBlendSpansThroughAChain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every operation, source and node made for a chain goes with its brush.
+TEST_F(BrushCompileTest, ChainsAndTreesLeaveNoBlocks) {
+    int32_t before = memLiveBlockCount();
+    Brush* b = brushCreate();
+    brushSelect(b);
+    brushSetRenderer(atomIntern("texture"));
+    brushSetBlending(atomIntern("xor"));
+    brushNest(1);
+    brushSetRenderer(atomIntern("pattern"));
+    brushAppend(2);
+    brushSetRenderer(atomIntern("ramp"));
+    brushSetTest(atomIntern("less"));
+    brushSetTestRenderer(atomIntern("fill"));
+    brushSetWrite(1, atomIntern("test"));
+    brushPrepare(b);
+    Brush* clone = brushClone(b);
+    brushSelect(clone);
+    brushPrepare(clone);
+    brushSetBlending(atomIntern("add"));
+    brushPrepare(clone);  // the old chain goes
+    brushFree(clone);
+    brushSelect(b);
+    brushClear(b);
+    brushPrepare(b);
+    brushFree(b);
+    brushPrepare(brushCurrent());
+    brushClear(brushCurrent());
+    EXPECT_EQ(memLiveBlockCount(), before);
+}
+
+}  // namespace
