@@ -165,8 +165,7 @@ TEST_F(BrushCompileTest, RealBlendSpansThroughAChain) {
 namespace {
 
 // Every operation, source and node made for a chain goes with its brush.
-TEST_F(BrushCompileTest, ChainsAndTreesLeaveNoBlocks) {
-    int32_t before = memLiveBlockCount();
+void buildAndFreeBrushes() {
     Brush* b = brushCreate();
     brushSelect(b);
     brushSetRenderer(atomIntern("texture"));
@@ -191,6 +190,13 @@ TEST_F(BrushCompileTest, ChainsAndTreesLeaveNoBlocks) {
     brushFree(b);
     brushPrepare(brushCurrent());
     brushClear(brushCurrent());
+}
+
+// The object table may grow on the first round.
+TEST_F(BrushCompileTest, ChainsAndTreesLeaveNoBlocks) {
+    buildAndFreeBrushes();
+    int32_t before = memLiveBlockCount();
+    buildAndFreeBrushes();
     EXPECT_EQ(memLiveBlockCount(), before);
 }
 
