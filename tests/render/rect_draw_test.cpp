@@ -372,3 +372,25 @@ TEST_F(RectDrawTest, DepthSources) {
 }
 
 }  // namespace
+
+namespace {
+
+// rectFill takes the flat span of the root blend: "mask", "malpha" and
+// "cookie" have none that draws; "add" adds.
+TEST_F(RectDrawTest, FillsUseTheRootBlend) {
+    tables.restore();
+    const struct {
+        const char* blend;
+        uint32_t want;
+    } cases[] = {{"mask", 0x10203040}, {"malpha", 0x10203040}, {"cookie", 0x10203040},
+                 {"add", 0x11223344},  {"xor", 0x11223344}, {"copy", 0x01020304}};
+    for (const auto& c : cases) {
+        screenOn(W, H, 0x10203040);
+        brushSetBlending(atomIntern(c.blend));
+        rectFill(0, 0, 3, 3, 0x01020304);
+        EXPECT_EQ(px(2, 2), c.want) << c.blend;
+        EXPECT_EQ(px(3, 3), 0x10203040u) << c.blend;
+    }
+}
+
+}  // namespace
