@@ -78,12 +78,24 @@ TEST(WindowProgram, AGameThatCannotStartEndsWithOneLineNamingTheStep) {
     }
 }
 
-TEST(WindowProgram, WithoutAGameObjectTheLoopRunsWithNoUpdate) {
-    // Sound switched off in its settings: no audio device is needed either.
-    GameCopy game("nogame");
-    GameRun run = runWindow({"--frames", "5", "nogame/nogame.tmi"}, game.path(".."), {{"SDL_AUDIODRIVER", "nosuch"}});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(game.read("nogame.txt"), "new GAME#0 bootup \nfree GAME#0 shutdown \n");
+TEST(WindowProgram, TheLoopRunsWhatTheGameAndItsSettingsAllow) {
+    struct Case {
+        const char* game;
+        std::vector<std::pair<std::string, std::string>> env;
+        const char* log;
+    } cases[] = {
+        // No game object: no update, no render; sound is off in its settings,
+        // so no audio device is needed either.
+        {"nogame", {{"SDL_AUDIODRIVER", "nosuch"}}, "new GAME#0 bootup \nfree GAME#0 shutdown \n"},
+        // "sys:shutdown" from init: the loop ends before the first frame.
+        {"quitter", {}, "new GAME#0 bootup \ninit \nquit \nfree GAME#0 shutdown \n"},
+    };
+    for (const Case& c : cases) {
+        GameCopy game(c.game);
+        GameRun run = runWindow({"--frames", "5", std::string(c.game) + "/" + c.game + ".tmi"}, game.path(".."), c.env);
+        EXPECT_EQ(run.status, 0) << c.game << ": " << run.err;
+        EXPECT_EQ(game.read(std::string(c.game) + ".txt"), c.log) << c.game;
+    }
 }
 
 TEST(WindowProgram, AQuitEventEndsTheLoopAndTheGameStillShutsDown) {
