@@ -46,10 +46,10 @@ struct ActionNode {
     ActionNode* next;
 };
 
-// Frees a list of nodes with their transitions and paths. While the game
-// update steps actors the list is only marked retired and freed once the
-// steps are over, so a callback that empties its actor cannot pull a node
-// out from under the step.
+// Frees a list of nodes with their transitions and paths (one node: unlink
+// it and clear its next first). While the game update steps actors the list
+// is only marked retired and freed once the steps are over, so a callback
+// that empties its actor cannot pull a node out from under the step.
 void actionNodesRelease(ActionNode* head);
 // Called by the game update around the actors' steps.
 void actionStepsBegin();

@@ -8,7 +8,6 @@
 
 namespace {
 
-
 GameObject* gameObjectLive(uint32_t handle) {
     return currentGameObject && currentGameObject->handle == handle ? currentGameObject : nullptr;
 }

@@ -60,8 +60,7 @@ void bindField(ScriptObject* object, Atom name, uint32_t type, void* field) {
 // then looked up in the class's branches.
 void bindCallback(ScriptObject* object, Atom wanted, Atom name, BranchRef* callback) {
     if (wanted != 0 && wanted != name) return;
-    *callback = BranchRef{nullptr, 0};
-    *callback = objectFindBranch(object->handle, name);
+    *callback = objectFindBranch(object->handle, name);  // empty when the class has none
 }
 
 template <typename T>
