@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/tolmi_fuzz_cmdline_XXXXXX";
     if (!mkdtemp(pattern)) abort();
     scratch = pattern;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(scratch, ec);
+    });
     // A small game to be found: "g.tmi" beside a folder "g".
     std::string game = scratch + "/g";
     if (mkdir(game.c_str(), 0755) != 0) abort();
