@@ -26,6 +26,11 @@ struct ObjectsHooks {
     void (*mousePosition)(int32_t* x, int32_t* y);
     // Moves the mouse to a point in game pixels, the system pointer with it.
     void (*setMousePosition)(int32_t x, int32_t y);
+    // The frame time in seconds that layers scale into their time step.
+    float (*frameSeconds)();
+    // ScreenX and ScreenY of the start-up settings: a new layer's viewport
+    // and clipper.
+    void (*screenSize)(int32_t* width, int32_t* height);
 };
 
 extern ObjectsHooks objectsHooks;

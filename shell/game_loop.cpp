@@ -8,6 +8,7 @@
 #include "data/game_config.h"
 #include "data/save_folders.h"
 #include "objects/game_object.h"
+#include "objects/layer.h"
 #include "objects/native_classes.h"
 #include "objects/text_console.h"
 #include "render/render_state.h"
@@ -50,9 +51,10 @@ void typeAliasesRegister() {
 
 // What the game start and every reboot make anew: textures freed, the
 // built-in font made anew, the render state and targets reset, sound
-// samples and channels dropped with the audio device reopened. Freeing every
-// layer with its sprites joins here when the layers land.
+// samples and channels dropped with the audio device reopened, every layer
+// freed with its sprites.
 void gameResetWorld() {
+    layersFreeAll();
     textureFreeAll();
     if (renderHooks.systemFontCreate) renderHooks.systemFontCreate();
     renderStateReset();

@@ -8,6 +8,7 @@
 #include "shell/display.h"
 #include "shell/frame_clock.h"
 #include "shell/input.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -58,6 +59,13 @@ void playerSetMouse(int32_t x, int32_t y) {
     if (display.videoSurface) SDL_WarpMouse(windowCoordinate(x), windowCoordinate(y));
 }
 
+float layerFrameSeconds() { return frameClock.frameSeconds; }
+
+void layerScreenSize(int32_t* width, int32_t* height) {
+    *width = startupState.screenX;
+    *height = startupState.screenY;
+}
+
 }  // namespace
 
 void shellBuiltinsInstall() {
@@ -66,4 +74,6 @@ void shellBuiltinsInstall() {
     objectsHooks.commandSetAxis = playerAxis;
     objectsHooks.mousePosition = playerMouse;
     objectsHooks.setMousePosition = playerSetMouse;
+    objectsHooks.frameSeconds = layerFrameSeconds;
+    objectsHooks.screenSize = layerScreenSize;
 }

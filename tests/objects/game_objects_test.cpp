@@ -93,7 +93,11 @@ struct NativesGame : ::testing::Test {
         fake = &shell;
         shell.names[0] = {"Fire", "Jump"};
         shell.names[1] = {"Pause"};
-        objectsHooks = {fakeTake, fakeAxis, fakeMouse, fakeSetMouse};
+        objectsHooksReset();
+        objectsHooks.takeCommandEvents = fakeTake;
+        objectsHooks.commandSetAxis = fakeAxis;
+        objectsHooks.mousePosition = fakeMouse;
+        objectsHooks.setMousePosition = fakeSetMouse;
         objectsInstall();
         valueSystemInit();
         databaseStartup(A("natives"));
