@@ -14,10 +14,10 @@
 // gives the source word of pixel i (and steps whatever it interpolates), the
 // mode's arithmetic combines it with the destination word. Masked twins write
 // the old word back where the test byte is 0, so the store stays unconditional
-// and the loop vectorises like its unmasked twin. "add" and "alpha" over rows
-// and flat colours, which the compiler does not vectorise well, the row copy
-// and the texel copies have SSE2 forms; their plain loops stay as scalar
-// twins.
+// and the loop vectorises like its unmasked twin. "add", "sub", "mul" and
+// "alpha" over rows and flat colours, which the compiler does not vectorise
+// well, the row copy and the texel copies have SSE2 forms; their plain loops
+// stay as scalar twins.
 
 namespace {
 
@@ -199,6 +199,15 @@ inline __m128i wideAlpha(__m128i s, __m128i d) {
     return _mm_adds_epu8(s, _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
 }
 
+// Per channel ((s + 1) * d) >> 8 on four pixels, in 16-bit lanes (256 * 255
+// fits).
+inline __m128i wideMul(__m128i s, __m128i d) {
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+    __m128i lo = _mm_mullo_epi16(_mm_add_epi16(_mm_unpacklo_epi8(s, zero), one), _mm_unpacklo_epi8(d, zero));
+    __m128i hi = _mm_mullo_epi16(_mm_add_epi16(_mm_unpackhi_epi8(s, zero), one), _mm_unpackhi_epi8(d, zero));
+    return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+}
+
 // Four test bytes as four word masks: all ones where the byte is 0.
 inline __m128i wideFailMask(const uint8_t* pass) {
     int32_t bytes;
@@ -208,8 +217,8 @@ inline __m128i wideFailMask(const uint8_t* pass) {
     return _mm_cmpeq_epi32(words, zero);
 }
 
-// Copy, "add" or "alpha" sixteen and four pixels at a time, the rest one by
-// one.
+// Copy, "add", "sub", "mul" or "alpha" sixteen and four pixels at a time,
+// the rest one by one.
 template <class Reader, int32_t Mode, bool Masked>
 void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
     Reader reader(src, n);
@@ -222,9 +231,12 @@ void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
     auto four = [&](int32_t at) {
         __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
         __m128i sv = reader.next4(at);
-        __m128i v = Mode == spanBlendCopy  ? sv
-                    : Mode == spanBlendAdd ? _mm_adds_epu8(sv, dv)
-                                           : wideAlpha(sv, dv);
+        __m128i v;
+        if constexpr (Mode == spanBlendCopy) v = sv;
+        else if constexpr (Mode == spanBlendAdd) v = _mm_adds_epu8(sv, dv);
+        else if constexpr (Mode == spanBlendSub) v = _mm_subs_epu8(dv, sv);
+        else if constexpr (Mode == spanBlendMul) v = wideMul(sv, dv);
+        else v = wideAlpha(sv, dv);
         if constexpr (Masked) {
             __m128i fail = wideFailMask(pass + at);
             v = _mm_or_si128(_mm_and_si128(fail, dv), _mm_andnot_si128(fail, v));
@@ -313,8 +325,8 @@ void spanFillWords(SpanContext* ctx, SpanSource* src, int32_t n) {
 // The kinds and modes with an SSE2 form (the flat copy is the word fill).
 constexpr bool hasWideForm(int32_t kind, int32_t mode) {
     switch (kind) {
-    case kindRow: return mode == spanBlendCopy || mode == spanBlendAdd || mode == spanBlendAlpha;
-    case kindFlat: return mode == spanBlendAdd || mode == spanBlendAlpha;
+    case kindRow: return mode >= spanBlendCopy && mode <= spanBlendAlpha;
+    case kindFlat: return mode >= spanBlendAdd && mode <= spanBlendAlpha;
     case kindTexture:
     case kindTextureWrap: return mode == spanBlendCopy;
     default: return false;
@@ -369,6 +381,10 @@ constexpr WideTwin wideTwins[] = {
     wideTwin<kindRow, spanBlendAlpha>(false),  wideTwin<kindRow, spanBlendAlpha>(true),
     wideTwin<kindFlat, spanBlendAdd>(false),   wideTwin<kindFlat, spanBlendAdd>(true),
     wideTwin<kindFlat, spanBlendAlpha>(false), wideTwin<kindFlat, spanBlendAlpha>(true),
+    wideTwin<kindRow, spanBlendSub>(false),    wideTwin<kindRow, spanBlendSub>(true),
+    wideTwin<kindRow, spanBlendMul>(false),    wideTwin<kindRow, spanBlendMul>(true),
+    wideTwin<kindFlat, spanBlendSub>(false),   wideTwin<kindFlat, spanBlendSub>(true),
+    wideTwin<kindFlat, spanBlendMul>(false),   wideTwin<kindFlat, spanBlendMul>(true),
     wideTwin<kindTexture, spanBlendCopy>(false), wideTwin<kindTextureWrap, spanBlendCopy>(false),
 };
 
