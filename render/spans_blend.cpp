@@ -16,8 +16,8 @@
 // the old word back where the test byte is 0, so the store stays unconditional
 // and the loop vectorises like its unmasked twin. "add", "sub", "mul" and
 // "alpha" over rows and flat colours, which the compiler does not vectorise
-// well, the row copy and the texel copies have SSE2 forms; their plain loops
-// stay as scalar twins.
+// well, and the row copy have SSE2 forms, as have the texel spans of those
+// modes; their plain loops stay as scalar twins.
 
 namespace {
 
@@ -219,6 +219,22 @@ inline __m128i wideFailMask(const uint8_t* pass) {
 
 // Copy, "add", "sub", "mul" or "alpha" sixteen and four pixels at a time,
 // the rest one by one.
+// One mode on four pixels; masked, the failing pixels keep d.
+template <int32_t Mode, bool Masked>
+inline __m128i wideBlend(__m128i sv, __m128i dv, const uint8_t* pass) {
+    __m128i v;
+    if constexpr (Mode == spanBlendCopy) v = sv;
+    else if constexpr (Mode == spanBlendAdd) v = _mm_adds_epu8(sv, dv);
+    else if constexpr (Mode == spanBlendSub) v = _mm_subs_epu8(dv, sv);
+    else if constexpr (Mode == spanBlendMul) v = wideMul(sv, dv);
+    else v = wideAlpha(sv, dv);
+    if constexpr (Masked) {
+        __m128i fail = wideFailMask(pass);
+        v = _mm_or_si128(_mm_and_si128(fail, dv), _mm_andnot_si128(fail, v));
+    }
+    return v;
+}
+
 template <class Reader, int32_t Mode, bool Masked>
 void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
     Reader reader(src, n);
@@ -230,18 +246,7 @@ void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
     const uint8_t* pass = ctx->testBytes;
     auto four = [&](int32_t at) {
         __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
-        __m128i sv = reader.next4(at);
-        __m128i v;
-        if constexpr (Mode == spanBlendCopy) v = sv;
-        else if constexpr (Mode == spanBlendAdd) v = _mm_adds_epu8(sv, dv);
-        else if constexpr (Mode == spanBlendSub) v = _mm_subs_epu8(dv, sv);
-        else if constexpr (Mode == spanBlendMul) v = wideMul(sv, dv);
-        else v = wideAlpha(sv, dv);
-        if constexpr (Masked) {
-            __m128i fail = wideFailMask(pass + at);
-            v = _mm_or_si128(_mm_and_si128(fail, dv), _mm_andnot_si128(fail, v));
-        }
-        return v;
+        return wideBlend<Mode, Masked>(reader.next4(at), dv, pass + at);
     };
     // Sixteen pixels are read before any is written, so that stores do not
     // stall the loads that follow them.
@@ -269,25 +274,33 @@ void spanBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
     reader.finish(src);
 }
 
-// A texel copy gathers four texels one by one and stores them as one 16-byte
+// Texel spans gather four texels one by one and blend them as one 16-byte
 // word, unless the texture itself lies under the span (a texture drawn into
 // itself must read each texel after the pixels before it were written).
 template <class Reader, int32_t Mode, bool Masked, bool Wide>
 void spanTexels(SpanContext* ctx, SpanSource* src, int32_t n) {
-    if constexpr (Wide && Mode == spanBlendCopy && !Masked) {
+    if constexpr (Wide) {
         uint32_t* d = ctx->destination;
         uintptr_t t = reinterpret_cast<uintptr_t>(src->pixels), p = reinterpret_cast<uintptr_t>(d);
         uintptr_t texels = ((uintptr_t(src->rowWord) + 1) << (src->flags & sourceRowShiftMask)) + src->columnWord + 1;
         if (t + 4 * texels <= p || p + 4 * uintptr_t(n) <= t) {
             Reader reader(src, n);
+            const uint8_t* pass = ctx->testBytes;
             int32_t i = 0;
             for (; i + 4 <= n; i += 4) {
                 uint32_t w0 = reader.next(i), w1 = reader.next(i + 1);
                 uint32_t w2 = reader.next(i + 2), w3 = reader.next(i + 3);
-                __m128i v = _mm_set_epi32(int32_t(w3), int32_t(w2), int32_t(w1), int32_t(w0));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v);
+                __m128i sv = _mm_set_epi32(int32_t(w3), int32_t(w2), int32_t(w1), int32_t(w0));
+                __m128i* at = reinterpret_cast<__m128i*>(d + i);
+                __m128i dv = Mode == spanBlendCopy && !Masked ? sv : _mm_loadu_si128(at);
+                _mm_storeu_si128(at, wideBlend<Mode, Masked>(sv, dv, pass + i));
             }
-            for (; i < n; i++) d[i] = reader.next(i);
+            const BlendKeys keys{};
+            for (; i < n; i++) {
+                uint32_t v = pixelBlend<Mode>(reader.next(i), d[i], keys);
+                if constexpr (Masked) v = pass[i] ? v : d[i];
+                d[i] = v;
+            }
             reader.finish(src);
             return;
         }
@@ -328,7 +341,7 @@ constexpr bool hasWideForm(int32_t kind, int32_t mode) {
     case kindRow: return mode >= spanBlendCopy && mode <= spanBlendAlpha;
     case kindFlat: return mode >= spanBlendAdd && mode <= spanBlendAlpha;
     case kindTexture:
-    case kindTextureWrap: return mode == spanBlendCopy;
+    case kindTextureWrap: return mode >= spanBlendCopy && mode <= spanBlendAlpha;
     default: return false;
     }
 }
@@ -385,7 +398,16 @@ constexpr WideTwin wideTwins[] = {
     wideTwin<kindRow, spanBlendMul>(false),    wideTwin<kindRow, spanBlendMul>(true),
     wideTwin<kindFlat, spanBlendSub>(false),   wideTwin<kindFlat, spanBlendSub>(true),
     wideTwin<kindFlat, spanBlendMul>(false),   wideTwin<kindFlat, spanBlendMul>(true),
-    wideTwin<kindTexture, spanBlendCopy>(false), wideTwin<kindTextureWrap, spanBlendCopy>(false),
+    wideTwin<kindTexture, spanBlendCopy>(false),     wideTwin<kindTexture, spanBlendCopy>(true),
+    wideTwin<kindTexture, spanBlendAdd>(false),      wideTwin<kindTexture, spanBlendAdd>(true),
+    wideTwin<kindTexture, spanBlendSub>(false),      wideTwin<kindTexture, spanBlendSub>(true),
+    wideTwin<kindTexture, spanBlendMul>(false),      wideTwin<kindTexture, spanBlendMul>(true),
+    wideTwin<kindTexture, spanBlendAlpha>(false),    wideTwin<kindTexture, spanBlendAlpha>(true),
+    wideTwin<kindTextureWrap, spanBlendCopy>(false), wideTwin<kindTextureWrap, spanBlendCopy>(true),
+    wideTwin<kindTextureWrap, spanBlendAdd>(false),  wideTwin<kindTextureWrap, spanBlendAdd>(true),
+    wideTwin<kindTextureWrap, spanBlendSub>(false),  wideTwin<kindTextureWrap, spanBlendSub>(true),
+    wideTwin<kindTextureWrap, spanBlendMul>(false),  wideTwin<kindTextureWrap, spanBlendMul>(true),
+    wideTwin<kindTextureWrap, spanBlendAlpha>(false), wideTwin<kindTextureWrap, spanBlendAlpha>(true),
 };
 
 }  // namespace

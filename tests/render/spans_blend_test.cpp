@@ -288,23 +288,25 @@ TEST(BlendSpans, OverlappingRowBlendsPixelByPixel) {
 }
 
 // A texture drawn into itself one texel to the right: each texel is read
-// after the pixel before it was written, so the first texel repeats.
-TEST(BlendSpans, TextureCopiedOntoItselfReadsPixelByPixel) {
+// after the pixel before it was written, as one pixel at a time does.
+TEST(BlendSpans, TextureDrawnOntoItselfReadsPixelByPixel) {
     for (SpanFunction* table : {spanTableTexture, spanTableTextureWrap}) {
-        uint32_t texels[32];
-        for (int i = 0; i < 32; i++) texels[i] = uint32_t(i) * 0x01010101u;
-        SpanSource src{};
-        src.pixels = texels;
-        src.rowWord = 1;
-        src.columnWord = 15;
-        src.flags = 4;
-        src.sampler = texelWrap;
-        src.step[1] = 1024;
-        SpanContext ctx{};
-        ctx.destination = texels + 1;
-        table[1](&ctx, &src, 12);
-        for (int i = 0; i < 13; i++) EXPECT_EQ(texels[i], 0u) << i;
-        EXPECT_EQ(texels[13], 13 * 0x01010101u);
+        for (int mode : {1, 2, 5}) {
+            uint32_t texels[32], want[32];
+            for (int i = 0; i < 32; i++) texels[i] = want[i] = uint32_t(i) * 0x01010101u | 0x40000000u;
+            for (int i = 0; i < 12; i++) want[i + 1] = blendByRule(mode, want[i], want[i + 1], 0, 0);
+            SpanSource src{};
+            src.pixels = texels;
+            src.rowWord = 1;
+            src.columnWord = 15;
+            src.flags = 4;
+            src.sampler = texelWrap;
+            src.step[1] = 1024;
+            SpanContext ctx{};
+            ctx.destination = texels + 1;
+            table[mode](&ctx, &src, 12);
+            EXPECT_EQ(std::vector<uint32_t>(texels, texels + 32), std::vector<uint32_t>(want, want + 32)) << mode;
+        }
     }
 }
 
