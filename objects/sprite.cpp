@@ -276,9 +276,11 @@ bool spritePartUpdateDraw(SpritePart* p, bool animate, int32_t ox, int32_t oy, i
         if (Texture* texture = textureFromHandle(p->texture)) {
             brushSelect(brushFromHandle(p->brush));
             brushSetTexture(texture);
+            // The renderer takes the window's far corner, so a window that does
+            // not start at 0 (a split tile) is drawn whole.
             brushDrawSprite(intAdd(intAdd(ox, sx), intAdd(p->x, p->drawOffsetX)),
                             intAdd(intAdd(oy, sy), intAdd(p->y, p->drawOffsetY)), p->windowLeft, p->windowTop,
-                            intSub(p->windowRight, p->windowLeft), intSub(p->windowBottom, p->windowTop), p->frame);
+                            p->windowRight, p->windowBottom, p->frame);
         }
     }
     if (p->fx) {
