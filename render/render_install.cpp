@@ -6,6 +6,7 @@
 #include "render/brush.h"
 #include "render/pass.h"
 #include "render/rect_draw.h"
+#include "render/rend_builtins.h"
 #include "render/render_state.h"
 #include "render/text.h"
 #include "render/texture.h"
@@ -81,4 +82,5 @@ void renderInstall() {
     areaOps.destroy = areaDestroy;
     engineKindSetOps(kindArea, areaOps);
     textInstall();
+    rendBuiltinsInstall();
 }
