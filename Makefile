@@ -4,8 +4,9 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
+PEER_RUNS ?= 5
 
-.PHONY: all bootstrap build test test-sanitize fuzz bench run clean
+.PHONY: all bootstrap build test test-sanitize fuzz bench bench-peers run clean
 
 all: build
 
@@ -35,6 +36,13 @@ bench: bootstrap
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DTOLMI_BENCH=ON -DTOLMI_TESTS=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bin/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+
+# The same small programs as a tolmi game, a Lua 5.4 script and a Python 3
+# script, run alternately from a Release build; prints the median ratios.
+bench-peers: bootstrap
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DTOLMI_BENCH=ON -DTOLMI_TESTS=OFF
+	cmake --build $(BUILD)-bench -j $(JOBS) --target tolmi-headless
+	python3 bench/peers/run.py $(BUILD)-bench/bin/tolmi-headless $(PEER_RUNS)
 
 # Opens the demo game in a window, on a copy in the build folder; without a
 # display SDL's dummy video driver runs it unseen. Then prints its script log.
