@@ -3,11 +3,11 @@
 #include "objects/animation_class.h"
 #include "objects/animator.h"
 #include "objects/console_class.h"
-#include "objects/layer.h"
+#include "objects/layer_class.h"
 #include "objects/matrix_class.h"
 #include "objects/native_classes.h"
 #include "objects/puppet.h"
-#include "objects/sprite.h"
+#include "objects/sprite_class.h"
 #include "objects/text_console.h"
 #include "script/hooks.h"
 
@@ -17,8 +17,8 @@ void objectsInstall() {
     animatorClassInstall();
     puppetClassInstall();
     consoleClassInstall();
-    spriteKindInstall();
-    layerKindInstall();
+    spriteClassInstall();
+    layerClassInstall();
     textConsoleInstall();
     scriptHooks.nativeObjectCreate = nativeObjectCreate;
 }
