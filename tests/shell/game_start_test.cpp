@@ -1,6 +1,7 @@
 // The game start in the process: the hidden "error" console that the default
 // log lands in, shown only when the entry class makes no game object, and the
 // display settings handed to the game object before its "init".
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,9 +12,11 @@
 #include "objects/text_console.h"
 #include "script/builtins_eval.h"
 #include "script/module.h"
+#include "shell/display.h"
 #include "shell/game_loop.h"
 #include "shell/install.h"
 #include "shell/startup.h"
+#include "shell_test_support.h"
 #include "tests/data/game_test_support.h"
 
 namespace {
@@ -97,6 +100,35 @@ TEST(GameStart, TheErrorConsoleTakesTheDefaultLogAndShowsWithoutAGameObject) {
         EXPECT_NE(consoleRow(console, console->cursorRow - 1).find("logged"), std::string::npos);
     }
     EXPECT_EQ(currentGameObject, nullptr);
+}
+
+// Window pixels with any colour in them.
+int litPixels() {
+    SDL_Surface* s = display.videoSurface;
+    int n = 0;
+    SDL_LockSurface(s);
+    for (int32_t y = 0; y < s->h; y++) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        for (int32_t x = 0; x < s->w; x++) n += (row[x] & 0xFFFFFF) != 0;
+    }
+    SDL_UnlockSurface(s);
+    return n;
+}
+
+TEST(GameStart, APresentedFrameShowsTheErrorConsoleOnlyWithoutAGameObject) {
+    ASSERT_TRUE(shelltest::sdlVideoUp()) << SDL_GetError();
+    shelltest::ScreenSize size(540, 660);
+    ASSERT_TRUE(openDisplay());
+    for (bool gameObject : {false, true}) {
+        // Consoles live for the whole process: only this game's may show.
+        for (TextConsole* c = consoleList.head; c; c = c->next) c->visible = 0;
+        PlainGame game(gameObject ? "game" : "object", false);
+        SDL_FillRect(display.videoSurface, nullptr, 0);
+        presentFrame();
+        // The game draws nothing of its own.
+        if (gameObject) EXPECT_EQ(litPixels(), 0);
+        else EXPECT_GT(litPixels(), 0);
+    }
 }
 
 }  // namespace
