@@ -3,9 +3,11 @@
 #include "objects/animation_class.h"
 #include "objects/animator.h"
 #include "objects/console_class.h"
+#include "objects/fx.h"
 #include "objects/layer_class.h"
 #include "objects/matrix_class.h"
 #include "objects/native_classes.h"
+#include "objects/physics.h"
 #include "objects/puppet.h"
 #include "objects/sprite_class.h"
 #include "objects/text_console.h"
@@ -19,6 +21,8 @@ void objectsInstall() {
     consoleClassInstall();
     spriteClassInstall();
     layerClassInstall();
+    fxClassInstall();
+    physicsClassInstall();
     textConsoleInstall();
     scriptHooks.nativeObjectCreate = nativeObjectCreate;
 }
