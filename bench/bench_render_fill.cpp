@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "core/atoms.h"
+#include "core/memory.h"
 #include "core/startup.h"
 #include "core/vector.h"
 #include "render/brush.h"
@@ -127,6 +127,24 @@ void tolmiTexture(benchmark::State& state, FrameSize s) {
     pass->attributes.attributeFetch = nullptr;
 }
 
+// A colour ramp over the frame from the per-vertex colours of pass 0.
+void tolmiRamp(benchmark::State& state, FrameSize s) {
+    RenderFrame f(s);
+    brushSetRenderer(atomIntern("ramp"));
+    uint32_t* colours = static_cast<uint32_t*>(memAllocDefault(3 * sizeof(uint32_t)));
+    colours[0] = 0xFF0000FFu;
+    colours[1] = 0x80FF0000u;
+    colours[2] = 0x4000FF00u;
+    passSetColors(0, 3, colours);
+    if (memRelease(colours)) memFree(colours);
+    PixelRate rate;
+    for (auto _ : state) {
+        brushDrawRect(0, 0, s.w, s.h, 0, 1, 2);
+        benchmark::ClobberMemory();
+    }
+    rate.report(state, s);
+}
+
 void plainMemset(benchmark::State& state, FrameSize s) {
     std::vector<uint32_t> frame(size_t(s.w) * s.h);
     PixelRate rate;
@@ -168,6 +186,21 @@ struct PixmanFrame {
         pixman_image_unref(tileImage);
     }
 };
+
+// A linear gradient across the frame, pixman's nearest form of a ramp.
+void pixmanRamp(benchmark::State& state, FrameSize s) {
+    PixmanFrame f(s);
+    pixman_point_fixed_t p1{0, 0}, p2{pixman_int_to_fixed(s.w), pixman_int_to_fixed(s.h)};
+    pixman_gradient_stop_t stops[2] = {{0, {0, 0, 0xFFFF, 0xFFFF}}, {pixman_fixed_1, {0, 0xFFFF, 0, 0x4000}}};
+    pixman_image_t* ramp = pixman_image_create_linear_gradient(&p1, &p2, stops, 2);
+    PixelRate rate;
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, ramp, nullptr, f.dst, 0, 0, 0, 0, 0, 0, s.w, s.h);
+        benchmark::ClobberMemory();
+    }
+    rate.report(state, s);
+    pixman_image_unref(ramp);
+}
 
 void pixmanFill(benchmark::State& state, FrameSize s) {
     PixmanFrame f(s);
@@ -247,11 +280,10 @@ void sdlBlit(benchmark::State& state, FrameSize s, SdlBlit kind) {
 
 void registerAll() {
     for (FrameSize s : kSizes) {
-        std::string size = "/" + std::to_string(s.w) + "x" + std::to_string(s.h);
         auto add = [&](const char* name, auto fn) {
-            std::string full(name);
-            full.append(size);
-            benchmark::RegisterBenchmark(full.c_str(), fn, s);
+            char full[64];
+            std::snprintf(full, sizeof full, "%s/%dx%d", name, s.w, s.h);
+            benchmark::RegisterBenchmark(full, fn, s);
         };
         add("fill/tolmi", tolmiFill);
         add("fill/memset", plainMemset);
@@ -268,6 +300,8 @@ void registerAll() {
         add("key/sdl", [](benchmark::State& st, FrameSize fs) { sdlBlit(st, fs, SdlBlit::key); });
         add("add/tolmi", [](benchmark::State& st, FrameSize fs) { tolmiBlit(st, fs, "add"); });
         add("add/pixman", [](benchmark::State& st, FrameSize fs) { pixmanComposite(st, fs, PIXMAN_OP_ADD); });
+        add("ramp/tolmi", tolmiRamp);
+        add("ramp/pixman", pixmanRamp);
         add("texture/tolmi", tolmiTexture);
         add("texture/pixman", pixmanTexture);
     }

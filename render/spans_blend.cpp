@@ -14,10 +14,10 @@
 // gives the source word of pixel i (and steps whatever it interpolates), the
 // mode's arithmetic combines it with the destination word. Masked twins write
 // the old word back where the test byte is 0, so the store stays unconditional
-// and the loop vectorises like its unmasked twin. "add", "sub", "mul" and
-// "alpha" over rows and flat colours, which the compiler does not vectorise
-// well, and the row copy have SSE2 forms, as have the texel spans of those
-// modes; their plain loops stay as scalar twins.
+// and the loop vectorises like its unmasked twin. Copy, "add", "sub", "mul"
+// and "alpha" over rows, flat colours, ramps and texels, which the compiler
+// does not vectorise well, have SSE2 forms (the flat copy is the C library's
+// word fill); their plain loops stay as scalar twins.
 
 namespace {
 
@@ -69,6 +69,43 @@ struct RampReader {
     }
     void finish(SpanSource* src) {
         for (int c = 0; c < 4; c++) src->value[c] = value[c];
+    }
+};
+
+// The same ramp with the four channels in one register, in the byte order of
+// a colour word (blue, green, red, alpha): a shift takes them to whole units
+// and two saturating packs limit them to 0..255 and narrow them to bytes.
+struct RampWideReader {
+    __m128i value, step;
+    RampWideReader(SpanSource* src, int32_t n) {
+        int32_t v[4], t[4];
+        for (int c = 0; c < 4; c++) {
+            t[c] = src->step[c];
+            v[c] = rampClampStart(src->value[c], t[c], n);
+        }
+        value = _mm_setr_epi32(v[2], v[1], v[0], v[3]);
+        step = _mm_setr_epi32(t[2], t[1], t[0], t[3]);
+    }
+    uint32_t next(int32_t) {
+        __m128i c = _mm_srai_epi32(value, 10);
+        value = _mm_add_epi32(value, step);
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(c, c), c)));
+    }
+    __m128i next4(int32_t) {
+        __m128i c0 = value, c1 = _mm_add_epi32(c0, step), c2 = _mm_add_epi32(c1, step), c3 = _mm_add_epi32(c2, step);
+        value = _mm_add_epi32(c3, step);
+        __m128i lo = _mm_packs_epi32(_mm_srai_epi32(c0, 10), _mm_srai_epi32(c1, 10));
+        __m128i hi = _mm_packs_epi32(_mm_srai_epi32(c2, 10), _mm_srai_epi32(c3, 10));
+        return _mm_packus_epi16(lo, hi);
+    }
+    bool wideSafe(const uint32_t*, int32_t) const { return true; }
+    void finish(SpanSource* src) {
+        alignas(16) int32_t v[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(v), value);
+        src->value[0] = v[2];
+        src->value[1] = v[1];
+        src->value[2] = v[0];
+        src->value[3] = v[3];
     }
 };
 
@@ -241,6 +278,7 @@ void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
     uint32_t* d = ctx->destination;
     if (!reader.wideSafe(d, n)) {
         spanBlendLoop<Reader, Mode, Masked>(ctx, reader, n);
+        reader.finish(src);
         return;
     }
     const uint8_t* pass = ctx->testBytes;
@@ -265,6 +303,7 @@ void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
         if constexpr (Masked) v = pass[i] ? v : d[i];
         d[i] = v;
     }
+    reader.finish(src);
 }
 
 template <class Reader, int32_t Mode, bool Masked>
@@ -340,6 +379,7 @@ constexpr bool hasWideForm(int32_t kind, int32_t mode) {
     switch (kind) {
     case kindRow: return mode >= spanBlendCopy && mode <= spanBlendAlpha;
     case kindFlat: return mode >= spanBlendAdd && mode <= spanBlendAlpha;
+    case kindRamp: return mode >= spanBlendCopy && mode <= spanBlendAlpha;
     case kindTexture:
     case kindTextureWrap: return mode >= spanBlendCopy && mode <= spanBlendAlpha;
     default: return false;
@@ -355,6 +395,7 @@ void spanKindBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
     else if constexpr (Kind == kindRow) spanBlend<RowReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindFlat && Wide) spanBlendWide<FlatReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindFlat) spanBlend<FlatReader, Mode, Masked>(ctx, src, n);
+    else if constexpr (Kind == kindRamp && Wide) spanBlendWide<RampWideReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindRamp) spanBlend<RampReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindTexture) spanBlendSampled<Mode, Masked, Wide>(ctx, src, n);
     else if (src->step[0] == 0) spanTexels<WrapRowReader, Mode, Masked, Wide>(ctx, src, n);
@@ -398,6 +439,11 @@ constexpr WideTwin wideTwins[] = {
     wideTwin<kindRow, spanBlendMul>(false),    wideTwin<kindRow, spanBlendMul>(true),
     wideTwin<kindFlat, spanBlendSub>(false),   wideTwin<kindFlat, spanBlendSub>(true),
     wideTwin<kindFlat, spanBlendMul>(false),   wideTwin<kindFlat, spanBlendMul>(true),
+    wideTwin<kindRamp, spanBlendCopy>(false),        wideTwin<kindRamp, spanBlendCopy>(true),
+    wideTwin<kindRamp, spanBlendAdd>(false),         wideTwin<kindRamp, spanBlendAdd>(true),
+    wideTwin<kindRamp, spanBlendSub>(false),         wideTwin<kindRamp, spanBlendSub>(true),
+    wideTwin<kindRamp, spanBlendMul>(false),         wideTwin<kindRamp, spanBlendMul>(true),
+    wideTwin<kindRamp, spanBlendAlpha>(false),       wideTwin<kindRamp, spanBlendAlpha>(true),
     wideTwin<kindTexture, spanBlendCopy>(false),     wideTwin<kindTexture, spanBlendCopy>(true),
     wideTwin<kindTexture, spanBlendAdd>(false),      wideTwin<kindTexture, spanBlendAdd>(true),
     wideTwin<kindTexture, spanBlendSub>(false),      wideTwin<kindTexture, spanBlendSub>(true),
