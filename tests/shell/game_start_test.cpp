@@ -42,7 +42,7 @@ void modulesDrop() {
 struct PlainGame {
     GameFolder folder;
     StartupState saved = startupState;
-    explicit PlainGame(const char* baseType, bool fullScreen) {
+    PlainGame(const char* baseType, bool fullScreen, int32_t screenX = 320, int32_t screenY = 200) {
         folder.write("plain.tmi", "BEGIN database MAIN\nEND\n");
         folder.write("plain/Object/game.tme",
                      std::string("BEGIN ") + baseType + " GAME\n  OBJECT Scripta = game\nEND\n");
@@ -50,8 +50,8 @@ struct PlainGame {
                      "branch new(e)\n  lopen('plain')\nend\n\n"
                      "branch init()\n  lwriteln('init', ScreenX, ScreenY, RunMode)\nend\n");
         shellInstall();
-        startupState.screenX = 320;
-        startupState.screenY = 200;
+        startupState.screenX = screenX;
+        startupState.screenY = screenY;
         startupState.fullScreen = fullScreen;
         startupState.writeBackSettings = 0;
         databaseStartup(A("plain"));
@@ -122,12 +122,12 @@ TEST(GameStart, APresentedFrameShowsTheErrorConsoleOnlyWithoutAGameObject) {
     for (bool gameObject : {false, true}) {
         // Consoles live for the whole process: only this game's may show.
         for (TextConsole* c = consoleList.head; c; c = c->next) c->visible = 0;
-        PlainGame game(gameObject ? "game" : "object", false);
+        PlainGame game(gameObject ? "game" : "object", false, 540, 660);
         SDL_FillRect(display.videoSurface, nullptr, 0);
         presentFrame();
         // The game draws nothing of its own.
         if (gameObject) EXPECT_EQ(litPixels(), 0);
-        else EXPECT_GT(litPixels(), 0);
+        else EXPECT_GT(litPixels(), 1000);  // the emblem's frame and words
     }
 }
 
