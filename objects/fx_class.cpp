@@ -138,6 +138,47 @@ const EngineMethod fxMethods[] = {
     {"insertParticles", mInsertParticles},
 };
 
+// ---- the sprite methods that reach a part's list ----
+
+Sprite* spriteSelf(void* object) { return static_cast<Sprite*>(object); }
+
+void sPartFX(void* o, CallRecord* r) {
+    SpritePart* p = spritePart(spriteSelf(o), callArgIndex(0, r));
+    callResultInstance(r, p && p->fx ? p->fx->handle : 0);
+}
+
+// The emitters' handles in list order; nothing without an argument.
+void sPartFXs(void* o, CallRecord* r) {
+    if (r->args.count < 1) return;
+    SpritePart* p = spritePart(spriteSelf(o), callArgIndex(0, r));
+    int32_t n = 0;
+    for (FxEmitter* e = p ? p->fx : nullptr; e; e = e->next) n++;
+    SharedArray<int32_t> handles{};
+    arrayPrepare(handles, n);
+    int32_t i = 0;
+    for (FxEmitter* e = p ? p->fx : nullptr; e && i < n; e = e->next) handles.data[i++] = int32_t(e->handle);
+    callResultIntegers(r, &handles);
+}
+
+// With an emitter it heads the part's list; without one the part's first
+// emitter is detached and lives on.
+void sPartSetFX(void* o, CallRecord* r) {
+    Sprite* s = spriteSelf(o);
+    SpritePart* p = spritePart(s, callArgIndex(0, r));
+    if (!p) return;
+    if (FxEmitter* e = fxArg(1, r)) {
+        fxAttach(e, s, callArgIndex(0, r), false);
+    } else if (p->fx) {
+        fxDetach(p->fx);
+    }
+}
+
+const EngineMethod spriteFxMethods[] = {
+    {"partFX", sPartFX},
+    {"partFXs", sPartFXs},
+    {"partSetFX", sPartSetFX},
+};
+
 void builtinNewFx(CallRecord* record) {
     FxEmitter* e = fxCreate(callArgAtom(0, record));
     callResultInstance(record, e ? e->handle : 0);
@@ -146,6 +187,9 @@ void builtinNewFx(CallRecord* record) {
 BuiltinHandler fxBuiltin(const char* name) { return strcmp(name, "new:fx") == 0 ? builtinNewFx : nullptr; }
 
 MethodHandler fxMethod(int32_t kind, const char* name) {
+    if (kind == kindSprite) {
+        return engineMethodFind(spriteFxMethods, int32_t(sizeof(spriteFxMethods) / sizeof(spriteFxMethods[0])), name);
+    }
     if (kind != kindFx) return nullptr;
     return engineMethodFind(fxMethods, int32_t(sizeof(fxMethods) / sizeof(fxMethods[0])), name);
 }

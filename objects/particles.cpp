@@ -5,9 +5,9 @@
 #include "core/int_math.h"
 #include "core/memory.h"
 #include "render/brush.h"
+#include "render/line_draw.h"
 #include "render/rect_draw.h"
 #include "render/render_state.h"
-#include "render/span_source.h"
 #include "render/texture.h"
 
 ParticlePool particlePool;
@@ -180,51 +180,19 @@ int32_t particleSpriteFrame(const Particle& p, int32_t s) {
 
 namespace {
 
-// One particle stamp per position, its pixels blended in one pointer-span
-// call: stamps that leave the viewport and palette indices outside the
-// palette are skipped.
-void pointsSubmit(int32_t n, const int32_t* xs, const int32_t* ys, const uint32_t* colours) {
-    RenderState& s = renderState;
-    SpanContext* context = &s.spanContext;
-    const TargetView& target = context->currentTarget;
-    if (!target.pixels || n <= 0) return;
-    int32_t blend = brushCurrent()->root.blend;
-    if (blend < 0 || blend >= kBlendCount || !spanTablePointColours[blend]) return;
-    const Rect& v = s.viewport;
-    bool palette = renderGlobals.palettePointer != nullptr;
-    uint32_t* at[kParticlesPerBlock];
-    uint32_t words[kParticlesPerBlock];
-    int32_t m = 0;
-    for (int32_t i = 0; i < n && m < kParticlesPerBlock; i++) {
-        int32_t px = intAdd(xs[i], s.originX), py = intAdd(ys[i], s.originY);
-        if (px < v.x0 || px >= v.x1 || py < v.y0 || py >= v.y1) continue;
-        uint32_t colour = colours[i];
-        if (palette && !paletteLookup(colour, &colour)) continue;
-        at[m] = targetViewAt(target, px, py);
-        words[m++] = colour;
-    }
-    if (m == 0) return;
-    SpanSource source{};
-    source.pixels = words;
-    uint32_t* savedDestination = context->destination;
-    context->destinationPointers = at;
-    spanTablePointColours[blend](context, &source, m);
-    context->destination = savedDestination;
-}
-
 template <uint32_t (*Colour)(const Particle&)>
 void drawPointChain(const ParticleBlock* first, int32_t ox, int32_t oy) {
     int32_t xs[kParticlesPerBlock], ys[kParticlesPerBlock];
-    uint32_t colours[kParticlesPerBlock];
+    int32_t colours[kParticlesPerBlock];
     for (const ParticleBlock* b = first; b; b = b->next) {
         int32_t n = b->count;
         for (int32_t i = 0; i < n; i++) {
             const Particle& p = b->particles[i];
             xs[i] = intAdd(floatToInt(p.x), ox);
             ys[i] = intAdd(floatToInt(p.y), oy);
-            colours[i] = Colour(p);
+            colours[i] = int32_t(Colour(p));
         }
-        pointsSubmit(n, xs, ys, colours);
+        particlesDraw(n, xs, ys, colours);
     }
 }
 

@@ -229,6 +229,31 @@ const EngineMethod physicsMethods[] = {
     {"terminate", mTerminate},
 };
 
+// ---- the sprite methods that reach its body ----
+
+// A body another sprite holds is taken from it first, so that a body drives
+// at most one sprite. The sprite keeps its position.
+void sSetPhysics(void* o, CallRecord* r) {
+    Sprite* s = static_cast<Sprite*>(o);
+    PhysicsBody* body = static_cast<PhysicsBody*>(callArgInstanceOfKind(0, r, kindPhysics));
+    if (PhysicsBody* old = s->physics) old->sprite = nullptr;
+    s->physics = nullptr;
+    if (!body) return;
+    if (Sprite* other = body->sprite) other->physics = nullptr;
+    body->sprite = s;
+    s->physics = body;
+}
+
+void sPhysics(void* o, CallRecord* r) {
+    PhysicsBody* body = static_cast<Sprite*>(o)->physics;
+    callResultInstance(r, body ? body->handle : 0);
+}
+
+const EngineMethod spritePhysicsMethods[] = {
+    {"setPhysics", sSetPhysics},
+    {"physics", sPhysics},
+};
+
 void builtinNewPhysics(CallRecord* record) {
     PhysicsBody* b = physicsCreate(nullptr);
     callResultInstance(record, b ? b->handle : 0);
@@ -239,6 +264,10 @@ BuiltinHandler physicsBuiltin(const char* name) {
 }
 
 MethodHandler physicsMethod(int32_t kind, const char* name) {
+    if (kind == kindSprite) {
+        return engineMethodFind(spritePhysicsMethods,
+                                int32_t(sizeof(spritePhysicsMethods) / sizeof(spritePhysicsMethods[0])), name);
+    }
     if (kind != kindPhysics) return nullptr;
     return engineMethodFind(physicsMethods, int32_t(sizeof(physicsMethods) / sizeof(physicsMethods[0])), name);
 }

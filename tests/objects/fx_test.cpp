@@ -288,6 +288,27 @@ TEST_F(FxTest, ChainsStepAndDrawTheLastEmitterFirst) {
     objectDestroyByKind(ha);  // a second free finds nothing
     made.erase(std::find(made.begin(), made.end(), a));
 
+    // The sprite's methods on its part lists.
+    auto spriteMethod = [&](const char* name, std::initializer_list<Value> args) {
+        CallRecord r = renderTest::record(args);
+        scriptProviderMethod(kindSprite, name)(s, &r);
+        return r;
+    };
+    spriteMethod("partSetFX", {intValue(2), instanceValue(c->handle)});  // from part 1 to the head of part 2
+    EXPECT_EQ(s->parts[0].fx, nullptr);
+    EXPECT_EQ(s->parts[1].fx, c);
+    spriteMethod("partSetFX", {intValue(2), instanceValue(b->handle)});
+    CallRecord r = spriteMethod("partFXs", {intValue(2)});
+    const SharedArray<int32_t>* list = static_cast<SharedArray<int32_t>*>(r.result);
+    ASSERT_EQ(list->count, 2);
+    EXPECT_EQ(uint32_t(list->data[0]), b->handle);
+    EXPECT_EQ(uint32_t(list->data[1]), c->handle);
+    r = spriteMethod("partFX", {intValue(2)});
+    EXPECT_EQ(*static_cast<uint32_t*>(r.result), b->handle);
+    spriteMethod("partSetFX", {intValue(2)});  // the head is detached and lives on
+    EXPECT_EQ(s->parts[1].fx, c);
+    EXPECT_EQ(b->part, nullptr);
+
     uint32_t hc = c->handle;
     spriteDestroy(s);  // the sprite's emitters go with it
     EXPECT_EQ(fxFromHandle(hc), nullptr);

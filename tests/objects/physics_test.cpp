@@ -174,6 +174,22 @@ TEST_F(PhysicsTest, LinksMoveBothWaysAndDestructionClearsThem) {
     EXPECT_EQ(a->sprite, nullptr);
     EXPECT_EQ(sb->physics, nullptr);
 
+    // The sprite's setPhysics takes a body from the sprite holding it.
+    MethodHandler setPhysics = scriptProviderMethod(kindSprite, "setPhysics");
+    ASSERT_NE(setPhysics, nullptr);
+    CallRecord sr = renderTest::record({instanceValue(b->handle)});
+    setPhysics(sb, &sr);  // b held nothing
+    EXPECT_EQ(sb->physics, b);
+    sr = renderTest::record({instanceValue(b->handle)});
+    setPhysics(sa, &sr);
+    EXPECT_EQ(sa->physics, b);
+    EXPECT_EQ(sb->physics, nullptr);
+    EXPECT_EQ(b->sprite, sa);
+    sr = renderTest::record({});
+    setPhysics(sa, &sr);
+    EXPECT_EQ(b->sprite, nullptr);
+    EXPECT_EQ(sa->physics, nullptr);
+
     method(a, "setSprite", {instanceValue(sa->handle)});
     uint32_t ha = a->handle;
     objectDestroyByKind(ha);
