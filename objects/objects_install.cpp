@@ -3,12 +3,14 @@
 #include "objects/animation_class.h"
 #include "objects/animator.h"
 #include "objects/console_class.h"
+#include "objects/facelist_draw.h"
 #include "objects/fx.h"
 #include "objects/layer_class.h"
 #include "objects/matrix_class.h"
 #include "objects/native_classes.h"
 #include "objects/physics.h"
 #include "objects/puppet.h"
+#include "objects/puppet_render.h"
 #include "objects/sprite_class.h"
 #include "objects/text_console.h"
 #include "script/hooks.h"
@@ -24,5 +26,7 @@ void objectsInstall() {
     fxClassInstall();
     physicsClassInstall();
     textConsoleInstall();
+    facelistDrawInstall();
+    puppetRenderInstall();
     scriptHooks.nativeObjectCreate = nativeObjectCreate;
 }
