@@ -23,7 +23,7 @@ struct CollisionState {
 extern CollisionState collisionState;
 
 // The most pairs a pass keeps; further pairs are dropped.
-constexpr int32_t kCollisionPairLimit = 1 << 24;
+constexpr int32_t kCollisionPairLimit = 1 << 22;
 
 // The pass: refills the buffer in the order layer, included layer, sprite A,
 // sprite B, B's part, A's part.
