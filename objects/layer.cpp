@@ -318,6 +318,13 @@ void layerDraw(Layer* layer, bool hooks) {
         return;
     }
     for (int32_t i = 0; i < count; i++) {
+        // Sprites lie scattered in memory: fetch the records ahead, their
+        // parts a little less far ahead.
+        if (i + 8 < count) __builtin_prefetch(objectTableGet(walkStack.handles[base + i + 8]));
+        if (i + 4 < count) {
+            if (const Sprite* ahead = static_cast<const Sprite*>(objectTableGet(walkStack.handles[base + i + 4])))
+                __builtin_prefetch(ahead->parts);
+        }
         Sprite* s = spriteFromHandle(walkStack.handles[base + i]);
         if (!s || s->layer != layer) continue;
         if (!drawSprite(layer, layerHandle, s, hooks)) break;
