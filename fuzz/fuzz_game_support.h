@@ -1,7 +1,8 @@
 #pragma once
 // Whole games for the start-up targets. A game's folders are disk folders
 // (folder texts carry no device), so each input's game is written into a
-// scratch folder (in /dev/shm when there is one, so nothing reaches a disk),
+// scratch folder inside the folder the fuzzer was started in (CI's run
+// removes that folder afterwards; libFuzzer's own exit skips clean-ups),
 // which is the current folder, the root ">" of the game. Everything a boot
 // leaves behind is dropped again, the file caches included, so that each
 // input starts afresh.
@@ -33,7 +34,7 @@ inline std::string& scratch() {
 // Makes the scratch folder the current folder; once per process.
 inline void scratchEnter() {
     if (scratch().empty()) {
-        std::string pattern = std::filesystem::exists("/dev/shm") ? "/dev/shm/tolmi_fuzz_XXXXXX" : "/tmp/tolmi_fuzz_XXXXXX";
+        std::string pattern = (std::filesystem::current_path() / "tolmi_fuzz_XXXXXX").string();
         if (!mkdtemp(pattern.data())) abort();
         scratch() = pattern;
         std::atexit([] {

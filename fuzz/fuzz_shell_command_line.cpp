@@ -28,8 +28,9 @@ std::string scratch;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/tolmi_fuzz_cmdline_XXXXXX";
-    if (!mkdtemp(pattern)) abort();
+    // Inside the folder the fuzzer was started in: CI's run removes it.
+    std::string pattern = (std::filesystem::current_path() / "tolmi_fuzz_cmdline_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) abort();
     scratch = pattern;
     std::atexit([] {
         std::error_code ec;
