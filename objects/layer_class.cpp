@@ -1,5 +1,7 @@
 #include "objects/layer_class.h"
 
+#include <cstring>
+
 #include "objects/engine_classes.h"
 #include "objects/layer.h"
 #include "script/call_record.h"
@@ -137,7 +139,15 @@ MethodHandler layerMethod(int32_t kind, const char* name) {
     return engineMethodFind(layerMethods, int32_t(sizeof(layerMethods) / sizeof(layerMethods[0])), name);
 }
 
-const ScriptProvider layerProvider = {"layers", nullptr, layerMethod};
+// "new:layer" (a name, not kept): at the end of the global list.
+void builtinNewLayer(CallRecord* r) {
+    Layer* l = layerCreate(callArgAtom(0, r));
+    callResultInstance(r, l ? l->handle : 0);
+}
+
+BuiltinHandler layerBuiltin(const char* name) { return strcmp(name, "new:layer") == 0 ? builtinNewLayer : nullptr; }
+
+const ScriptProvider layerProvider = {"layers", layerBuiltin, layerMethod};
 
 }  // namespace
 

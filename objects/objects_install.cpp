@@ -2,6 +2,7 @@
 
 #include "objects/animation_class.h"
 #include "objects/animator.h"
+#include "objects/collision_builtins.h"
 #include "objects/console_class.h"
 #include "objects/facelist_draw.h"
 #include "objects/fx.h"
@@ -23,6 +24,7 @@ void objectsInstall() {
     consoleClassInstall();
     spriteClassInstall();
     layerClassInstall();
+    collisionBuiltinsInstall();
     fxClassInstall();
     physicsClassInstall();
     textConsoleInstall();

@@ -299,7 +299,17 @@ MethodHandler spriteMethod(int32_t kind, const char* name) {
     return engineMethodFind(spriteMethods, int32_t(sizeof(spriteMethods) / sizeof(spriteMethods[0])), name);
 }
 
-const ScriptProvider spriteProvider = {"sprites", nullptr, spriteMethod};
+// "new:sprite" (a name, not kept): in no layer, without parts.
+void builtinNewSprite(CallRecord* r) {
+    Sprite* s = spriteCreate(callArgAtom(0, r));
+    callResultInstance(r, s ? s->handle : 0);
+}
+
+BuiltinHandler spriteBuiltin(const char* name) {
+    return strcmp(name, "new:sprite") == 0 ? builtinNewSprite : nullptr;
+}
+
+const ScriptProvider spriteProvider = {"sprites", spriteBuiltin, spriteMethod};
 
 }  // namespace
 

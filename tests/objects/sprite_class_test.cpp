@@ -5,6 +5,8 @@
 
 #include <initializer_list>
 
+#include "objects/collision.h"
+#include "objects/collision_builtins.h"
 #include "objects/layer.h"
 #include "objects/layer_class.h"
 #include "objects/sprite.h"
@@ -43,6 +45,7 @@ struct ClassTest : ::testing::Test {
         valueSystemInit();
         spriteClassInstall();
         layerClassInstall();
+        collisionBuiltinsInstall();
     }
     void TearDown() override {
         layersFreeAll();
@@ -149,6 +152,55 @@ TEST_F(ClassTest, LayerMethods) {
     spriteLayerAppend(s, l);
     call(l, kindLayer, "clear", {integer(1)});
     EXPECT_EQ(spriteFromHandle(handle), nullptr);
+}
+
+CallRecord builtin(const char* name, std::initializer_list<Value> args) {
+    CallRecord r{};
+    SharedArray<Value>* a = tempValueArray(int32_t(args.size()));
+    int32_t i = 0;
+    for (Value v : args) a->data[i++] = v;
+    r.args = *a;
+    BuiltinHandler h = scriptProviderBuiltin(name);
+    EXPECT_NE(h, nullptr) << name;
+    if (h) h(&r);
+    return r;
+}
+uint32_t instanceResult(const CallRecord& r) { return r.result ? *static_cast<uint32_t*>(r.result) : 0; }
+
+// The constructors and the collision hand-out: pairs in order, a pair
+// whose sprite was freed after the pass passed over, 0 again and again at
+// the end with the arguments left alone.
+TEST_F(ClassTest, ConstructorsAndCollisionPop) {
+    Value a = instance(0), b = instance(0);
+    EXPECT_EQ(intResult(builtin("collisionPop", {a, b})), 0);
+    Layer* l = layerFromHandle(instanceResult(builtin("new:layer", {})));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(layerGlobals.tail, l);
+    call(l, kindLayer, "collisionInclude", {instance(l->handle)});
+    uint32_t s[3];
+    for (int32_t i = 0; i < 3; i++) {
+        s[i] = instanceResult(builtin("new:sprite", {}));
+        Sprite* sprite = spriteFromHandle(s[i]);
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->layer, nullptr);
+        call(sprite, kindSprite, "partsInit", {integer(1)});
+        call(sprite, kindSprite, "partSetColliderR", {integer(1), integer(4)});
+        call(sprite, kindSprite, "partSetColliderFilter", {integer(1), integer(1)});
+        call(sprite, kindSprite, "partSetColliderMatch", {integer(1), integer(1)});
+        call(sprite, kindSprite, "setLayerTop", {instance(l->handle)});
+    }
+    builtin("collisionStart", {});
+    EXPECT_EQ(collisionState.count, 3);  // (2, 1), (3, 1), (3, 2)
+    EXPECT_EQ(intResult(builtin("collisionPop", {a, b})), 1);
+    EXPECT_EQ(*valueHandleCell(a), s[1]);
+    EXPECT_EQ(*valueHandleCell(b), s[0]);
+    objectDestroyByKind(s[0]);
+    Value notInstance = integer(9);
+    EXPECT_EQ(intResult(builtin("collisionPop", {notInstance, b})), 1);  // (3, 2); (3, 1) is gone
+    EXPECT_EQ(*valueIntegerCell(notInstance), 9);
+    EXPECT_EQ(*valueHandleCell(b), s[1]);
+    for (int32_t k = 0; k < 2; k++) EXPECT_EQ(intResult(builtin("collisionPop", {a, b})), 0);
+    EXPECT_EQ(*valueHandleCell(a), s[1]);
 }
 
 }  // namespace
