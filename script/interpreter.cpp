@@ -61,14 +61,14 @@ void interpCallLeave() {
 
 bool branchFrameEnter(ExecFrame* frame) {
     if (!interpCallEnter()) return false;
-    branchValuesMark();
-    frame->returnMarkDepth = scriptReturnValues.scalarPool->marks.count;
+    frame->entry = branchPositionTake();
+    frame->marked = 1;
     return true;
 }
 
 void branchFrameLeave(ExecFrame* frame) {
-    branchValuesRewind(frame->flagResultKept != 0);
-    frame->returnMarkDepth = 0;
+    branchPositionRewind(frame->entry, frame->flagResultKept != 0);
+    frame->marked = 0;
     interpCallLeave();
 }
 
@@ -283,11 +283,11 @@ bool statementListRun(CodeNode* first, ExecFrame* frame) {
 
 Value* nodeWhile(Value* out, ExecFrame* frame, CodeNode* node) {
     for (;;) {
-        tempValuesMark();
+        TempPosition at = tempPositionTake();
         bool go = !node->link || evalTruth(node->link, frame);
         if (go) go = statementListRun(node->childA, frame);
         if (go && node->childB) go = evalTruth(node->childB, frame);
-        tempValuesRewind();
+        tempPositionRewind(at);
         if (!go) break;
     }
     return setNone(out);
@@ -295,10 +295,10 @@ Value* nodeWhile(Value* out, ExecFrame* frame, CodeNode* node) {
 
 // One iteration of a for loop: the variable takes the value, then the body runs.
 static bool forStep(ExecFrame* frame, CodeNode* node, Value variable, Value element, bool assign) {
-    tempValuesMark();
+    TempPosition at = tempPositionTake();
     if (assign) assignInto(variable, element);
     bool go = statementListRun(node->childA, frame);
-    tempValuesRewind();
+    tempPositionRewind(at);
     return go;
 }
 
@@ -362,10 +362,10 @@ Value* nodeReturn(Value* out, ExecFrame* frame, CodeNode* node) {
         Value v = *nodeEval(node->childA, &sa, frame);
         if (valueHasCell(v)) {
             Value kept;
-            // Only a branch run's own entry mark may be rewound to; elsewhere
-            // the value is simply copied into the return values.
-            if (frame->returnMarkDepth > 0 && scriptReturnValues.scalarPool->marks.count == frame->returnMarkDepth)
-                kept = returnValueStore(v);
+            // Only a branch run's own entry position may be rewound to;
+            // elsewhere the value is simply copied into the return values.
+            if (frame->marked)
+                kept = returnValueStoreAt(v, frame->entry);
             else
                 kept = variableSetAllocCopy(&scriptReturnValues, v);
             frame->flagResultKept = 1;

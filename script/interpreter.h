@@ -8,6 +8,7 @@
 #include "core/shared_array.h"
 #include "script/code_node.h"
 #include "script/value.h"
+#include "script/variable_set.h"
 
 struct CallRecord;
 struct VariableSet;
@@ -22,7 +23,8 @@ struct ExecFrame {
     uint32_t self;               // REFERENCE handle of the object the code runs on
     SharedArray<Value> locals;   // local slots, parameters first
     CallRecord* record;          // the running call
-    int32_t returnMarkDepth;     // return pools' mark count after this run's entry mark; 0 for none
+    uint8_t marked;              // 1 while a branch run's entry position below is live
+    BranchPoolsPosition entry;   // where the return values and temporaries stood at entry
 };
 
 // Class facts of a live script instance, for the queries.

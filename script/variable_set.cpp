@@ -5,6 +5,8 @@
 #include "core/limits.h"
 #include "script/conversions.h"
 
+uint32_t transientEpoch = 0;
+
 // ---- life of a set ----
 
 static void namesAndValuesEmpty(VariableSet* set) {
@@ -12,7 +14,13 @@ static void namesAndValuesEmpty(VariableSet* set) {
     valueArrayResizeFresh(&set->values, 0);
 }
 
+// A transient set that drops its chunks invalidates every position taken on it.
+static void transientTouched(const VariableSet* set) {
+    if (set == &scriptTemporaries || set == &scriptReturnValues) transientEpoch++;
+}
+
 void variableSetInit(VariableSet* set, int32_t shift) {
+    transientTouched(set);
     set->scalarPool = arenaCreate(shift);
     set->arrayPool = arenaCreate(shift);
     set->borrowed = 0;
@@ -37,6 +45,7 @@ void variableSetResetSoft(VariableSet* set) {
 }
 
 void variableSetResetHard(VariableSet* set) {
+    transientTouched(set);
     if (!set->borrowed) {
         if (set->arrayPool) {
             poolReleaseArrays(set->arrayPool);
@@ -48,6 +57,7 @@ void variableSetResetHard(VariableSet* set) {
 }
 
 void variableSetRelease(VariableSet* set) {
+    transientTouched(set);
     if (!set->borrowed) {
         if (set->arrayPool) poolReleaseArrays(set->arrayPool);
         arenaDestroy(set->arrayPool);
@@ -270,6 +280,7 @@ static void transientSetReset(VariableSet* set) {
 }
 
 void tempValuesReset() {
+    transientEpoch++;
     transientSetReset(&scriptTemporaries);
     transientSetReset(&scriptReturnValues);
 }
@@ -336,5 +347,25 @@ Value returnValueStore(Value value) {
     if (valueTouches(&scriptReturnValues, value, 0)) value = stageInTemporaries(value);
     poolRewindKeepMark(scriptReturnValues.scalarPool);
     poolRewindKeepMark(scriptReturnValues.arrayPool);
+    return variableSetAllocCopy(&scriptReturnValues, value);
+}
+
+void poolRewindAcross(Arena* pool, PoolPosition at) {
+    // As a mark's rewind: the chunks after the position's up to the current
+    // one are emptied, and the position's chunk becomes the current one.
+    for (ArenaChunk* k = at.chunk->next; k; k = k->next) {
+        k->used = 0;
+        if (k == pool->current) break;
+    }
+    at.chunk->used = at.used;
+    pool->current = at.chunk;
+}
+
+Value returnValueStoreAt(Value value, const BranchPoolsPosition& entry) {
+    if (value.type == typeNone || !valueTypeValid(value.type) || !value.payload) return Value{typeNone, nullptr};
+    if (entry.temps.epoch != transientEpoch) return variableSetAllocCopy(&scriptReturnValues, value);
+    if (valueTouches(&scriptReturnValues, value, 0)) value = stageInTemporaries(value);
+    poolRewindTo(scriptReturnValues.scalarPool, entry.returnScalar);
+    poolRewindTo(scriptReturnValues.arrayPool, entry.returnArray);
     return variableSetAllocCopy(&scriptReturnValues, value);
 }

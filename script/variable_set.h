@@ -112,3 +112,63 @@ void branchValuesRewind(bool keptResult);
 // value whose cells lie in the rewound stretch is staged first, so
 // `return f()` keeps f's result intact.
 Value returnValueStore(Value value);
+
+// Cheap marks kept by their taker instead of on the pools' mark stacks:
+// where one pool stands. A rewind to it does what popping a mark taken at
+// that point does, as long as the stacked marks taken since are balanced.
+struct PoolPosition {
+    ArenaChunk* chunk;
+    int32_t used;
+};
+// Bumped whenever the transient sets drop their marks or lose their chunks
+// (the per-frame reset, a hard reset, a release): a position taken before
+// names nothing to rewind to, just as a dropped mark would.
+extern uint32_t transientEpoch;
+
+inline PoolPosition poolPositionOf(const Arena* pool) { return PoolPosition{pool->current, pool->current->used}; }
+void poolRewindAcross(Arena* pool, PoolPosition at);
+inline void poolRewindTo(Arena* pool, PoolPosition at) {
+    if (at.chunk == pool->current) at.chunk->used = at.used;
+    else poolRewindAcross(pool, at);
+}
+
+// Both pools of the temporaries, for one loop iteration.
+struct TempPosition {
+    PoolPosition scalar;
+    PoolPosition array;
+    uint32_t epoch;
+};
+inline TempPosition tempPositionTake() {
+    return TempPosition{poolPositionOf(scriptTemporaries.scalarPool), poolPositionOf(scriptTemporaries.arrayPool),
+                        transientEpoch};
+}
+inline void tempPositionRewind(const TempPosition& at) {
+    if (at.epoch != transientEpoch) return;
+    poolRewindTo(scriptTemporaries.scalarPool, at.scalar);
+    poolRewindTo(scriptTemporaries.arrayPool, at.array);
+}
+
+// The four pools of a branch call: return values and temporaries.
+struct BranchPoolsPosition {
+    TempPosition temps;
+    PoolPosition returnScalar;
+    PoolPosition returnArray;
+};
+inline BranchPoolsPosition branchPositionTake() {
+    return BranchPoolsPosition{tempPositionTake(), poolPositionOf(scriptReturnValues.scalarPool),
+                           poolPositionOf(scriptReturnValues.arrayPool)};
+}
+// The exit of a branch call: the return values unless the result is kept,
+// then the temporaries.
+inline void branchPositionRewind(const BranchPoolsPosition& at, bool keptResult) {
+    if (at.temps.epoch != transientEpoch) return;
+    if (!keptResult) {
+        poolRewindTo(scriptReturnValues.scalarPool, at.returnScalar);
+        poolRewindTo(scriptReturnValues.arrayPool, at.returnArray);
+    }
+    poolRewindTo(scriptTemporaries.scalarPool, at.temps.scalar);
+    poolRewindTo(scriptTemporaries.arrayPool, at.temps.array);
+}
+// returnValueStore against a branch's own entry position instead of the
+// top mark; a stale position only copies the value in.
+Value returnValueStoreAt(Value value, const BranchPoolsPosition& entry);
