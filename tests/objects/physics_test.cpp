@@ -13,6 +13,8 @@
 #include "objects/physics.h"
 #include "objects/sprite.h"
 #include "script/globals.h"
+#include "script/script_object.h"
+#include "script/variable_set.h"
 
 namespace {
 
@@ -253,6 +255,25 @@ TEST_F(PhysicsTest, AnimatorsDriveFieldsOtherAnimatorsAndScriptVariables) {
     }
     EXPECT_EQ(*valueFloatCell(global), 4.0f);
     EXPECT_EQ(valueTypedCell<float>(array)->data[0], 35.0f);
+
+    // A member of the calling instance is named by the instance and its slot:
+    // once the instance is gone the animator writes nothing.
+    EventObject* owner = eventObjectNew();
+    variableSetInit(&owner->members);
+    variableSetAdd(&owner->members, atomIntern("pad"), typeInteger);
+    Value member = variableSetAdd(&owner->members, atomIntern("f"), typeFloat);
+    owner->handle = objectTableAdd(owner);
+    CallRecord mr = renderTest::record({member});
+    mr.caller = owner->handle;
+    scriptProviderMethod(kindPhysics, "animatorFloat")(b, &mr);
+    Animator* onMember = animatorFromHandle(*static_cast<uint32_t*>(mr.result));
+    ASSERT_NE(onMember, nullptr);
+    onMember->max = 10, onMember->speed = 3;
+    physicsStep(b, 1.0f);
+    EXPECT_EQ(*valueFloatCell(member), 3.0f);
+    owner->destroy(objectDestroyFree);
+    physicsStep(b, 1.0f);  // the storage is gone: nothing is written, nothing read
+    EXPECT_EQ(animatorTargetFloat(onMember), nullptr);
 
     uint32_t hVel = onVel->handle;
     method(b, "animatorsClear", {});
