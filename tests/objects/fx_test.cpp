@@ -366,6 +366,25 @@ TEST_F(FxTest, PointsFadeWithLifeAndSitAtTheirOffset) {
     }
 }
 
+TEST_F(FxTest, TextureParticlesShowTheirFrameThroughTheBrush) {
+    Texture* t = taggedTexture(32, 24, 1);
+    bitmapSetFrameGrid(&t->bitmap, 2, 2, 0, 0);  // frames of 8 x 12, 4 a row
+    FxEmitter* e = emitter();
+    e->texture = t->handle;
+    insert(e, 3, 4, 0, 0, 1, 0x01020300);  // row A = 1, B = 0, R = 2, G = 3: frame 7 at birth
+    fxDraw(e, 0, 0, 10, 20);
+    auto texel = [](int32_t x, int32_t y) { return 1u << 24 | uint32_t(y) << 12 | uint32_t(x); };
+    EXPECT_EQ(px(13, 24), texel(24, 12));
+    EXPECT_EQ(px(20, 35), texel(31, 23));
+    EXPECT_EQ(px(21, 24), 0u);
+    EXPECT_EQ(renderGetColor(), 2u * 256 + 3);  // the last particle's colour stays current
+    EXPECT_EQ(passLookup(0)->frame, -1);         // the texture position comes back
+    fxClear(e);
+    e->texture = 0;
+    brushSetTexture(nullptr);
+    textureFree(t);
+}
+
 TEST_F(FxTest, HiddenEmittersAndMissingPaletteEntriesDrawNothing) {
     Sprite* s = spriteCreate(0);
     spritePartsAlloc(s, 1);
