@@ -1,9 +1,17 @@
-// Loading a large game's database: importing its source folder (record text
+// Booting a large game's database: importing its source folder (record text
 // and script compiles) against reading its packed file (records in binary
 // form and compiled modules), with the packed file plain or fully coded.
+// Every boot runs in a child process of its own, so it starts on a fresh
+// heap as a real boot does and pays for nothing a previous one left behind;
+// the child reports the processor time of its boot through a pipe. The last two benchmarks boot
+// from source and from the packed file by turns and print how many times
+// faster the packed boot is.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,56 +77,109 @@ std::string makeGame(const char* compression) {
     return pattern;
 }
 
-void dropModules() {
-    ScriptModule* m = moduleList.head;
-    moduleList = {};
-    while (m) {
-        ScriptModule* next = m->next;
-        m->next = nullptr;
-        moduleFree(m);
-        m = next;
-    }
-}
+constexpr const char* kCoded = "int float atom char dictionary huffman rle";
 
-void loadOnce() {
-    databaseListFree();
-    gameConfigReset();
-    recordClear(recordMain());
-    recordClear(recordScratch());
+void load() {
     databaseStartup(atomIntern("big"));
     databaseSetup();
     benchmark::DoNotOptimize(databaseCount());
-    dropModules();
 }
 
-// Each run starts from the source folder, or from the packed file the
-// first load wrote.
-void runLoads(benchmark::State& state, const char* compression, bool packed) {
+void bootSetup() {
     valueSystemInit();
     compilerInit();
     compilerState.loggingOff = 1;
     databaseScriptsInstall();
     moduleStreamInstallHooks();
+}
+
+// The processor time of this process, its kernel time (page faults) too:
+// unlike the wall clock it does not count the time others hold the CPU.
+double processSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Boots the game of the folder in a child process; its processor time in
+// seconds, or a negative number when the child did not report.
+double bootInChild(const std::string& folder) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    // Free memory goes back first, so the child grows its heap on fresh
+    // pages as a new process does, not on copies of the parent's.
+    malloc_trim(0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        vfsSetCurrentDir(folder.c_str());
+        double start = processSeconds();
+        load();
+        double seconds = processSeconds() - start;
+        _exit(write(fds[1], &seconds, sizeof seconds) == sizeof seconds ? 0 : 1);
+    }
+    close(fds[1]);
+    double seconds = -1;
+    if (pid < 0 || read(fds[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return seconds;
+}
+
+// A game folder holding only the source folder, or only the packed file
+// that a first boot wrote.
+std::string makeBootFolder(const char* compression, bool packed) {
     std::string folder = makeGame(compression);
-    vfsSetCurrentDir(folder.c_str());
-    loadOnce();  // writes big.tmd
+    if (bootInChild(folder) < 0) abort();  // writes big.tmd
     writeFile(fs::path(folder) / "big.tmi", "BEGIN database MAIN\n  ATOMS Flags = INSTALL\nEND\n");
     if (!packed) fs::remove(fs::path(folder) / "big.tmd");
     else fs::remove_all(fs::path(folder) / "big");
-    for (auto _ : state) loadOnce();
+    return folder;
+}
+
+void runLoads(benchmark::State& state, const char* compression, bool packed) {
+    bootSetup();
+    std::string folder = makeBootFolder(compression, packed);
+    for (auto _ : state) {
+        double seconds = bootInChild(folder);
+        if (seconds < 0) state.SkipWithError("the boot did not report");
+        state.SetIterationTime(seconds);
+    }
     state.counters["tmd bytes"] = packed ? double(fs::file_size(fs::path(folder) / "big.tmd")) : 0;
-    databaseListFree();
-    gameConfigReset();
-    vfsSetCurrentDir("/");
     fs::remove_all(folder);
+}
+
+// Source and packed boots by turns, so a busy machine slows both alike.
+void runRatio(benchmark::State& state, const char* compression) {
+    bootSetup();
+    std::string source = makeBootFolder(compression, false);
+    std::string packed = makeBootFolder(compression, true);
+    double sourceSeconds = 0, packedSeconds = 0;
+    for (auto _ : state) {
+        double a = bootInChild(source), b = bootInChild(packed);
+        if (a < 0 || b < 0) state.SkipWithError("a boot did not report");
+        sourceSeconds += a;
+        packedSeconds += b;
+        state.SetIterationTime(a + b);
+    }
+    double n = double(state.iterations());
+    state.counters["source_ms"] = sourceSeconds / n * 1e3;
+    state.counters["packed_ms"] = packedSeconds / n * 1e3;
+    state.counters["source/packed"] = sourceSeconds / packedSeconds;
+    fs::remove_all(source);
+    fs::remove_all(packed);
 }
 
 void BM_LoadFromSource(benchmark::State& state) { runLoads(state, "", false); }
 void BM_LoadFromPackedPlain(benchmark::State& state) { runLoads(state, "", true); }
-void BM_LoadFromPackedCoded(benchmark::State& state) { runLoads(state, "int float atom char dictionary huffman rle", true); }
+void BM_LoadFromPackedCoded(benchmark::State& state) { runLoads(state, kCoded, true); }
+void BM_PackedPlainAgainstSource(benchmark::State& state) { runRatio(state, ""); }
+void BM_PackedCodedAgainstSource(benchmark::State& state) { runRatio(state, kCoded); }
 
-BENCHMARK(BM_LoadFromSource)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadFromPackedPlain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadFromPackedCoded)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFromSource)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFromPackedPlain)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFromPackedCoded)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackedPlainAgainstSource)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackedCodedAgainstSource)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -173,39 +173,56 @@ void putCode(BitWriter& writer, const HuffmanCode& code) {
 }
 
 // Decoding reads the data bits through a root table indexed by the next
-// rootBits bits of the stream. An entry (one 32-bit word) gives up to two
-// whole codes: bits 0-7 the bits they take together, bits 8-9 how many codes
-// it keeps (1 or 2), bits 10-15 the first code's length, bits 16-31 the byte
-// values. A code longer than the root table leads to a sub-table (kept 3):
-// bits 0-7 rootBits, bits 16-19 the sub-table's index bits, bits 20-31 its
-// offset. Sub-table entries hold one code each, their lengths counted from
-// the end of the root bits; a code longer still (kept 0) holds in bits 16-31
-// the inner node reached, and the tree finishes it a bit at a time.
-using DecodeEntry = uint32_t;
+// rootBits bits of the stream. An entry (one 64-bit word) gives up to four
+// whole codes: bits 0-7 the bits they take together, bits 8-11 how many it
+// keeps (1 to 4), bits 12-17 the first code's length, bits 32-63 the byte
+// values, the first lowest. A code longer than the root table leads to a
+// sub-table (kind 15): bits 0-7 rootBits, bits 32-35 the sub-table's index
+// bits, bits 36-63 its offset. Sub-table entries hold one code each, their
+// lengths counted from the end of the root bits; a code longer still (kind
+// 0) holds in bits 32-47 the inner node reached, and the tree finishes it a
+// bit at a time.
+using DecodeEntry = uint64_t;
 
-constexpr uint32_t kKeptSub = 3;
-constexpr int kMaxRootBits = 12;
+constexpr uint32_t kKindSub = 15;
+constexpr size_t kDecodeSlack = 4 * 4 + 4;  // four lookups of four bytes, and one byte of the tree
+constexpr int kMaxRootBits = 11;
 constexpr int kMaxSubBits = 6;
+constexpr uint32_t kMaxKept = 4;
 // Each sub-table holds at most 64 entries and serves a node with at least
 // min(7, its index bits + 1) leaves below it: 256 leaves fill at most this.
 constexpr int kMaxSubEntries = 256 / 7 * 64 + 64;
 
-constexpr DecodeEntry entrySingle(uint32_t value, uint32_t length) { return length | (1u | length << 2) << 8 | value << 16; }
-constexpr DecodeEntry entryNode(uint32_t node, uint32_t length) { return length | node << 16; }
-constexpr DecodeEntry entrySub(uint32_t offset, uint32_t subBits, uint32_t length) {
-    return length | kKeptSub << 8 | subBits << 16 | offset << 20;
+constexpr DecodeEntry entryMake(uint32_t bits, uint32_t kind, uint32_t first, uint64_t payload) {
+    return bits | kind << 8 | first << 12 | payload << 32;
 }
-constexpr uint32_t entryBits(DecodeEntry e) { return e & 0xFF; }
-constexpr uint32_t entryKept(DecodeEntry e) { return (e >> 8) & 3; }
-constexpr uint32_t entryFirst(DecodeEntry e) { return (e >> 10) & 63; }
-constexpr uint32_t entrySubBits(DecodeEntry e) { return (e >> 16) & 15; }
-constexpr uint32_t entrySubOffset(DecodeEntry e) { return e >> 20; }
+constexpr DecodeEntry entrySingle(uint32_t value, uint32_t length) { return entryMake(length, 1, length, value); }
+constexpr DecodeEntry entryNode(uint32_t node, uint32_t length) { return entryMake(length, 0, 0, node); }
+constexpr DecodeEntry entrySub(uint32_t offset, uint32_t subBits, uint32_t length) {
+    return entryMake(length, kKindSub, 0, subBits | uint64_t(offset) << 4);
+}
+constexpr uint32_t entryBits(DecodeEntry e) { return uint32_t(e & 0xFF); }
+constexpr uint32_t entryKind(DecodeEntry e) { return uint32_t(e >> 8) & 15; }
+constexpr uint32_t entryFirst(DecodeEntry e) { return uint32_t(e >> 12) & 63; }
+constexpr uint32_t entryPayload(DecodeEntry e) { return uint32_t(e >> 32); }
+constexpr uint32_t entrySubBits(DecodeEntry e) { return entryPayload(e) & 15; }
+constexpr uint32_t entrySubOffset(DecodeEntry e) { return entryPayload(e) >> 4; }
+
+// The codes of e followed by those of f, when they fit the root bits and
+// the four bytes; else e.
+DecodeEntry entryJoin(DecodeEntry e, DecodeEntry f, uint32_t rootBits) {
+    uint32_t kept = entryKind(e), more = entryKind(f);
+    uint32_t bits = entryBits(e) + entryBits(f);
+    bool fits = kept >= 1 && kept <= kMaxKept && more >= 1 && kept + more <= kMaxKept && bits <= rootBits;
+    if (!fits) return e;
+    uint64_t values = entryPayload(e) | uint64_t(entryPayload(f)) << (8 * kept);
+    return entryMake(bits, kept + more, entryFirst(e), values & 0xFFFFFFFFu);
+}
 
 struct DecodeTables {
     int rootBits;
     DecodeEntry root[1 << kMaxRootBits];
     DecodeEntry sub[kMaxSubEntries];
-    DecodeEntry single[1 << kMaxRootBits];  // scratch: the root before pairing
 };
 
 // The root table's size weighs filling it (about two steps an entry)
@@ -258,7 +275,7 @@ int depthBelow(const HuffmanTree& tree, int node, int limit) {
 
 // Fills table (1 << bits entries) with the codes below node, bits deep: a
 // leaf above that depth fills every entry its code leads, an inner node at
-// it makes the entry that kind's value (a sub-table or a node for the tree).
+// it makes the entry atDepth gives (a sub-table or a node for the tree).
 template <typename AtDepth>
 void fillBelow(const HuffmanTree& tree, int node, int bits, DecodeEntry* table, AtDepth atDepth) {
     struct Step {
@@ -281,28 +298,45 @@ void fillBelow(const HuffmanTree& tree, int node, int bits, DecodeEntry* table, 
     }
 }
 
-void buildDecodeTables(const HuffmanTree& tree, int rootBits, DecodeTables& t) {
+// largestSub: the most index bits of any sub-table made.
+void buildDecodeTables(const HuffmanTree& tree, int rootBits, DecodeTables& t, int* largestSub) {
     t.rootBits = rootBits;
     uint32_t used = 0;
-    fillBelow(tree, tree.root, rootBits, t.single, [&](int node, int depth) {
+    fillBelow(tree, tree.root, rootBits, t.root, [&](int node, int depth) {
         uint32_t subBits = uint32_t(depthBelow(tree, node, kMaxSubBits));
+        *largestSub = std::max(*largestSub, int(subBits));
         uint32_t offset = used;
         used += 1u << subBits;
         fillBelow(tree, node, int(subBits), t.sub + offset,
                   [](int deeper, int length) { return entryNode(uint32_t(deeper), uint32_t(length)); });
         return entrySub(offset, subBits, uint32_t(depth));
     });
-    // Pairs: the bits left after a short code index its follower; branch-free,
-    // a pair replaces the single code where both fit.
-    for (uint32_t i = 0; i < (1u << rootBits); ++i) {
-        DecodeEntry e = t.single[i];
-        DecodeEntry f = t.single[i >> (e & 15)];
-        uint32_t together = entryBits(e) + entryBits(f);
-        DecodeEntry pair = together | (2u | entryBits(e) << 2) << 8 | (e & 0xFF0000) | (f & 0xFF0000) << 8;
-        uint32_t fits = uint32_t(entryKept(e) == 1) & uint32_t(entryKept(f) == 1) &
-                        uint32_t(together <= uint32_t(rootBits));
-        uint32_t keep = 0u - fits;
-        t.root[i] = (pair & keep) | (e & ~keep);
+    // Several codes an entry, in place: the bits left after the first code
+    // index the codes that follow it. Upwards, so that entry (a smaller
+    // index) is done already, and its first code is the one its index leads
+    // to; entry 0 follows itself, its first code repeated.
+    uint32_t bits = uint32_t(rootBits);
+    DecodeEntry once = t.root[0];
+    for (DecodeEntry zero = once;;) {
+        DecodeEntry longer = entryJoin(zero, once, bits);
+        if (longer == zero) break;
+        zero = longer;
+        t.root[0] = zero;
+    }
+    // Branch-free: the longer of the two joins that fit, else the single code.
+    for (uint32_t i = 1; i < (1u << rootBits); ++i) {
+        DecodeEntry e = t.root[i];
+        uint32_t first = entryBits(e);
+        DecodeEntry f = t.root[i >> first];
+        uint32_t withAll = first + entryBits(f), withFirst = first + entryFirst(f);
+        bool short1 = entryKind(e) == 1 && first < bits;
+        bool codes = entryKind(f) - 1 < kMaxKept;
+        bool okAll = short1 && entryKind(f) - 1 < kMaxKept - 1 && withAll <= bits;
+        bool okFirst = short1 && codes && withFirst <= bits;
+        uint64_t value = entryPayload(e);
+        DecodeEntry joinAll = entryMake(withAll, 1 + entryKind(f), first, (value | uint64_t(entryPayload(f)) << 8) & 0xFFFFFFFFu);
+        DecodeEntry joinFirst = entryMake(withFirst, 2, first, value | uint64_t(entryPayload(f) & 0xFF) << 8);
+        t.root[i] = okAll ? joinAll : okFirst ? joinFirst : e;
     }
 }
 
@@ -345,10 +379,10 @@ bool walkChecked(const HuffmanTree& tree, int node, DataReader& r, uint8_t* out)
 bool decodeOneChecked(const HuffmanTree& tree, const DecodeTables& t, DataReader& r, uint8_t* out) {
     r.refillChecked();
     DecodeEntry e = t.root[r.acc & ((1u << t.rootBits) - 1)];
-    if (entryKept(e) == 1 || entryKept(e) == 2) {
+    if (entryKind(e) != kKindSub) {
         if (int(entryFirst(e)) > r.bits) return false;
         r.take(int(entryFirst(e)));
-        *out = uint8_t(e >> 16);
+        *out = uint8_t(entryPayload(e));
         return true;
     }
     if (int(entryBits(e)) > r.bits) return false;
@@ -356,46 +390,47 @@ bool decodeOneChecked(const HuffmanTree& tree, const DecodeTables& t, DataReader
     e = t.sub[entrySubOffset(e) + (r.acc & ((1u << entrySubBits(e)) - 1))];
     if (int(entryBits(e)) > r.bits) return false;
     r.take(int(entryBits(e)));
-    if (entryKept(e) == 1) {
-        *out = uint8_t(e >> 16);
+    if (entryKind(e) == 1) {
+        *out = uint8_t(entryPayload(e));
         return true;
     }
-    return walkChecked(tree, int(e >> 16), r, out);
+    return walkChecked(tree, int(entryPayload(e)), r, out);
 }
 
-bool huffmanDecodeData(const HuffmanTree& tree, DataReader& r, uint8_t* out, size_t length) {
-    DecodeTables t;
-    buildDecodeTables(tree, rootBitsFor(tree), t);
+// Hot loop, on locals: after a refill at least 56 bits are counted and the
+// lookups take at most 56 (root and sub-table bits each); a root entry
+// stores four bytes and keeps one to four. The last group of lookups may
+// run past the length, into the kDecodeSlack bytes behind it. A code longer
+// than its sub-table goes through the checked path. Returns false on a
+// damaged block; o and r tell where the fast part stopped.
+template <int kLookups>
+bool decodeFast(const HuffmanTree& tree, const DecodeTables& t, DataReader& r, uint8_t*& o, uint8_t* oEnd) {
     const uint32_t mask = (1u << t.rootBits) - 1;
-    uint8_t* o = out;
-    uint8_t* oEnd = out + length;
-    // Hot loop, on locals: after a refill at least 56 bits are counted and
-    // three lookups take at most 54 (root and sub-table bits); a root entry
-    // stores two bytes and keeps one or both. A code longer than its
-    // sub-table goes through the checked path.
     const uint8_t* p = r.p;
     const uint8_t* fastEnd = r.end - 8;
     uint64_t acc = r.acc;
     int bits = r.bits;
-    while (oEnd - o >= 8 && p <= fastEnd) {
+    while (o < oEnd && p <= fastEnd) {
         uint64_t word;
         std::memcpy(&word, p, 8);
         acc |= word << bits;  // the bits above the count are the stream's next ones
         p += (63 - bits) >> 3;
         bits |= 56;
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < kLookups; ++k) {
             DecodeEntry w = t.root[acc & mask];
-            uint32_t kept = entryKept(w);
-            if (kept == kKeptSub) {
+            uint32_t kept = entryKind(w);
+            if (kept == kKindSub) {
                 acc >>= t.rootBits;
                 bits -= t.rootBits;
                 w = t.sub[entrySubOffset(w) + (acc & ((1u << entrySubBits(w)) - 1))];
-                if (entryKept(w) == 0) {
-                    // Deeper than the sub-table: the tree finishes it, checked.
+                if (entryKind(w) == 0) {
+                    // Deeper than the sub-table: the tree finishes it, checked
+                    // (and never past the length, where bits may run out).
+                    if (o >= oEnd) break;
                     acc >>= entryBits(w);
                     bits -= int(entryBits(w));
                     r = {p, r.end, acc, bits};
-                    if (!walkChecked(tree, int(w >> 16), r, o)) return false;
+                    if (!walkChecked(tree, int(entryPayload(w)), r, o)) return false;
                     p = r.p;
                     acc = r.acc;
                     bits = r.bits;
@@ -404,14 +439,28 @@ bool huffmanDecodeData(const HuffmanTree& tree, DataReader& r, uint8_t* out, siz
                 }
                 kept = 1;
             }
-            uint16_t pair = uint16_t(w >> 16);
-            std::memcpy(o, &pair, 2);
+            uint32_t values = entryPayload(w);
+            std::memcpy(o, &values, 4);
             o += kept;
             acc >>= w & 63;
             bits -= int(w & 63);
         }
     }
     r = {p, r.end, acc, bits};
+    // Codes past the length decode into the slack and count for nothing.
+    if (o > oEnd) o = oEnd;
+    return true;
+}
+
+bool huffmanDecodeData(const HuffmanTree& tree, DataReader& r, uint8_t* out, size_t length) {
+    DecodeTables t;
+    int subBits = 0;
+    buildDecodeTables(tree, rootBitsFor(tree), t, &subBits);
+    uint8_t* o = out;
+    uint8_t* oEnd = out + length;
+    // Four lookups a refill when four of the longest fit in 56 bits.
+    bool ok = t.rootBits + subBits <= 14 ? decodeFast<4>(tree, t, r, o, oEnd) : decodeFast<3>(tree, t, r, o, oEnd);
+    if (!ok) return false;
     for (; o < oEnd; ++o)
         if (!decodeOneChecked(tree, t, r, o)) return false;
     return true;
@@ -640,7 +689,9 @@ bool huffmanDecode(CodecBuffer& buffer) {
     }
     HuffmanTree tree;
     huffmanBuildTree(counts, tree);
-    CodecBuffer out(length);
+    // The decoder may write a few bytes past the length: room for them,
+    // cut off afterwards.
+    CodecBuffer out(length + kDecodeSlack);
     if (tree.root <= 255) {
         // No code was made: every byte is the lone leaf, read from no bits.
         std::memset(out.data(), tree.root, length);
@@ -648,6 +699,7 @@ bool huffmanDecode(CodecBuffer& buffer) {
         DataReader data{buffer.data() + reader.bytePos - size_t(reader.bits / 8), buffer.data() + buffer.size(), 0, 0};
         if (!huffmanDecodeData(tree, data, out.data(), length)) return false;
     }
+    out.resize(length);
     buffer.swap(out);
     return true;
 }

@@ -219,26 +219,50 @@ bool fetchChunk(ChunkStream& s, int32_t channel) {
         CodecBuffer data(head[2] | size_t(head[3]) << 8);
         if (!fileRead(s, data.data(), data.size())) return false;
         if (!chunkDecode(head[0], data)) return false;
+        int64_t decoded = int64_t(data.size());
         ChannelBuffer* b = channelBuffer(s, destination);
-        b->bytes.erase(b->bytes.begin(), b->bytes.begin() + b->readPos);
+        if (size_t(b->readPos) == b->bytes.size()) {
+            b->bytes.swap(data);  // all read: the chunk becomes the buffer
+        } else {
+            b->bytes.erase(b->bytes.begin(), b->bytes.begin() + b->readPos);
+            b->bytes.insert(b->bytes.end(), data.begin(), data.end());
+        }
         b->readPos = 0;
-        b->bytes.insert(b->bytes.end(), data.begin(), data.end());
-        s.bufferedBytes += int64_t(data.size());
+        s.bufferedBytes += decoded;
         if (s.bufferedBytes > kMaxBufferedBytes) return false;
         if (destination == channel) return true;
     }
 }
 
 // Nothing is handed out unless all count bytes are there.
+// Copies few bytes without a library call: most reads are one value.
+void copySmall(void* destination, const uint8_t* from, size_t count) {
+    if (count > 16) {
+        std::memcpy(destination, from, count);
+        return;
+    }
+    auto* to = static_cast<uint8_t*>(destination);
+    for (size_t i = 0; i < count; ++i) to[i] = from[i];
+}
+
 bool readBytes(ChunkStream* s, int32_t type, void* destination, size_t count) {
     if (!s || s->writer || !validType(type)) return false;
+    // The usual case first: the bytes are in the channel's buffer already
+    // (a buffer exists only once the header has been read).
+    if (ChannelBuffer* b = s->channels[s->channelOfType[type]]; b && b->bytes.size() - size_t(b->readPos) >= count) {
+        if (count == 0) return true;
+        copySmall(destination, b->bytes.data() + b->readPos, count);
+        b->readPos += int32_t(count);
+        s->bufferedBytes -= int64_t(count);
+        return true;
+    }
     if (!openForReading(*s) || !readHeader(*s)) return false;
     int32_t channel = s->channelOfType[type];
     while (available(*s, channel) < count)
         if (!fetchChunk(*s, channel)) return false;
     if (count == 0) return true;
     ChannelBuffer* b = s->channels[channel];
-    std::memcpy(destination, b->bytes.data() + b->readPos, count);
+    copySmall(destination, b->bytes.data() + b->readPos, count);
     b->readPos += int32_t(count);
     s->bufferedBytes -= int64_t(count);
     return true;
@@ -488,23 +512,48 @@ bool streamReadStrings(ChunkStream* stream, SharedString* texts, int32_t n) {
 
 bool streamReadAtoms(ChunkStream* stream, Atom* atoms, int32_t n) {
     if (!stream || n < 0 || (n > 0 && !atoms)) return false;
+    // One index (a non-empty dictionary means the header has been read):
+    // the usual read of a compiled module.
+    if (n == 1 && !stream->dictionary.empty()) {
+        uint32_t index;
+        if (!streamReadSmall(stream, streamTypeAtom, &index, 4) || index >= stream->dictionary.size()) return false;
+        *atoms = stream->dictionary[index];
+        return true;
+    }
     if (!readBytes(stream, streamTypeAtom, nullptr, 0)) return false;  // opens and reads the header
-    std::vector<Atom> read(static_cast<size_t>(n));
+    // Most lists are short: their scratch stays on the stack.
+    constexpr int32_t kShort = 64;
+    Atom shortRead[kShort];
+    std::vector<Atom> longRead(n > kShort ? size_t(n) : 0);
+    Atom* read = n > kShort ? longRead.data() : shortRead;
     if (!stream->dictionary.empty()) {
-        std::vector<uint32_t> indices(static_cast<size_t>(n));
-        if (!readBytes(stream, streamTypeAtom, indices.data(), byteCount(n, 4))) return false;
+        uint32_t shortIndices[kShort];
+        std::vector<uint32_t> longIndices(n > kShort ? size_t(n) : 0);
+        uint32_t* indices = n > kShort ? longIndices.data() : shortIndices;
+        if (!readBytes(stream, streamTypeAtom, indices, byteCount(n, 4))) return false;
         for (int32_t i = 0; i < n; ++i) {
-            if (indices[size_t(i)] >= stream->dictionary.size()) return false;
-            read[size_t(i)] = stream->dictionary[indices[size_t(i)]];
+            if (indices[i] >= stream->dictionary.size()) return false;
+            read[i] = stream->dictionary[indices[i]];
         }
     } else {
         std::string name;
         for (int32_t i = 0; i < n; ++i) {
             uint32_t size;
-            if (!readU32(stream, size) || !readText(stream, size, name)) return false;
-            read[size_t(i)] = atomIntern(name.c_str());  // up to the first NUL
+            if (!readU32(stream, size)) return false;
+            // A name whose bytes, its NUL last, lie whole in the buffer is
+            // interned where it lies.
+            ChannelBuffer* b = stream->channels[stream->channelOfType[streamTypeChar]];
+            if (size > 0 && b && b->bytes.size() - size_t(b->readPos) >= size &&
+                b->bytes[size_t(b->readPos) + size - 1] == 0) {
+                read[i] = atomIntern(reinterpret_cast<const char*>(b->bytes.data() + b->readPos));
+                b->readPos += int32_t(size);
+                stream->bufferedBytes -= int64_t(size);
+                continue;
+            }
+            if (!readText(stream, size, name)) return false;
+            read[i] = atomIntern(name.c_str());  // up to the first NUL
         }
     }
-    if (n > 0) std::memcpy(atoms, read.data(), size_t(n) * sizeof(Atom));
+    if (n > 0) std::memcpy(atoms, read, size_t(n) * sizeof(Atom));
     return true;
 }

@@ -111,3 +111,20 @@ bool streamReadBools(ChunkStream* stream, uint8_t* values, int32_t n);
 // ends in a NUL.
 bool streamReadStrings(ChunkStream* stream, SharedString* texts, int32_t n);
 bool streamReadAtoms(ChunkStream* stream, Atom* atoms, int32_t n);
+
+// streamRead for readers of many small values (compiled modules, records):
+// a few bytes that the type's channel holds already are taken in line.
+inline bool streamReadSmall(ChunkStream* stream, int32_t type, void* destination, int32_t count) {
+    if (stream && !stream->writer && type >= 0 && type < streamChannelCount && count > 0 && count <= 8) {
+        ChannelBuffer* b = stream->channels[stream->channelOfType[type]];
+        if (b && b->bytes.size() - size_t(b->readPos) >= size_t(count)) {
+            const uint8_t* from = b->bytes.data() + b->readPos;
+            auto* to = static_cast<uint8_t*>(destination);
+            for (int32_t i = 0; i < count; ++i) to[i] = from[i];
+            b->readPos += count;
+            stream->bufferedBytes -= count;
+            return true;
+        }
+    }
+    return streamRead(stream, type, destination, count);
+}

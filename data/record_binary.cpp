@@ -125,7 +125,7 @@ bool readRecordInto(ChunkStream* stream, DataRecord& r) {
 
 bool streamReadCount(ChunkStream* stream, int32_t* count) {
     int32_t n;
-    if (!streamReadInts(stream, &n, 1) || !countWithinLimit(n)) return false;
+    if (!streamReadSmall(stream, streamTypeInt, &n, 4) || !countWithinLimit(n)) return false;
     *count = n;
     return true;
 }

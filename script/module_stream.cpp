@@ -20,8 +20,8 @@ namespace {
 bool writeByte(ChunkStream* s, uint8_t value) { return streamWrite(s, streamTypeChar, &value, 1); }
 bool writeInt(ChunkStream* s, int32_t value) { return streamWriteInts(s, &value, 1); }
 bool writeAtom(ChunkStream* s, Atom atom) { return streamWriteAtoms(s, &atom, 1); }
-bool readByte(ChunkStream* s, uint8_t* value) { return streamRead(s, streamTypeChar, value, 1); }
-bool readInt(ChunkStream* s, int32_t* value) { return streamReadInts(s, value, 1); }
+bool readByte(ChunkStream* s, uint8_t* value) { return streamReadSmall(s, streamTypeChar, value, 1); }
+bool readInt(ChunkStream* s, int32_t* value) { return streamReadSmall(s, streamTypeInt, value, 4); }
 bool readAtom(ChunkStream* s, Atom* atom) { return streamReadAtoms(s, atom, 1); }
 
 bool readBounded(ChunkStream* s, int32_t* value, int32_t low, int32_t high) {
@@ -239,17 +239,31 @@ bool codeListRead(ModuleReader* reader, CodeNode** first) {
     return ok;
 }
 
+// codeListRead for a node's own lists, most of them empty: an empty list
+// whose end byte is in the buffer is taken here.
+static bool childListRead(ModuleReader* reader, CodeNode** first) {
+    ChunkStream* s = reader->stream;
+    ChannelBuffer* b = s->writer ? nullptr : s->channels[s->channelOfType[streamTypeChar]];
+    if (reader->depth < kMaxCodeDepth && b && size_t(b->readPos) < b->bytes.size() && b->bytes[size_t(b->readPos)] == 0) {
+        b->readPos++;
+        s->bufferedBytes--;
+        *first = nullptr;
+        return true;
+    }
+    return codeListRead(reader, first);
+}
+
 bool codeNodeRead(ModuleReader* reader, CodeNode* node) {
     ChunkStream* s = reader->stream;
     uint8_t head[3];
-    if (!streamRead(s, streamTypeChar, head, 3)) return false;
+    if (!streamReadSmall(s, streamTypeChar, head, 3)) return false;
     node->flags = head[0];
     node->word = uint16_t(head[1] | head[2] << 8);
     if (!wordInRange(node)) return false;
     if (hasSlot(node->kind) && (!readInt(s, &node->slot) || node->slot < 0 || node->slot >= reader->localLimit))
         return false;
-    if (node->kind != nodeKindBuiltin && !codeListRead(reader, &node->link)) return false;
-    if (!codeListRead(reader, &node->childA) || !codeListRead(reader, &node->childB)) return false;
+    if (node->kind != nodeKindBuiltin && !childListRead(reader, &node->link)) return false;
+    if (!childListRead(reader, &node->childA) || !childListRead(reader, &node->childB)) return false;
     if (node->kind == nodeKindGlobal) {
         Atom name;
         if (!readAtom(s, &name)) return false;
