@@ -21,7 +21,7 @@ std::vector<std::string> lines(const std::string& text) {
 std::string label(const std::string& line) { return line.substr(0, line.find(' ')); }
 
 TEST(ScriptTables, EveryLogLineMatchesItsExpectedLine) {
-    const char* games[] = {"operators", "builtins", "classes", "texts", "drawing"};
+    const char* games[] = {"operators", "builtins", "classes", "texts", "drawing", "layers"};
     for (const char* name : games) {
         GameCopy game(name);
         GameRun run = runHeadless({"--frames", "100", std::string(name) + "/" + name + ".tmi"}, game.path(".."));
