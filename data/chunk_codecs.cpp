@@ -694,7 +694,7 @@ bool huffmanDecode(CodecBuffer& buffer) {
     CodecBuffer out(length + kDecodeSlack);
     if (tree.root <= 255) {
         // No code was made: every byte is the lone leaf, read from no bits.
-        std::memset(out.data(), tree.root, length);
+        if (length > 0) std::memset(out.data(), tree.root, length);
     } else {
         DataReader data{buffer.data() + reader.bytePos - size_t(reader.bits / 8), buffer.data() + buffer.size(), 0, 0};
         if (!huffmanDecodeData(tree, data, out.data(), length)) return false;

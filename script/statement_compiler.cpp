@@ -555,7 +555,10 @@ void compileModuleSource(ScriptModule* module, const char* text, const char* fil
     c.currentBranch = nullptr;
     c.currentEval = nullptr;
     c.currentModule = module;
-    stringFromText(lastComponent(fileName ? fileName : ""), c.fileName);
+    SharedString name;  // the text may be the old name's own
+    stringFromText(lastComponent(fileName ? fileName : ""), name);
+    textRelease(c.fileName);
+    c.fileName = name;
     TokenLines lines = tokenizeLines(text ? text : "");
     stripComments(lines);
     compilerSetLines(lines);
