@@ -102,6 +102,40 @@ TEST_F(TriangleDrawTest, ClippedAtEveryEdgeMatchesTheUnclippedDrawing) {
         }
 }
 
+// Per-vertex colours stay with their vertices whatever order the corners
+// come in and however the viewport cuts the triangle: red grows to the right,
+// green downwards, to within the fixed-point rounding.
+TEST_F(TriangleDrawTest, RampColoursFollowTheirVertices) {
+    brushClear(&defaultBrush);
+    brushSetRenderer(atomIntern("ramp"));
+    call(builtinRendSetPassColors,
+         {intValue(1), intsValue({int32_t(0xFF000000), int32_t(0xFFFF0000), int32_t(0xFF00FF00)})});
+    const int32_t corner[3][2] = {{0, 0}, {32, 0}, {0, 32}};
+    const int32_t orders[3][3] = {{0, 1, 2}, {2, 0, 1}, {1, 0, 2}};
+    const Rect viewports[] = {{0, 0, W, H}, {8, 5, 20, 30}};
+    for (const Rect& v : viewports)
+        for (const auto& order : orders) {
+            screenOn(W, H, 0);
+            viewportSet(v.x0, v.y0, v.x1, v.y1);
+            int32_t xs[3], ys[3];
+            for (int32_t k = 0; k < 3; k++) xs[k] = corner[order[k]][0], ys[k] = corner[order[k]][1];
+            trianglesInt(IntArray{order, 3}, IntArray{xs, 3}, IntArray{ys, 3}, 3, 3);
+            int32_t drawn = 0;
+            for (int32_t y = 0; y < H; y++)
+                for (int32_t x = 0; x < W; x++) {
+                    uint32_t c = px(x, y);
+                    if (!c) continue;
+                    drawn++;
+                    EXPECT_TRUE(x >= v.x0 && x < v.x1 && y >= v.y0 && y < v.y1);
+                    int32_t red = int32_t(c >> 16 & 255), green = int32_t(c >> 8 & 255);
+                    EXPECT_NEAR(red, 255 * x / 32, 2) << x << "," << y;
+                    EXPECT_NEAR(green, 255 * y / 32, 2) << x << "," << y;
+                    EXPECT_EQ(c >> 24, 255u);
+                }
+            EXPECT_GT(drawn, 50);
+        }
+}
+
 TEST_F(TriangleDrawTest, FarVerticesDrawOnlyInside) {
     viewportSet(4, 4, 60, 40);
     const int32_t big = 1 << 20;
