@@ -13,11 +13,14 @@
 #include "objects/actor_nodes.h"
 #include "objects/game_object.h"
 #include "objects/hooks.h"
+#include "objects/layer.h"
 #include "objects/native_classes.h"
 #include "objects/objects_install.h"
+#include "objects/sprite.h"
 #include "render/render_state.h"
 #include "script/builtins_eval.h"
 #include "script/call_record.h"
+#include "script/engine_kinds.h"
 #include "script/eval_links.h"
 #include "script/instances.h"
 #include "script/module.h"
@@ -258,6 +261,35 @@ TEST_F(NativesGame, PluginChainsRunOnceAroundTheOriginAndEndAtACycle) {
     EXPECT_EQ(renderState.originX, 11);
     EXPECT_EQ(renderState.originY, 12);
     EXPECT_EQ(renderState.originXFixed, 11 << 10);
+}
+
+// "setPlugin" makes a layer's "render" run the plugin around the sprite;
+// "renderPlain" runs none; a plugin purged since runs nothing.
+TEST_F(NativesGame, SpritePluginsRunAroundTheSpriteUntilThePluginIsGone) {
+    ScriptObject* deco = instanceCreateInit(A("deco"));
+    ASSERT_NE(deco, nullptr);
+    Sprite* s = spriteCreate(0);
+    Layer* l = layerCreate(0);
+    s->occlude = 0;
+    spriteLayerAppend(s, l);
+    CallRecord r{};
+    SharedArray<Value>* args = tempValueArray(1);
+    args->data[0] = valueTempReference();
+    *valueHandleCell(args->data[0]) = deco->handle;
+    r.args = *args;
+    MethodHandler setPlugin = scriptProviderMethod(kindSprite, "setPlugin");
+    ASSERT_NE(setPlugin, nullptr);
+    setPlugin(s, &r);
+    newLog();
+    layerDraw(l, true);
+    EXPECT_EQ(newLog(), "render deco#1 \npost deco#1 \n");
+    layerDraw(l, false);
+    EXPECT_EQ(newLog(), "");
+    instanceDelete(deco);
+    instancePurge();
+    layerDraw(l, true);
+    EXPECT_EQ(newLog(), "");
+    layersFreeAll();
 }
 
 TEST_F(NativesGame, TheNewestGameObjectIsCurrentUntilItIsDestroyed) {
