@@ -5,6 +5,7 @@
 #include "objects/collision_builtins.h"
 #include "objects/console_class.h"
 #include "objects/facelist_draw.h"
+#include "objects/factories.h"
 #include "objects/fx.h"
 #include "objects/layer_class.h"
 #include "objects/matrix_class.h"
@@ -26,6 +27,7 @@ void objectsInstall() {
     layerClassInstall();
     collisionBuiltinsInstall();
     fxClassInstall();
+    factoriesInstall();  // after the fx and texture kinds: it wraps their "free"
     physicsClassInstall();
     textConsoleInstall();
     facelistDrawInstall();

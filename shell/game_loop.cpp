@@ -7,6 +7,7 @@
 #include "data/chunk_stream.h"
 #include "data/game_config.h"
 #include "data/save_folders.h"
+#include "objects/factories.h"
 #include "objects/game_object.h"
 #include "objects/layer.h"
 #include "objects/native_classes.h"
@@ -62,9 +63,6 @@ void gameResetWorld() {
     renderSetTestTarget(nullptr);
     soundReset();
 }
-
-// The factories' template lists: sprites, pieces, effects, brushes, textures.
-void factoriesFree() {}
 
 void errorConsoleShow() {
     if (gameLoop.errorConsole) gameLoop.errorConsole->visible = 1;

@@ -1,0 +1,231 @@
+#include "objects/factory_handles.h"
+
+#include <cstring>
+
+#include "core/memory.h"
+#include "core/object_table.h"
+#include "objects/engine_classes.h"
+#include "objects/factories.h"
+#include "objects/fx.h"
+#include "objects/sprite.h"
+#include "render/brush.h"
+#include "render/texture.h"
+#include "script/call_record.h"
+#include "script/engine_kinds.h"
+#include "script/hooks.h"
+
+namespace {
+
+template <typename T>
+FactoryHandle* handleOf(T* t, int32_t kind) {
+    if (!t) return nullptr;
+    if (t->handle) return t->handle;
+    auto* h = static_cast<FactoryHandle*>(memAlloc(int32_t(sizeof(FactoryHandle)), memFlagZeroFill, 4));
+    if (!h) return nullptr;
+    memSetKind(h, kindFactoryHandle);
+    h->kind = kind;
+    h->templ = t;
+    h->handle = objectTableAdd(h);
+    if (!h->handle) {
+        memFree(h);
+        return nullptr;
+    }
+    t->handle = h;
+    return h;
+}
+
+FactoryHandle* self(void* o) { return static_cast<FactoryHandle*>(o); }
+
+// A new emitter with the template's parameters; the axis only on request.
+FxEmitter* fxFromTemplate(const FxTemplate* t, bool withAxis) {
+    FxEmitter* e = fxCreate(0);
+    if (!e) return nullptr;
+    if (const FxEmitter* src = fxTemplateEmitter(t)) {
+        fxCopyParams(e, src);
+        if (withAxis) fxCopyAxisFrom(e, src);
+    }
+    return e;
+}
+
+uint32_t spriteMade(const SpriteTemplate* t) {
+    Sprite* s = spriteFromTemplate(t);
+    if (!s) return 0;
+    spriteApplyTemplate(t, s);
+    return s->handle;
+}
+
+void factoryNew(void* o, CallRecord* r) {
+    FactoryHandle* h = self(o);
+    uint32_t made = 0;
+    if (h->kind == factoryKindSprite) {
+        made = spriteMade(static_cast<SpriteTemplate*>(h->templ));
+    } else if (h->kind == factoryKindFx) {
+        FxEmitter* e = fxFromTemplate(static_cast<FxTemplate*>(h->templ), true);
+        made = e ? e->handle : 0;
+    }
+    callResultInstance(r, made);
+}
+
+// The template keeps owning what "get" hands out; "free" leaves it alone.
+void factoryGet(void* o, CallRecord* r) {
+    FactoryHandle* h = self(o);
+    uint32_t object = 0;
+    if (h->kind == factoryKindBrush) {
+        if (Brush* b = brushTemplateBrush(static_cast<BrushTemplate*>(h->templ))) object = b->handle;
+    } else if (h->kind == factoryKindTexture) {
+        object = textureHandle(textureTemplateTexture(static_cast<TextureTemplate*>(h->templ)));
+    } else if (h->kind == factoryKindFx) {
+        if (FxEmitter* e = fxTemplateEmitter(static_cast<FxTemplate*>(h->templ))) object = e->handle;
+    }
+    callResultInstance(r, object);
+}
+
+void factoryUpload(void* o, CallRecord* r) {
+    FactoryHandle* h = self(o);
+    if (h->kind == factoryKindSprite) {
+        if (auto* s = static_cast<Sprite*>(callArgInstanceOfKind(0, r, kindSprite)))
+            spriteApplyTemplate(static_cast<SpriteTemplate*>(h->templ), s);
+    } else if (h->kind == factoryKindFx) {
+        auto* e = static_cast<FxEmitter*>(callArgInstanceOfKind(0, r, kindFx));
+        const FxEmitter* src = fxTemplateEmitter(static_cast<FxTemplate*>(h->templ));
+        if (e && src && e != src) {
+            fxCopyParams(e, src);
+            fxCopyAxisFrom(e, src);
+        }
+    }
+}
+
+void factoryObjClass(void* o, CallRecord* r) {
+    const char* names[] = {nullptr, "brush", "texture", nullptr, "sprite", "fx"};
+    int32_t kind = self(o)->kind;
+    const char* name = kind >= 0 && kind <= 5 ? names[kind] : nullptr;
+    callResultAtom(r, name ? atomIntern(name) : 0);
+}
+
+const EngineMethod factoryMethods[] = {
+    {"new", factoryNew},
+    {"get", factoryGet},
+    {"upload", factoryUpload},
+    {"objClass", factoryObjClass},
+};
+
+// ---- built-ins ----
+
+void builtinLoadFactories(CallRecord*) { factoriesLoad(); }
+void builtinFreeFactories(CallRecord*) { factoriesFree(); }
+
+void builtinFactoryBrush(CallRecord* r) {
+    Brush* b = brushTemplateBrush(brushTemplateFind(callArgAtom(0, r)));
+    callResultInstance(r, b ? b->handle : 0);
+}
+
+void builtinFactoryFx(CallRecord* r) {
+    FxTemplate* t = fxTemplateFind(callArgAtom(0, r));
+    FxEmitter* e = t ? fxFromTemplate(t, false) : nullptr;
+    callResultInstance(r, e ? e->handle : 0);
+}
+
+void builtinFactorySprite(CallRecord* r) {
+    SpriteTemplate* t = spriteTemplateFind(callArgAtom(0, r));
+    callResultInstance(r, t ? spriteMade(t) : 0);
+}
+
+struct FactoryBuiltin {
+    const char* name;
+    BuiltinHandler handler;
+};
+
+const FactoryBuiltin factoryBuiltins[] = {
+    {"loadFactories", builtinLoadFactories}, {"freeFactories", builtinFreeFactories},
+    {"factory:brush", builtinFactoryBrush},  {"factory:fx", builtinFactoryFx},
+    {"factory:sprite", builtinFactorySprite},
+};
+
+BuiltinHandler factoryBuiltin(const char* name) {
+    for (const FactoryBuiltin& b : factoryBuiltins)
+        if (strcmp(b.name, name) == 0) return b.handler;
+    return nullptr;
+}
+
+MethodHandler factoryMethod(int32_t kind, const char* name) {
+    if (kind != kindFactoryHandle) return nullptr;
+    return engineMethodFind(factoryMethods, int32_t(sizeof(factoryMethods) / sizeof(factoryMethods[0])), name);
+}
+
+const ScriptProvider factoryProvider = {"factories", factoryBuiltin, factoryMethod};
+
+uint32_t hookFactoryHandleFind(int32_t kind, Atom name) {
+    FactoryHandle* h = factoryHandleFind(kind, name);
+    return h ? h->handle : 0;
+}
+
+Atom kindName(void* object) { return factoryHandleName(static_cast<FactoryHandle*>(object)); }
+
+// "free" of an emitter or texture that a template owns does nothing; the
+// kinds' own operations handle every other object.
+EngineKindOps fxOpsBelow;
+EngineKindOps textureOpsBelow;
+
+void fxRelease(void* object) {
+    auto* e = static_cast<FxEmitter*>(object);
+    if (factoryOwnsObject(e->handle)) return;
+    objectTableRemove(e->handle);
+    if (fxOpsBelow.destroy) fxOpsBelow.destroy(object);
+}
+
+void textureRelease(void* object) {
+    auto* t = static_cast<Texture*>(object);
+    if (factoryOwnsObject(t->handle)) return;
+    if (textureOpsBelow.release) textureOpsBelow.release(object);
+}
+
+}  // namespace
+
+FactoryHandle* factoryHandleFind(int32_t kind, Atom name) {
+    switch (kind) {
+    case factoryKindBrush: return handleOf(brushTemplateFind(name), kind);
+    case factoryKindTexture: return handleOf(textureTemplateFind(name), kind);
+    case factoryKindSprite: return handleOf(spriteTemplateFind(name), kind);
+    case factoryKindFx: return handleOf(fxTemplateFind(name), kind);
+    default: return nullptr;
+    }
+}
+
+Atom factoryHandleName(const FactoryHandle* h) {
+    if (!h || !h->templ) return 0;
+    switch (h->kind) {
+    case factoryKindBrush: return static_cast<const BrushTemplate*>(h->templ)->name;
+    case factoryKindTexture: return static_cast<const TextureTemplate*>(h->templ)->name;
+    case factoryKindSprite: return static_cast<const SpriteTemplate*>(h->templ)->name;
+    case factoryKindFx: return static_cast<const FxTemplate*>(h->templ)->name;
+    default: return 0;
+    }
+}
+
+void factoryHandleFree(FactoryHandle* h) {
+    if (!h) return;
+    objectTableRemove(h->handle);
+    memFree(h);
+}
+
+void factoriesInstall() {
+    scriptProviderAdd(&factoryProvider);
+    scriptHooks.factoryHandleFind = hookFactoryHandleFind;
+    EngineKindOps handleOps;
+    handleOps.name = kindName;
+    engineKindSetOps(kindFactoryHandle, handleOps);
+    // Installed again (after a reset of the kinds, or twice), the wrappers
+    // must not wrap themselves.
+    if (engineKindOps(kindFx).release != fxRelease) {
+        fxOpsBelow = engineKindOps(kindFx);
+        EngineKindOps fxOps = fxOpsBelow;
+        fxOps.release = fxRelease;
+        engineKindSetOps(kindFx, fxOps);
+    }
+    if (engineKindOps(kindTexture).release != textureRelease) {
+        textureOpsBelow = engineKindOps(kindTexture);
+        EngineKindOps textureOps = textureOpsBelow;
+        textureOps.release = textureRelease;
+        engineKindSetOps(kindTexture, textureOps);
+    }
+}
