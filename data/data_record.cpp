@@ -537,3 +537,31 @@ int32_t recordRemoveField(DataRecord* record, Atom name, Atom type) {
     }
     return -1;
 }
+
+Atom recordAtomByName(const DataRecord* record, Atom key, Atom fallback) {
+    return recordAtomAt(record, recordFieldIndex(record, key), fallback);
+}
+
+int32_t recordIntByName(const DataRecord* record, Atom key, int32_t fallback) {
+    return recordIntAt(record, recordFieldIndex(record, key), fallback);
+}
+
+float recordFloatByName(const DataRecord* record, Atom key, float fallback) {
+    return recordFloatAt(record, recordFieldIndex(record, key), fallback);
+}
+
+SharedArray<Atom> recordAtomsByName(const DataRecord* record, Atom key) {
+    return recordAtomsAt(record, recordFieldIndex(record, key));
+}
+
+SharedArray<int32_t> recordIntsByName(const DataRecord* record, Atom key) {
+    return recordIntsAt(record, recordFieldIndex(record, key));
+}
+
+SharedArray<float> recordFloatsByName(const DataRecord* record, Atom key) {
+    return recordFloatsAt(record, recordFieldIndex(record, key));
+}
+
+Vector4 recordVectorByName(const DataRecord* record, Atom key, float x, float y, float z, float w) {
+    return recordVectorAt(record, recordFieldIndex(record, key), x, y, z, w);
+}

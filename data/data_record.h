@@ -112,6 +112,15 @@ void recordVectorNAt(const DataRecord* record, int32_t column, int32_t n, float*
 // The values as floats grouped by four; a last short group is filled with 0.
 SharedArray<Vector4> recordVectorsAt(const DataRecord* record, int32_t column);
 
+// Keys of the record's cursor row, read from the first field of that name.
+Atom recordAtomByName(const DataRecord* record, Atom key, Atom fallback);
+int32_t recordIntByName(const DataRecord* record, Atom key, int32_t fallback);
+float recordFloatByName(const DataRecord* record, Atom key, float fallback);
+SharedArray<Atom> recordAtomsByName(const DataRecord* record, Atom key);
+SharedArray<int32_t> recordIntsByName(const DataRecord* record, Atom key);
+SharedArray<float> recordFloatsByName(const DataRecord* record, Atom key);
+Vector4 recordVectorByName(const DataRecord* record, Atom key, float x, float y, float z, float w);
+
 // One stored value of a field (field number, position in its value list).
 // Out of range reads as the atom 0.
 int32_t recordValueInt(const DataRecord* record, int32_t field, int32_t position);

@@ -129,7 +129,7 @@ SharedString gameConfigPath() {
     return vfsDirFilePath(*gameConfig.userFolder, atomName(gameConfig.gameName), "tmi");
 }
 
-bool settingsSave() {
+bool gameConfigSave() {
     SharedString path = gameConfigPath();
     bool ok = path.size > 0 && recordWriteText(stringChars(path), recordMain());
     textRelease(path);

@@ -36,7 +36,7 @@ void gameConfigOpenFolders();
 void databaseStartup(Atom gameName);
 // Writes the MAIN record as text over the user's configuration file; the old
 // file stays whole until the new one is complete. False when it could not.
-bool settingsSave();
+bool gameConfigSave();
 // The text "<folder>/<name>.tmi" of the user's configuration file.
 SharedString gameConfigPath();
 // Releases the folders and forgets the user name and the game: at the end of

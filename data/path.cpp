@@ -33,21 +33,7 @@ std::string collapseSpaces(const std::string& text) {
     return out;
 }
 
-bool endsWithSlash(const char* text) {
-    size_t n = strlen(text);
-    return n > 0 && text[n - 1] == '/';
-}
-
 }  // namespace
-
-VfsDevice* vfsFindDevice(const char* text) {
-    vfsStartup();
-    // Compared by name, so texts that name no device are not interned forever.
-    const char* name = text ? text : "";
-    for (VfsDevice* d = vfsDeviceChain(); d; d = d->next)
-        if (strcmp(atomName(d->nameAtom), name) == 0) return d;
-    return nullptr;
-}
 
 VfsPath& pathParse(VfsPath& out, const char* text, const VfsDir* base) {
     vfsStartup();
@@ -110,43 +96,6 @@ VfsPath& pathParse(VfsPath& out, const char* text, const VfsDir* base) {
     return out;
 }
 
-void vfsPathAssign(VfsPath& target, const VfsPath& source) {
-    target.device = source.device;
-    arrayShareAssign(target.drive, source.drive);
-    arrayShareAssign(target.folder, source.folder);
-    arrayShareAssign(target.name, source.name);
-    arrayShareAssign(target.prefix, source.prefix);
-}
-
-void vfsPathRelease(VfsPath& path) {
-    textRelease(path.drive);
-    textRelease(path.folder);
-    textRelease(path.name);
-    textRelease(path.prefix);
-}
-
-SharedString vfsDirPath(const VfsPath& dir) {
-    return textOf(std::string(stringChars(dir.folder)) + stringChars(dir.name));
-}
-
-SharedString vfsFullPath(const VfsPath& path) {
-    return textOf(std::string(stringChars(path.drive)) + stringChars(path.folder) + stringChars(path.name));
-}
-
-SharedString vfsPathCanonical(const VfsPath& path) {
-    return textOf(std::string(stringChars(path.prefix)) + stringChars(path.folder) + stringChars(path.name));
-}
-
-SharedString vfsPathExtension(const VfsPath& path) { return pathExtension(stringChars(path.name)); }
-
-SharedString vfsPathBaseName(const VfsPath& path) { return pathBaseName(stringChars(path.name)); }
-
-SharedString vfsPathFolder(const VfsPath& path) {
-    SharedString s;
-    arrayShareAssign(s, path.folder);
-    return s;
-}
-
 SharedString pathExtension(const char* text) {
     const char* dot = text ? strrchr(text, '.') : nullptr;
     return textOf(dot ? dot + 1 : "", dot ? strlen(dot + 1) : 0);
@@ -183,16 +132,6 @@ SharedString pathJoin(const char* folder, const char* name, const char* extensio
         }
     }
     return textOf(out);
-}
-
-SharedString vfsDirFilePath(const VfsPath& dir, const char* name, const char* extension) {
-    std::string own = stringChars(dir.folder);
-    const char* dirName = stringChars(dir.name);
-    if (*dirName) {
-        if (!endsWithSlash(own.c_str())) own += '/';
-        own += dirName;
-    }
-    return pathJoin(own.c_str(), name, extension);
 }
 
 bool pathIsPlainName(const char* text, int32_t length) {

@@ -18,24 +18,9 @@ struct VfsPath {
     SharedString prefix;  // device name, ">" and drive; the disk's is the drive
 };
 
-// The first device of the chain with the text's name (exact, case counts).
-VfsDevice* vfsFindDevice(const char* text);
-
 // Splits the text against the base folder (null: the device's defaults).
 // Only the path syntax is interpreted: "." and ".." stay literal names.
 VfsPath& pathParse(VfsPath& out, const char* text, const VfsDir* base);
-void vfsPathAssign(VfsPath& target, const VfsPath& source);
-void vfsPathRelease(VfsPath& path);
-
-// The path's folder followed by its name: the base folder of relative paths.
-SharedString vfsDirPath(const VfsPath& dir);
-// drive + folder + name.
-SharedString vfsFullPath(const VfsPath& path);
-// prefix + folder + name.
-SharedString vfsPathCanonical(const VfsPath& path);
-SharedString vfsPathExtension(const VfsPath& path);
-SharedString vfsPathBaseName(const VfsPath& path);
-SharedString vfsPathFolder(const VfsPath& path);
 
 // The text after the last "." anywhere; "" without one.
 SharedString pathExtension(const char* text);
@@ -48,10 +33,6 @@ Atom pathBaseNameAtom(const char* text);
 // folder, "/" unless it ends in one, name, "." and the extension when given.
 // An empty name gives the folder alone.
 SharedString pathJoin(const char* folder, const char* name, const char* extension);
-// The folder record's own folder text joined with the name and extension; no
-// device prefix nor drive.
-SharedString vfsDirFilePath(const VfsPath& dir, const char* name, const char* extension);
-
 // A name that stays inside the folder it is joined to: not empty, no "/",
 // "\", ">", ":" or NUL, and not starting with "..". Names that come from
 // scripts or data files are checked with it before they become paths. A

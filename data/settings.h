@@ -31,14 +31,6 @@ bool settingsSelectGroup(Atom group);
 // when there is none.
 bool settingsNextGroup(Atom group);
 
-// Keys of the record's cursor row, read from the first field of that name.
-Atom recordAtomByName(const DataRecord* record, Atom key, Atom fallback);
-int32_t recordIntByName(const DataRecord* record, Atom key, int32_t fallback);
-float recordFloatByName(const DataRecord* record, Atom key, float fallback);
-SharedArray<Atom> recordAtomsByName(const DataRecord* record, Atom key);
-SharedArray<int32_t> recordIntsByName(const DataRecord* record, Atom key);
-SharedArray<float> recordFloatsByName(const DataRecord* record, Atom key);
-Vector4 recordVectorByName(const DataRecord* record, Atom key, float x, float y, float z, float w);
 // Of the MAIN record's cursor row: the values grouped by four, the last
 // group filled with 0.
-SharedArray<Vector4> recordVectorsByName(Atom key);
+SharedArray<Vector4> settingsVectorsByName(Atom key);

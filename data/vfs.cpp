@@ -57,6 +57,12 @@ bool samePath(const VfsPath& a, const VfsPath& b) {
            sameText(a.drive, b.drive);
 }
 
+SharedString textFromString(const std::string& text) {
+    SharedString s;
+    stringAssignText(int32_t(text.size()), s, text.data());
+    return s;
+}
+
 bool hasName(const VfsPath& path) { return *stringChars(path.name) != 0; }
 
 // The path of a listed entry of the folder, taken as one name: a listed
@@ -184,6 +190,62 @@ bool VfsDevice::deviceCommitOne(const char*) { return true; }
 bool VfsDevice::deviceChangeDir() { return true; }
 
 // ---- The chain.
+
+VfsDevice* vfsFindDevice(const char* text) {
+    vfsStartup();
+    // Compared by name, so texts that name no device are not interned forever.
+    const char* name = text ? text : "";
+    for (VfsDevice* d = vfsDeviceChain(); d; d = d->next)
+        if (strcmp(atomName(d->nameAtom), name) == 0) return d;
+    return nullptr;
+}
+
+void vfsPathAssign(VfsPath& target, const VfsPath& source) {
+    target.device = source.device;
+    arrayShareAssign(target.drive, source.drive);
+    arrayShareAssign(target.folder, source.folder);
+    arrayShareAssign(target.name, source.name);
+    arrayShareAssign(target.prefix, source.prefix);
+}
+
+void vfsPathRelease(VfsPath& path) {
+    textRelease(path.drive);
+    textRelease(path.folder);
+    textRelease(path.name);
+    textRelease(path.prefix);
+}
+
+SharedString vfsDirPath(const VfsPath& dir) {
+    return textFromString(std::string(stringChars(dir.folder)) + stringChars(dir.name));
+}
+
+SharedString vfsFullPath(const VfsPath& path) {
+    return textFromString(std::string(stringChars(path.drive)) + stringChars(path.folder) + stringChars(path.name));
+}
+
+SharedString vfsPathCanonical(const VfsPath& path) {
+    return textFromString(std::string(stringChars(path.prefix)) + stringChars(path.folder) + stringChars(path.name));
+}
+
+SharedString vfsPathExtension(const VfsPath& path) { return pathExtension(stringChars(path.name)); }
+
+SharedString vfsPathBaseName(const VfsPath& path) { return pathBaseName(stringChars(path.name)); }
+
+SharedString vfsPathFolder(const VfsPath& path) {
+    SharedString s;
+    arrayShareAssign(s, path.folder);
+    return s;
+}
+
+SharedString vfsDirFilePath(const VfsPath& dir, const char* name, const char* extension) {
+    std::string own = stringChars(dir.folder);
+    const char* dirName = stringChars(dir.name);
+    if (*dirName) {
+        if (own.empty() || own.back() != '/') own += '/';
+        own += dirName;
+    }
+    return pathJoin(own.c_str(), name, extension);
+}
 
 void vfsStartup() {
     if (vfsState.started) return;

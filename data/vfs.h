@@ -90,6 +90,26 @@ VfsDevice* vfsDeviceChain();  // the head: the disk device
 VfsDevice* vfsDiskDevice();
 VfsDevice* vfsNulDevice();
 
+// Paths on the devices.
+// The first device of the chain with the text's name (exact, case counts).
+VfsDevice* vfsFindDevice(const char* text);
+void vfsPathAssign(VfsPath& target, const VfsPath& source);
+void vfsPathRelease(VfsPath& path);
+
+// The path's folder followed by its name: the base folder of relative paths.
+SharedString vfsDirPath(const VfsPath& dir);
+// drive + folder + name.
+SharedString vfsFullPath(const VfsPath& path);
+// prefix + folder + name.
+SharedString vfsPathCanonical(const VfsPath& path);
+SharedString vfsPathExtension(const VfsPath& path);
+SharedString vfsPathBaseName(const VfsPath& path);
+SharedString vfsPathFolder(const VfsPath& path);
+
+// The folder record's own folder text joined with the name and extension; no
+// device prefix nor drive.
+SharedString vfsDirFilePath(const VfsPath& dir, const char* name, const char* extension);
+
 // Cache. A text whose name part is empty gives no file record.
 VfsFile* vfsOpenFile(const VfsDir* base, const char* text);
 VfsDir* vfsOpenDir(const VfsDir* base, const char* text);

@@ -175,7 +175,7 @@ void builtinIniRead(CallRecord* record) {
         case typeAtom: *valueAtomCell(def) = recordAtomByName(main, key, *valueAtomCell(def)); break;
         case typeIntegers: replaceArray(def, recordIntsByName(main, key)); break;
         case typeFloats: replaceArray(def, recordFloatsByName(main, key)); break;
-        case typeVectors: replaceArray(def, recordVectorsByName(key)); break;
+        case typeVectors: replaceArray(def, settingsVectorsByName(key)); break;
         case typeAtoms: replaceArray(def, recordAtomsByName(main, key)); break;
         default: break;
         }

@@ -203,7 +203,7 @@ void gameFreeWorld() {
 void gameShutdown() {
     if (GameObject* game = gameObjectCurrent()) objectCallByName(nullptr, game->handle, gameLoop.atomQuit);
     runtimeShutdown();
-    if (startupState.writeBackSettings) settingsSave();
+    if (startupState.writeBackSettings) gameConfigSave();
 }
 
 GameObject* gameObjectCurrent() { return currentGameObject; }

@@ -153,7 +153,7 @@ TEST(GameConfig, WriteBackKeepsEveryValue) {
               " INTEGERS Counts = -1 0 7\n"
               "END\n");
     std::string before = recordText(recordMain());
-    ASSERT_TRUE(settingsSave());
+    ASSERT_TRUE(gameConfigSave());
 
     std::string user = game / "Users/ann lee";
     std::vector<std::string> files;
@@ -165,7 +165,7 @@ TEST(GameConfig, WriteBackKeepsEveryValue) {
     databaseStartup(A("tuned"));
     EXPECT_EQ(recordText(recordMain()), before);
     settingsSelectGroup(A("EXTRA"));
-    SharedArray<Vector4> path = recordVectorsByName(A("Path"));
+    SharedArray<Vector4> path = settingsVectorsByName(A("Path"));
     ASSERT_EQ(path.count, 2);
     EXPECT_EQ(path.data[1].x, 5.0f);
     EXPECT_EQ(path.data[1].z, 0.0f);
@@ -174,7 +174,7 @@ TEST(GameConfig, WriteBackKeepsEveryValue) {
 
 TEST(GameConfig, WriteBackNeedsAGame) {
     GameFolder game;
-    EXPECT_FALSE(settingsSave());
+    EXPECT_FALSE(gameConfigSave());
 }
 
 }  // namespace

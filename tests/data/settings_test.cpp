@@ -71,7 +71,7 @@ TEST_F(Settings, ArraysAndVectors) {
     EXPECT_TRUE(vectorEquals(recordVectorByName(main, A("Tint"), 0, 0, 0, 0), Vector4{0.5f, 1, 1, 1}));
     EXPECT_TRUE(vectorEquals(recordVectorByName(main, A("Scale"), 0, 0, 0, 0), Vector4{2.75f, 2.75f, 2.75f, 2.75f}));
     EXPECT_TRUE(vectorEquals(recordVectorByName(main, A("Nope"), 1, 2, 3, 4), Vector4{1, 2, 3, 4}));
-    SharedArray<Vector4> path = recordVectorsByName(A("Path"));
+    SharedArray<Vector4> path = settingsVectorsByName(A("Path"));
     ASSERT_EQ(path.count, 2);
     EXPECT_TRUE(vectorEquals(path.data[1], Vector4{5, 6, 0, 0}));
     arrayRelease(path);
