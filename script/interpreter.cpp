@@ -114,6 +114,12 @@ static Atom nodeName(const CodeNode* node) {
 // Same types copy through the table, others convert into the target's type.
 static void assignInto(Value target, Value source) {
     if (target.payload == source.payload && target.type == source.type) return;
+    // A number into a number of its type is a plain copy of the word.
+    if (target.type == source.type && (target.type == typeInteger || target.type == typeFloat) && target.payload &&
+        source.payload) {
+        memcpy(target.payload, source.payload, 4);
+        return;
+    }
     valueAssign(target, source);
 }
 

@@ -72,6 +72,17 @@ struct ElementRule<Vector4> {
 // result[i] = left[i] op right[i mod m]; result may be left itself.
 template <ArithOp op, typename T>
 void elementsApply(T* result, const T* left, int32_t n, const T* right, int32_t m) {
+    // The common shapes, equal lengths and one right element, run as plain
+    // loops the compiler can vectorise; result may alias left, never right.
+    if (m == n) {
+        for (int32_t i = 0; i < n; i++) result[i] = ElementRule<T>::template apply<op>(left[i], right[i]);
+        return;
+    }
+    if (m == 1) {
+        const T r = right[0];
+        for (int32_t i = 0; i < n; i++) result[i] = ElementRule<T>::template apply<op>(left[i], r);
+        return;
+    }
     for (int32_t i = 0, j = 0; i < n; i++) {
         result[i] = ElementRule<T>::template apply<op>(left[i], right[j]);
         if (++j == m) j = 0;

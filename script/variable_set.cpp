@@ -100,7 +100,10 @@ void poolReleaseArrays(Arena* arena) {
 static void* scalarCell(Arena* pool, uint32_t type) {
     int32_t size = valueSizeByType[type];
     void* cell = arenaAlloc(pool, size);
-    memset(cell, 0, size_t(size));
+    // Cells are 4 or 16 bytes: fixed sizes clear without a library call.
+    if (size == 4) memset(cell, 0, 4);
+    else if (size == 16) memset(cell, 0, 16);
+    else memset(cell, 0, size_t(size));
     return cell;
 }
 
@@ -195,24 +198,6 @@ void valueArrayEmpty(SharedArray<Value>* values) { valueArrayResizeFresh(values,
 
 static Value tempScalar(uint32_t type) { return Value{type, scalarCell(scriptTemporaries.scalarPool, type)}; }
 static Value tempArray(uint32_t type) { return Value{type, arrayPoolCell(scriptTemporaries.arrayPool)}; }
-
-Value valueTempInteger(int32_t value) {
-    Value v = tempScalar(typeInteger);
-    *valueIntegerCell(v) = value;
-    return v;
-}
-
-Value valueTempFloat(float value) {
-    Value v = tempScalar(typeFloat);
-    *valueFloatCell(v) = value;
-    return v;
-}
-
-Value valueTempAtom(Atom value) {
-    Value v = tempScalar(typeAtom);
-    *valueAtomCell(v) = value;
-    return v;
-}
 
 Value valueTempVector(float x, float y, float z, float w) {
     Value v = tempScalar(typeVector);

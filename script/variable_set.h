@@ -68,9 +68,22 @@ Value* valueArrayAppend(SharedArray<Value>* values, int32_t n);
 void valueArrayEmpty(SharedArray<Value>* values);
 
 // Temporaries, all in scriptTemporaries.
-Value valueTempInteger(int32_t value);
-Value valueTempFloat(float value);
-Value valueTempAtom(Atom value);
+// The three 4-byte makers are inline: expressions make one per operator.
+inline Value valueTempInteger(int32_t value) {
+    int32_t* cell = static_cast<int32_t*>(arenaAlloc(scriptTemporaries.scalarPool, int32_t(sizeof(int32_t))));
+    *cell = value;
+    return Value{typeInteger, cell};
+}
+inline Value valueTempFloat(float value) {
+    float* cell = static_cast<float*>(arenaAlloc(scriptTemporaries.scalarPool, int32_t(sizeof(float))));
+    *cell = value;
+    return Value{typeFloat, cell};
+}
+inline Value valueTempAtom(Atom value) {
+    Atom* cell = static_cast<Atom*>(arenaAlloc(scriptTemporaries.scalarPool, int32_t(sizeof(Atom))));
+    *cell = value;
+    return Value{typeAtom, cell};
+}
 Value valueTempVector(float x, float y, float z, float w);
 Value valueTempReference();  // holds null
 Value valueTempInstance();   // holds null
