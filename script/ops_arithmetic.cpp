@@ -74,13 +74,20 @@ template <ArithOp op, typename T>
 void elementsApply(T* result, const T* left, int32_t n, const T* right, int32_t m) {
     // The common shapes, equal lengths and one right element, run as plain
     // loops the compiler can vectorise; result may alias left, never right.
+    // In place is its own loop: an overlap test would send it to the scalar form.
     if (m == n) {
-        for (int32_t i = 0; i < n; i++) result[i] = ElementRule<T>::template apply<op>(left[i], right[i]);
+        if (result == left)
+            for (int32_t i = 0; i < n; i++) result[i] = ElementRule<T>::template apply<op>(result[i], right[i]);
+        else
+            for (int32_t i = 0; i < n; i++) result[i] = ElementRule<T>::template apply<op>(left[i], right[i]);
         return;
     }
     if (m == 1) {
         const T r = right[0];
-        for (int32_t i = 0; i < n; i++) result[i] = ElementRule<T>::template apply<op>(left[i], r);
+        if (result == left)
+            for (int32_t i = 0; i < n; i++) result[i] = ElementRule<T>::template apply<op>(result[i], r);
+        else
+            for (int32_t i = 0; i < n; i++) result[i] = ElementRule<T>::template apply<op>(left[i], r);
         return;
     }
     for (int32_t i = 0, j = 0; i < n; i++) {
