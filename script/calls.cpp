@@ -169,6 +169,14 @@ void branchBindArgs(Branch* branch, ExecFrame* frame) {
             frame->locals.data[j] = j < given ? arg : valueNone;
             continue;
         }
+        // A number given for a number parameter of its type: a fresh cell
+        // holding a copy of the word.
+        if (arg.type == uint32_t(type) && arg.payload && (type == typeInteger || type == typeFloat)) {
+            void* cell = arenaAlloc(scriptTemporaries.scalarPool, 4);
+            memcpy(cell, arg.payload, 4);
+            frame->locals.data[j] = Value{uint32_t(type), cell};
+            continue;
+        }
         Value local = tempValueOfType(uint32_t(type));
         if (arg.type == typeNone || !arg.payload) bindDefault(local, fallback);
         else valueAssign(local, arg);
