@@ -71,8 +71,3 @@ void actionStepsEnd() {
     actionSteps.retired = nullptr;
     nodesFree(retired);
 }
-
-// The state machine's stepping and methods arrive with the actor state
-// machine; until then a node stays where it is and the methods do nothing.
-void actorStepAction(ActionNode*, ActorObject*) {}
-void actorNativeMethod(ActorObject*, CallRecord*) {}

@@ -1,9 +1,7 @@
 #pragma once
 // The action nodes an actor owns: one small state machine per name over the
 // parts of one sprite. This file holds the records and their freeing; the
-// transitions' stepping and the actor methods that build them come with the
-// actor state machine (actorStepAction and actorNativeMethod answer nothing
-// until then).
+// stepping and the actor methods that build them are in objects/actor_state.cpp.
 #include <cstdint>
 
 #include "core/atoms.h"

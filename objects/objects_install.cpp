@@ -1,5 +1,6 @@
 #include "objects/objects_install.h"
 
+#include "objects/actor_state.h"
 #include "objects/animation_class.h"
 #include "objects/animator.h"
 #include "objects/collision_builtins.h"
@@ -27,7 +28,8 @@ void objectsInstall() {
     layerClassInstall();
     collisionBuiltinsInstall();
     fxClassInstall();
-    factoriesInstall();  // after the fx and texture kinds: it wraps their "free"
+    factoriesInstall();
+    actorStateInstall();  // after the fx and texture kinds: it wraps their "free"
     physicsClassInstall();
     textConsoleInstall();
     facelistDrawInstall();
