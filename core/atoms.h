@@ -4,6 +4,7 @@
 // ':'. Atom 0 is the empty name and the atom of a null text. The table is
 // ready on first use and keeps every name for the whole run.
 #include <cstdint>
+#include <type_traits>
 
 #include "core/arena.h"
 #include "core/shared_array.h"
@@ -49,3 +50,15 @@ bool atomNameEquals(Atom atom, const char* text);
 inline bool atomHasZone(Atom atom) { return (uint32_t(atom) & atomZoneBit) != 0; }
 int32_t atomCount();
 void atomTableFree();
+
+// A file's atoms, interned together on first use and kept for the run: the
+// struct's Atom members take the names in order. Each file wraps the call in
+// one function of its own, so the names are listed once:
+//   struct SaveAtoms { Atom tms, save; };
+//   const SaveAtoms& saveAtoms() { return atomsInterned<SaveAtoms>("tms", "save"); }
+template <typename Atoms, typename... Names>
+const Atoms& atomsInterned(Names... names) {
+    static_assert(std::is_class_v<Atoms>, "one struct per file: the atoms are kept per type");
+    static const Atoms atoms{atomIntern(names)...};
+    return atoms;
+}

@@ -20,26 +20,14 @@ constexpr int64_t kMaxBufferedBytes = int64_t(256) << 20;
 // allocates no more than the bytes that did come.
 constexpr size_t kTextStep = 65536;
 
-struct ChunkStreamState {
-    bool ready = false;
-    Atom typeOption[streamChannelCount] = {};  // [1..5]: "bit" .. "atom"
-    Atom dictionary = 0;
-    Atom huffman = 0;
-    Atom rle = 0;
+struct StreamAtoms {
+    Atom typeOption[streamChannelCount];  // [1..5]: "bit" .. "atom"
+    Atom dictionary, huffman, rle;
 };
-ChunkStreamState chunkStreamState;
 
-const ChunkStreamState& optionAtoms() {
-    ChunkStreamState& s = chunkStreamState;
-    if (!s.ready) {
-        static const char* typeNames[] = {"", "bit", "char", "int", "float", "atom"};
-        for (int t = 1; t < streamChannelCount; ++t) s.typeOption[t] = atomIntern(typeNames[t]);
-        s.dictionary = atomIntern("dictionary");
-        s.huffman = atomIntern("huffman");
-        s.rle = atomIntern("rle");
-        s.ready = true;
-    }
-    return s;
+const StreamAtoms& optionAtoms() {
+    return atomsInterned<StreamAtoms>("", "bit", "char", "int", "float", "atom", "dictionary", "huffman",
+                                      "rle");
 }
 
 bool validType(int32_t type) { return type >= 0 && type < streamChannelCount; }
@@ -322,7 +310,7 @@ void streamInitReader(ChunkStream& stream, VfsFile* file) {
 
 bool streamSetOption(ChunkStream* stream, Atom option) {
     if (!stream || !stream->optionsOpen) return false;
-    const ChunkStreamState& atoms = optionAtoms();
+    const StreamAtoms& atoms = optionAtoms();
     for (int32_t t = 1; t < streamChannelCount; ++t) {
         if (option == atoms.typeOption[t]) {
             stream->channelOfType[t] = t;
@@ -337,7 +325,7 @@ bool streamSetOption(ChunkStream* stream, Atom option) {
 
 bool streamHasOption(const ChunkStream* stream, Atom option) {
     if (!stream) return false;
-    const ChunkStreamState& atoms = optionAtoms();
+    const StreamAtoms& atoms = optionAtoms();
     for (int32_t t = 1; t < streamChannelCount; ++t)
         if (option == atoms.typeOption[t]) return stream->channelOfType[t] == t;
     if (option == atoms.dictionary) return stream->useDictionary;

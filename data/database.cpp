@@ -28,14 +28,9 @@ struct DatabaseAtoms {
 };
 
 const DatabaseAtoms& dbAtoms() {
-    static const DatabaseAtoms atoms = {
-        atomIntern("database"), atomIntern("MAIN"),     atomIntern("BusyColors"), atomIntern("BusyBlends"),
-        atomIntern("BusySetup"), atomIntern("Flags"),   atomIntern("Name"),       atomIntern("Resource"),
-        atomIntern("Save"),     atomIntern("Log"),      atomIntern("Source"),     atomIntern("USER"),
-        atomIntern("EXPORT"),   atomIntern("IMPORT"),   atomIntern("INSTALL"),    atomIntern("resource"),
-        atomIntern("save"),     atomIntern("log"),
-    };
-    return atoms;
+    return atomsInterned<DatabaseAtoms>("database", "MAIN", "BusyColors", "BusyBlends", "BusySetup", "Flags",
+                                        "Name", "Resource", "Save", "Log", "Source", "USER", "EXPORT",
+                                        "IMPORT", "INSTALL", "resource", "save", "log");
 }
 
 constexpr uint32_t kColorDefault = 0xFF808080;  // no BusyColors

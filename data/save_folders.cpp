@@ -15,9 +15,7 @@ struct SaveAtoms {
 };
 
 const SaveAtoms& saveAtoms() {
-    static const SaveAtoms atoms{atomIntern("tms"),     atomIntern("resource"),   atomIntern("save"),
-                                 atomIntern("huffman"), atomIntern("dictionary"), atomIntern("rle")};
-    return atoms;
+    return atomsInterned<SaveAtoms>("tms", "resource", "save", "huffman", "dictionary", "rle");
 }
 
 // The folder's own path text; ">" opened for the moment when none is kept.

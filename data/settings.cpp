@@ -10,10 +10,15 @@ DataRecord* recordCurrent() { return settingsStore.currentRecord; }
 void recordSelectMain() { settingsStore.currentRecord = &settingsStore.mainRecord; }
 void recordSelectScratch() { settingsStore.currentRecord = &settingsStore.scratchRecord; }
 
-static Atom settingsAtom() {
-    if (!settingsStore.settingsAtom) settingsStore.settingsAtom = atomIntern("settings");
-    return settingsStore.settingsAtom;
-}
+namespace {
+
+struct SettingsAtoms {
+    Atom settings;
+};
+
+const SettingsAtoms& settingsAtoms() { return atomsInterned<SettingsAtoms>("settings"); }
+
+}  // namespace
 
 bool settingsSelectGroup(Atom group) {
     recordResetCursor(&settingsStore.mainRecord);
@@ -21,7 +26,7 @@ bool settingsSelectGroup(Atom group) {
 }
 
 bool settingsNextGroup(Atom group) {
-    return recordNextRow(&settingsStore.mainRecord, settingsAtom(), group);
+    return recordNextRow(&settingsStore.mainRecord, settingsAtoms().settings, group);
 }
 
 SharedArray<Vector4> settingsVectorsByName(Atom key) {

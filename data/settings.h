@@ -12,7 +12,6 @@ struct SettingsStore {
     DataRecord mainRecord;
     DataRecord scratchRecord;
     DataRecord* currentRecord;  // receives (and gives) a packed file's configuration
-    Atom settingsAtom;          // "settings", interned on first use
 };
 
 extern SettingsStore settingsStore;

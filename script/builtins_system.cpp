@@ -26,10 +26,7 @@ struct SystemAtoms {
 };
 
 const SystemAtoms& systemAtoms() {
-    static const SystemAtoms atoms{atomIntern("tree"),    atomIntern("append"), atomIntern("branch"),
-                                   atomIntern("brush"),   atomIntern("texture"), atomIntern("sprite"),
-                                   atomIntern("fx")};
-    return atoms;
+    return atomsInterned<SystemAtoms>("tree", "append", "branch", "brush", "texture", "sprite", "fx");
 }
 
 template <typename T>

@@ -16,13 +16,13 @@
 #include "script/instances.h"
 #include "script/interpreter.h"
 
-struct TextBuiltinsState {
-    Atom atomAppend;  // interned on first use
+namespace {
+
+struct TextAtoms {
+    Atom append;
 };
 
-static TextBuiltinsState textState;
-
-namespace {
+const TextAtoms& textAtoms() { return atomsInterned<TextAtoms>("append"); }
 
 // ARRAY values may nest, even inside themselves; text follows them this deep.
 constexpr int32_t kTextNestingLimit = 64;
@@ -279,8 +279,7 @@ void builtinLopen(CallRecord* record) {
     if (!gameConfig.workFolder) gameConfigOpenFolders();
     if (!gameConfig.workFolder) return;
     SharedString path = vfsDirFilePath(*gameConfig.workFolder, atomName(name), "txt");
-    if (!textState.atomAppend) textState.atomAppend = atomIntern("append");
-    if (callArgAtom(1, record) == textState.atomAppend) {
+    if (callArgAtom(1, record) == textAtoms().append) {
         logSinkAppendFile(stringChars(path), &scriptLog);
     } else {
         logSinkSetFile(&scriptLog, stringChars(path));

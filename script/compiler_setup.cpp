@@ -247,12 +247,16 @@ void compilerSetLines(const TokenLines& lines) {
     current = lines;
 }
 
+namespace {
+
+struct SwizzleAtoms {
+    Atom letters[8];  // x r y g z b w a: each pair names one component
+};
+
+}  // namespace
+
 int32_t swizzleIndex(Atom word) {
-    Atom* letters = compilerState.swizzleAtoms;
-    if (letters[0] == 0) {
-        const char* const texts[8] = {"x", "r", "y", "g", "z", "b", "w", "a"};
-        for (int32_t i = 0; i < 8; i++) letters[i] = atomIntern(texts[i]);
-    }
+    const Atom* letters = atomsInterned<SwizzleAtoms>("x", "r", "y", "g", "z", "b", "w", "a").letters;
     for (int32_t i = 0; i < 8; i++)
         if (word != 0 && letters[i] == word) return i / 2;
     return 0;

@@ -75,7 +75,6 @@ struct CompilerState {
     CompilerAtoms atoms;
     SharedArray<Atom> unaryOperatorNames;  // index = unary operator id
     SharedArray<Atom> objectQueryNames;    // index = query id
-    Atom swizzleAtoms[8];                  // x r y g z b w a, interned on first use
     OperatorEntry* operatorList;           // registration order
     OperatorEntry* operatorTail;
 };
