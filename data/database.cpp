@@ -216,9 +216,8 @@ RowFlags readFlags(DataRecord* row, const DatabaseAtoms& k) {
         f.user |= a == k.user;
         f.exportFlag |= a == k.exportFlag;
         f.importFlag |= a == k.importFlag;
-        f.install |= a == k.install;
     }
-    if (f.values.count == 0) f.install = true;
+    f.install = databaseRowInstalls(row);
     return f;
 }
 
@@ -376,6 +375,15 @@ void clusterFree(RecordCluster* cluster) {
 }
 
 // ---- Set-up, open and build.
+
+// Interns only the two names it reads: the start-up asks before the
+// databases are set up, and the atoms interned by then stay as they were.
+bool databaseRowInstalls(const DataRecord* row) {
+    SharedArray<Atom> flags = recordAtomsByName(row, atomIntern("Flags"));
+    bool install = flags.count == 0 || arrayFindInt(flags, atomIntern("INSTALL")) >= 0;
+    arrayRelease(flags);
+    return install;
+}
 
 void databaseSetup() {
     if (!gameConfig.rootFolder) gameConfigOpenFolders();

@@ -63,6 +63,9 @@ void databaseFree(Database* db);
 // end of the process, or before another game is set up in the same one.
 void databaseListFree();
 
+// A "database" row (the record's cursor row) installs when it has no Flags
+// or its Flags hold INSTALL.
+bool databaseRowInstalls(const DataRecord* row);
 // Creates, opens and builds one database per installed "database" row of the
 // MAIN record, in row order.
 void databaseSetup();

@@ -9,6 +9,7 @@
 
 #include "core/random.h"
 #include "data/data_record.h"
+#include "data/database.h"
 #include "data/game_config.h"
 #include "data/path.h"
 #include "data/settings.h"
@@ -60,13 +61,6 @@ int32_t screenSize(const char* key, int32_t current) {
     if (v >= 1 && v <= startupMaxScreenSize) return v;
     fprintf(stderr, "tolmi: VISUAL %s = %d is outside 1..%d; %d is used\n", key, v, startupMaxScreenSize, current);
     return current;
-}
-
-bool rowInstalls(DataRecord* main) {
-    SharedArray<Atom> flags = recordAtomsByName(main, atomIntern("Flags"));
-    bool install = flags.count == 0 || arrayFindInt(flags, atomIntern("INSTALL")) >= 0;
-    arrayRelease(flags);
-    return install;
 }
 
 }  // namespace
@@ -138,7 +132,7 @@ bool startupHasMainDatabase() {
     bool found = false;
     int32_t cursor = main->cursor;
     recordResetCursor(main);
-    while (!found && recordNextRow(main, database, mainName)) found = rowInstalls(main);
+    while (!found && recordNextRow(main, database, mainName)) found = databaseRowInstalls(main);
     main->cursor = cursor;
     return found;
 }
