@@ -44,14 +44,23 @@ bench-peers: bootstrap
 	cmake --build $(BUILD)-bench -j $(JOBS) --target tolmi-headless
 	python3 bench/peers/run.py $(BUILD)-bench/bin/tolmi-headless $(PEER_RUNS)
 
-# Opens the demo game in a window, on a copy in the build folder; without a
-# display SDL's dummy video driver runs it unseen. Then prints its script log.
+# Builds only the window program and opens the demo game in a window, on a
+# copy in the build folder. Without a display it says so and plays a fixed
+# number of frames with scripted keys on SDL's dummy drivers. Then prints
+# the game's log.
+DEMO_FRAMES ?= 600
+DEMO_KEYS ?= 20+275,75-275,80+32,82-32,90+286,92-286,100+274,123-274,150+275,190-275,200+290,202-290
 run: bootstrap $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target tolmi
+	@cmake --build $(BUILD) -j $(JOBS) --target tolmi
 	@rm -rf $(BUILD)/demo && cp -r games/demo $(BUILD)/demo
-	@if [ -z "$$DISPLAY" ]; then export SDL_VIDEODRIVER=dummy; fi; \
-	  if [ -z "$$SDL_AUDIODRIVER" ] && ! [ -e /dev/snd ]; then export SDL_AUDIODRIVER=dummy; fi; \
-	  $(BUILD)/bin/tolmi $(BUILD)/demo/demo.tmi
+	@if [ -z "$$SDL_AUDIODRIVER" ] && ! [ -e /dev/snd ]; then export SDL_AUDIODRIVER=dummy; fi; \
+	  if [ -n "$$DISPLAY" ]; then \
+	    $(BUILD)/bin/tolmi $(BUILD)/demo/demo.tmi; \
+	  else \
+	    echo "run: no DISPLAY, so the demo plays $(DEMO_FRAMES) frames unseen on SDL's dummy drivers"; \
+	    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $(BUILD)/bin/tolmi --frames $(DEMO_FRAMES) --keys $(DEMO_KEYS) \
+	      $(BUILD)/demo/demo.tmi; \
+	  fi
 	@cat $(BUILD)/demo/demo.txt
 
 clean:
