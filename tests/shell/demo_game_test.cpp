@@ -1,0 +1,227 @@
+// The demo game as a newcomer runs it: the window program plays it with
+// scripted keys, and the log shows what the keys made happen (coins and a
+// rock hit, the score, a save and the load that brings it back, Escape).
+// Under Xvfb the window's pixels are compared with the frame the game kept
+// when it paused.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "game_run_support.h"
+
+namespace {
+
+using namespace gamerun;
+
+// The demo folder of the source tree, beside the tests' fixtures.
+const std::string demoFolder = std::string(TOLMI_FIXTURES) + "/../../games/demo";
+
+// A copy of the demo in a fresh temporary folder, removed afterwards.
+struct DemoCopy {
+    std::string root;  // the folder holding the copy "demo"
+    DemoCopy() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tolmi_demo_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        root = pattern;
+        std::filesystem::copy(demoFolder, root + "/demo", std::filesystem::copy_options::recursive);
+    }
+    ~DemoCopy() {
+        std::error_code ec;
+        if (!root.empty()) std::filesystem::remove_all(root, ec);
+    }
+    std::string path(const std::string& name) const { return root + "/demo/" + name; }
+    std::string log() const { return readFile(path("demo.txt")); }
+};
+
+// The log's lines that begin with the word, in order.
+std::vector<std::string> linesOf(const std::string& log, const std::string& word) {
+    std::vector<std::string> out;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(word + " ", 0) == 0) out.push_back(line);
+    return out;
+}
+
+// Right to the first coin on the ship's row (frame 33), sparks, a save with
+// score 10, down and right into a rock (the hit puts the ship back), a load
+// that brings back score 10 and no hits; then Escape.
+const char* playKeys = "2+275,40-275,45+32,47-32,50+286,52-286,60+274,83-274,90+275,130-275,140+290,142-290,160+27";
+
+TEST(DemoGame, ScriptedKeysCollectACoinHitARockSaveAndLoad) {
+    DemoCopy demo;
+    ASSERT_FALSE(demo.root.empty());
+    GameRun run = runWindow({"--frames", "300", "--keys", playKeys, "demo/demo.tmi"}, demo.root);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string log = demo.log();
+    EXPECT_FALSE(std::filesystem::exists(demo.path("Compiler.txt"))) << readFile(demo.path("Compiler.txt"));
+    EXPECT_EQ(linesOf(log, "ready"), std::vector<std::string>{"ready sky 320 ship 4 "}) << log;
+    std::vector<std::string> coins = linesOf(log, "collision coin");
+    ASSERT_FALSE(coins.empty()) << log;
+    EXPECT_NE(coins[0].find("score 10 "), std::string::npos) << log;
+    EXPECT_EQ(linesOf(log, "collision rock").size(), 1u) << log;
+    EXPECT_EQ(linesOf(log, "fire").size(), 1u) << log;
+    EXPECT_EQ(linesOf(log, "save"), std::vector<std::string>{"save 50 score 10 hits 0 "}) << log;
+    EXPECT_TRUE(std::filesystem::exists(demo.path("saves/progress.tms")));
+    std::vector<std::string> loads = linesOf(log, "load");
+    ASSERT_EQ(loads.size(), 1u) << log;
+    EXPECT_NE(loads[0].find("score 10 hits 0 "), std::string::npos) << log;
+    // Escape ends the game well before the frame limit, through quit and the
+    // shutdown event.
+    EXPECT_EQ(linesOf(log, "quit").size(), 2u) << log;
+    EXPECT_NE(log.find("quit escape \n"), std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.size() - std::string("free shutdown \n").size()), "free shutdown \n") << log;
+}
+
+TEST(DemoGame, LoadingWithoutASaveChangesNothing) {
+    DemoCopy demo;
+    ASSERT_FALSE(demo.root.empty());
+    GameRun run = runWindow({"--frames", "20", "--keys", "5+290,7-290", "demo/demo.tmi"}, demo.root);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(linesOf(demo.log(), "load"), std::vector<std::string>{"load 5 none "}) << demo.log();
+}
+
+// ---- the window under Xvfb ----
+
+uint32_t bigEndian(const std::string& bytes, size_t word) {
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + word * 4;
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The red, green and blue of pixel (x, y) of an xwd screenshot in Z format
+// with 3 or 4 bytes a pixel; -1 outside it.
+int64_t xwdPixel(const std::string& shot, int32_t x, int32_t y) {
+    if (shot.size() < 100) return -1;
+    uint32_t headerSize = bigEndian(shot, 0), bitsPerPixel = bigEndian(shot, 11), bytesPerLine = bigEndian(shot, 12);
+    uint32_t byteOrder = bigEndian(shot, 7), colours = bigEndian(shot, 19);
+    size_t pixelBytes = bitsPerPixel / 8;
+    size_t at = size_t(headerSize) + size_t(colours) * 12 + size_t(y) * bytesPerLine + size_t(x) * pixelBytes;
+    if ((pixelBytes != 3 && pixelBytes != 4) || at + pixelBytes > shot.size()) return -1;
+    const auto* p = reinterpret_cast<const uint8_t*>(shot.data()) + at;
+    const uint8_t* q = pixelBytes == 4 && byteOrder != 0 ? p + 1 : p;
+    return byteOrder == 0 ? int64_t(q[2]) << 16 | int64_t(q[1]) << 8 | q[0]
+                          : int64_t(q[0]) << 16 | int64_t(q[1]) << 8 | q[2];
+}
+
+// The red, green and blue of pixel (x, y) of an uncompressed 32-bit TGA
+// image stored bottom row first; -1 outside it.
+int64_t tgaPixel(const std::string& image, int32_t x, int32_t y) {
+    if (image.size() < 18) return -1;
+    const auto* h = reinterpret_cast<const uint8_t*>(image.data());
+    int32_t w = h[12] | h[13] << 8, rows = h[14] | h[15] << 8;
+    if (h[2] != 2 || h[16] != 32 || x >= w || y >= rows) return -1;
+    size_t at = 18 + h[0] + (size_t(rows - 1 - y) * size_t(w) + size_t(x)) * 4;
+    if (at + 4 > image.size()) return -1;
+    return int64_t(h[at + 2]) << 16 | int64_t(h[at + 1]) << 8 | h[at];
+}
+
+bool onPath(const char* program) {
+    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return system(command.c_str()) == 0;
+}
+
+// Xvfb on a display number it picks itself; stopped by the destructor.
+struct VirtualScreen {
+    pid_t pid = -1;
+    std::string display;
+    VirtualScreen() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            if (!freopen("/dev/null", "w", stderr)) _exit(127);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buffer[32] = {};
+        ssize_t n = pid > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
+        close(fds[0]);
+        if (n > 0) display = ":" + std::to_string(atoi(buffer));
+    }
+    ~VirtualScreen() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+struct WindowShot {
+    int status = -1;        // the program's exit status
+    std::string log;        // the game's log
+    std::string window;     // the xwd screenshot taken while paused
+    std::string frame;      // the TGA the game kept of the same frame
+};
+
+// Plays the demo in a real window: the keys pause it at frame 40, which keeps
+// the frame as "shot.tga"; once the log says so, the screen is taken and the
+// program is ended as a window manager would (SIGTERM becomes a quit event).
+WindowShot playUnderXvfb(const std::string& displayName, const DemoCopy& demo) {
+    WindowShot out;
+    std::string program = std::string(TOLMI_BIN) + "/tolmi";
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("DISPLAY", displayName.c_str(), 1);
+        setenv("SDL_VIDEO_WINDOW_POS", "0,0", 1);
+        int devNull = open("/dev/null", O_WRONLY);
+        if (devNull < 0 || chdir(demo.root.c_str()) != 0) _exit(127);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        execl(program.c_str(), program.c_str(), "--keys", "2+275,30-275,31+274,36-274,40+112,42-112", "demo/demo.tmi",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0) return out;
+    for (int i = 0; i < 2000 && demo.log().find("\nshot ") == std::string::npos; i++) usleep(10000);
+    std::string shotPath = demo.root + "/window.xwd";
+    std::string command = "xwd -root -silent -display " + displayName + " -out " + shotPath;
+    if (demo.log().find("\nshot ") != std::string::npos && system(command.c_str()) == 0)
+        out.window = readFile(shotPath);
+    kill(pid, SIGTERM);
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) out.status = WEXITSTATUS(status);
+    out.log = demo.log();
+    out.frame = readFile(demo.path("demo/Texture/art/shot.tga"));
+    return out;
+}
+
+TEST(DemoGame, TheWindowShowsTheFrameTheGameDrew) {
+    if (!onPath("Xvfb") || !onPath("xwd")) GTEST_SKIP() << "Xvfb or xwd is missing";
+    DemoCopy demo;
+    ASSERT_FALSE(demo.root.empty());
+    WindowShot shot;
+    // A server that cannot be reached (its number taken by another one
+    // started at once) is started again.
+    for (int attempt = 0; attempt < 5 && shot.window.empty(); attempt++) {
+        VirtualScreen screen;
+        ASSERT_FALSE(screen.display.empty()) << "Xvfb did not start";
+        std::filesystem::remove(demo.path("demo.txt"));
+        shot = playUnderXvfb(screen.display, demo);
+    }
+    ASSERT_FALSE(shot.window.empty()) << shot.log;
+    EXPECT_EQ(shot.status, 0);
+    EXPECT_NE(shot.log.find("pause 39 1 \nshot 39 \n"), std::string::npos) << shot.log;
+    EXPECT_NE(shot.log.find("free shutdown \n"), std::string::npos) << shot.log;
+    // The window doubles every game pixel; the console covers the top 64 rows.
+    int wrong = 0, compared = 0;
+    for (int32_t y = 64; y < 240; y++)
+        for (int32_t x = 0; x < 320; x++) {
+            int64_t expected = tgaPixel(shot.frame, x, y);
+            ASSERT_GE(expected, 0) << "no kept frame at " << x << ", " << y;
+            for (int32_t k = 0; k < 4; k++) {
+                compared++;
+                if (xwdPixel(shot.window, 2 * x + k % 2, 2 * y + k / 2) != expected) wrong++;
+            }
+        }
+    EXPECT_EQ(wrong, 0) << "of " << compared;
+}
+
+}  // namespace
