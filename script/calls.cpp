@@ -184,6 +184,68 @@ void branchBindArgs(Branch* branch, ExecFrame* frame) {
     }
 }
 
+// The locals of running branches: slots taken and given back in call order
+// from chunks that never move, so a nested run cannot pull its caller's
+// slots away. Nothing outside the running frame refers to them.
+namespace {
+constexpr int32_t kSlotChunkValues = 16384;
+
+struct SlotChunk {
+    SlotChunk* next;
+    int32_t capacity;  // Values
+    int32_t used;
+    Value* slots;
+};
+
+struct SlotStack {
+    SlotChunk* first = nullptr;
+    SlotChunk* current = nullptr;
+};
+
+SlotStack runSlots;
+
+SlotChunk* slotChunkNew(int32_t capacity) {
+    SlotChunk* c = static_cast<SlotChunk*>(memHeapAllocZero(sizeof(SlotChunk)));
+    c->capacity = capacity;
+    c->slots = static_cast<Value*>(memHeapAlloc(sizeof(Value) * size_t(capacity)));
+    return c;
+}
+
+struct SlotMark {
+    SlotChunk* chunk;
+    int32_t used;
+};
+
+// n zeroed slots; the mark gives them back.
+Value* slotsTake(int32_t n, SlotMark* mark) {
+    if (!runSlots.current) runSlots.first = runSlots.current = slotChunkNew(kSlotChunkValues);
+    SlotChunk* c = runSlots.current;
+    *mark = SlotMark{c, c->used};
+    if (n > c->capacity - c->used) {
+        // The next chunk that fits, dropping any too small for this run.
+        SlotChunk* next = c->next;
+        while (next && next->capacity < n) next = next->next;
+        if (!next) {
+            next = slotChunkNew(n > kSlotChunkValues ? n : kSlotChunkValues);
+            next->next = c->next;
+            c->next = next;
+        }
+        next->used = 0;
+        runSlots.current = c = next;
+    }
+    Value* slots = c->slots + c->used;
+    c->used += n;
+    memset(static_cast<void*>(slots), 0, sizeof(Value) * size_t(n));
+    return slots;
+}
+
+void slotsGiveBack(const SlotMark& mark) {
+    runSlots.current->used = 0;
+    runSlots.current = mark.chunk;
+    mark.chunk->used = mark.used;
+}
+}  // namespace
+
 void branchRun(Branch* branch, CallRecord* record) {
     if (!branch) return;
     ExecFrame frame = {};
@@ -193,9 +255,11 @@ void branchRun(Branch* branch, CallRecord* record) {
     record->zone = branch->zone;
     scriptCallAccess.zoneSetCurrent(branch->zone);
     int32_t slots = branch->localSlots > branch->paramNames.count ? branch->localSlots : branch->paramNames.count;
-    frame.locals = *tempValueArray(slots);
+    SlotMark mark;
+    frame.locals = SharedArray<Value>{slotsTake(slots, &mark), slots};
     branchBindArgs(branch, &frame);
     branchBodyRun(&frame, branch->body);
+    slotsGiveBack(mark);
     branchFrameLeave(&frame);
 }
 

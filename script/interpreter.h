@@ -21,7 +21,10 @@ struct ExecFrame {
     uint8_t flagContinue;
     uint8_t flagResultKept;
     uint32_t self;               // REFERENCE handle of the object the code runs on
-    SharedArray<Value> locals;   // local slots, parameters first
+    // Local slots, parameters first. A branch run takes them from the run
+    // stack (no managed block: never shared or released); an eval run holds
+    // a share of its arguments.
+    SharedArray<Value> locals;
     CallRecord* record;          // the running call
     uint8_t marked;              // 1 while a branch run's entry position below is live
     BranchPoolsPosition entry;   // where the return values and temporaries stood at entry
