@@ -216,9 +216,17 @@ Value valueTempInstances() { return tempArray(typeInstances); }
 
 Value valueTempArrayFrom(uint32_t arrayType, const ArrayCell* array) {
     if (!valueIsArrayType(arrayType)) return Value{typeNone, nullptr};
-    Value v = tempArray(arrayType);
-    arrayCellShare(valueArrayCell(v), array);
-    return v;
+    ArrayCell* cell = static_cast<ArrayCell*>(arenaAlloc(scriptTemporaries.arrayPool, int32_t(sizeof(ArrayCell))));
+    // A loop that pins one array every iteration finds its header still
+    // holding that block with its share: dropping and retaking it would
+    // end in the same state.
+    if (cell->data && cell->data == array->data) {
+        cell->count = array->count;
+        return Value{arrayType, cell};
+    }
+    arrayCellClear(cell);
+    arrayCellShare(cell, array);
+    return Value{arrayType, cell};
 }
 
 Value valueTempIntegersFrom(const SharedArray<int32_t>* a) {
