@@ -133,6 +133,17 @@ template <ArithOp op, bool compound>
 Value* arithmetic(Value* out, ExecFrame* frame, CodeNode* node) {
     Value a = opEval(node->childA, frame);
     Value b = opEval(node->childB, frame);
+    // Two integers, the common case, skip the type dispatch.
+    if (a.type == typeInteger && b.type == typeInteger && a.payload && b.payload) {
+        int32_t r = intApply<op>(*valueIntegerCell(a), *valueIntegerCell(b));
+        if (!compound) {
+            *out = valueTempInteger(r);
+            return out;
+        }
+        *valueIntegerCell(a) = r;
+        *out = a;
+        return out;
+    }
     if (!valueHasCell(a)) return opSetNone(out);
     switch (a.type) {
     case typeInteger: {

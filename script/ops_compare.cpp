@@ -131,6 +131,10 @@ template <CompareOp op>
 Value* compare(Value* out, ExecFrame* frame, CodeNode* node) {
     Value a = opEval(node->childA, frame);
     Value b = opEval(node->childB, frame);
+    if (a.type == typeInteger && b.type == typeInteger && a.payload && b.payload) {
+        *out = valueTempInteger(holds<op>(*valueIntegerCell(a), *valueIntegerCell(b)) ? 1 : 0);
+        return out;
+    }
     if (opIsArray(a))
         *out = compareArrays<op>(a, b);
     else
