@@ -1,14 +1,11 @@
 #include "data/database.h"
 
-#include <sys/stat.h>
-
 #include <new>
 #include <string>
 
 #include "core/limits.h"
 #include "core/memory.h"
 #include "data/chunk_stream.h"
-#include "data/disk_device.h"
 #include "data/game_config.h"
 #include "data/hooks.h"
 #include "data/packed_database.h"
@@ -507,13 +504,7 @@ void databaseImportStrings(const char* folder, Database* db) {
     vfsReleaseDir(dir);
 }
 
-bool sourceFolderWalkable(const VfsDir* dir) {
-    if (!dir || dir->device != vfsDiskDevice()) return dir != nullptr;
-    std::string native = diskNativeName(*dir);
-    while (native.size() > 1 && native.back() == '/') native.pop_back();
-    struct stat st;
-    return lstat(native.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
-}
+bool sourceFolderWalkable(const VfsDir* dir) { return vfsDirIsPlain(dir); }
 
 // ---- Clusters.
 

@@ -11,6 +11,47 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+class DiskDevice : public VfsDevice {
+public:
+    DiskDevice();
+
+    bool deviceListDir(VfsDir& dir) override;
+    bool deviceOpen(VfsFile& file, bool forReading, bool forWriting) override;
+    bool deviceClose(VfsFile& file) override;
+    bool deviceIsOpen(VfsFile& file) override;
+    bool deviceHasError(VfsFile& file) override;
+    bool deviceAtEnd(VfsFile& file) override;
+    bool deviceWrite(VfsFile& file, const void* bytes, int32_t count) override;
+    bool deviceRead(VfsFile& file, void* buffer, int32_t count) override;
+    bool deviceSetSize(VfsFile& file) override;
+    int32_t deviceTell(VfsFile& file) override;
+    bool deviceSeek(VfsFile& file, int32_t offset) override;
+    int32_t deviceSize(VfsFile& file) override;
+    bool deviceCreateFile(VfsFile& file) override;
+    bool deviceCreateDir(VfsDir& dir) override;
+    bool deviceDeleteFile(VfsFile& file) override;
+    bool deviceDeleteDir(VfsDir& dir) override;
+    bool deviceFileExists(const VfsPath& path) override;
+    bool deviceDirExists(const VfsPath& path) override;
+    bool deviceCommitAll() override;
+    bool deviceCommitOne(const char* archiveText) override;
+    bool deviceChangeDir() override;
+    bool deviceReplaceFile(VfsFile& file, const void* bytes, int64_t count) override;
+    bool deviceDirIsPlain(const VfsDir& dir) override;
+};
+
+// The host name of a path on the disk, resolved case-insensitively.
+static std::string diskNativeName(const VfsPath& path);
+// The host name with each missing component matched case-insensitively;
+// components that match nothing stay as given (where a new file goes).
+static std::string diskResolve(const std::string& native);
+// Listing order: ASCII case-insensitive, then byte order.
+static bool diskNameBefore(const std::string& a, const std::string& b);
+// The names in a host folder, without "." and "..", in listing order.
+static bool diskListNames(const std::string& native, std::vector<std::string>& names);
 
 namespace {
 
@@ -121,8 +162,8 @@ std::string diskNativeName(const VfsPath& path) {
     return diskResolve(native);
 }
 
-bool diskReplaceFile(const VfsPath& path, const void* bytes, int64_t count) {
-    std::string native = diskNativeName(path);
+bool DiskDevice::deviceReplaceFile(VfsFile& file, const void* bytes, int64_t count) {
+    std::string native = diskNativeName(file);
     // A link stays a link: the file it names is the one replaced.
     struct stat link;
     if (lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -279,3 +320,12 @@ bool DiskDevice::deviceChangeDir() {
     std::string native = diskResolve(stringChars(currentFolder));
     return !native.empty() && chdir(native.c_str()) == 0;
 }
+
+bool DiskDevice::deviceDirIsPlain(const VfsDir& dir) {
+    std::string native = diskNativeName(dir);
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    struct stat st;
+    return lstat(native.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
+}
+
+VfsDevice* diskDeviceCreate() { return new DiskDevice; }

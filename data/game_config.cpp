@@ -60,11 +60,18 @@ void dropDatabaseFlags(DataRecord* main) {
 
 SharedString userName() {
     SharedString name;
-    if (FILE* file = fopen("user.txt", "r")) {
-        char line[1024];
-        if (fgets(line, sizeof line, file)) name = collapsedName(line);
-        fclose(file);
+    SharedString text = readWholeFile("user.txt");
+    if (text.size > 0) {
+        // The first line, at most 1023 bytes of it.
+        char line[1024] = {};
+        const char* all = stringChars(text);
+        for (size_t i = 0; i + 1 < sizeof line && all[i]; i++) {
+            line[i] = all[i];
+            if (all[i] == '\n') break;
+        }
+        name = collapsedName(line);
     }
+    textRelease(text);
     if (stringLength(name) == 0) {
         textRelease(name);
         name = loginName();

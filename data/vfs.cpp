@@ -189,6 +189,14 @@ bool VfsDevice::deviceCommitAll() { return true; }
 bool VfsDevice::deviceCommitOne(const char*) { return true; }
 bool VfsDevice::deviceChangeDir() { return true; }
 
+bool VfsDevice::deviceReplaceFile(VfsFile& file, const void* bytes, int64_t count) {
+    if (!deviceCreateFile(file) || !vfsFileOpen(&file, true)) return false;
+    bool ok = count == 0 || vfsFileWrite(&file, bytes, int32_t(count));
+    return vfsFileClose(&file) && ok;
+}
+
+bool VfsDevice::deviceDirIsPlain(const VfsDir&) { return true; }
+
 // ---- The chain.
 
 VfsDevice* vfsFindDevice(const char* text) {
@@ -251,11 +259,11 @@ void vfsStartup() {
     if (vfsState.started) return;
     vfsState.started = true;
     coreStartup();
-    vfsState.head = new DiskDevice;
+    vfsState.head = diskDeviceCreate();
     vfsState.nul = new VfsDevice("NUL");
     linkAfterHead(vfsState.nul);
-    linkAfterHead(new ArchiveDevice("PAK", false));
-    linkAfterHead(new ArchiveDevice("RAM", true));
+    linkAfterHead(archiveDeviceCreate("PAK", false));
+    linkAfterHead(archiveDeviceCreate("RAM", true));
     coreExitStepAdd(vfsExitStep);
 }
 
@@ -495,10 +503,7 @@ bool readWholeFileLines(const char* text, StringList& lines) {
 
 bool vfsFileReplace(VfsFile* file, const void* bytes, int64_t count) {
     if (!file || !file->device || file->openFlags || count < 0 || count > INT32_MAX) return false;
-    if (file->device == vfsState.head) return diskReplaceFile(*file, bytes, count);
-    if (!file->device->deviceCreateFile(*file) || !vfsFileOpen(file, true)) return false;
-    bool ok = count == 0 || vfsFileWrite(file, bytes, int32_t(count));
-    return vfsFileClose(file) && ok;
+    return file->device->deviceReplaceFile(*file, bytes, count);
 }
 
 // ---- File operations.
@@ -569,6 +574,7 @@ bool vfsDirList(VfsDir* dir) { return dir && dir->device && dir->device->deviceL
 bool vfsDirCreate(VfsDir* dir) { return dir && dir->device && dir->device->deviceCreateDir(*dir); }
 bool vfsDirDelete(VfsDir* dir) { return dir && dir->device && dir->device->deviceDeleteDir(*dir); }
 bool vfsDirPresent(VfsDir* dir) { return dir && dir->device && dir->device->deviceDirExists(*dir); }
+bool vfsDirIsPlain(const VfsDir* dir) { return dir && (!dir->device || dir->device->deviceDirIsPlain(*dir)); }
 int32_t vfsDirEntryCount(const VfsDir* dir) { return dir ? dir->entries.count : 0; }
 
 const char* vfsDirEntryName(const VfsDir* dir, int32_t index) {

@@ -56,6 +56,11 @@ public:
     virtual bool deviceCommitOne(const char* archiveText);
     // Makes root + currentFolder the host's current folder.
     virtual bool deviceChangeDir();
+    // Replaces a closed file's contents with the bytes; the file is created
+    // when missing.
+    virtual bool deviceReplaceFile(VfsFile& file, const void* bytes, int64_t count);
+    // The folder exists as itself, not reached through a link.
+    virtual bool deviceDirIsPlain(const VfsDir& dir);
 
     Atom nameAtom;
     VfsDevice* next = nullptr;
@@ -180,6 +185,8 @@ bool vfsDirList(VfsDir* dir);
 bool vfsDirCreate(VfsDir* dir);
 bool vfsDirDelete(VfsDir* dir);
 bool vfsDirPresent(VfsDir* dir);  // the folder exists
+// The folder exists as itself: a folder link on the disk answers false.
+bool vfsDirIsPlain(const VfsDir* dir);
 int32_t vfsDirEntryCount(const VfsDir* dir);
 // The i-th listed name; "" out of range.
 const char* vfsDirEntryName(const VfsDir* dir, int32_t index);

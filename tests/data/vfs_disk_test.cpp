@@ -135,7 +135,8 @@ TEST(VfsDisk, ReplaceGoesThroughATemporaryFile) {
     EXPECT_FALSE(vfsFileReplace(f, "x", 1));  // not while open
     vfsFileClose(f);
     std::vector<std::string> names;
-    ASSERT_TRUE(diskListNames(tmp.path, names));
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.path))
+        names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"save.dat"});
 
     std::filesystem::create_symlink(path, tmp / "link.dat");
@@ -235,12 +236,12 @@ TEST(VfsDisk, CurrentFolderHasNoLengthLimit) {
     std::filesystem::create_directories(deep);
     std::string before = std::filesystem::current_path().string();
     ASSERT_EQ(chdir(deep.c_str()), 0);
-    DiskDevice device;
-    std::string seen = stringChars(device.currentFolder);
+    VfsDevice* device = diskDeviceCreate();
+    std::string seen = stringChars(device->currentFolder);
     ASSERT_EQ(chdir(before.c_str()), 0);
     EXPECT_GT(seen.size(), 500u);
     EXPECT_EQ(seen, std::filesystem::canonical(deep).string());
-    device.deviceDestroy(false);
+    device->deviceDestroy(true);
 }
 
 }  // namespace

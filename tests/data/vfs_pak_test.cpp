@@ -160,7 +160,8 @@ TEST_F(PakTest, NestedRoundTripReopenedAndChanged) {
     EXPECT_FALSE(vfsFileExists(nullptr, (a + "/e.txt").c_str()));
     ASSERT_TRUE(vfsCommitAll(false));
     std::vector<std::string> names;
-    ASSERT_TRUE(diskListNames(tmp.path, names));
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.path))
+        names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"round.pak"});  // no temporary file left
 }
 
