@@ -1,9 +1,10 @@
 // Games built on templates. "factories": the Texture, Brush, FX and Sprite
 // clusters load into templates; sprites and emitters made from them, halved
 // and cloned textures, objects the templates own surviving "free", and
-// handles going stale when the templates are freed. "actors": an actor's
-// nodes walked through their transitions frame by frame, with a callback
-// that removes its own node. One group of results per log line.
+// handles going stale when the templates are freed or the game reboots.
+// "actors": an actor's nodes walked through their transitions frame by
+// frame, with a callback that removes its own node. One group of results
+// per log line.
 #include <gtest/gtest.h>
 
 #include <sstream>
