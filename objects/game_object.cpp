@@ -26,14 +26,17 @@ bool listHas(uint32_t game, bool players, int32_t i) {
     return g && i < (players ? g->players.count : g->actors.count);
 }
 
-// Steps the actor's nodes newest first. A node that its step unlinked, or an
-// actor that its step destroyed, ends the walk.
+// Steps the actor's nodes newest first. A node that its step unlinked goes
+// on with the node that followed it; a retired follower (the whole list
+// released) or an actor that its step destroyed ends the walk.
 void actorStep(ActorObject* actor) {
     uint32_t handle = actor->handle;
     for (ActionNode* node = actor->actionNodes; node;) {
+        ActionNode* following = node->next;
         actorStepAction(node, actor);
-        if (node->retired || scriptObjectGet(handle) != actor) break;
-        node = node->next;
+        if (scriptObjectGet(handle) != actor) break;
+        node = node->retired ? following : node->next;
+        if (node && node->retired) break;
     }
 }
 

@@ -1,0 +1,157 @@
+// Actors walking their action nodes: a fixture game whose hero takes its
+// transitions frame by frame (requests, via states, part animations from
+// the texture's template, paths, branch and branch-end callbacks in order),
+// keeps going once its sprite is freed, and a pair whose callbacks remove
+// and replace their own node and free their actor.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/memory.h"
+#include "data/database.h"
+#include "objects/actor_nodes.h"
+#include "objects/factories.h"
+#include "objects/game_object.h"
+#include "objects/hooks.h"
+#include "objects/native_classes.h"
+#include "objects/objects_install.h"
+#include "objects/sprite.h"
+#include "render/render_install.h"
+#include "script/builtins_eval.h"
+#include "script/engine_kinds.h"
+#include "script/eval_links.h"
+#include "script/instances.h"
+#include "script/module.h"
+#include "script/runtime.h"
+#include "script/value.h"
+#include "tests/data/game_test_support.h"
+
+namespace {
+
+using gametest::A;
+using gametest::GameFolder;
+
+void modulesDrop() {
+    ScriptModule* m = moduleList.head;
+    moduleList = {};
+    while (m) {
+        ScriptModule* next = m->next;
+        m->next = nullptr;
+        moduleFree(m);
+        m = next;
+    }
+    for (int32_t i = 0; i < evalProgramList.programs.count; i++) evalFree(evalProgramList.programs.data[i]);
+    arrayRelease(evalProgramList.programs);
+}
+
+struct ActorsGame : ::testing::Test {
+    GameFolder folder{"actorsteps"};
+    ModuleList savedModules = moduleList;
+    size_t seen = 0;
+
+    void SetUp() override {
+        moduleList = {};
+        objectsHooksReset();
+        renderInstall();
+        objectsInstall();
+        valueSystemInit();
+        databaseStartup(A("actorsteps"));
+        runtimeBootup(A("MAIN:GAME"));
+    }
+    void TearDown() override {
+        runtimeShutdown();
+        factoriesFree();
+        modulesDrop();
+        moduleList = savedModules;
+        objectsHooksReset();
+    }
+    std::string newLog() {
+        std::string all = folder.read("actorsteps.txt");
+        std::string fresh = all.substr(seen < all.size() ? seen : all.size());
+        seen = all.size();
+        return fresh;
+    }
+    std::string frame() {
+        tempValuesReset();
+        gameUpdate();
+        return newLog();
+    }
+};
+
+struct PartState {
+    int32_t frame, direction, loop;
+    bool operator==(const PartState& o) const {
+        return frame == o.frame && direction == o.direction && loop == o.loop;
+    }
+};
+
+TEST_F(ActorsGame, TheHeroWalksItsTransitionsFrameByFrame) {
+    ASSERT_NE(currentGameObject, nullptr);
+    ASSERT_GE(currentGameObject->actors.count, 1);
+    ActorObject* hero = actorObjectGet(currentGameObject->actors.data[0]);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(hero->actionNodes, nullptr);
+    uint32_t spriteHandle = hero->actionNodes->sprite;
+    Sprite* sprite = spriteFromHandle(spriteHandle);
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_EQ(sprite->partCount, 2);
+    auto part = [&](int32_t i) {
+        const SpritePart& p = sprite->parts[i];
+        return PartState{p.frame, p.direction, p.loop};
+    };
+    auto stop = [&](int32_t i) { sprite->parts[i].direction = 0; };
+
+    EXPECT_EQ(newLog(), "made idle idle  \n");
+    // Idle to walk: both parts play, the second the via state's animation;
+    // the branch runs before the via state is entered.
+    EXPECT_EQ(frame(), "began idle walk \nframe 1 startwalk walk \n");
+    EXPECT_EQ(part(0), (PartState{2, 1, 0}));
+    EXPECT_EQ(part(1), (PartState{5, -1, 0}));
+    stop(0);
+    // One part still moves: nothing ends.
+    EXPECT_EQ(frame(), "frame 2 startwalk walk \n");
+    stop(1);
+    EXPECT_EQ(frame(), "ended startwalk walk \nframe 3 walk walk \n");
+    // Idle is asked for; from walk only the path through jump leads on.
+    EXPECT_EQ(frame(), "began walk jump \nframe 4 jumping jump \n");
+    EXPECT_EQ(part(0), (PartState{0, 1, 1}));
+    // A looping part keeps the transition running.
+    EXPECT_EQ(frame(), "frame 5 jumping jump \n");
+    stop(0);
+    // Jump is reached while idle is still asked for: the next transition
+    // starts in the same step; its one-frame animation ends on the next.
+    EXPECT_EQ(frame(), "ended jumping jump \nbegan jump idle \nframe 6 landing idle \n");
+    EXPECT_EQ(part(0), (PartState{3, 0, 0}));
+    EXPECT_EQ(frame(), "ended landing idle \nframe 7 idle idle \n");
+
+    // The sprite freed under the node: it plays nothing and counts as
+    // stopped, while states and callbacks go on.
+    objectDestroyByKind(spriteHandle);
+    ASSERT_EQ(spriteFromHandle(spriteHandle), nullptr);
+    std::string log = frame();
+    EXPECT_NE(log.find("began idle walk \nframe 8 startwalk walk \n"), std::string::npos) << log;
+    log = frame();
+    EXPECT_NE(log.find("ended startwalk walk \nframe 9 walk walk \n"), std::string::npos) << log;
+}
+
+TEST_F(ActorsGame, CallbacksThatRemoveTheirNodeOrActorAreSurvived) {
+    // Without its sprite the hero's transitions end on the step after they
+    // start.
+    ActorObject* hero = actorObjectGet(currentGameObject->actors.data[0]);
+    ASSERT_NE(hero, nullptr);
+    objectDestroyByKind(hero->actionNodes->sprite);
+    for (int32_t i = 0; i < 7; i++) frame();
+    // Node a is the newer and steps first; b follows in the same frame.
+    EXPECT_EQ(frame(), "began 0 \nother \nbegan idle walk \nframe 8 startwalk walk \n");
+    // a removes itself, then replaces itself: b still steps after it.
+    EXPECT_EQ(frame(), "began 1 \nother \nended startwalk walk \nframe 9 walk walk \n");
+    EXPECT_EQ(frame(), "began 2 \nother \nframe 10 walk walk \n");
+    // a frees the whole actor: b's step does not come, the hero's does.
+    EXPECT_EQ(frame(), "began 3 \nframe 11 walk walk \n");
+    EXPECT_EQ(frame(), "frame 12 walk walk \n");
+    instancePurge();
+    EXPECT_EQ(frame(), "frame 13 walk walk \n");
+}
+
+}  // namespace
