@@ -57,7 +57,7 @@ TEST(DemoGame, ScriptedKeysCollectACoinHitARockSaveAndLoad) {
     ASSERT_EQ(run.status, 0) << run.err;
     std::string log = demo.log();
     EXPECT_FALSE(std::filesystem::exists(demo.path("Compiler.txt"))) << readFile(demo.path("Compiler.txt"));
-    EXPECT_EQ(linesOf(log, "ready"), std::vector<std::string>{"ready sky 320 ship 4 "}) << log;
+    EXPECT_EQ(linesOf(log, "ready"), std::vector<std::string>{"ready sky 320 ship 4 music 1 "}) << log;
     std::vector<std::string> coins = linesOf(log, "collision coin");
     ASSERT_FALSE(coins.empty()) << log;
     EXPECT_NE(coins[0].find("score 10 "), std::string::npos) << log;
