@@ -4,6 +4,8 @@
 // every hook does nothing.
 #include <cstdint>
 
+#include "core/atoms.h"
+
 struct ChunkStream;
 
 struct DataHooks {
@@ -20,10 +22,13 @@ struct DataHooks {
     // The compiled-module section of a packed file, filled in by the script
     // engine. Save writes the modules of the database just built; load reads
     // the section for the database being built and installs it, or answers
-    // false with nothing installed. Without the engine an empty section is
-    // written and a section is left unread.
+    // false with nothing installed. Left null, the packed-database code
+    // writes an empty section and leaves a section unread.
     bool (*modulesSave)(ChunkStream* stream);
     bool (*modulesLoad)(ChunkStream* stream);
+    // The script engine's current zone, which picks the database of the
+    // resource and save folders; the default answers 0 (the first database).
+    Atom (*saveCurrentZone)();
 };
 
 extern DataHooks dataHooks;

@@ -17,6 +17,12 @@ namespace {
 
 constexpr uint32_t kColorPacking = 0xFF0000FF;
 
+// The module section when no script engine fills it: a count of none.
+bool modulesWriteNone(ChunkStream* stream) {
+    int32_t none = 0;
+    return streamWriteInts(stream, &none, 1);
+}
+
 // What a packed file brings besides its configuration and modules, held
 // aside until all of it has been read.
 struct PackedContents {
@@ -145,7 +151,7 @@ void databaseWritePacked(DataRecord* row, Database* db) {
     DataRecord empty;
     DataRecord* config = recordCurrent() ? recordCurrent() : &empty;
     bool written = recordWriteBinary(stream, config) && databaseWriteContents(stream, db) &&
-                   dataHooks.modulesSave(stream);
+                   (dataHooks.modulesSave ? dataHooks.modulesSave(stream) : modulesWriteNone(stream));
     // Only a whole file replaces the old one; a part is never flushed.
     if (written) {
         streamFlushClose(stream);
@@ -185,7 +191,8 @@ static void packedReportDamage(const Database* db, const char* what) {
 bool packedReadContents(Database* db) {
     if (!db->packedStream) return false;
     const char* failed = !databaseReadPacked(db, db->packedStream)     ? "its records and strings do not read"
-                         : !dataHooks.modulesLoad(db->packedStream) ? "its compiled modules do not read"
+                         : dataHooks.modulesLoad && !dataHooks.modulesLoad(db->packedStream)
+                             ? "its compiled modules do not read"
                                                                      : nullptr;
     if (failed && db->folderDir) packedReportDamage(db, failed);
     return !failed;

@@ -3,12 +3,11 @@
 #include "data/chunk_stream.h"
 #include "data/database.h"
 #include "data/game_config.h"
+#include "data/hooks.h"
 #include "data/path.h"
 #include "data/vfs.h"
 
 namespace {
-
-Atom noZone() { return 0; }
 
 struct SaveAtoms {
     Atom tms, resource, save, huffman, dictionary, rle;
@@ -31,7 +30,7 @@ SharedString folderText(const VfsDir* folder) {
 // would be empty and a subfolder would land at the file system's root, so
 // the root folder (resources) or the user folder (saves) stands in.
 SharedString zoneFolder(Atom which) {
-    SharedString folder = databaseFolder(zoneCurrentIndex(saveFolders.currentZone()), which);
+    SharedString folder = databaseFolder(zoneCurrentIndex(dataHooks.saveCurrentZone()), which);
     if (stringLength(folder) > 0) return folder;
     textRelease(folder);
     bool saves = which == saveAtoms().save;
@@ -46,7 +45,7 @@ SharedString resourceSubfolder(const char* subfolder) {
 
 }  // namespace
 
-SaveFolders saveFolders = {0, 0, 0, noZone};
+SaveFolders saveFolders = {0, 0, 0};
 
 SharedString resourceTextureDir() { return resourceSubfolder("/Texture"); }
 SharedString resourceSoundDir() { return resourceSubfolder("/Sound"); }

@@ -1,5 +1,6 @@
 #pragma once
-// Resource and save folders of the current zone's database. Resources live
+// Resource and save folders of the current zone's database (the zone comes
+// from dataHooks.saveCurrentZone). Resources live
 // in fixed subfolders of the database's resource folder; saved states are
 // files in its save folder, one per save name, each a chunk stream that
 // begins with a 32-bit version.
@@ -18,9 +19,6 @@ struct SaveFolders {
     Atom extension;          // 0 reads as "tms"
     int32_t versionLowest;   // a save opens when its version lies in lowest..highest
     int32_t versionHighest;  // also the version new saves carry
-    // The script engine's current zone, which picks the database; filled in
-    // by the script engine (the default answers 0: the first database).
-    Atom (*currentZone)();
 };
 
 extern SaveFolders saveFolders;

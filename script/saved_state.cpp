@@ -828,5 +828,5 @@ Atom savedCurrentZone() { return zoneCurrent(); }
 
 void savedStateInstall() {
     objectStreamRefs = ObjectStreamRefs{streamRefWrite, streamRefRead};
-    saveFolders.currentZone = savedCurrentZone;
+    dataHooks.saveCurrentZone = savedCurrentZone;
 }

@@ -22,9 +22,11 @@ Atom testZone() { return zoneOfTest; }
 // temporary folder; the save extension and version range start afresh.
 struct Saves : ::testing::Test {
     SaveFolders saved = saveFolders;
+    DataHooks savedHooks = dataHooks;
     GameFolder game;
     void SetUp() override {
-        saveFolders = SaveFolders{0, 0, 0, testZone};
+        saveFolders = SaveFolders{0, 0, 0};
+        dataHooks.saveCurrentZone = testZone;
         zoneOfTest = 0;
         game.write("g.tmi",
                    "BEGIN database MAIN\nATOM Save = saves\nATOM Resource = res\nEND\n"
@@ -33,7 +35,10 @@ struct Saves : ::testing::Test {
         databaseSetup();
         std::filesystem::create_directory(game / "saves");
     }
-    void TearDown() override { saveFolders = saved; }
+    void TearDown() override {
+        saveFolders = saved;
+        dataHooks = savedHooks;
+    }
 
     // A save holding the version and one more int, flushed.
     bool writeSave(const char* name, int32_t payload) {

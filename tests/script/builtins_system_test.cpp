@@ -55,7 +55,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
         ASSERT_TRUE(vfsSetCurrentDir(folder.c_str()));
-        saveFolders = SaveFolders{0, 0, 0, savedFolders.currentZone};
+        saveFolders = SaveFolders{0, 0, 0};
         build(R"(
 BEGIN probe GAME
   INTEGER Score = 1
