@@ -28,8 +28,8 @@ void objectsInstall() {
     layerClassInstall();
     collisionBuiltinsInstall();
     fxClassInstall();
-    factoriesInstall();
-    actorStateInstall();  // after the fx and texture kinds: it wraps their "free"
+    factoriesInstall();  // after the fx and texture kinds: it wraps their "free"
+    actorStateInstall();
     physicsClassInstall();
     textConsoleInstall();
     facelistDrawInstall();

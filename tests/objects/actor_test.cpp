@@ -19,6 +19,7 @@
 #include "objects/sprite.h"
 #include "render/render_install.h"
 #include "script/builtins_eval.h"
+#include "script/call_record.h"
 #include "script/engine_kinds.h"
 #include "script/eval_links.h"
 #include "script/instances.h"
@@ -152,6 +153,40 @@ TEST_F(ActorsGame, CallbacksThatRemoveTheirNodeOrActorAreSurvived) {
     EXPECT_EQ(frame(), "frame 12 walk walk \n");
     instancePurge();
     EXPECT_EQ(frame(), "frame 13 walk walk \n");
+}
+
+// A method called on the actor as a script would: atom arguments only.
+void callActor(ActorObject* actor, const char* method, std::initializer_list<const char*> args) {
+    Atom cells[4] = {};
+    CallRecord record{};
+    record.calledName = atomIntern(method);
+    int32_t n = 0;
+    for (const char* a : args) {
+        cells[n] = atomIntern(a);
+        *arrayPushValue(record.args) = Value{typeAtom, &cells[n]};
+        n++;
+    }
+    actorNativeMethod(actor, &record);
+    arrayRelease(record.args);
+}
+
+TEST_F(ActorsGame, ANewRequestWhileATransitionPlaysStartsFromItsViaState) {
+    ActorObject* hero = actorObjectGet(currentGameObject->actors.data[0]);
+    ASSERT_NE(hero, nullptr);
+    Sprite* sprite = spriteFromHandle(hero->actionNodes->sprite);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(frame().substr(0, 15), "made idle idle ");
+    // Walk's transition plays; jump is asked for from its via state. The
+    // running one is dropped without its branch-end callback.
+    callActor(hero, "stateChange", {"legs", "jump"});
+    EXPECT_EQ(frame(), "began startwalk jump \nframe 2 jumping jump \n");
+    EXPECT_EQ(sprite->parts[0].direction, 1);
+    EXPECT_EQ(sprite->parts[0].loop, 1);
+    // Asking again for the state already asked for starts nothing; a
+    // forced state ends the transition without callbacks.
+    callActor(hero, "stateChange", {"legs", "jump"});
+    callActor(hero, "stateSet", {"legs", "idle"});
+    EXPECT_EQ(frame(), "frame 3 idle idle \n");
 }
 
 }  // namespace
