@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 #include "game_run_support.h"
@@ -212,16 +213,19 @@ TEST(DemoGame, TheWindowShowsTheFrameTheGameDrew) {
     EXPECT_NE(shot.log.find("free shutdown \n"), std::string::npos) << shot.log;
     // The window doubles every game pixel; the console covers the top 64 rows.
     int wrong = 0, compared = 0;
+    std::set<int64_t> colours;  // the frame is a picture, not a blank
     for (int32_t y = 64; y < 240; y++)
         for (int32_t x = 0; x < 320; x++) {
             int64_t expected = tgaPixel(shot.frame, x, y);
             ASSERT_GE(expected, 0) << "no kept frame at " << x << ", " << y;
+            colours.insert(expected);
             for (int32_t k = 0; k < 4; k++) {
                 compared++;
                 if (xwdPixel(shot.window, 2 * x + k % 2, 2 * y + k / 2) != expected) wrong++;
             }
         }
     EXPECT_EQ(wrong, 0) << "of " << compared;
+    EXPECT_GT(colours.size(), 20u);
 }
 
 }  // namespace
