@@ -18,6 +18,16 @@
 
 InstanceState instanceState;
 
+namespace {
+
+struct InstanceAtoms {
+    Atom purge;
+};
+
+const InstanceAtoms& instanceAtoms() { return atomsInterned<InstanceAtoms>("purge"); }
+
+}  // namespace
+
 static constexpr Value valueNone = {typeNone, nullptr};
 
 // True while the object behind the handle is still this one: script code run
@@ -273,7 +283,7 @@ static void classEntryPurge(ClassEntry* entry) {
         if (object && instanceIsDeleted(object)) {
             uint32_t handle = object->handle;
             if (entry->recycle || (object->stateFlags & objectMarked))
-                object->raiseEventReverse(instanceState.atomPurge);
+                object->raiseEventReverse(instanceAtoms().purge);
             bool stillDue = objectStillLive(handle, object) && instanceSlot(entry, i) == object &&
                             instanceIsDeleted(object);
             if (stillDue) {
@@ -296,7 +306,6 @@ static void classEntryPurge(ClassEntry* entry) {
 }
 
 void instancePurge() {
-    if (!instanceState.atomPurge) instanceState.atomPurge = atomIntern("purge");
     for (int32_t i = 0; i < classCount(); i++) classEntryPurge(classEntryAt(i));
 }
 
@@ -487,7 +496,7 @@ static void callNativeMethod(uint32_t object, CallRecord* record) {
 }
 
 void instancesInstallServices() {
-    if (!instanceState.atomPurge) instanceState.atomPurge = atomIntern("purge");
+    instanceAtoms();  // interned with the services, before any script runs
     objectServices.className = serviceClassName;
     objectServices.staticInstance = serviceStaticInstance;
     objectServices.cellOwner = instanceCellOwner;

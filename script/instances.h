@@ -17,7 +17,6 @@ struct VariableSet;
 struct InstanceState {
     Atom phaseEvent;   // "bootup", "import", "reboot" during those phases, else 0
     Atom currentZone;  // the running branch's zone or the database's being built
-    Atom atomPurge;
     int32_t walkClass;  // position of the instance walk
     int32_t walkSlot;
     uint32_t lastCellOwner;  // the object instanceCellOwner found last, tried first
