@@ -19,9 +19,9 @@ bool windowAt(int32_t scale) {
     startupState.screenY = 660;
     startupState.fullScreen = 0;
     std::string rows = "BEGIN settings DISPLAY\n INTEGER HardwareScale = " + std::to_string(scale) + "\nEND\n";
-    recordClear(recordMain());
+    recordClear(settingsMain());
     StringList lines = recordTextLines(rows.c_str(), int64_t(rows.size()));
-    recordMerge(recordMain(), mergeDuplicate, lines);
+    recordMerge(settingsMain(), mergeDuplicate, lines);
     stringListRelease(lines);
     return openDisplay() && display.windowScale == scale;
 }

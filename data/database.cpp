@@ -244,12 +244,12 @@ void setupRow(DataRecord* main, bool& mainTaken) {
             databaseList.mainDatabase->zone = k.main;
         }
         db = databaseList.mainDatabase;
-        recordSelectMain();
+        settingsSelectMain();
     } else {
         db = databaseNew();
         db->zone = rowName;
         db->name = recordAtomByName(main, k.name, rowName);
-        recordSelectScratch();
+        settingsSelectScratch();
     }
     appendDatabase(db, isMain);
     db->skipPacked = flags.importFlag;
@@ -273,21 +273,21 @@ void setupRow(DataRecord* main, bool& mainTaken) {
 // set-up gave this database: the MAIN record only for the main database.
 void rebuildAt(int32_t index) {
     Database* db = databaseList.databases.data[index];
-    bool mainWasCurrent = recordCurrent() && recordCurrent() == recordMain();
+    bool mainWasCurrent = settingsCurrent() && settingsCurrent() == settingsMain();
     databaseClear(db);
     if (db == databaseList.mainDatabase) {
-        recordSelectMain();
+        settingsSelectMain();
     } else {
-        recordSelectScratch();
+        settingsSelectScratch();
     }
     int32_t outer = databaseList.rebuildIndex;
     databaseList.rebuildIndex = index;
     databaseBuild(db, nullptr);
     databaseList.rebuildIndex = outer;
     if (mainWasCurrent) {
-        recordSelectMain();
+        settingsSelectMain();
     } else {
-        recordSelectScratch();
+        settingsSelectScratch();
     }
 }
 
@@ -385,7 +385,7 @@ bool databaseRowInstalls(const DataRecord* row) {
 void databaseSetup() {
     if (!gameConfig.rootFolder) gameConfigOpenFolders();
     const DatabaseAtoms& k = dbAtoms();
-    DataRecord* main = recordMain();
+    DataRecord* main = settingsMain();
     bool mainTaken = false;
     recordResetCursor(main);
     while (recordNextRow(main, k.database, 0)) {
@@ -394,7 +394,7 @@ void databaseSetup() {
         main->cursor = row;  // the build may have read the record
     }
     recordResetCursor(main);
-    recordSelectScratch();
+    settingsSelectScratch();
 }
 
 bool databaseOpen(Database* db) {

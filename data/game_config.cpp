@@ -112,7 +112,7 @@ void databaseStartup(Atom gameName) {
     gameConfig.mainZone = atomIntern("MAIN");
     gameConfig.gameName = gameName;
     gameConfigOpenFolders();
-    recordSelectMain();
+    settingsSelectMain();
 
     databaseListFree();
     Database* db = databaseNew();
@@ -123,12 +123,12 @@ void databaseStartup(Atom gameName) {
     // An unlistable folder also answers true, yet no configuration came.
     gameConfig.mainConfigRead = databaseOpen(db) && db->folderDir;
 
-    DataRecord* main = recordMain();
+    DataRecord* main = settingsMain();
     if (gameConfig.mainConfigRead) dropDatabaseFlags(main);
     SharedString path = gameConfigPath();
     if (path.size > 0) recordReadText(stringChars(path), main, mergeReset, false);
     textRelease(path);
-    recordSelectScratch();
+    settingsSelectScratch();
 }
 
 SharedString gameConfigPath() {
@@ -138,7 +138,7 @@ SharedString gameConfigPath() {
 
 bool gameConfigSave() {
     SharedString path = gameConfigPath();
-    bool ok = path.size > 0 && recordWriteText(stringChars(path), recordMain());
+    bool ok = path.size > 0 && recordWriteText(stringChars(path), settingsMain());
     textRelease(path);
     return ok;
 }

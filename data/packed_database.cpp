@@ -149,7 +149,7 @@ void databaseWritePacked(DataRecord* row, Database* db) {
     textRelease(path);
     setStreamOptions(stream, row);
     DataRecord empty;
-    DataRecord* config = recordCurrent() ? recordCurrent() : &empty;
+    DataRecord* config = settingsCurrent() ? settingsCurrent() : &empty;
     bool written = recordWriteBinary(stream, config) && databaseWriteContents(stream, db) &&
                    (dataHooks.modulesSave ? dataHooks.modulesSave(stream) : modulesWriteNone(stream));
     // Only a whole file replaces the old one; a part is never flushed.
@@ -167,7 +167,7 @@ bool packedOpenConfig(Database* db) {
     ChunkStream* stream = present ? streamOpenPath(stringChars(path)) : nullptr;
     textRelease(path);
     if (!stream) return false;
-    DataRecord* target = recordCurrent();
+    DataRecord* target = settingsCurrent();
     if (target && recordReadBinary(stream, target)) {
         db->packedStream = stream;
         return true;

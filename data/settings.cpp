@@ -4,11 +4,11 @@
 // before any other static initialiser.
 constinit SettingsStore settingsStore{};
 
-DataRecord* recordMain() { return &settingsStore.mainRecord; }
-DataRecord* recordScratch() { return &settingsStore.scratchRecord; }
-DataRecord* recordCurrent() { return settingsStore.currentRecord; }
-void recordSelectMain() { settingsStore.currentRecord = &settingsStore.mainRecord; }
-void recordSelectScratch() { settingsStore.currentRecord = &settingsStore.scratchRecord; }
+DataRecord* settingsMain() { return &settingsStore.mainRecord; }
+DataRecord* settingsScratch() { return &settingsStore.scratchRecord; }
+DataRecord* settingsCurrent() { return settingsStore.currentRecord; }
+void settingsSelectMain() { settingsStore.currentRecord = &settingsStore.mainRecord; }
+void settingsSelectScratch() { settingsStore.currentRecord = &settingsStore.scratchRecord; }
 
 namespace {
 

@@ -16,12 +16,12 @@ struct SettingsStore {
 
 extern SettingsStore settingsStore;
 
-DataRecord* recordMain();
-DataRecord* recordScratch();
-// The record selected by recordSelectMain or recordSelectScratch; null before.
-DataRecord* recordCurrent();
-void recordSelectMain();
-void recordSelectScratch();
+DataRecord* settingsMain();
+DataRecord* settingsScratch();
+// The record selected by settingsSelectMain or settingsSelectScratch; null before.
+DataRecord* settingsCurrent();
+void settingsSelectMain();
+void settingsSelectScratch();
 
 // Puts the MAIN record's cursor on the group's first row; when there is none
 // the cursor stays at -1, so every key reads its default. True when found.

@@ -95,8 +95,8 @@ inline void forget() {
     compilerNamesReset();
     databaseListFree();
     gameConfigReset();
-    recordClear(recordMain());
-    recordClear(recordScratch());
+    recordClear(settingsMain());
+    recordClear(settingsScratch());
     vfsCommitAll(true);
     tempValuesReset();
     std::error_code ec;

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     startupState.writeBackSettings = 0;
     databaseListFree();
     gameConfigReset();
-    recordClear(recordMain());
-    recordClear(recordScratch());
+    recordClear(settingsMain());
+    recordClear(settingsScratch());
     return 0;
 }

@@ -83,7 +83,7 @@ T** pointerArrayNew(int32_t n) {
 
 void settingsRead() {
     if (!settingsSelectGroup(fa.visual)) return;
-    const DataRecord* r = recordMain();
+    const DataRecord* r = settingsMain();
     FactorySettings& s = factorySettings;
     Vector4 scale = recordVectorByName(r, fa.spriteScale, s.spriteScaleX, s.spriteScaleY, s.spriteScaleZ,
                                        s.spriteScaleW);

@@ -159,7 +159,7 @@ void builtinIniRead(CallRecord* record) {
     Atom group = callArgAtom(0, record);
     Atom key = callArgAtom(1, record);
     Value def = callArg(2, record);
-    DataRecord* main = recordMain();
+    DataRecord* main = settingsMain();
     if (def.payload && settingsSelectGroup(group)) {
         switch (def.type) {
         case typeInteger: *valueIntegerCell(def) = recordIntByName(main, key, *valueIntegerCell(def)); break;

@@ -84,7 +84,7 @@ void loadCommandSets() {
     commandSets.count = 1;
     CommandSet* commandsCursor = commandSets.first;
     CommandSet* joystickCursor = commandSets.first;
-    DataRecord* store = recordMain();
+    DataRecord* store = settingsMain();
     recordResetCursor(store);
     while (recordNextRow(store, a.settings, 0)) {
         Atom name = recordRowName(store);

@@ -20,7 +20,7 @@ DisplayState display = {nullptr, 1, 0, nullptr, 0, 0};
 namespace {
 
 int32_t settingInt(const char* key, int32_t fallback) {
-    return recordIntByName(recordMain(), atomIntern(key), fallback);
+    return recordIntByName(settingsMain(), atomIntern(key), fallback);
 }
 
 // A window whose surface SDL could not even size in its own int arithmetic

@@ -86,7 +86,7 @@ void soundNodesDrop() {
 
 bool soundDisabled() {
     if (!settingsSelectGroup(atomIntern("SOUND"))) return false;
-    return recordIntByName(recordMain(), atomIntern("Disable"), 0) != 0;
+    return recordIntByName(settingsMain(), atomIntern("Disable"), 0) != 0;
 }
 
 }  // namespace

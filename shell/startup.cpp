@@ -51,7 +51,7 @@ ArgumentKind argumentKind(const char* path) {
 }
 
 int32_t settingInt(const char* key, int32_t fallback) {
-    return recordIntByName(recordMain(), atomIntern(key), fallback);
+    return recordIntByName(settingsMain(), atomIntern(key), fallback);
 }
 
 // A screen size outside 1..startupMaxScreenSize keeps the current value: the
@@ -127,7 +127,7 @@ bool startupGameFound() {
 }
 
 bool startupHasMainDatabase() {
-    DataRecord* main = recordMain();
+    DataRecord* main = settingsMain();
     Atom database = atomIntern("database"), mainName = atomIntern("MAIN");
     bool found = false;
     int32_t cursor = main->cursor;

@@ -46,8 +46,8 @@ TEST_F(Games, OneDatabaseGame) {
     EXPECT_EQ(databaseMainIndex(), 0);
     EXPECT_EQ(databaseZoneAt(0), A("MAIN"));
     EXPECT_EQ(databaseNameAt(0), A("solo"));
-    EXPECT_EQ(recordCurrent(), recordScratch());
-    EXPECT_EQ(recordMain()->cursor, -1);
+    EXPECT_EQ(settingsCurrent(), settingsScratch());
+    EXPECT_EQ(settingsMain()->cursor, -1);
 
     // Folders of files with rows become clusters; "Notes" holds none. The
     // "Object" and "Scripta" folders are clusters like any other when their
@@ -106,7 +106,7 @@ TEST_F(Games, LaterDatabaseOverrides) {
     // repeat a row: its rows merge in RESET mode).
     const char* extra = "BEGIN database MAIN\nATOM Source = elsewhere\nEND\n";
     StringList lines = recordTextLines(extra, int64_t(strlen(extra)));
-    recordMerge(recordMain(), mergeDuplicate, lines);
+    recordMerge(settingsMain(), mergeDuplicate, lines);
     stringListRelease(lines);
     databaseSetup();
 

@@ -72,7 +72,7 @@ TEST_F(Rebuild, OneByNameReadsTheSourceFolderAsItIsNow) {
     using Compile = std::pair<std::string, int32_t>;
     EXPECT_EQ(compiled, (std::vector<Compile>{{game / "extra", 1}, {game / "duo", 0}}));
     EXPECT_EQ(databaseBuildingIndex(), 1);
-    EXPECT_EQ(recordCurrent(), recordScratch());
+    EXPECT_EQ(settingsCurrent(), settingsScratch());
 }
 
 TEST_F(Rebuild, AllInListOrder) {
@@ -99,7 +99,7 @@ TEST_F(Rebuild, ThePackedFileOfTheMainDatabaseKeepsTheGameConfiguration) {
     EXPECT_TRUE(recordNextRow(config, A("database"), A("EXTRA")));
     streamClose(stream);
     recordFree(config);
-    EXPECT_EQ(recordCurrent(), recordScratch());
+    EXPECT_EQ(settingsCurrent(), settingsScratch());
 }
 
 }  // namespace

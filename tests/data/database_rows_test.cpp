@@ -16,7 +16,7 @@ using namespace gametest;
 
 void mainFromText(const std::string& text) {
     StringList lines = recordTextLines(text.c_str(), int64_t(text.size()));
-    recordMerge(recordMain(), mergeDuplicate, lines);
+    recordMerge(settingsMain(), mergeDuplicate, lines);
     stringListRelease(lines);
 }
 

@@ -37,7 +37,7 @@ void mergeText(DataRecord* record, const std::string& text) {
 
 int32_t settingInt(const char* group, const char* key) {
     settingsSelectGroup(A(group));
-    return recordIntByName(recordMain(), A(key), -1);
+    return recordIntByName(settingsMain(), A(key), -1);
 }
 
 std::string recordText(DataRecord* record) {
@@ -103,7 +103,7 @@ TEST(GameConfig, UserAndWorkFolders) {
 TEST(GameConfig, TextConfigurationMergesInResetMode) {
     GameFolder game("tuned");
     // Rows as a packed configuration would have left them.
-    mergeText(recordMain(),
+    mergeText(settingsMain(),
               "BEGIN settings VISUAL\n INTEGER ScreenX = 100\n INTEGER ScreenY = 200\nEND\n"
               "BEGIN settings DISPLAY\n INTEGER HardwareScale = 2\nEND\n"
               "BEGIN database MAIN\n ATOMS Flags = INSTALL EXPORT\nEND\n");
@@ -111,7 +111,7 @@ TEST(GameConfig, TextConfigurationMergesInResetMode) {
 
     EXPECT_EQ(normal(takeText(gameConfigPath())), game / "Users/ann lee/tuned.tmi");
     EXPECT_FALSE(gameConfig.mainConfigRead);
-    EXPECT_EQ(recordCurrent(), recordScratch());
+    EXPECT_EQ(settingsCurrent(), settingsScratch());
     struct Case {
         const char* group;
         const char* key;
@@ -124,13 +124,13 @@ TEST(GameConfig, TextConfigurationMergesInResetMode) {
     };
     for (const Case& c : cases) EXPECT_EQ(settingInt(c.group, c.key), c.value) << c.group << " " << c.key;
     settingsSelectGroup(A("VISUAL"));
-    Vector4 scale = recordVectorByName(recordMain(), A("SpriteScale"), 0, 0, 0, 0);
+    Vector4 scale = recordVectorByName(settingsMain(), A("SpriteScale"), 0, 0, 0, 0);
     EXPECT_EQ(scale.x, 2.0f);
     EXPECT_EQ(scale.w, 1.0f);
     // Without a packed configuration the database rows keep their Flags.
-    recordResetCursor(recordMain());
-    ASSERT_TRUE(recordNextRow(recordMain(), A("database"), A("MAIN")));
-    EXPECT_EQ(atomNames(recordAtomsByName(recordMain(), A("Flags"))),
+    recordResetCursor(settingsMain());
+    ASSERT_TRUE(recordNextRow(settingsMain(), A("database"), A("MAIN")));
+    EXPECT_EQ(atomNames(recordAtomsByName(settingsMain(), A("Flags"))),
               (std::vector<std::string>{"INSTALL", "EXPORT"}));
 
     Database* db = databaseList.mainDatabase;
@@ -144,7 +144,7 @@ TEST(GameConfig, TextConfigurationMergesInResetMode) {
 TEST(GameConfig, WriteBackKeepsEveryValue) {
     GameFolder game("tuned");
     databaseStartup(A("tuned"));
-    mergeText(recordMain(),
+    mergeText(settingsMain(),
               "BEGIN settings EXTRA\n"
               " VECTOR Tint = |0.5 0.25 1 1|\n"
               " VECTORS Path = |1 2 3 4| |5 6|\n"
@@ -152,7 +152,7 @@ TEST(GameConfig, WriteBackKeepsEveryValue) {
               " ATOMS Words = alpha beta\n"
               " INTEGERS Counts = -1 0 7\n"
               "END\n");
-    std::string before = recordText(recordMain());
+    std::string before = recordText(settingsMain());
     ASSERT_TRUE(gameConfigSave());
 
     std::string user = game / "Users/ann lee";
@@ -163,7 +163,7 @@ TEST(GameConfig, WriteBackKeepsEveryValue) {
 
     gameStateReset();
     databaseStartup(A("tuned"));
-    EXPECT_EQ(recordText(recordMain()), before);
+    EXPECT_EQ(recordText(settingsMain()), before);
     settingsSelectGroup(A("EXTRA"));
     SharedArray<Vector4> path = settingsVectorsByName(A("Path"));
     ASSERT_EQ(path.count, 2);

@@ -20,8 +20,8 @@ namespace gametest {
 inline void gameStateReset() {
     databaseListFree();
     gameConfigReset();
-    recordClear(recordMain());
-    recordClear(recordScratch());
+    recordClear(settingsMain());
+    recordClear(settingsScratch());
 }
 
 struct GameFolder {

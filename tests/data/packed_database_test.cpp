@@ -49,7 +49,7 @@ std::string describe(const Database* db) {
     return out;
 }
 
-std::string mainText() { return joined(recordToText(recordMain())); }
+std::string mainText() { return joined(recordToText(settingsMain())); }
 
 // The exporting configuration has a row more, so a MAIN record read in part
 // from the packed one would show; small chunks put the cuts of a truncated
@@ -103,7 +103,7 @@ TEST_F(Packed, ExportedGameStartsFromItsPackedFileAlone) {
     EXPECT_EQ(describe(databaseAt(0)), source);
     // The configuration came with the file.
     ASSERT_TRUE(settingsSelectGroup(A("VISUAL")));
-    EXPECT_EQ(recordIntByName(recordMain(), A("ScreenX"), 0), 320);
+    EXPECT_EQ(recordIntByName(settingsMain(), A("ScreenX"), 0), 320);
 }
 
 TEST_F(Packed, TwoDatabasesWithOnlyOnePacked) {

@@ -15,7 +15,7 @@ void addField(DataRecord* r, const char* type, const char* name, const char* val
 }
 
 struct Settings : ::testing::Test {
-    DataRecord* main = recordMain();
+    DataRecord* main = settingsMain();
     void SetUp() override {
         recordClear(main);
         recordAddRow(main, A("settings"), A("DISPLAY"));
@@ -85,11 +85,11 @@ TEST_F(Settings, RepeatedGroupsStepInOrder) {
 }
 
 TEST_F(Settings, CurrentRecordSelection) {
-    recordSelectScratch();
-    EXPECT_EQ(recordCurrent(), recordScratch());
-    recordSelectMain();
-    EXPECT_EQ(recordCurrent(), recordMain());
-    EXPECT_NE(recordMain(), recordScratch());
+    settingsSelectScratch();
+    EXPECT_EQ(settingsCurrent(), settingsScratch());
+    settingsSelectMain();
+    EXPECT_EQ(settingsCurrent(), settingsMain());
+    EXPECT_NE(settingsMain(), settingsScratch());
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ END
     void TearDown() override {
         runtimeState.mainInstance = 0;
         saveFolders = savedFolders;
-        recordClear(recordMain());
+        recordClear(settingsMain());
         ObjectsTest::TearDown();
         vfsSetCurrentDir(previous);
         std::error_code ec;
@@ -193,7 +193,7 @@ TEST_F(SystemBuiltins, IniRead) {
                        "INTEGER Lives = 5\nFLOAT Speed = 2.5\nVECTOR Tint = |1 2 3 4|\nATOM Mode = hard\n"
                        "INTEGERS Levels = 1 2 3\nATOMS Names = ann bob\nEND\n";
     StringList lines = recordTextLines(text, int64_t(strlen(text)));
-    recordMerge(recordMain(), mergeDuplicate, lines);
+    recordMerge(settingsMain(), mergeDuplicate, lines);
     stringListRelease(lines);
 
     struct Case {

@@ -300,8 +300,8 @@ TEST_F(ScriptLog, StringEntriesOfTheCurrentZone) {
     EXPECT_EQ(read("entries.txt"), "Hi\xff" "absent");
     zoneSetCurrent(0);
     databaseListFree();
-    recordClear(recordMain());
-    recordClear(recordScratch());
+    recordClear(settingsMain());
+    recordClear(settingsScratch());
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct CommandSetTest : ::testing::Test {
     }
     void TearDown() override {
         inputSetKeyStates(nullptr);
-        recordClear(recordMain());
+        recordClear(settingsMain());
         loadCommandSets();
     }
     void load(const std::string& rows) {

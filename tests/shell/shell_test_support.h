@@ -21,9 +21,9 @@ inline bool sdlVideoUp() {
 
 // The MAIN record holds exactly the rows of the text.
 inline void mainFromText(const std::string& text) {
-    recordClear(recordMain());
+    recordClear(settingsMain());
     StringList lines = recordTextLines(text.c_str(), int64_t(text.size()));
-    recordMerge(recordMain(), mergeDuplicate, lines);
+    recordMerge(settingsMain(), mergeDuplicate, lines);
     stringListRelease(lines);
 }
 
@@ -37,7 +37,7 @@ struct ScreenSize {
     }
     ~ScreenSize() {
         startupState = saved;
-        recordClear(recordMain());
+        recordClear(settingsMain());
     }
 };
 

@@ -166,7 +166,7 @@ TEST(SoundScript, DisabledSoundOpensNothing) {
     game.put("Music/tune.it", itModule(100));
     std::string text = "BEGIN settings SOUND\nINTEGER Disable = 1\nEND\n";
     StringList lines = recordTextLines(text.c_str(), int64_t(text.size()));
-    recordMerge(recordMain(), mergeDuplicate, lines);
+    recordMerge(settingsMain(), mergeDuplicate, lines);
     stringListRelease(lines);
     EXPECT_TRUE(soundStartup());
     EXPECT_FALSE(soundState.deviceOn);
@@ -178,7 +178,7 @@ TEST(SoundScript, DisabledSoundOpensNothing) {
     soundReset();
     EXPECT_FALSE(soundState.deviceOn);
     EXPECT_EQ(game.recorded(), 0);
-    recordClear(recordMain());
+    recordClear(settingsMain());
 }
 
 }  // namespace
