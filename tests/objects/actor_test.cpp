@@ -27,24 +27,12 @@
 #include "script/runtime.h"
 #include "script/value.h"
 #include "tests/data/game_test_support.h"
+#include "tests/script/module_list_support.h"
 
 namespace {
 
 using gametest::A;
 using gametest::GameFolder;
-
-void modulesDrop() {
-    ScriptModule* m = moduleList.head;
-    moduleList = {};
-    while (m) {
-        ScriptModule* next = m->next;
-        m->next = nullptr;
-        moduleFree(m);
-        m = next;
-    }
-    for (int32_t i = 0; i < evalProgramList.programs.count; i++) evalFree(evalProgramList.programs.data[i]);
-    arrayRelease(evalProgramList.programs);
-}
 
 struct ActorsGame : ::testing::Test {
     GameFolder folder{"actorsteps"};
@@ -63,7 +51,7 @@ struct ActorsGame : ::testing::Test {
     void TearDown() override {
         runtimeShutdown();
         factoriesFree();
-        modulesDrop();
+        modulesDropAll();
         moduleList = savedModules;
         objectsHooksReset();
     }

@@ -29,6 +29,7 @@
 #include "script/value.h"
 #include "script/variable_set.h"
 #include "tests/data/game_test_support.h"
+#include "tests/script/module_list_support.h"
 
 namespace {
 
@@ -71,19 +72,6 @@ void fakeSetMouse(int32_t x, int32_t y) {
     fake->mouseY = y;
 }
 
-void modulesDrop() {
-    ScriptModule* m = moduleList.head;
-    moduleList = {};
-    while (m) {
-        ScriptModule* next = m->next;
-        m->next = nullptr;
-        moduleFree(m);
-        m = next;
-    }
-    for (int32_t i = 0; i < evalProgramList.programs.count; i++) evalFree(evalProgramList.programs.data[i]);
-    arrayRelease(evalProgramList.programs);
-}
-
 // The fixture "natives" booted in a temporary folder, with the fake shell's
 // hooks in place; shut down afterwards.
 struct NativesGame : ::testing::Test {
@@ -108,7 +96,7 @@ struct NativesGame : ::testing::Test {
     }
     void TearDown() override {
         runtimeShutdown();
-        modulesDrop();
+        modulesDropAll();
         moduleList = savedModules;
         objectsHooksReset();
         fake = nullptr;

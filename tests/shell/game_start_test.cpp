@@ -18,24 +18,12 @@
 #include "shell/startup.h"
 #include "shell_test_support.h"
 #include "tests/data/game_test_support.h"
+#include "tests/script/module_list_support.h"
 
 namespace {
 
 using gametest::A;
 using gametest::GameFolder;
-
-void modulesDrop() {
-    ScriptModule* m = moduleList.head;
-    moduleList = {};
-    while (m) {
-        ScriptModule* next = m->next;
-        m->next = nullptr;
-        moduleFree(m);
-        m = next;
-    }
-    for (int32_t i = 0; i < evalProgramList.programs.count; i++) evalFree(evalProgramList.programs.data[i]);
-    arrayRelease(evalProgramList.programs);
-}
 
 // A game named "plain" whose entry class has the given base type; its init
 // logs what the display settings gave it.
@@ -59,7 +47,7 @@ struct PlainGame {
     }
     ~PlainGame() {
         gameShutdown();
-        modulesDrop();
+        modulesDropAll();
         startupState = saved;
     }
 };
