@@ -20,7 +20,7 @@ struct MathsState {
 
 extern MathsState mathsState;
 
-// Angle constants, as the original computed them at start-up.
+// Angle constants, as asin(1) and acos(-1) give them in double precision.
 constexpr double angleHalfPi = 1.5707963267948966;  // asin(1)
 constexpr double anglePi = 3.141592653589793;       // acos(-1)
 constexpr double angleTwoPi = 6.283185307179586;    // 2 acos(-1)
