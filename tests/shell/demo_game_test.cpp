@@ -12,10 +12,12 @@
 #include <sstream>
 
 #include "game_run_support.h"
+#include "xvfb_support.h"
 
 namespace {
 
 using namespace gamerun;
+using namespace xvfbtest;
 
 // The demo folder of the source tree, beside the tests' fixtures.
 const std::string demoFolder = std::string(TOLMI_FIXTURES) + "/../../games/demo";
@@ -86,26 +88,6 @@ TEST(DemoGame, LoadingWithoutASaveChangesNothing) {
 
 // ---- the window under Xvfb ----
 
-uint32_t bigEndian(const std::string& bytes, size_t word) {
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + word * 4;
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-// The red, green and blue of pixel (x, y) of an xwd screenshot in Z format
-// with 3 or 4 bytes a pixel; -1 outside it.
-int64_t xwdPixel(const std::string& shot, int32_t x, int32_t y) {
-    if (shot.size() < 100) return -1;
-    uint32_t headerSize = bigEndian(shot, 0), bitsPerPixel = bigEndian(shot, 11), bytesPerLine = bigEndian(shot, 12);
-    uint32_t byteOrder = bigEndian(shot, 7), colours = bigEndian(shot, 19);
-    size_t pixelBytes = bitsPerPixel / 8;
-    size_t at = size_t(headerSize) + size_t(colours) * 12 + size_t(y) * bytesPerLine + size_t(x) * pixelBytes;
-    if ((pixelBytes != 3 && pixelBytes != 4) || at + pixelBytes > shot.size()) return -1;
-    const auto* p = reinterpret_cast<const uint8_t*>(shot.data()) + at;
-    const uint8_t* q = pixelBytes == 4 && byteOrder != 0 ? p + 1 : p;
-    return byteOrder == 0 ? int64_t(q[2]) << 16 | int64_t(q[1]) << 8 | q[0]
-                          : int64_t(q[0]) << 16 | int64_t(q[1]) << 8 | q[2];
-}
-
 // The red, green and blue of pixel (x, y) of an uncompressed 32-bit TGA
 // image stored bottom row first; -1 outside it.
 int64_t tgaPixel(const std::string& image, int32_t x, int32_t y) {
@@ -117,41 +99,6 @@ int64_t tgaPixel(const std::string& image, int32_t x, int32_t y) {
     if (at + 4 > image.size()) return -1;
     return int64_t(h[at + 2]) << 16 | int64_t(h[at + 1]) << 8 | h[at];
 }
-
-bool onPath(const char* program) {
-    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return system(command.c_str()) == 0;
-}
-
-// Xvfb on a display number it picks itself; stopped by the destructor.
-struct VirtualScreen {
-    pid_t pid = -1;
-    std::string display;
-    VirtualScreen() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            if (!freopen("/dev/null", "w", stderr)) _exit(127);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buffer[32] = {};
-        ssize_t n = pid > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
-        close(fds[0]);
-        if (n > 0) display = ":" + std::to_string(atoi(buffer));
-    }
-    ~VirtualScreen() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 struct WindowShot {
     int status = -1;        // the program's exit status
@@ -202,7 +149,7 @@ TEST(DemoGame, TheWindowShowsTheFrameTheGameDrew) {
     // A server that cannot be reached (its number taken by another one
     // started at once) is started again.
     for (int attempt = 0; attempt < 5 && shot.window.empty(); attempt++) {
-        VirtualScreen screen;
+        VirtualScreen screen("800x600x24");
         ASSERT_FALSE(screen.display.empty()) << "Xvfb did not start";
         std::filesystem::remove(demo.path("demo.txt"));
         shot = playUnderXvfb(screen.display, demo);

@@ -15,10 +15,12 @@
 #include "render/font.h"
 #include "shell/display.h"
 #include "shell_test_support.h"
+#include "xvfb_support.h"
 
 namespace {
 
 using namespace shelltest;
+using namespace xvfbtest;
 
 uint32_t patternAt(int32_t x, int32_t y) {
     return 0xFF000000u | uint32_t((x * 4) & 0xFF) << 16 | uint32_t((y * 5) & 0xFF) << 8 | uint32_t((x + y) * 3 & 0xFF);
@@ -166,64 +168,20 @@ std::string readAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-uint32_t bigEndian(const std::string& bytes, size_t word) {
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + word * 4;
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-// Pixels of an xwd screenshot of the root window (Z format, red in the
-// third byte of each pixel as stored in the low-byte-first order) that
-// differ from the doubled pattern in the top-left w x h. Pixels may be
-// packed in 3 bytes or padded to 4.
+// Pixels of an xwd screenshot of the root window that differ from the
+// doubled pattern in the top-left w x h; -1 for no screenshot, -2 for one
+// too short or of another pixel size.
 int screenshotDifferences(const std::string& shot, int32_t w, int32_t h, int32_t scale) {
     if (shot.size() < 100) return -1;
-    uint32_t headerSize = bigEndian(shot, 0), bitsPerPixel = bigEndian(shot, 11), bytesPerLine = bigEndian(shot, 12);
-    uint32_t byteOrder = bigEndian(shot, 7), colours = bigEndian(shot, 19);
-    size_t start = size_t(headerSize) + size_t(colours) * 12;
-    size_t pixelBytes = bitsPerPixel / 8;
-    if ((pixelBytes != 3 && pixelBytes != 4) || shot.size() < start + size_t(bytesPerLine) * size_t(h)) return -2;
     int wrong = 0;
     for (int32_t y = 0; y < h; y++)
         for (int32_t x = 0; x < w; x++) {
-            const auto* p = reinterpret_cast<const uint8_t*>(shot.data()) + start + size_t(y) * bytesPerLine +
-                            size_t(x) * pixelBytes;
-            const uint8_t* q = pixelBytes == 4 && byteOrder != 0 ? p + 1 : p;
-            uint32_t c = byteOrder == 0 ? uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | q[0]
-                                        : uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2];
-            if (c != (patternAt(x / scale, y / scale) & 0xFFFFFF)) wrong++;
+            int64_t c = xwdPixel(shot, x, y);
+            if (c < 0) return -2;
+            if (uint32_t(c) != (patternAt(x / scale, y / scale) & 0xFFFFFF)) wrong++;
         }
     return wrong;
 }
-
-// Xvfb on a display number it picks itself; stopped by the destructor.
-struct VirtualScreen {
-    pid_t pid = -1;
-    std::string display;
-    VirtualScreen() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buffer[32] = {};
-        ssize_t n = pid > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
-        close(fds[0]);
-        if (n > 0) display = ":" + std::to_string(atoi(buffer));
-    }
-    ~VirtualScreen() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 // In a child process, since SDL's driver is chosen once per process: the
 // window at scale 2 on the X11 driver, presented, then a screenshot.
@@ -250,11 +208,6 @@ int runOnX11(const std::string& displayName, const std::string& shotPath) {
     return WEXITSTATUS(status);
 }
 
-bool onPath(const char* program) {
-    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return system(command.c_str()) == 0;
-}
-
 TEST(Display, RealWindowUnderXvfbMatchesTheFrame) {
     if (!onPath("Xvfb") || !onPath("xwd")) GTEST_SKIP() << "Xvfb or xwd is missing";
     std::string shot = (std::filesystem::temp_directory_path() / ("tolmi_shot_" + std::to_string(getpid()))).string();
@@ -262,7 +215,7 @@ TEST(Display, RealWindowUnderXvfbMatchesTheFrame) {
     // display number: a server that cannot be reached is started again.
     int result = 3;
     for (int attempt = 0; attempt < 5 && result == 3; attempt++) {
-        VirtualScreen screen;
+        VirtualScreen screen("1024x768x24");
         ASSERT_FALSE(screen.display.empty()) << "Xvfb did not start";
         result = runOnX11(screen.display, shot);
     }

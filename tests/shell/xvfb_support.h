@@ -1,0 +1,70 @@
+#pragma once
+// What the tests of a real window share: Xvfb on a display it picks itself,
+// and the pixels of its xwd screenshots.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace xvfbtest {
+
+inline bool onPath(const char* program) {
+    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return system(command.c_str()) == 0;
+}
+
+// Xvfb with one screen of the geometry ("WxHxDEPTH"); stopped by the destructor.
+struct VirtualScreen {
+    pid_t pid = -1;
+    std::string display;
+    explicit VirtualScreen(const char* geometry) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            if (!freopen("/dev/null", "w", stderr)) _exit(127);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry, "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buffer[32] = {};
+        ssize_t n = pid > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
+        close(fds[0]);
+        if (n > 0) display = ":" + std::to_string(atoi(buffer));
+    }
+    ~VirtualScreen() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+inline uint32_t bigEndian(const std::string& bytes, size_t word) {
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + word * 4;
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The red, green and blue of pixel (x, y) of an xwd screenshot in Z format
+// with 3 or 4 bytes a pixel; -1 outside it.
+inline int64_t xwdPixel(const std::string& shot, int32_t x, int32_t y) {
+    if (shot.size() < 100) return -1;
+    uint32_t headerSize = bigEndian(shot, 0), bitsPerPixel = bigEndian(shot, 11), bytesPerLine = bigEndian(shot, 12);
+    uint32_t byteOrder = bigEndian(shot, 7), colours = bigEndian(shot, 19);
+    size_t pixelBytes = bitsPerPixel / 8;
+    size_t at = size_t(headerSize) + size_t(colours) * 12 + size_t(y) * bytesPerLine + size_t(x) * pixelBytes;
+    if ((pixelBytes != 3 && pixelBytes != 4) || at + pixelBytes > shot.size()) return -1;
+    const auto* p = reinterpret_cast<const uint8_t*>(shot.data()) + at;
+    const uint8_t* q = pixelBytes == 4 && byteOrder != 0 ? p + 1 : p;
+    return byteOrder == 0 ? int64_t(q[2]) << 16 | int64_t(q[1]) << 8 | q[0]
+                          : int64_t(q[0]) << 16 | int64_t(q[1]) << 8 | q[2];
+}
+
+}  // namespace xvfbtest
