@@ -8,39 +8,16 @@
 #include "render/span.h"
 #include "render/span_source.h"
 #include "render/spans_blend.h"
+#include "blend_rules.h"
 
 namespace {
 
-uint32_t channel(uint32_t w, int c) { return (w >> (8 * c)) & 0xFFu; }
-
-template <class F>
-uint32_t perChannel(uint32_t s, uint32_t d, F f) {
-    uint32_t out = 0;
-    for (int c = 0; c < 4; c++) out |= uint32_t(f(int(channel(s, c)), int(channel(d, c)), int(channel(s, 3)))) << (8 * c);
-    return out;
-}
+using namespace blendrule;
 
 // The modes pointer spans draw, one pixel at a time; "mask", "malpha" and
 // "cookie" draw nothing here.
 uint32_t pointByRule(int mode, uint32_t s, uint32_t d) {
-    int k = int(channel(s, 0)) % 32;
-    switch (mode) {
-    case 1: return s;
-    case 2: return perChannel(s, d, [](int a, int b, int) { return std::min(b + a, 255); });
-    case 3: return perChannel(s, d, [](int a, int b, int) { return std::max(b - a, 0); });
-    case 4: return perChannel(s, d, [](int a, int b, int) { return ((a + 1) * b) >> 8; });
-    case 5:
-        return perChannel(s, d, [](int a, int b, int sa) { return std::min(a + ((b * (256 - sa)) >> 8), 255); });
-    case 9: return perChannel(s, d, [](int a, int b, int) { return std::min(a, b); });
-    case 10: return perChannel(s, d, [](int a, int b, int) { return std::max(a, b); });
-    case 11: return d & s;
-    case 12: return d | s;
-    case 13: return d ^ s;
-    case 14: return perChannel(s, d, [k](int, int b, int) { return b >> k; });
-    case 15: return uint32_t(uint64_t(d) << k);
-    case 16: return perChannel(s, d, [k](int, int b, int) { return ((b >> k) << k) & 0xFF; });
-    default: return d;
-    }
+    return mode >= 6 && mode <= 8 ? d : blendByRule(mode, s, d, 0, 0);
 }
 
 // Both tables, every entry, over address lists that repeat some words: each
