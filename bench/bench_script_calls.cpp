@@ -8,6 +8,7 @@
 #include "script/compiler_setup.h"
 #include "script/module.h"
 #include "script/statement_compiler.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 namespace {
@@ -58,7 +59,7 @@ void BM_BranchCallCached(benchmark::State& state) {
         record.calledName = atomIntern("run");
         record.target = benchObject.handle;
         benchmark::DoNotOptimize(scriptCallDispatch(benchObject.handle, &record));
-        tempValuesReset();
+        tempReset();
     }
     scriptCallAccessReset();
     branchTableFree(benchObject.table);

@@ -11,6 +11,7 @@
 #include "script/compiler_setup.h"
 #include "script/module.h"
 #include "script/statement_compiler.h"
+#include "script/temporaries.h"
 #include "script/value.h"
 #include "script/variable_set.h"
 
@@ -42,7 +43,7 @@ void compile(benchmark::State& state, std::string (*make)(int64_t)) {
         compileModuleSource(module, text.c_str(), "bench.tme");
         compilerState.currentModule = nullptr;
         moduleFree(module);
-        tempValuesReset();
+        tempReset();
     }
     state.SetItemsProcessed(state.iterations() * lines);
     state.counters["per_line"] =

@@ -9,6 +9,7 @@
 #include "script/interpreter.h"
 #include "script/module.h"
 #include "script/operators.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 namespace {
@@ -61,7 +62,7 @@ void BM_LoopWithMemberReadAndOperator(benchmark::State& state) {
         frame.locals = *tempValueArray(2);
         branchBodyRun(&frame, program);
         branchFrameLeave(&frame);
-        tempValuesReset();
+        tempReset();
     }
     state.SetItemsProcessed(state.iterations() * iterations);
     codeNodeFree(program);

@@ -8,6 +8,7 @@
 #include "script/interpreter.h"
 #include "script/module.h"
 #include "script/operators.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 namespace {
@@ -59,7 +60,7 @@ void runBench(benchmark::State& state, const OperatorBench& b) {
     for (auto _ : state) {
         Value out;
         benchmark::DoNotOptimize(b.root->handler(&out, &frame, b.root));
-        tempValuesReset();
+        tempReset();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     codeNodeFree(b.root);

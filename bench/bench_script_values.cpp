@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "script/conversions.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 static void fillInts(SharedArray<int32_t>* a, int32_t n) {
@@ -15,9 +16,9 @@ static void BM_IntegersToFloats(benchmark::State& state) {
     Value ints = variableSetAdd(&scriptGlobals, atomIntern("ints"), typeIntegers);
     fillInts(valueTypedCell<int32_t>(ints), n);
     for (auto _ : state) {
-        tempValuesMark();
+        tempMark();
         benchmark::DoNotOptimize(valueGetFloats(ints)->data);
-        tempValuesRewind();
+        tempRewind();
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -26,9 +27,9 @@ BENCHMARK(BM_IntegersToFloats)->Arg(16)->Arg(4096);
 static void BM_ScalarTemporaries(benchmark::State& state) {
     valueSystemInit();
     for (auto _ : state) {
-        tempValuesMark();
-        for (int i = 0; i < 64; i++) benchmark::DoNotOptimize(valueAsFloat(valueTempInteger(i)));
-        tempValuesRewind();
+        tempMark();
+        for (int i = 0; i < 64; i++) benchmark::DoNotOptimize(valueAsFloat(tempInteger(i)));
+        tempRewind();
     }
     state.SetItemsProcessed(state.iterations() * 64);
 }

@@ -10,6 +10,7 @@
 #include "script/interpreter.h"
 #include "script/module.h"
 #include "script/operators.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 namespace {
@@ -44,7 +45,7 @@ void runCompound(benchmark::State& state, Value left, Value right, ScriptModule*
     for (auto _ : state) {
         Value out;
         benchmark::DoNotOptimize(node->handler(&out, &frame, node));
-        tempValuesReset();
+        tempReset();
     }
     state.SetItemsProcessed(state.iterations() * kCount);
     codeNodeFree(node);

@@ -22,6 +22,7 @@
 #include "script/builtins_eval.h"
 #include "script/expression_parser.h"
 #include "script/module.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 namespace fuzzgame {
@@ -98,7 +99,7 @@ inline void forget() {
     recordClear(settingsMain());
     recordClear(settingsScratch());
     vfsCommitAll(true);
-    tempValuesReset();
+    tempReset();
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(scratch(), ec))
         std::filesystem::remove_all(entry.path(), ec);

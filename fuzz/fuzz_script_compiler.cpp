@@ -7,6 +7,7 @@
 #include "script/compiler_setup.h"
 #include "script/module.h"
 #include "script/statement_compiler.h"
+#include "script/temporaries.h"
 #include "script/value.h"
 #include "script/variable_set.h"
 
@@ -38,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     moduleList.head = nullptr;
     moduleList.batchMark = nullptr;
     moduleFree(module);
-    tempValuesReset();
+    tempReset();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "script/compiler_setup.h"
 #include "script/module.h"
 #include "script/statement_compiler.h"
+#include "script/temporaries.h"
 #include "script/value.h"
 #include "script/variable_set.h"
 
@@ -44,7 +45,7 @@ Value valueFrom(Bytes& in) {
     uint8_t kind = in.byte() % 9;
     uint32_t types[] = {typeInteger, typeFloat, typeVector, typeAtom, typeAtom,
                         typeIntegers, typeVectors, typeAtoms, typeFloats};
-    Value v = tempValueOfType(types[kind]);
+    Value v = tempOfType(types[kind]);
     switch (kind) {
     case 0: *valueIntegerCell(v) = int32_t(in.word()); break;
     case 1: *valueFloatCell(v) = in.real(); break;
@@ -96,6 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     evalFree(program);
     arrayRelease(values);
     arrayRelease(params);
-    tempValuesReset();
+    tempReset();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "script/code_node.h"
 #include "script/interpreter.h"
 #include "script/module.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 namespace {
@@ -36,7 +37,7 @@ Fuzz fuzz;
 VariableSet* fuzzMembers(uint32_t h) { return h && h == fuzz.self ? &fuzz.members : nullptr; }
 
 Value* budgetHandler(Value* out, ExecFrame*, CodeNode*) {
-    *out = valueTempInteger(--fuzz.steps > 0);
+    *out = tempInteger(--fuzz.steps > 0);
     return out;
 }
 
@@ -152,13 +153,13 @@ void run(CodeNode* body, uint32_t self) {
     record.caller = self;
     record.calledName = atomIntern("update");
     record.args = *tempValueArray(2);
-    record.args.data[0] = valueTempInteger(3);
+    record.args.data[0] = tempInteger(3);
     ExecFrame frame{};
     frame.self = self;
     frame.record = &record;
     if (!branchFrameEnter(&frame)) return;
     frame.locals = *tempValueArray(4);
-    frame.locals.data[0] = valueTempFloat(1.5f);
+    frame.locals.data[0] = tempFloat(1.5f);
     branchBodyRun(&frame, body);
     branchFrameLeave(&frame);
 }
@@ -184,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CodeNode* copy = codeTreeCopy(&fuzz.members, body);
     fuzz.steps = 200;
     run(copy, 0);
-    tempValuesReset();
+    tempReset();
     codeNodeFree(copy);
     codeNodeFree(body);
     moduleFree(fuzz.module);

@@ -14,6 +14,7 @@
 #include "script/engine_kinds.h"
 #include "script/hooks.h"
 #include "script/script_object.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ void transitionPlay(const ActionNode* n, const ActionTransition* t, int32_t inde
         if (!name) name = elementAt(t->viaStates, index);
         int32_t start = 0, end = 0;
         SpritePart* p = spritePart(s, partIndex);
-        if (!p || !spritePartFindAnimation(s, partIndex, valueTempAtom(name), &start, &end)) continue;
+        if (!p || !spritePartFindAnimation(s, partIndex, tempAtom(name), &start, &end)) continue;
         p->frame = start;
         p->framePosition = float(start);
         p->startFrame = start;

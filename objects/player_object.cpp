@@ -4,6 +4,7 @@
 #include "objects/hooks.h"
 #include "objects/native_classes.h"
 #include "script/call_record.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 namespace {
@@ -21,8 +22,8 @@ const PlayerAtoms& playerAtoms() {
 // that live until the frame's temporaries are reset.
 void eventsToArguments(const SharedArray<CommandEvent>& events, const SharedArray<Atom>& names,
                        SharedArray<Value>* args) {
-    Value commands = valueTempAtoms();
-    Value states = valueTempIntegers();
+    Value commands = tempAtoms();
+    Value states = tempIntegers();
     SharedArray<Atom>* commandCell = valueTypedCell<Atom>(commands);
     SharedArray<int32_t>* stateCell = valueTypedCell<int32_t>(states);
     int32_t n = events.count;

@@ -7,6 +7,7 @@
 #include "script/conversions.h"
 #include "script/engine_kinds.h"
 #include "script/object_services.h"
+#include "script/temporaries.h"
 
 // ---- element helpers ----
 
@@ -31,7 +32,7 @@ static void cellGrow(ArrayCell* cell, int64_t n, uint32_t arrayType) {
 // else a converted temporary.
 static ArrayCell* convertedTo(uint32_t arrayType, Value source) {
     if (source.type == arrayType) return valueArrayCell(source);
-    Value t = tempValueOfType(arrayType);
+    Value t = tempOfType(arrayType);
     valueToArrayType(arrayType, valueArrayCell(t), source);
     return valueArrayCell(t);
 }

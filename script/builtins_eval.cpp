@@ -6,6 +6,7 @@
 #include "script/module.h"
 #include "script/script_object.h"
 #include "script/statement_compiler.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 EvalProgramList evalProgramList = {};
@@ -75,7 +76,7 @@ void builtinEvalCompile(CallRecord* record) {
     Value values = callArg(1, record);
     SharedArray<Value>* list = values.type == typeArray && values.payload ? valueValuesCell(values) : nullptr;
     if (!list) {
-        list = valueValuesCell(tempValueOfType(typeArray));
+        list = valueValuesCell(tempOfType(typeArray));
         valueToArray(list, values);
     }
     compileEvalFromValues(program, program->paramNames, list->data, builtinArrayCount(list));

@@ -8,6 +8,7 @@
 #include "core/random.h"
 #include "script/builtins_support.h"
 #include "script/conversions.h"
+#include "script/temporaries.h"
 
 // ---- debugging hooks ----
 
@@ -188,7 +189,7 @@ void builtinSwap(CallRecord* record) {
     if (builtinArgCount(record) < 2) return;
     Value a = callArg(0, record);
     Value b = callArg(1, record);
-    Value held = tempValueOfType(b.type);
+    Value held = tempOfType(b.type);
     valueAssign(held, a);
     valueAssign(a, b);
     valueAssign(b, held);

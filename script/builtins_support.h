@@ -8,6 +8,7 @@
 #include "core/limits.h"
 #include "core/memory.h"
 #include "script/call_record.h"
+#include "script/temporaries.h"
 #include "script/value.h"
 #include "script/variable_set.h"
 
@@ -31,7 +32,7 @@ inline void builtinResultArg(CallRecord* record, int32_t i) { builtinResultValue
 // A temporary array of the type with n elements (contents undefined), set as
 // the call's result; the caller fills the returned data.
 inline void* builtinResultArray(CallRecord* record, uint32_t arrayType, int32_t n) {
-    Value t = tempValueOfType(arrayType);
+    Value t = tempOfType(arrayType);
     ArrayCell* cell = valueArrayCell(t);
     arrayCellPrepare(cell, n, elementSizeByType[arrayType]);
     builtinResultValue(record, t);

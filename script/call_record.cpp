@@ -6,6 +6,7 @@
 #include "data/database.h"
 #include "script/conversions.h"
 #include "script/instances.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 Value callArg(int32_t i, const CallRecord* record) {
@@ -112,7 +113,7 @@ SharedArray<uint32_t> callArgReferences(int32_t i, const CallRecord* record) {
 // Text storage of its own: the block of a temporary array cell, reused once
 // the temporaries are rewound, so a steady frame allocates nothing.
 static char* callTextBuffer(int32_t length) {
-    Value t = valueTempIntegers();
+    Value t = tempIntegers();
     SharedArray<int32_t>* cell = valueTypedCell<int32_t>(t);
     arrayPrepare(*cell, int32_t((int64_t(length) + 4) / 4));
     return reinterpret_cast<char*>(cell->data);
@@ -143,29 +144,29 @@ static void callResultSet(CallRecord* record, Value v) {
     record->result = v.payload;
 }
 
-void callResultInteger(CallRecord* record, int32_t value) { callResultSet(record, valueTempInteger(value)); }
+void callResultInteger(CallRecord* record, int32_t value) { callResultSet(record, tempInteger(value)); }
 void callResultBool(CallRecord* record, bool value) { callResultInteger(record, value ? 1 : 0); }
-void callResultFloat(CallRecord* record, float value) { callResultSet(record, valueTempFloat(value)); }
+void callResultFloat(CallRecord* record, float value) { callResultSet(record, tempFloat(value)); }
 void callResultVector(CallRecord* record, float x, float y, float z, float w) {
-    callResultSet(record, valueTempVector(x, y, z, w));
+    callResultSet(record, tempVector(x, y, z, w));
 }
-void callResultAtom(CallRecord* record, Atom value) { callResultSet(record, valueTempAtom(value)); }
+void callResultAtom(CallRecord* record, Atom value) { callResultSet(record, tempAtom(value)); }
 
 void callResultInstance(CallRecord* record, uint32_t handle) {
-    Value v = valueTempInstance();
+    Value v = tempInstance();
     *valueHandleCell(v) = handle;
     callResultSet(record, v);
 }
 
 void callResultIntegers(CallRecord* record, SharedArray<int32_t>* array) {
-    callResultSet(record, valueTempIntegersFrom(array));
+    callResultSet(record, tempIntegersFrom(array));
     arrayRelease(*array);
 }
 void callResultFloats(CallRecord* record, SharedArray<float>* array) {
-    callResultSet(record, valueTempFloatsFrom(array));
+    callResultSet(record, tempFloatsFrom(array));
     arrayRelease(*array);
 }
 void callResultVectors(CallRecord* record, SharedArray<Vector4>* array) {
-    callResultSet(record, valueTempVectorsFrom(array));
+    callResultSet(record, tempVectorsFrom(array));
     arrayRelease(*array);
 }

@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "script/conversions.h"
 #include "script/method_tables.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 // ---- object access ----
@@ -177,7 +178,7 @@ void branchBindArgs(Branch* branch, ExecFrame* frame) {
             frame->locals.data[j] = Value{uint32_t(type), cell};
             continue;
         }
-        Value local = tempValueOfType(uint32_t(type));
+        Value local = tempOfType(uint32_t(type));
         if (arg.type == typeNone || !arg.payload) bindDefault(local, fallback);
         else valueAssign(local, arg);
         frame->locals.data[j] = local;

@@ -7,6 +7,7 @@
 #include "script/calls.h"
 #include "script/conversions.h"
 #include "script/method_tables.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 static constexpr Value valueNone = {typeNone, nullptr};
@@ -21,33 +22,33 @@ Value firstOperand(CodeNode* node, ExecFrame* frame, Value* scratch) {
 
 Value* constructInteger(Value* out, ExecFrame* frame, CodeNode* node) {
     Value s;
-    *out = valueTempInteger(valueAsInteger(firstOperand(node, frame, &s)));
+    *out = tempInteger(valueAsInteger(firstOperand(node, frame, &s)));
     return out;
 }
 
 Value* constructFloat(Value* out, ExecFrame* frame, CodeNode* node) {
     Value s;
-    *out = valueTempFloat(valueAsFloat(firstOperand(node, frame, &s)));
+    *out = tempFloat(valueAsFloat(firstOperand(node, frame, &s)));
     return out;
 }
 
 Value* constructVector(Value* out, ExecFrame* frame, CodeNode* node) {
     Value s;
     Vector4 v = valueAsVector(firstOperand(node, frame, &s));
-    *out = valueTempVector(v.x, v.y, v.z, v.w);
+    *out = tempVector(v.x, v.y, v.z, v.w);
     return out;
 }
 
 Value* constructAtom(Value* out, ExecFrame* frame, CodeNode* node) {
     Value s;
-    *out = valueTempAtom(valueAsAtom(firstOperand(node, frame, &s)));
+    *out = tempAtom(valueAsAtom(firstOperand(node, frame, &s)));
     return out;
 }
 
 Value* constructReference(Value* out, ExecFrame* frame, CodeNode* node) {
     Value s;
     uint32_t handle = valueAsReference(firstOperand(node, frame, &s));
-    *out = valueTempReference();
+    *out = tempReference();
     *valueHandleCell(*out) = handle;
     return out;
 }
@@ -55,7 +56,7 @@ Value* constructReference(Value* out, ExecFrame* frame, CodeNode* node) {
 Value* constructInstance(Value* out, ExecFrame* frame, CodeNode* node) {
     Value s;
     uint32_t handle = valueToInstance(firstOperand(node, frame, &s));
-    *out = valueTempInstance();
+    *out = tempInstance();
     *valueHandleCell(*out) = handle;
     return out;
 }
@@ -65,7 +66,7 @@ bool fits(int32_t have, int32_t more) { return countWithinLimit(int64_t(have) + 
 
 // ARRAY: every operand as views, scalars as themselves.
 Value* constructArray(Value* out, ExecFrame* frame, CodeNode* node) {
-    Value result = valueTempArray(0);
+    Value result = tempArray(0);
     SharedArray<Value>* to = valueValuesCell(result);
     for (CodeNode* operand = node->childB; operand; operand = operand->next) {
         Value s;
@@ -92,8 +93,8 @@ void appendCells(SharedArray<T>* to, const SharedArray<T>* from) {
 // A typed array: every operand converted to the type, concatenated.
 template <typename T>
 Value* constructTyped(Value* out, ExecFrame* frame, CodeNode* node, uint32_t type) {
-    Value result = tempValueOfType(type);
-    Value scratch = tempValueOfType(type);
+    Value result = tempOfType(type);
+    Value scratch = tempOfType(type);
     SharedArray<T>* to = valueTypedCell<T>(result);
     for (CodeNode* operand = node->childB; operand; operand = operand->next) {
         Value s;

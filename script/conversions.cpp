@@ -4,6 +4,7 @@
 
 #include "core/int_math.h"
 #include "script/object_services.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 // ARRAY elements may nest (or even contain their own array); reads and
@@ -271,7 +272,7 @@ void valueToArray(SharedArray<Value>* dest, Value source) {
     ArrayCell src = *valueArrayCell(source);
     int32_t n = arrayCount(source);
     // The pin keeps the viewed block alive while the temporaries live.
-    if (n > 0 && scriptTemporaries.arrayPool) valueTempArrayFrom(source.type, &src);
+    if (n > 0 && scriptTemporaries.arrayPool) tempArrayFrom(source.type, &src);
     valueArrayResizeFresh(dest, n);
     uint32_t type = elementTypeOf(source.type);
     size_t size = size_t(elementSizeByType[source.type]);
@@ -288,7 +289,7 @@ void valueToArrayType(uint32_t arrayType, ArrayCell* dest, Value source) {
 
 static ArrayCell* valueGetTyped(uint32_t type, Value source) {
     if (source.type == type && source.payload) return valueArrayCell(source);
-    Value t = tempValueOfType(type);
+    Value t = tempOfType(type);
     valueToArrayType(type, valueArrayCell(t), source);
     return valueArrayCell(t);
 }

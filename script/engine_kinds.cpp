@@ -3,6 +3,7 @@
 #include "core/memory.h"
 #include "core/object_table.h"
 #include "data/data_record.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 static_assert(kindDataRecord == recordKind, "data records carry their own kind word");
@@ -85,12 +86,12 @@ Value engineObjectQuery(uint32_t handle, int32_t queryId) {
     switch (queryId) {
     case engineQueryName:
         if (!ops.name) return Value{};
-        return valueTempAtom(ops.name(object));
+        return tempAtom(ops.name(object));
     case engineQueryClass:
         if (kind < 0 || kind >= kEngineKindCount) return Value{};
-        return valueTempAtom(engineKinds.kindClassNames[kind]);
+        return tempAtom(engineKinds.kindClassNames[kind]);
     case engineQueryOwner: {
-        Value v = valueTempReference();
+        Value v = tempReference();
         *static_cast<uint32_t*>(v.payload) = ops.owner ? ops.owner(object) : 0;
         return v;
     }

@@ -8,6 +8,7 @@
 #include "script/interpreter.h"
 #include "script/module.h"
 #include "script/script_class.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 EvalRunState evalRuns = {};

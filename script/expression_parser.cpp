@@ -6,6 +6,7 @@
 #include "script/conversions.h"
 #include "script/module.h"
 #include "script/operators.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 // ---- name lookup ----
@@ -190,7 +191,7 @@ void appendElement(Value array, T element) {
 // Appends every element of source converted to the array's type.
 template <typename T>
 void appendConverted(Value array, Value source) {
-    Value scratch = tempValueOfType(array.type);
+    Value scratch = tempOfType(array.type);
     valueToArrayType(array.type, valueArrayCell(scratch), source);
     SharedArray<T>* from = valueTypedCell<T>(scratch);
     SharedArray<T>* to = valueTypedCell<T>(array);
@@ -233,7 +234,7 @@ void appendNul(Value array) {
 Value wordValue(Atom word) {
     Value c = compilerNames.constantFind(word);
     if (c.type != typeNone && c.payload && valueTypeValid(c.type)) return c;
-    return valueTempAtom(word);
+    return tempAtom(word);
 }
 
 }  // namespace

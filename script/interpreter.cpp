@@ -9,6 +9,7 @@
 #include "script/call_record.h"
 #include "script/conversions.h"
 #include "script/engine_kinds.h"
+#include "script/return_values.h"
 #include "script/variable_set.h"
 
 static VariableSet* noMembers(uint32_t) { return nullptr; }
@@ -184,7 +185,7 @@ Value* nodeLocal(Value* out, ExecFrame* frame, CodeNode* node) {
 Value* nodeDeclareLocal(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t slot = node->slot;
     if (slot < 0 || slot >= frame->locals.count) return setNone(out);
-    Value v = tempValueOfType(node->word);
+    Value v = tempOfType(node->word);
     zeroScalarCell(v);
     frame->locals.data[slot] = v;
     *out = v;
@@ -289,11 +290,11 @@ bool statementListRun(CodeNode* first, ExecFrame* frame) {
 
 Value* nodeWhile(Value* out, ExecFrame* frame, CodeNode* node) {
     for (;;) {
-        TempPosition at = tempPositionTake();
+        TempPosition at = tempPosition();
         bool go = !node->link || evalTruth(node->link, frame);
         if (go) go = statementListRun(node->childA, frame);
         if (go && node->childB) go = evalTruth(node->childB, frame);
-        tempPositionRewind(at);
+        tempRewindTo(at);
         if (!go) break;
     }
     return setNone(out);
@@ -301,10 +302,10 @@ Value* nodeWhile(Value* out, ExecFrame* frame, CodeNode* node) {
 
 // One iteration of a for loop: the variable takes the value, then the body runs.
 static bool forStep(ExecFrame* frame, CodeNode* node, Value variable, Value element, bool assign) {
-    TempPosition at = tempPositionTake();
+    TempPosition at = tempPosition();
     if (assign) assignInto(variable, element);
     bool go = statementListRun(node->childA, frame);
-    tempPositionRewind(at);
+    tempRewindTo(at);
     return go;
 }
 
@@ -418,7 +419,7 @@ static Value componentOfArray(const SharedArray<Value>* a, int32_t k, bool views
     ValuesSnapshot elements(a);
     int32_t n = elements.values.count;
     if (views) {
-        Value result = valueTempArray(n);
+        Value result = tempArray(n);
         SharedArray<Value>* r = valueValuesCell(result);
         for (int32_t i = 0; i < n; i++) {
             Value e = elements.values.data[i];
@@ -426,7 +427,7 @@ static Value componentOfArray(const SharedArray<Value>* a, int32_t k, bool views
         }
         return result;
     }
-    Value result = valueTempFloats();
+    Value result = tempFloats();
     SharedArray<float>* r = valueTypedCell<float>(result);
     arrayPrepare(*r, n);
     for (int32_t i = 0; i < n; i++) {
@@ -441,18 +442,18 @@ static Value componentOfArray(const SharedArray<Value>* a, int32_t k, bool views
 // array is resized or freed meanwhile.
 static void pinInTemporaries(Value array) {
     const ArrayCell* cell = valueArrayCell(array);
-    if (cell->data) valueTempArrayFrom(array.type, cell);
+    if (cell->data) tempArrayFrom(array.type, cell);
 }
 
 static Value componentOfVectors(const SharedArray<Vector4>* a, int32_t k, bool views) {
     int32_t n = a->count;
     if (views) {
-        Value result = valueTempArray(n);
+        Value result = tempArray(n);
         SharedArray<Value>* r = valueValuesCell(result);
         for (int32_t i = 0; i < n; i++) r->data[i] = Value{typeFloat, vectorComponent(&a->data[i], k)};
         return result;
     }
-    Value result = valueTempFloats();
+    Value result = tempFloats();
     SharedArray<float>* r = valueTypedCell<float>(result);
     arrayPrepare(*r, n);
     for (int32_t i = 0; i < n; i++) r->data[i] = *vectorComponent(&a->data[i], k);
@@ -518,36 +519,36 @@ static Value queryScriptObject(uint32_t object, int32_t id) {
     bool live = object && scriptObjectAccess.classInfo(object, &info);
     switch (id) {
     case queryName:
-        return valueTempAtom(live ? info.name : 0);
+        return tempAtom(live ? info.name : 0);
     case queryReplica:
-        return valueTempInteger(live ? info.index : -1);
+        return tempInteger(live ? info.index : -1);
     case queryClass:
-        return valueTempAtom(live ? info.baseType : 0);
+        return tempAtom(live ? info.baseType : 0);
     case queryProps: {
         VariableSet* set = live ? scriptObjectAccess.members(object) : nullptr;
         if (!set) return valueNone;
-        Value result = valueTempAtoms();
+        Value result = tempAtoms();
         arrayCopy(set->names, *valueTypedCell<Atom>(result));
         return result;
     }
     case queryArray: {
         VariableSet* set = live ? scriptObjectAccess.members(object) : nullptr;
         if (!set) return valueNone;
-        Value result = valueTempArray(set->values.count);
+        Value result = tempArray(set->values.count);
         SharedArray<Value>* r = valueValuesCell(result);
         for (int32_t i = 0; i < set->values.count; i++) r->data[i] = set->values.data[i];
         return result;
     }
     case queryBranch: {
         if (!live) return valueNone;
-        Value result = valueTempAtoms();
+        Value result = tempAtoms();
         scriptObjectAccess.branchNames(object, valueTypedCell<Atom>(result));
         return result;
     }
     case queryZone:
-        return live ? valueTempAtom(info.zone) : valueNone;
+        return live ? tempAtom(info.zone) : valueNone;
     case queryFullName:
-        return live ? valueTempAtom(info.qualifiedName) : valueNone;
+        return live ? tempAtom(info.qualifiedName) : valueNone;
     default:
         return valueNone;
     }
@@ -558,7 +559,7 @@ Value* nodeQuery(Value* out, ExecFrame* frame, CodeNode* node) {
     Value v = *nodeEval(node->childA, &sa, frame);
     int32_t id = node->word;
     if (id == queryType) {
-        *out = valueTempAtom(valueTypeValid(v.type) ? valueTypeNameAt(int32_t(v.type)) : 0);
+        *out = tempAtom(valueTypeValid(v.type) ? valueTypeNameAt(int32_t(v.type)) : 0);
         return out;
     }
     if (id > queryOwner) return setNone(out);
@@ -618,7 +619,7 @@ struct NameList {
 static Value memberOfTargets(HandleList* targets, const Atom* names, int32_t nameCount, int32_t* slot) {
     int64_t n = int64_t(targets->count) * nameCount;
     if (!countWithinLimit(n)) return valueNone;
-    Value result = valueTempArray(int32_t(n));
+    Value result = tempArray(int32_t(n));
     SharedArray<Value>* r = valueValuesCell(result);
     int32_t k = 0;
     for (int32_t i = 0; i < targets->count; i++) {
@@ -703,7 +704,7 @@ Value* nodeSelf(Value* out, ExecFrame* frame, CodeNode* node) {
 // copy, never the record's header, whose block the call's temporaries own.
 Value* nodeArguments(Value* out, ExecFrame* frame, CodeNode*) {
     if (!frame->record) return setNone(out);
-    *out = valueTempArrayFrom(typeArray, reinterpret_cast<const ArrayCell*>(&frame->record->args));
+    *out = tempArrayFrom(typeArray, reinterpret_cast<const ArrayCell*>(&frame->record->args));
     return out;
 }
 

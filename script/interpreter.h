@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "core/shared_array.h"
 #include "script/code_node.h"
+#include "script/return_values.h"
 #include "script/value.h"
 #include "script/variable_set.h"
 

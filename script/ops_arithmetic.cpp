@@ -7,6 +7,7 @@
 #include "core/int_math.h"
 #include "script/operators.h"
 #include "script/ops_common.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ Value* arithmetic(Value* out, ExecFrame* frame, CodeNode* node) {
     if (a.type == typeInteger && b.type == typeInteger && a.payload && b.payload) {
         int32_t r = intApply<op>(*valueIntegerCell(a), *valueIntegerCell(b));
         if (!compound) {
-            *out = valueTempInteger(r);
+            *out = tempInteger(r);
             return out;
         }
         *valueIntegerCell(a) = r;
@@ -149,7 +150,7 @@ Value* arithmetic(Value* out, ExecFrame* frame, CodeNode* node) {
     case typeInteger: {
         int32_t r = intApply<op>(*valueIntegerCell(a), valueAsInteger(b));
         if (!compound) {
-            *out = valueTempInteger(r);
+            *out = tempInteger(r);
             return out;
         }
         *valueIntegerCell(a) = r;
@@ -158,7 +159,7 @@ Value* arithmetic(Value* out, ExecFrame* frame, CodeNode* node) {
     case typeFloat: {
         float r = floatApply<op>(*valueFloatCell(a), valueAsFloat(b));
         if (!compound) {
-            *out = valueTempFloat(r);
+            *out = tempFloat(r);
             return out;
         }
         *valueFloatCell(a) = r;
@@ -169,7 +170,7 @@ Value* arithmetic(Value* out, ExecFrame* frame, CodeNode* node) {
         Vector4 r = number ? vectorApplyScalar<op>(*valueVectorCell(a), valueAsFloat(b))
                            : vectorApply<op>(*valueVectorCell(a), valueAsVector(b));
         if (!compound) {
-            *out = valueTempVector(r.x, r.y, r.z, r.w);
+            *out = tempVector(r.x, r.y, r.z, r.w);
             return out;
         }
         *valueVectorCell(a) = r;
@@ -182,7 +183,7 @@ Value* arithmetic(Value* out, ExecFrame* frame, CodeNode* node) {
         // Types without arithmetic: a zeroed scalar (the empty atom, null) or
         // an empty array of the left's type; compound forms leave it as it is.
         if (!compound) {
-            *out = tempValueOfType(a.type);
+            *out = tempOfType(a.type);
             return out;
         }
         break;
@@ -210,7 +211,7 @@ Value* choose(Value* out, ExecFrame* frame, CodeNode* node) {
     case typeIntegers: *out = elementWise<op, false, int32_t>(a, b); return out;
     case typeFloats: *out = elementWise<op, false, float>(a, b); return out;
     case typeVectors: *out = elementWise<op, false, Vector4>(a, b); return out;
-    default: *out = tempValueOfType(a.type); return out;
+    default: *out = tempOfType(a.type); return out;
     }
 }
 
@@ -232,13 +233,13 @@ Value* opMax(Value* out, ExecFrame* frame, CodeNode* node) { return choose<arith
 Value* opLog(Value* out, ExecFrame* frame, CodeNode* node) {
     float x = valueAsFloat(opEval(node->childA, frame));
     float base = valueAsFloat(opEval(node->childB, frame));
-    *out = valueTempFloat(float(std::log((long double)x) / std::log((long double)base)));
+    *out = tempFloat(float(std::log((long double)x) / std::log((long double)base)));
     return out;
 }
 
 Value* opPow(Value* out, ExecFrame* frame, CodeNode* node) {
     float x = valueAsFloat(opEval(node->childA, frame));
     float y = valueAsFloat(opEval(node->childB, frame));
-    *out = valueTempFloat(float(std::pow(double(x), double(y))));
+    *out = tempFloat(float(std::pow(double(x), double(y))));
     return out;
 }

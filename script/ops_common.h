@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "script/conversions.h"
 #include "script/interpreter.h"
+#include "script/temporaries.h"
 #include "script/value.h"
 #include "script/variable_set.h"
 
@@ -66,7 +67,7 @@ struct HeldArray {
 // else a temporary holding the conversion.
 inline ArrayCell* opArrayAs(uint32_t arrayType, Value v) {
     if (v.type == arrayType && v.payload) return valueArrayCell(v);
-    Value t = tempValueOfType(arrayType);
+    Value t = tempOfType(arrayType);
     valueToArrayType(arrayType, valueArrayCell(t), v);
     return valueArrayCell(t);
 }
@@ -77,7 +78,7 @@ inline ArrayCell* opArrayAs(uint32_t arrayType, Value v) {
 // Counts that come from script numbers are checked against the element
 // limit by the caller; counts of existing arrays need no check.
 inline Value opTempArray(uint32_t arrayType, int32_t n) {
-    Value t = tempValueOfType(arrayType);
+    Value t = tempOfType(arrayType);
     ArrayCell* cell = valueArrayCell(t);
     arrayCellPrepare(cell, n < 0 ? 0 : n, elementSizeByType[arrayType]);
     return t;
@@ -101,7 +102,7 @@ inline void opSetCount(Value t, int32_t n) { valueArrayCell(t)->count = n; }
 // handed out into it stay readable until the temporaries are reset, even if
 // the array itself is resized or freed meanwhile.
 inline void opPinInTemporaries(uint32_t arrayType, const ArrayCell* cell) {
-    if (cell->data) valueTempArrayFrom(arrayType, cell);
+    if (cell->data) tempArrayFrom(arrayType, cell);
 }
 
 // ---- element equality by array type ----

@@ -5,6 +5,7 @@
 
 #include "script/operators.h"
 #include "script/ops_common.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -132,13 +133,13 @@ Value* compare(Value* out, ExecFrame* frame, CodeNode* node) {
     Value a = opEval(node->childA, frame);
     Value b = opEval(node->childB, frame);
     if (a.type == typeInteger && b.type == typeInteger && a.payload && b.payload) {
-        *out = valueTempInteger(holds<op>(*valueIntegerCell(a), *valueIntegerCell(b)) ? 1 : 0);
+        *out = tempInteger(holds<op>(*valueIntegerCell(a), *valueIntegerCell(b)) ? 1 : 0);
         return out;
     }
     if (opIsArray(a))
         *out = compareArrays<op>(a, b);
     else
-        *out = valueTempInteger(valueHasCell(a) && compareScalars<op>(a, b) ? 1 : 0);
+        *out = tempInteger(valueHasCell(a) && compareScalars<op>(a, b) ? 1 : 0);
     return out;
 }
 

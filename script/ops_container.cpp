@@ -5,6 +5,7 @@
 // once to its upper bound and its count set when it is filled.
 #include "script/operators.h"
 #include "script/ops_common.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ Value* opCount(Value* out, ExecFrame* frame, CodeNode* node) {
         VariableSet* members = objectMembers(a);
         n = members ? variableSetCount(members) : 0;
     }
-    *out = valueTempInteger(n);
+    *out = tempInteger(n);
     return out;
 }
 
@@ -97,7 +98,7 @@ static bool elementTrue(uint32_t arrayType, const void* data, int32_t i) {
 Value* opBool(Value* out, ExecFrame* frame, CodeNode* node) {
     Value a = opEval(node->childA, frame);
     if (!opIsArray(a) || a.type == typeInstances) {
-        *out = valueTempInteger(valueHasCell(a) && valueTruth(&a) ? -1 : 0);
+        *out = tempInteger(valueHasCell(a) && valueTruth(&a) ? -1 : 0);
         return out;
     }
     HeldArray source(a);
@@ -145,7 +146,7 @@ Value* extremeIndex(Value* out, ExecFrame* frame, CodeNode* node) {
     case typeVectors: pos = bestPosition<smallest>(source.as<Vector4>(), n, betterVector<smallest>); break;
     default: return opSetNone(out);
     }
-    *out = valueTempInteger(pos);
+    *out = tempInteger(pos);
     return out;
 }
 
@@ -288,7 +289,7 @@ Value notInPosition(const HeldArray& left, const HeldArray& right) {
     using T = typename K::T;
     for (int32_t i = 0; i < left.count; i++) {
         int32_t j = opFindOther<K>(right.as<T>(), right.count, left.as<T>()[i]);
-        if (j >= 0) return valueTempInteger(j + 1);
+        if (j >= 0) return tempInteger(j + 1);
     }
     return opNone;
 }
@@ -299,7 +300,7 @@ Value* searchOperator(Value* out, ExecFrame* frame, CodeNode* node) {
     if (!opIsArray(b)) return opSetNone(out);
     Value a = opEval(node->childA, frame);
     if (b.type == typeInstances) {
-        *out = op == searchIn || op == searchNotIn ? valueTempInteger(0) : opNone;
+        *out = op == searchIn || op == searchNotIn ? tempInteger(0) : opNone;
         return out;
     }
     uint32_t type = b.type;
@@ -318,7 +319,7 @@ Value* searchOperator(Value* out, ExecFrame* frame, CodeNode* node) {
             memcpy(static_cast<void*>(&probe), bytes, sizeof(T));
             int32_t i = op == searchIn ? opFind<K>(right.as<T>(), right.count, probe)
                                        : opFindOther<K>(right.as<T>(), right.count, probe);
-            *out = valueTempInteger(i + 1);
+            *out = tempInteger(i + 1);
             return out;
         }
         HeldArray left(opArrayAs(type, a));

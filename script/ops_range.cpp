@@ -5,6 +5,7 @@
 #include "script/ops_common.h"
 #include "script/script_class.h"
 #include "script/script_object.h"
+#include "script/temporaries.h"
 
 // Both ends included, counting down when the right end is the smaller.
 Value* opRange(Value* out, ExecFrame* frame, CodeNode* node) {
@@ -48,7 +49,7 @@ static Value newInstances(Value a) {
         uint32_t element = source.as<uint32_t>()[i];
         made.data[i] = a.type == typeAtoms ? newInstanceNamed(Atom(element)) : newInstanceLike(element);
     }
-    Value result = valueTempReferencesFrom(&made);
+    Value result = tempReferencesFrom(&made);
     arrayRelease(made);
     return result;
 }
@@ -62,7 +63,7 @@ Value* opNew(Value* out, ExecFrame* frame, CodeNode* node) {
     uint32_t made = 0;
     if (valueHasCell(a) && a.type == typeAtom) made = newInstanceNamed(*valueAtomCell(a));
     if (valueHasCell(a) && a.type == typeReference) made = newInstanceLike(*valueHandleCell(a));
-    Value result = valueTempReference();
+    Value result = tempReference();
     *valueHandleCell(result) = made;
     *out = result;
     return out;
@@ -123,33 +124,33 @@ static bool evalTruth(CodeNode* child, ExecFrame* frame) {
 Value* opAnd(Value* out, ExecFrame* frame, CodeNode* node) {
     bool a = evalTruth(node->childA, frame);
     bool b = evalTruth(node->childB, frame);
-    *out = valueTempInteger(a && b);
+    *out = tempInteger(a && b);
     return out;
 }
 
 Value* opAndNot(Value* out, ExecFrame* frame, CodeNode* node) {
     bool a = evalTruth(node->childA, frame);
     bool b = evalTruth(node->childB, frame);
-    *out = valueTempInteger(a && !b);
+    *out = tempInteger(a && !b);
     return out;
 }
 
 Value* opOr(Value* out, ExecFrame* frame, CodeNode* node) {
     bool a = evalTruth(node->childA, frame);
     bool b = evalTruth(node->childB, frame);
-    *out = valueTempInteger(a || b);
+    *out = tempInteger(a || b);
     return out;
 }
 
 Value* opXor(Value* out, ExecFrame* frame, CodeNode* node) {
     bool a = evalTruth(node->childA, frame);
     bool b = evalTruth(node->childB, frame);
-    *out = valueTempInteger(a != b);
+    *out = tempInteger(a != b);
     return out;
 }
 
 Value* opNot(Value* out, ExecFrame* frame, CodeNode* node) {
-    *out = valueTempInteger(!evalTruth(node->childA, frame));
+    *out = tempInteger(!evalTruth(node->childA, frame));
     return out;
 }
 

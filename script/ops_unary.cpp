@@ -5,6 +5,7 @@
 #include "core/int_math.h"
 #include "script/interpreter.h"
 #include "script/operators.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 namespace {
@@ -21,13 +22,13 @@ Vector4 applyToVector(const UnaryMath& op, Vector4 v) {
 Value applyToIntegers(const UnaryMath& op, const SharedArray<int32_t>& a) {
     int32_t n = a.count;
     if (op.onInteger) {
-        Value r = valueTempIntegers();
+        Value r = tempIntegers();
         SharedArray<int32_t>* out = valueTypedCell<int32_t>(r);
         arrayPrepareInts(*out, n);
         for (int32_t i = 0; i < n; i++) out->data[i] = op.onInteger(a.data[i]);
         return r;
     }
-    Value r = valueTempFloats();
+    Value r = tempFloats();
     SharedArray<float>* out = valueTypedCell<float>(r);
     arrayPrepareInts(*out, n);
     for (int32_t i = 0; i < n; i++) out->data[i] = op.onFloat(float(a.data[i]));
@@ -36,7 +37,7 @@ Value applyToIntegers(const UnaryMath& op, const SharedArray<int32_t>& a) {
 
 Value applyToFloats(const UnaryMath& op, const SharedArray<float>& a) {
     int32_t n = a.count;
-    Value r = valueTempFloats();
+    Value r = tempFloats();
     SharedArray<float>* out = valueTypedCell<float>(r);
     arrayPrepareInts(*out, n);
     for (int32_t i = 0; i < n; i++) out->data[i] = op.onFloat(a.data[i]);
@@ -45,7 +46,7 @@ Value applyToFloats(const UnaryMath& op, const SharedArray<float>& a) {
 
 Value applyToVectors(const UnaryMath& op, const SharedArray<Vector4>& a) {
     int32_t n = a.count;
-    Value r = valueTempVectors();
+    Value r = tempVectors();
     SharedArray<Vector4>* out = valueTypedCell<Vector4>(r);
     arrayPrepareVectors(*out, n);
     for (int32_t i = 0; i < n; i++) out->data[i] = applyToVector(op, a.data[i]);
@@ -64,15 +65,15 @@ Value* unaryApply(Value* out, ExecFrame* frame, CodeNode* node, const UnaryMath&
     switch (a.type) {
     case typeInteger: {
         int32_t v = *valueIntegerCell(a);
-        *out = op.onInteger ? valueTempInteger(op.onInteger(v)) : valueTempFloat(op.onFloat(float(v)));
+        *out = op.onInteger ? tempInteger(op.onInteger(v)) : tempFloat(op.onFloat(float(v)));
         break;
     }
     case typeFloat:
-        *out = valueTempFloat(op.onFloat(*valueFloatCell(a)));
+        *out = tempFloat(op.onFloat(*valueFloatCell(a)));
         break;
     case typeVector: {
         Vector4 v = applyToVector(op, *valueVectorCell(a));
-        *out = valueTempVector(v.x, v.y, v.z, v.w);
+        *out = tempVector(v.x, v.y, v.z, v.w);
         break;
     }
     case typeIntegers: {

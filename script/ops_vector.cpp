@@ -7,6 +7,7 @@
 
 #include "script/operators.h"
 #include "script/ops_common.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -39,8 +40,8 @@ Value* length(Value* out, ExecFrame* frame, CodeNode* node) {
     auto finish = [](double s) { return float(root ? std::sqrt(s) : s); };
     HeldArray source(a);
     switch (opIsArray(a) ? a.type : typeNone) {
-    case typeIntegers: *out = valueTempFloat(finish(sumOfSquares(source.as<int32_t>(), source.count))); return out;
-    case typeFloats: *out = valueTempFloat(finish(sumOfSquares(source.as<float>(), source.count))); return out;
+    case typeIntegers: *out = tempFloat(finish(sumOfSquares(source.as<int32_t>(), source.count))); return out;
+    case typeFloats: *out = tempFloat(finish(sumOfSquares(source.as<float>(), source.count))); return out;
     case typeVectors: {
         Value result = opTempArray(typeFloats, source.count);
         float* to = opTempData<float>(result);
@@ -48,7 +49,7 @@ Value* length(Value* out, ExecFrame* frame, CodeNode* node) {
         *out = result;
         return out;
     }
-    default: *out = valueTempFloat(finish(squares4(valueAsVector(a)))); return out;
+    default: *out = tempFloat(finish(squares4(valueAsVector(a)))); return out;
     }
 }
 
@@ -76,7 +77,7 @@ Value* opCross(Value* out, ExecFrame* frame, CodeNode* node) {
     Value b = opEval(node->childB, frame);
     if (!opIsArray(a) || a.type != typeVectors) {
         Vector4 r = cross3(valueAsVector(a), valueAsVector(b));
-        *out = valueTempVector(r.x, r.y, r.z, r.w);
+        *out = tempVector(r.x, r.y, r.z, r.w);
         return out;
     }
     HeldArray left(a);
@@ -107,13 +108,13 @@ Value* opDot4(Value* out, ExecFrame* frame, CodeNode* node) {
         int32_t n = left.count < right.count ? left.count : right.count;
         double sum = 0.0;
         for (int32_t i = 0; i < n; i++) sum += double(left.as<float>()[i]) * right.as<float>()[i];
-        *out = valueTempFloat(float(sum));
+        *out = tempFloat(float(sum));
     } else if (type == typeVectors) {
         HeldArray left(a);
         HeldArray right(opArrayAs(typeVectors, b));
         *out = vectorsToFloats(left, right, dot4);
     } else {
-        *out = valueTempFloat(float(dot4(valueAsVector(a), valueAsVector(b))));
+        *out = tempFloat(float(dot4(valueAsVector(a), valueAsVector(b))));
     }
     return out;
 }
@@ -126,7 +127,7 @@ Value* opDot3(Value* out, ExecFrame* frame, CodeNode* node) {
         HeldArray right(opArrayAs(typeVectors, b));
         *out = vectorsToFloats(left, right, dot3);
     } else {
-        *out = valueTempFloat(float(dot3(valueAsVector(a), valueAsVector(b))));
+        *out = tempFloat(float(dot3(valueAsVector(a), valueAsVector(b))));
     }
     return out;
 }

@@ -14,6 +14,7 @@
 #include "script/eval_links.h"
 #include "script/instances.h"
 #include "script/script_class.h"
+#include "script/temporaries.h"
 
 // ---- construction and destruction ----
 
@@ -303,7 +304,7 @@ static void eventBranchesRun(EventObject* object, Atom event, bool reverse) {
     if (branches.count > 0) {
         SharedArray<Value> args;
         arrayInit(args, 1);
-        args.data[0] = valueTempAtom(event);
+        args.data[0] = tempAtom(event);
         uint32_t handle = object->handle;
         CallRecord record = {};
         record.args = args;

@@ -11,6 +11,7 @@
 #include "script/expression_parser.h"
 #include "script/module.h"
 #include "script/operators.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 namespace {
@@ -564,7 +565,7 @@ void compileModuleSource(ScriptModule* module, const char* text, const char* fil
     compilerSetLines(lines);
     tokenLinesRelease(lines);
     // Literal conversions use temporaries; none outlives the compile.
-    tempValuesMark();
+    tempMark();
     findTails(module);
     int32_t index = 0;
     while (index < lineCount()) {
@@ -576,7 +577,7 @@ void compileModuleSource(ScriptModule* module, const char* text, const char* fil
         index = compileBlock(module, index, a);
         if (index < 0) break;
     }
-    tempValuesRewind();
+    tempRewind();
     resetLocals();
     TokenLines none = {};
     compilerSetLines(none);

@@ -18,6 +18,7 @@
 #include "script/instances.h"
 #include "script/runtime.h"
 #include "script/script_class.h"
+#include "script/temporaries.h"
 #include "script/timed_calls.h"
 #include "script/value.h"
 #include "shell/sound.h"
@@ -186,7 +187,7 @@ void gameApplyDisplay() {
 void gameStep() {
     bool purge = runtimeState.purgeRequested != 0;
     if (purge) instanceCollect();
-    tempValuesReset();
+    tempReset();
     queueService();
     // Read again: a timed call may have asked for the purge.
     if (runtimeState.purgeRequested) instancePurge();

@@ -25,6 +25,7 @@
 #include "script/instances.h"
 #include "script/module.h"
 #include "script/runtime.h"
+#include "script/temporaries.h"
 #include "script/value.h"
 #include "tests/data/game_test_support.h"
 #include "tests/script/module_list_support.h"
@@ -62,7 +63,7 @@ struct ActorsGame : ::testing::Test {
         return fresh;
     }
     std::string frame() {
-        tempValuesReset();
+        tempReset();
         gameUpdate();
         return newLog();
     }

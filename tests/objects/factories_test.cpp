@@ -18,6 +18,7 @@
 #include "script/call_record.h"
 #include "script/engine_kinds.h"
 #include "script/hooks.h"
+#include "script/temporaries.h"
 #include "tests/data/game_test_support.h"
 
 namespace {
@@ -226,7 +227,7 @@ TEST_F(Factories, HandlesAndOwnedObjects) {
     EXPECT_FLOAT_EQ(made->axisXx, 3.0f);
     CallRecord r{};
     SharedArray<Value>* a = tempValueArray(1);
-    a->data[0] = valueTempAtom(A("child"));
+    a->data[0] = tempAtom(A("child"));
     r.args = *a;
     scriptProviderBuiltin("factory:fx")(&r);
     FxEmitter* shortcut = fxFromHandle(handleResult(r));

@@ -13,6 +13,7 @@
 #include "objects/fx.h"
 #include "objects/particles.h"
 #include "objects/sprite.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -21,9 +22,9 @@ using renderTest::floatValue;
 using renderTest::intsValue;
 using renderTest::intValue;
 
-Value atomValue(const char* name) { return valueTempAtom(atomIntern(name)); }
+Value atomValue(const char* name) { return tempAtom(atomIntern(name)); }
 Value instanceValue(uint32_t handle) {
-    Value v = valueTempInstance();
+    Value v = tempInstance();
     *valueHandleCell(v) = handle;
     return v;
 }

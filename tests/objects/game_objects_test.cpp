@@ -26,6 +26,7 @@
 #include "script/module.h"
 #include "script/runtime.h"
 #include "script/script_class.h"
+#include "script/temporaries.h"
 #include "script/value.h"
 #include "script/variable_set.h"
 #include "tests/data/game_test_support.h"
@@ -110,7 +111,7 @@ struct NativesGame : ::testing::Test {
         return fresh;
     }
     void frame() {
-        tempValuesReset();
+        tempReset();
         gameUpdate();
     }
     size_t seen = 0;
@@ -178,9 +179,9 @@ TEST_F(NativesGame, PlayerMethodsReadTheirCommandSetAndTheMouse) {
         int32_t mouseX, mouseY;
     } cases[] = {
         {"cursor", first, "cursor", {}, {3, 4, 0, 0}, 3, 4},
-        {"setCursor truncates toward zero", first, "setCursor", {valueTempVector(10.7f, 20.2f, 5, 5)}, {-99, -99, -99, -99}, 10, 20},
+        {"setCursor truncates toward zero", first, "setCursor", {tempVector(10.7f, 20.2f, 5, 5)}, {-99, -99, -99, -99}, 10, 20},
         {"cursor after setCursor", first, "cursor", {}, {10, 20, 0, 0}, 10, 20},
-        {"setCursor of negatives", first, "setCursor", {valueTempVector(-1.9f, -0.5f, 0, 0)}, {-99, -99, -99, -99}, -1, 0},
+        {"setCursor of negatives", first, "setCursor", {tempVector(-1.9f, -0.5f, 0, 0)}, {-99, -99, -99, -99}, -1, 0},
         {"joystick of a set", recruiter, "joystick", {}, {0.5f, -1.0f, 0, 0}, -1, 0},
         {"joystick without a set", first, "joystick", {}, {0, 0, 0, 0}, -1, 0},
         {"an unknown name does nothing", first, "jump", {}, {-99, -99, -99, -99}, -1, 0},
@@ -262,7 +263,7 @@ TEST_F(NativesGame, SpritePluginsRunAroundTheSpriteUntilThePluginIsGone) {
     spriteLayerAppend(s, l);
     CallRecord r{};
     SharedArray<Value>* args = tempValueArray(1);
-    args->data[0] = valueTempReference();
+    args->data[0] = tempReference();
     *valueHandleCell(args->data[0]) = deco->handle;
     r.args = *args;
     MethodHandler setPlugin = scriptProviderMethod(kindSprite, "setPlugin");

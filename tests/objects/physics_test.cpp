@@ -14,6 +14,7 @@
 #include "objects/sprite.h"
 #include "script/globals.h"
 #include "script/script_object.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 namespace {
@@ -22,9 +23,9 @@ using renderTest::floatsValue;
 using renderTest::floatValue;
 using renderTest::intValue;
 
-Value atomValue(const char* name) { return valueTempAtom(atomIntern(name)); }
+Value atomValue(const char* name) { return tempAtom(atomIntern(name)); }
 Value instanceValue(uint32_t handle) {
-    Value v = valueTempInstance();
+    Value v = tempInstance();
     *valueHandleCell(v) = handle;
     return v;
 }

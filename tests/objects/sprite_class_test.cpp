@@ -15,13 +15,14 @@
 #include "script/call_record.h"
 #include "script/engine_kinds.h"
 #include "script/hooks.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 namespace {
 
-Value integer(int32_t x) { return valueTempInteger(x); }
+Value integer(int32_t x) { return tempInteger(x); }
 Value instance(uint32_t handle) {
-    Value v = valueTempInstance();
+    Value v = tempInstance();
     *valueHandleCell(v) = handle;
     return v;
 }
@@ -49,7 +50,7 @@ struct ClassTest : ::testing::Test {
     }
     void TearDown() override {
         layersFreeAll();
-        tempValuesReset();
+        tempReset();
     }
 };
 
@@ -128,12 +129,12 @@ TEST_F(ClassTest, LayerMethods) {
     EXPECT_EQ(intResult(call(l, kindLayer, "clipPoint", {neg, y})), 1);
     EXPECT_EQ(*valueIntegerCell(neg), 0);
     // A constant is read and dropped.
-    EXPECT_EQ(intResult(call(l, kindLayer, "clipClipperPoint", {valueTempFloat(50.0f), integer(50)})), 0);
+    EXPECT_EQ(intResult(call(l, kindLayer, "clipClipperPoint", {tempFloat(50.0f), integer(50)})), 0);
     Value x0 = integer(-10), y0 = integer(-10), x1 = integer(20), y1 = integer(20);
     call(l, kindLayer, "clip", {x0, y0, x1, y1});
     EXPECT_EQ(*valueIntegerCell(x0), 0);
     EXPECT_EQ(*valueIntegerCell(x1), 20);
-    call(l, kindLayer, "setDT", {valueTempFloat(0.5f)});
+    call(l, kindLayer, "setDT", {tempFloat(0.5f)});
     EXPECT_EQ(l->fixedTimeStepSet, 1);
     EXPECT_FLOAT_EQ(l->fixedTimeStep, 0.5f);
     Layer* m = layerCreate(0);

@@ -1,4 +1,5 @@
 #include "render_test_support.h"
+#include "script/temporaries.h"
 
 using namespace renderTest;
 
@@ -93,7 +94,7 @@ TEST_F(PassTest, StreamsHoldSharesOfScriptArrays) {
 void PassTest::sharedRound() {
     call(builtinRendSetCoords, {intsValue({5, 6}), intsValue({7, 8})});
     call(builtinRendSetPassColors, {intValue(2), intsValue({int32_t(0xff00ff00), 2})});
-    tempValuesReset();
+    tempReset();
     VertexPosition p;
     ASSERT_TRUE(vertexStreamFetchPosition(&renderState.globalStream, 1, &p));
     EXPECT_EQ(p.x, 6 << 10);
@@ -104,7 +105,7 @@ void PassTest::sharedRound() {
     // Replacing and clearing release them.
     call(builtinRendClearCoords, {});
     passClear(passGet(1));
-    tempValuesReset();
+    tempReset();
 }
 
 }  // namespace

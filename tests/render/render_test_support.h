@@ -17,6 +17,7 @@
 #include "render/span_source.h"
 #include "render/texture.h"
 #include "script/call_record.h"
+#include "script/temporaries.h"
 #include "script/value.h"
 #include "script/engine_kinds.h"
 #include "render/render_install.h"
@@ -38,11 +39,11 @@ inline void call(BuiltinHandler handler, std::initializer_list<Value> args) {
     handler(&r);
 }
 
-inline Value intValue(int32_t x) { return valueTempInteger(x); }
-inline Value floatValue(float x) { return valueTempFloat(x); }
-inline Value atomValue(const char* name) { return valueTempAtom(atomIntern(name)); }
+inline Value intValue(int32_t x) { return tempInteger(x); }
+inline Value floatValue(float x) { return tempFloat(x); }
+inline Value atomValue(const char* name) { return tempAtom(atomIntern(name)); }
 inline Value intsValue(std::initializer_list<int32_t> xs) {
-    Value v = valueTempIntegers();
+    Value v = tempIntegers();
     auto* a = valueTypedCell<int32_t>(v);
     arrayPrepare(*a, int32_t(xs.size()));
     int32_t i = 0;
@@ -50,7 +51,7 @@ inline Value intsValue(std::initializer_list<int32_t> xs) {
     return v;
 }
 inline Value floatsValue(std::initializer_list<float> xs) {
-    Value v = valueTempFloats();
+    Value v = tempFloats();
     auto* a = valueTypedCell<float>(v);
     arrayPrepare(*a, int32_t(xs.size()));
     int32_t i = 0;
@@ -152,7 +153,7 @@ protected:
     }
     void TearDown() override {
         renderShutdown();
-        tempValuesReset();
+        tempReset();
         tables.restore();
     }
     void screenOn(int32_t w, int32_t h, uint32_t fill) {

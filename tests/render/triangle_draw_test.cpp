@@ -5,13 +5,14 @@
 
 #include "render/area.h"
 #include "render_test_support.h"
+#include "script/temporaries.h"
 
 using namespace renderTest;
 
 namespace {
 
 Value instanceValue(uint32_t handle) {
-    Value v = valueTempInstance();
+    Value v = tempInstance();
     *valueHandleCell(v) = handle;
     return v;
 }

@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "script/builtins_array.h"
 #include "script/engine_kinds.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void fakeDeclareNative(uint32_t h) {
 void fakeSetPositional(uint32_t h, bool on) { fake.log += std::string(on ? "pos+ " : "pos- ") + nameOf(h) + ";"; }
 Value fakeDeclareAt(uint32_t h, int32_t index, uint32_t type) {
     fake.log += "decl " + nameOf(h) + " " + std::to_string(index) + " " + std::to_string(type) + ";";
-    return valueTempInteger(index);
+    return tempInteger(index);
 }
 
 class ObjectBuiltins : public ValueTest {

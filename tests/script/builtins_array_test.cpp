@@ -5,6 +5,7 @@
 
 #include "builtins_test_support.h"
 #include "script/builtins_array.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -254,7 +255,7 @@ TEST_F(ArrayBuiltins, ArrayVariablesOutliveTheirTemporaries) {
     builtinRun(builtinResize, {filler, tempInt(1)});
     builtinRun(builtinUnpack, {filler, tempVector(1, 2, 3, 4)});
     EXPECT_EQ(renderValue(list), "['a',7,8,f2.5]");
-    tempValuesReset();
+    tempReset();
     for (int i = 0; i < 20; i++) {
         tempInts({99, 99, 99});
         tempFloat(99);

@@ -3,6 +3,7 @@
 
 #include "builtins_test_support.h"
 #include "script/builtins_bitwise.h"
+#include "script/temporaries.h"
 
 namespace {
 

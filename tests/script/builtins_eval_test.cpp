@@ -1,6 +1,7 @@
 // The eval built-ins as scripts use them: programs made, found, compiled,
 // merged, linked to objects and cleared again.
 #include "eval_test_support.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -33,17 +34,17 @@ protected:
     }
     std::string run(const char* name, std::initializer_list<Value> args = {}) { return call(hero, name, args); }
     Value self() {
-        Value v = valueTempReference();
+        Value v = tempReference();
         *valueHandleCell(v) = hero->handle;
         return v;
     }
     Value atoms(std::initializer_list<const char*> names) {
-        Value v = valueTempAtoms();
+        Value v = tempAtoms();
         for (const char* n : names) *arrayPushInt(*valueTypedCell<Atom>(v)) = A(n);
         return v;
     }
-    static Value i(int32_t v) { return valueTempInteger(v); }
-    static Value a(const char* n) { return valueTempAtom(A(n)); }
+    static Value i(int32_t v) { return tempInteger(v); }
+    static Value a(const char* n) { return tempAtom(A(n)); }
 };
 
 TEST_F(EvalBuiltins, ProgramsAreMadeAndFoundByHandle) {
@@ -81,7 +82,7 @@ TEST_F(EvalBuiltins, CompileWithParametersAndLink) {
     run("link", {self(), a("square"), i(handle)});
     EXPECT_EQ(hero->evalLinks.count, links);
     // A null reference, an empty link name, a bad handle: nothing happens.
-    run("link", {valueTempReference(), a("other"), i(handle)});
+    run("link", {tempReference(), a("other"), i(handle)});
     run("link", {self(), a(""), i(handle)});
     run("link", {self(), a("other"), i(99)});
     EXPECT_EQ(hero->evalLinks.count, links);

@@ -6,6 +6,7 @@
 #include "builtins_test_support.h"
 #include "core/random.h"
 #include "script/builtins_numeric.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST_F(NumericBuiltins, RandStaysInItsRange) {
 // enough to overflow a 32-bit product.
 TEST_F(NumericBuiltins, RandPicksAnElementInPlace) {
     for (int32_t n : {3, 65538, 200000}) {
-        Value a = valueTempIntegers();
+        Value a = tempIntegers();
         arrayPrepare(*valueTypedCell<int32_t>(a), n);
         for (int32_t i = 0; i < n; i++) valueTypedCell<int32_t>(a)->data[i] = i * 2;
         rngSeed(5);
@@ -168,7 +169,7 @@ TEST_F(NumericBuiltins, RandPicksAnElementInPlace) {
         }
     }
     // The top draw of a long array lands on its last reachable index.
-    Value big = valueTempFloats();
+    Value big = tempFloats();
     arrayPrepare(*valueTypedCell<float>(big), 100000);
     rngSeed(0);
     int32_t r = rngNext();

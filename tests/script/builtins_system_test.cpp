@@ -16,15 +16,16 @@
 #include "script/builtins_system.h"
 #include "script/engine_kinds.h"
 #include "script/runtime.h"
+#include "script/temporaries.h"
 
 namespace {
 
 using namespace objtest;
 
-Value atomValue(const char* name) { return valueTempAtom(A(name)); }
+Value atomValue(const char* name) { return tempAtom(A(name)); }
 Value none() { return Value{typeNone, nullptr}; }
 Value refs(std::initializer_list<ScriptObject*> objects) {
-    Value v = valueTempReferences();
+    Value v = tempReferences();
     for (ScriptObject* o : objects) *arrayPushInt(*valueTypedCell<uint32_t>(v)) = o ? o->handle : 0;
     return v;
 }
@@ -142,7 +143,7 @@ TEST_F(SystemBuiltins, SnapshotsExportsImportsAndTheSaveFolder) {
 }
 
 TEST_F(SystemBuiltins, VersionRange) {
-    call(builtinSysVersion, {valueTempInteger(3)});
+    call(builtinSysVersion, {tempInteger(3)});
     call(builtinSysExport, {atomValue("v3"), refs({node(1)})});
     struct Case {
         std::initializer_list<int32_t> range;
@@ -150,7 +151,7 @@ TEST_F(SystemBuiltins, VersionRange) {
     } cases[] = {{{3}, true}, {{4, 5}, false}, {{1, 3}, true}, {{}, false}};
     for (const Case& c : cases) {
         std::vector<Value> args;
-        for (int32_t v : c.range) args.push_back(valueTempInteger(v));
+        for (int32_t v : c.range) args.push_back(tempInteger(v));
         CallRecord record{};
         SharedArray<Value>* a = tempValueArray(int32_t(args.size()));
         for (size_t i = 0; i < args.size(); i++) a->data[i] = args[i];
@@ -202,14 +203,14 @@ TEST_F(SystemBuiltins, IniRead) {
         Value fallback;
         const char* want;
     } cases[] = {
-        {"GAMEPLAY", "Lives", valueTempInteger(1), "5"},
-        {"GAMEPLAY", "Speed", valueTempFloat(1), "2.5f"},
-        {"GAMEPLAY", "Tint", valueTempVector(0, 0, 0, 0), "(1 2 3 4)"},
+        {"GAMEPLAY", "Lives", tempInteger(1), "5"},
+        {"GAMEPLAY", "Speed", tempFloat(1), "2.5f"},
+        {"GAMEPLAY", "Tint", tempVector(0, 0, 0, 0), "(1 2 3 4)"},
         {"GAMEPLAY", "Mode", atomValue("easy"), "'hard'"},
-        {"GAMEPLAY", "Names", valueTempAtoms(), "['ann' 'bob']"},
-        {"GAMEPLAY", "Missing", valueTempInteger(9), "9"},
-        {"GAMEPLAY", "Missing", valueTempIntegers(), "[]"},
-        {"NOGROUP", "Lives", valueTempInteger(9), "9"},
+        {"GAMEPLAY", "Names", tempAtoms(), "['ann' 'bob']"},
+        {"GAMEPLAY", "Missing", tempInteger(9), "9"},
+        {"GAMEPLAY", "Missing", tempIntegers(), "[]"},
+        {"NOGROUP", "Lives", tempInteger(9), "9"},
         {"GAMEPLAY", "Lives", none(), "none"},
     };
     for (const Case& c : cases)
@@ -218,9 +219,9 @@ TEST_F(SystemBuiltins, IniRead) {
     EXPECT_EQ(run(builtinIniRead, {atomValue("GAMEPLAY"), atomValue("Lives")}), "none");
 
     // The result lands in the default's own cell, never in a block it shares.
-    Value shared = valueTempIntegers();
+    Value shared = tempIntegers();
     for (int32_t i : {7, 8}) *arrayPushInt(*valueTypedCell<int32_t>(shared)) = i;
-    Value other = valueTempIntegersFrom(valueTypedCell<int32_t>(shared));
+    Value other = tempIntegersFrom(valueTypedCell<int32_t>(shared));
     Value result = call(builtinIniRead, {atomValue("GAMEPLAY"), atomValue("Levels"), shared});
     EXPECT_EQ(render(result), "[1 2 3]");
     EXPECT_EQ(render(shared), "[1 2 3]");
@@ -229,18 +230,18 @@ TEST_F(SystemBuiltins, IniRead) {
 
 TEST_F(SystemBuiltins, ContainOwnAndFactory) {
     // Typed arrays get a block of their own.
-    Value list = valueTempIntegers();
+    Value list = tempIntegers();
     *arrayPushInt(*valueTypedCell<int32_t>(list)) = 1;
-    Value copy = valueTempIntegersFrom(valueTypedCell<int32_t>(list));
+    Value copy = tempIntegersFrom(valueTypedCell<int32_t>(list));
     EXPECT_EQ(render(call(builtinContain, {copy})), "[1]");
     EXPECT_NE(valueArrayCell(copy)->data, valueArrayCell(list)->data);
 
     // ARRAY elements move into the object's member pools, nested ones too.
-    Value bag = valueTempArray(2);
+    Value bag = tempArray(2);
     SharedArray<Value>* items = valueValuesCell(bag);
-    items->data[0] = valueTempInteger(5);
-    items->data[1] = valueTempArray(1);
-    valueValuesCell(items->data[1])->data[0] = valueTempAtom(A("deep"));
+    items->data[0] = tempInteger(5);
+    items->data[1] = tempArray(1);
+    valueValuesCell(items->data[1])->data[0] = tempAtom(A("deep"));
     ScriptObject* holder = node(1);
     Value kept = call(builtinContain, {Value{typeReference, &holder->handle}, bag});
     EXPECT_EQ(render(kept), "[5 ['deep']]");
@@ -259,7 +260,7 @@ TEST_F(SystemBuiltins, ContainOwnAndFactory) {
     }
     ScriptObject* owner = node(2);
     for (Owned& o : ownerCalls) {
-        Value instance = valueTempInstance();
+        Value instance = tempInstance();
         *valueHandleCell(instance) = o.handle;
         call(builtinOwn, {instance});
         EXPECT_EQ(o.owner, memKind(objectTableGet(o.handle)) == 1 ? 999u : caller->handle);
@@ -273,7 +274,7 @@ TEST_F(SystemBuiltins, ContainOwnAndFactory) {
     }
 
     scriptHooks.factoryHandleFind = fakeFactory;
-    Value names = valueTempAtoms();
+    Value names = tempAtoms();
     for (const char* n : {"wall", "door"}) *arrayPushInt(*valueTypedCell<Atom>(names)) = A(n);
     EXPECT_EQ(render(call(builtinFactory, {atomValue("texture"), atomValue("wall")})), "stale");  // handle 77
     EXPECT_EQ(render(call(builtinFactory, {atomValue("texture"), atomValue("door")})), "none");

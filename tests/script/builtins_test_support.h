@@ -5,6 +5,7 @@
 
 #include "script/builtin_registry.h"
 #include "script/call_record.h"
+#include "script/temporaries.h"
 #include "value_test_support.h"
 
 // Kept apart from other test helpers of the same names.
@@ -42,10 +43,8 @@ inline Value globalCopy(const char* name, Value v) {
     return g;
 }
 
-inline Value tempInt(int32_t x) { return valueTempInteger(x); }
-inline Value tempFloat(float x) { return valueTempFloat(x); }
-inline Value tempVector(float x, float y, float z, float w) { return valueTempVector(x, y, z, w); }
-inline Value tempAtom(const char* name) { return valueTempAtom(atomIntern(name)); }
+inline Value tempInt(int32_t x) { return tempInteger(x); }
+inline Value tempAtom(const char* name) { return ::tempAtom(atomIntern(name)); }
 inline Value noneValue() { return Value{typeNone, nullptr}; }
 
 }  // namespace builtinsTest

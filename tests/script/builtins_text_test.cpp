@@ -16,6 +16,7 @@
 #include "script/builtins_text.h"
 #include "script/instances.h"
 #include "script/interpreter.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -40,19 +41,19 @@ protected:
 };
 
 Value tempRef(uint32_t h) {
-    Value v = valueTempReference();
+    Value v = tempReference();
     *valueHandleCell(v) = h;
     return v;
 }
 
 Value tempInstance(uint32_t h) {
-    Value v = valueTempInstance();
+    Value v = ::tempInstance();
     *valueHandleCell(v) = h;
     return v;
 }
 
 Value tempArray(std::initializer_list<Value> xs) {
-    Value v = valueTempArray(int32_t(xs.size()));
+    Value v = ::tempArray(int32_t(xs.size()));
     int32_t i = 0;
     for (Value x : xs) valueValuesCell(v)->data[i++] = x;
     return v;
@@ -76,7 +77,7 @@ std::string scriptText(Value v) {
 
 Value tempString(const char* s) {
     SharedArray<int32_t> a = scriptStringFromText(s);
-    Value v = valueTempIntegersFrom(&a);
+    Value v = tempIntegersFrom(&a);
     arrayRelease(a);
     return v;
 }
@@ -110,7 +111,7 @@ TEST_F(TextBuiltins, ValueTextByTypeAndMode) {
         {"floats", tempFloats({1.5f}), "{ 1.500000 }", "1.500000"},
         {"nested array", nested, "{ 1 , { a , 0.500000 } , {  } }", "1 a 0.500000 "},
         {"references with a null", [] {
-             Value v = valueTempReferences();
+             Value v = tempReferences();
              arrayPrepare(*valueTypedCell<uint32_t>(v), 2);
              valueTypedCell<uint32_t>(v)->data[0] = testObjects.heroHandle;
              valueTypedCell<uint32_t>(v)->data[1] = 0;

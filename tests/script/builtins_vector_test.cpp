@@ -4,6 +4,7 @@
 
 #include "builtins_test_support.h"
 #include "script/builtins_vector.h"
+#include "script/temporaries.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "core/object_table.h"
 #include "script/call_record.h"
 #include "script/engine_kinds.h"
+#include "script/temporaries.h"
 #include "script/value.h"
 #include "script/variable_set.h"
 #include "value_test_support.h"
@@ -28,7 +29,7 @@ protected:
 };
 
 TEST_F(CallRecordTest, MissingArgumentsReadAsNone) {
-    CallRecord record = with({valueTempInteger(5), valueTempInteger(6)});
+    CallRecord record = with({tempInteger(5), tempInteger(6)});
     for (int32_t i : {2, 3, -1, INT_MIN}) {
         EXPECT_EQ(callArg(i, &record).type, typeNone);
         EXPECT_EQ(callArgInteger(i, &record), 0);
@@ -58,15 +59,15 @@ TEST_F(CallRecordTest, ScalarReadersConvert) {
         bool truth;
         const char* atom;
     } cases[] = {
-        {valueTempInteger(5), 5, 4, 5.0f, true, "TRUE"},
-        {valueTempInteger(0), 0, -1, 0.0f, false, ""},
-        {valueTempInteger(INT_MIN), INT_MIN, INT_MAX, -2147483648.0f, true, "TRUE"},
-        {valueTempFloat(2.9f), 2, 1, 2.9f, true, "TRUE"},
-        {valueTempFloat(-2.7f), -2, -3, -2.7f, true, "TRUE"},
-        {valueTempFloat(NAN), INT_MIN, INT_MAX, NAN, true, "TRUE"},  // NaN is not 0.0
-        {valueTempVector(3.9f, 1, 1, 1), 3, 2, 3.9f, true, "TRUE"},
-        {valueTempAtom(atomIntern("left")), 1, 0, 1.0f, true, "left"},
-        {valueTempAtom(0), 0, -1, 0.0f, false, ""},
+        {tempInteger(5), 5, 4, 5.0f, true, "TRUE"},
+        {tempInteger(0), 0, -1, 0.0f, false, ""},
+        {tempInteger(INT_MIN), INT_MIN, INT_MAX, -2147483648.0f, true, "TRUE"},
+        {tempFloat(2.9f), 2, 1, 2.9f, true, "TRUE"},
+        {tempFloat(-2.7f), -2, -3, -2.7f, true, "TRUE"},
+        {tempFloat(NAN), INT_MIN, INT_MAX, NAN, true, "TRUE"},  // NaN is not 0.0
+        {tempVector(3.9f, 1, 1, 1), 3, 2, 3.9f, true, "TRUE"},
+        {tempAtom(atomIntern("left")), 1, 0, 1.0f, true, "left"},
+        {tempAtom(0), 0, -1, 0.0f, false, ""},
     };
     for (const Case& c : cases) {
         CallRecord record = with({c.arg});
@@ -81,7 +82,7 @@ TEST_F(CallRecordTest, ScalarReadersConvert) {
         EXPECT_EQ(callArgBool(0, &record), c.truth);
         EXPECT_STREQ(atomName(callArgAtom(0, &record)), c.atom);
     }
-    CallRecord record = with({valueTempVector(1, 2, 3, 4), valueTempFloat(7)});
+    CallRecord record = with({tempVector(1, 2, 3, 4), tempFloat(7)});
     CallPoint p = callArgPoint(0, &record);
     EXPECT_EQ(p.x, 1.0f);
     EXPECT_EQ(p.y, 2.0f);
@@ -91,8 +92,8 @@ TEST_F(CallRecordTest, ScalarReadersConvert) {
 }
 
 TEST_F(CallRecordTest, TextsOfOneCallStayApart) {
-    CallRecord record = with({tempInts({72, 105}), tempInts({328, 105 + 256, 33}), valueTempInteger(65),
-                              valueTempAtom(atomIntern("hello")), valueTempFloat(0.5f), tempInts({})});
+    CallRecord record = with({tempInts({72, 105}), tempInts({328, 105 + 256, 33}), tempInteger(65),
+                              tempAtom(atomIntern("hello")), tempFloat(0.5f), tempInts({})});
     const char* texts[6];
     for (int32_t i = 0; i < 6; i++) texts[i] = callArgText(i, &record);
     const char* expected[6] = {"Hi", "Hi!", "A", "hello", "TRUE", ""};
@@ -103,7 +104,7 @@ TEST_F(CallRecordTest, TextsOfOneCallStayApart) {
 }
 
 TEST_F(CallRecordTest, TextOfALongScriptStringIsWhole) {
-    Value v = valueTempIntegers();
+    Value v = tempIntegers();
     SharedArray<int32_t>* a = valueTypedCell<int32_t>(v);
     arrayPrepare(*a, 100000);
     for (int32_t i = 0; i < a->count; i++) a->data[i] = 'a' + i % 26;
@@ -120,10 +121,10 @@ TEST_F(CallRecordTest, PointerReadersTellHowManyNumbers) {
         int32_t floatCount;  // -1: no pointer
         int32_t intCount;
     } cases[] = {
-        {valueTempFloat(1), 1, -1},      {valueTempVector(1, 2, 3, 4), 4, -1},
+        {tempFloat(1), 1, -1},      {tempVector(1, 2, 3, 4), 4, -1},
         {tempFloats({1, 2, 3}), 3, -1},      {vectors, 8, -1},
-        {valueTempInteger(9), -1, 1},    {tempInts({1, 2}), -1, 2},
-        {valueTempAtom(1), -1, -1},      {valueTempFloats(), 0, -1},
+        {tempInteger(9), -1, 1},    {tempInts({1, 2}), -1, 2},
+        {tempAtom(1), -1, -1},      {tempFloats(), 0, -1},
     };
     for (const Case& c : cases) {
         CallRecord record = with({c.arg});
@@ -134,13 +135,13 @@ TEST_F(CallRecordTest, PointerReadersTellHowManyNumbers) {
         EXPECT_EQ(n.data != nullptr, c.intCount > 0);
         EXPECT_EQ(n.count, c.intCount < 0 ? 0 : c.intCount);
     }
-    CallRecord record = with({valueTempVector(1, 2, 3, 4)});
+    CallRecord record = with({tempVector(1, 2, 3, 4)});
     EXPECT_EQ(callArgFloatPtr(0, &record).data[3], 4.0f);
 }
 
 TEST_F(CallRecordTest, ArrayReadersShareOrConvert) {
     Value own = tempInts({4, 5, 6});
-    CallRecord record = with({own, tempFloats({1.5f, -1.5f}), valueTempInteger(3)});
+    CallRecord record = with({own, tempFloats({1.5f, -1.5f}), tempInteger(3)});
     SharedArray<int32_t>* cell = valueTypedCell<int32_t>(own);
     SharedArray<int32_t> shared = callArgIntegers(0, &record);
     EXPECT_EQ(shared.data, cell->data);  // the caller's own array, one more owner
@@ -168,7 +169,7 @@ TEST_F(CallRecordTest, InstancesReadNullOnceDestroyedOrOfAnotherKind) {
     void* object = memAllocDefault(16);
     memSetKind(object, kindSprite);
     uint32_t h = objectTableAdd(object);
-    CallRecord record = with({tempHandle(typeInstance, h), valueTempInteger(int32_t(h))});
+    CallRecord record = with({tempHandle(typeInstance, h), tempInteger(int32_t(h))});
     EXPECT_EQ(callArgInstance(0, &record), object);
     EXPECT_EQ(callArgInstanceHandle(0, &record), h);
     EXPECT_EQ(callArgInstanceOfKind(0, &record, kindSprite), object);

@@ -2,6 +2,7 @@
 // module calls with their catch-all branch, several targets and the engine's
 // entries.
 #include "compiler_test_support.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST_F(CallsTest, NamesNobodyAnswersYieldNone) {
     compile("branch f()\n return ghost(1)\nend\nbranch g(x)\n return x.anything()\nend\n");
     TestObject& o = object({"MAIN:test"});
     EXPECT_EQ(callByName(o.base->handle, "f"), "none");
-    EXPECT_EQ(callByName(o.base->handle, "g", {valueTempInteger(3)}), "none");
+    EXPECT_EQ(callByName(o.base->handle, "g", {tempInteger(3)}), "none");
     EXPECT_EQ(callByName(o.base->handle, "nobranch"), "none");
     EXPECT_EQ(o.nativeCalls, (std::vector<std::string>{"ghost", "nobranch"}));
 }
@@ -128,7 +129,7 @@ TEST_F(CallsTest, NamesNobodyAnswersYieldNone) {
 TEST_F(CallsTest, RunawayRecursionStops) {
     compile("branch r(INTEGER n)\n t:set(n, 1)\n return r(n)\nend\n");
     TestObject& o = object({"MAIN:test"});
-    EXPECT_EQ(callByName(o.base->handle, "r", {valueTempInteger(0)}), "none");
+    EXPECT_EQ(callByName(o.base->handle, "r", {tempInteger(0)}), "none");
     EXPECT_EQ(interpreter.callDepth, 0);
 }
 
@@ -140,7 +141,7 @@ TEST_F(CallsTest, EngineEntries) {
     BranchRef ref = objectFindBranch(h, atomIntern("update"));
     ASSERT_NE(ref.branch, nullptr);
     SharedArray<Value> args;
-    *arrayPushValue(args) = valueTempInteger(8);
+    *arrayPushValue(args) = tempInteger(8);
     EXPECT_EQ(renderValue(objectCallBranch(&args, ref, h)), "5");
     EXPECT_EQ(renderValue(objectCallBranchNoArgs(ref, h)), "5");
     EXPECT_EQ(renderValue(objectCallBranchNoArgs(BranchRef{nullptr, 0}, h)), "none");

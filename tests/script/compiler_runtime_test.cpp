@@ -2,6 +2,7 @@
 // and the token-cell arrays.
 #include "data/hooks.h"
 #include "compiler_test_support.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -17,13 +18,13 @@ TEST_F(RuntimeCompileTest, ValuesBecomeOneExpression) {
         std::vector<Value> values;
         const char* tree;
     } cases[] = {
-        {{valueTempAtom(atomIntern("x")), valueTempAtom(atomIntern("*")), valueTempInteger(2)}, "(* L0 2)"},
-        {{valueTempAtom(atomIntern("t:rec")), valueTempAtom(atomIntern("(")), valueTempVector(1, 2, 3, 4),
-          valueTempAtom(atomIntern(")"))},
+        {{tempAtom(atomIntern("x")), tempAtom(atomIntern("*")), tempInteger(2)}, "(* L0 2)"},
+        {{tempAtom(atomIntern("t:rec")), tempAtom(atomIntern("(")), tempVector(1, 2, 3, 4),
+          tempAtom(atomIntern(")"))},
          "(bi t:rec (1,2,3,4))"},
-        {{tempInts({1, 2}), valueTempFloat(0.5f)}, "[1,2]"},
+        {{tempInts({1, 2}), tempFloat(0.5f)}, "[1,2]"},
         {{tempAtoms({atomIntern("a")}), tempFloats({1})}, "['a']"},
-        {{valueTempAtom(atomIntern("INTEGER")), valueTempAtom(atomIntern("q"))}, "m:q"},
+        {{tempAtom(atomIntern("INTEGER")), tempAtom(atomIntern("q"))}, "m:q"},
         {{}, "_"},
     };
     for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "compiler_test_support.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ TEST_F(RunTest, LoopsScopesAndReturns) {
         "end\n");
     TestObject& o = object({"MAIN:test"});
     uint32_t h = o.base->handle;
-    EXPECT_EQ(callByName(h, "count", {valueTempInteger(4)}), "10");
+    EXPECT_EQ(callByName(h, "count", {tempInteger(4)}), "10");
     EXPECT_EQ(callByName(h, "wait"), "7");
     EXPECT_EQ(callByName(h, "post"), "10");
     EXPECT_EQ(callByName(h, "seq"), "none");

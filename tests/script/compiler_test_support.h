@@ -22,6 +22,7 @@
 #include "script/expression_parser.h"
 #include "script/statement_compiler.h"
 #include "interp_test_support.h"
+#include "script/temporaries.h"
 
 // ---- recording built-ins ----
 

@@ -1,5 +1,6 @@
 // Assignment keeps the destination's type; views and stored arrays never
 // reach freed or rewound memory.
+#include "script/temporaries.h"
 #include "value_test_support.h"
 
 TEST_F(ValueTest, AssignmentKeepsTheDestinationType) {
@@ -8,18 +9,18 @@ TEST_F(ValueTest, AssignmentKeepsTheDestinationType) {
         Value (*source)();
         const char* want;
     } cases[] = {
-        {typeInteger, [] { return valueTempFloat(2.9f); }, "2"},
-        {typeFloat, [] { return valueTempVector(1.5f, 2, 3, 4); }, "f1.5"},
-        {typeAtom, [] { return valueTempInteger(5); }, "'TRUE'"},
-        {typeIntegers, [] { return valueTempInteger(3); }, "[3]"},
-        {typeVector, [] { return valueTempInteger(2); }, "(2,2,2,2)"},
-        {typeReference, [] { return valueTempAtom(testObjects.heroAtom); }, "@hero"},
+        {typeInteger, [] { return tempFloat(2.9f); }, "2"},
+        {typeFloat, [] { return tempVector(1.5f, 2, 3, 4); }, "f1.5"},
+        {typeAtom, [] { return tempInteger(5); }, "'TRUE'"},
+        {typeIntegers, [] { return tempInteger(3); }, "[3]"},
+        {typeVector, [] { return tempInteger(2); }, "(2,2,2,2)"},
+        {typeReference, [] { return tempAtom(testObjects.heroAtom); }, "@hero"},
         {typeInstance, [] { return tempHandles(typeInstances, {testObjects.engineHandle}); }, "@eng"},
         {typeInstance, [] { return tempHandle(typeReference, testObjects.heroHandle); }, "null"},
         {typeFloats, [] { return tempInts({1, 2}); }, "[f1,f2]"},
         {typeInteger, [] { return Value{typeNone, nullptr}; }, "0"},
         {typeIntegers, [] { return tempInts({4, 5}); }, "[4,5]"},
-        {typeVector, [] { return valueTempVector(1, 2, 3, 4); }, "(1,2,3,4)"},
+        {typeVector, [] { return tempVector(1, 2, 3, 4); }, "(1,2,3,4)"},
     };
     for (const Case& c : cases) {
         Value dest = variableSetAdd(&scriptGlobals, atomIntern("g"), c.destType);
@@ -29,7 +30,7 @@ TEST_F(ValueTest, AssignmentKeepsTheDestinationType) {
         EXPECT_EQ(dest.payload, cell);
     }
     // A none destination is left alone.
-    valueAssign(Value{typeNone, nullptr}, valueTempInteger(1));
+    valueAssign(Value{typeNone, nullptr}, tempInteger(1));
 }
 
 TEST_F(ValueTest, AssigningArraysCopiesIntoTheVariablesOwnBlock) {
@@ -39,13 +40,13 @@ TEST_F(ValueTest, AssigningArraysCopiesIntoTheVariablesOwnBlock) {
     ASSERT_NE(block, nullptr);
 
     // An empty source leaves count 0 and keeps the block.
-    valueAssign(var, valueTempIntegers());
+    valueAssign(var, tempIntegers());
     EXPECT_EQ(valueTypedCell<int32_t>(var)->count, 0);
     EXPECT_EQ(valueTypedCell<int32_t>(var)->data, block);
 
     // A block shared with another array is left to it.
     valueAssign(var, tempInts({1, 2, 3}));
-    Value other = valueTempIntegersFrom(valueTypedCell<int32_t>(var));
+    Value other = tempIntegersFrom(valueTypedCell<int32_t>(var));
     valueAssign(var, tempInts({9}));
     EXPECT_EQ(renderValue(var), "[9]");
     EXPECT_EQ(renderValue(other), "[1,2,3]");
@@ -59,14 +60,14 @@ TEST_F(ValueTest, AssigningArraysCopiesIntoTheVariablesOwnBlock) {
 
 TEST_F(ValueTest, ArrayViewsAliasTheSourceElements) {
     Value ints = tempInts({7, 8});
-    Value view = valueTempArray(0);
+    Value view = tempArray(0);
     valueAssign(view, ints);
     EXPECT_EQ(renderValue(view), "[7,8]");
     *valueIntegerCell(valueValuesCell(view)->data[0]) = 70;
     EXPECT_EQ(renderValue(ints), "[70,8]");
 
     // A scalar gives one element that is the source itself.
-    Value x = valueTempFloat(1.5f);
+    Value x = tempFloat(1.5f);
     SharedArray<Value>* one = valueGetArray(x);
     ASSERT_EQ(one->count, 1);
     EXPECT_EQ(one->data[0].payload, x.payload);
@@ -89,13 +90,13 @@ TEST_F(ValueTest, ArrayStoredInAGlobalOwnsCopiesOfTemporaryElements) {
     Value kept = variableSetAdd(&scriptGlobals, atomIntern("kept"), typeInteger);
     *valueIntegerCell(kept) = 11;
     Value list = variableSetAdd(&scriptGlobals, atomIntern("list"), typeArray);
-    valueAssign(list, tempList({valueTempInteger(5), valueTempVector(1, 2, 3, 4), tempInts({6, 7}), kept}));
+    valueAssign(list, tempList({tempInteger(5), tempVector(1, 2, 3, 4), tempInts({6, 7}), kept}));
     Value views = variableSetAdd(&scriptGlobals, atomIntern("views"), typeArray);
     valueAssign(views, tempInts({8, 9}));
 
     // Scribble over the rewound temporaries, as the next frame would.
-    tempValuesReset();
-    for (int i = 0; i < 64; i++) valueTempInteger(-1);
+    tempReset();
+    for (int i = 0; i < 64; i++) tempInteger(-1);
     for (int i = 0; i < 16; i++) tempInts({-1, -1, -1});
 
     EXPECT_EQ(renderValue(list), "[5,(1,2,3,4),[6,7],11]");
@@ -114,21 +115,21 @@ TEST_F(ValueTest, ArrayStoredInAnUnclaimedCellStillSurvivesTheFrame) {
         return variableSetOwnsCell(&members, cell) ? &members : nullptr;
     };
     Value m = variableSetAdd(&members, atomIntern("m"), typeArray);
-    valueAssign(m, tempList({valueTempInteger(3)}));
+    valueAssign(m, tempList({tempInteger(3)}));
     EXPECT_TRUE(variableSetOwnsCell(&members, valueValuesCell(m)->data[0].payload));
 
     // Given the owner directly, the copies go there too.
     Value n = variableSetAdd(&members, atomIntern("n"), typeArray);
-    valueAssignIn(&members, n, tempList({valueTempInteger(4)}));
-    tempValuesReset();
-    for (int i = 0; i < 8; i++) valueTempInteger(-1);
+    valueAssignIn(&members, n, tempList({tempInteger(4)}));
+    tempReset();
+    for (int i = 0; i < 8; i++) tempInteger(-1);
     EXPECT_EQ(renderValue(m), "[3]");
     EXPECT_EQ(renderValue(n), "[4]");
     variableSetRelease(&members);
 }
 
 TEST_F(ValueTest, SelfContainingArrayIsCopiedToABoundedDepth) {
-    Value t = valueTempArray(1);
+    Value t = tempArray(1);
     valueValuesCell(t)->data[0] = t;  // the array holds itself
     Value g = variableSetAdd(&scriptGlobals, atomIntern("g"), typeArray);
     valueAssign(g, t);
@@ -152,7 +153,7 @@ TEST_F(ValueTest, StaleHandlesReadAsNullEverywhere) {
     EXPECT_FALSE(valueToBool(inst));
     EXPECT_EQ(valueAsAtom(ref), 0);
     // Assignment stores null, not the dead handle.
-    Value dest = tempValueOfType(typeReference);
+    Value dest = tempOfType(typeReference);
     *valueHandleCell(dest) = testObjects.heroHandle;
     valueAssignConvert(dest, tempList({ref}));
     EXPECT_EQ(*valueHandleCell(dest), 0u);

@@ -1,6 +1,7 @@
 // Every source type converted to every target type.
 #include <limits>
 
+#include "script/temporaries.h"
 #include "value_test_support.h"
 
 namespace {
@@ -21,7 +22,7 @@ std::string convertTo(Column c, Value source) {
         default: break;
     }
     uint32_t type = c == cArray ? uint32_t(typeArray) : uint32_t(typeIntegers + (c - cIntegers));
-    Value dest = tempValueOfType(type);
+    Value dest = tempOfType(type);
     valueToArrayType(type, valueArrayCell(dest), source);
     return renderValue(dest);
 }
@@ -32,8 +33,8 @@ struct Row {
     const char* want[cColumns];
 };
 
-Value scalarInt(int32_t x) { return valueTempInteger(x); }
-Value scalarFloat(float x) { return valueTempFloat(x); }
+Value scalarInt(int32_t x) { return tempInteger(x); }
+Value scalarFloat(float x) { return tempFloat(x); }
 
 const Row rows[] = {
     {"none", [] { return Value{typeNone, nullptr}; },
@@ -59,19 +60,19 @@ const Row rows[] = {
     {"FLOAT 3e9", [] { return scalarFloat(3e9f); },
      {"-2147483648", "f3e+09", "(3e+09,3e+09,3e+09,3e+09)", "'TRUE'", "null", "null", "true", "[-2147483648]",
       "[f3e+09]", "[(3e+09,3e+09,3e+09,3e+09)]", "['TRUE']", "[null]", "[]", "[f3e+09]"}},
-    {"VECTOR (3.9,1,1,1)", [] { return valueTempVector(3.9f, 1, 1, 1); },
+    {"VECTOR (3.9,1,1,1)", [] { return tempVector(3.9f, 1, 1, 1); },
      {"3", "f3.9", "(3.9,1,1,1)", "'TRUE'", "null", "null", "true", "[3]", "[f3.9]", "[(3.9,1,1,1)]", "['TRUE']",
       "[null]", "[]", "[(3.9,1,1,1)]"}},
-    {"VECTOR (0,1,1,1)", [] { return valueTempVector(0, 1, 1, 1); },
+    {"VECTOR (0,1,1,1)", [] { return tempVector(0, 1, 1, 1); },
      {"0", "f0", "(0,1,1,1)", "''", "null", "null", "true", "[0]", "[f0]", "[(0,1,1,1)]", "['']", "[null]", "[]",
       "[(0,1,1,1)]"}},
-    {"ATOM of a class", [] { return valueTempAtom(testObjects.heroAtom); },
+    {"ATOM of a class", [] { return tempAtom(testObjects.heroAtom); },
      {"1", "f1", "(1,1,1,1)", "'hero'", "@hero", "null", "true", "[1]", "[f1]", "[(1,1,1,1)]", "['hero']",
       "[@hero]", "[]", "['hero']"}},
-    {"ATOM of no class", [] { return valueTempAtom(atomIntern("nothing")); },
+    {"ATOM of no class", [] { return tempAtom(atomIntern("nothing")); },
      {"1", "f1", "(1,1,1,1)", "'nothing'", "null", "null", "true", "[1]", "[f1]", "[(1,1,1,1)]", "['nothing']",
       "[null]", "[]", "['nothing']"}},
-    {"ATOM empty", [] { return valueTempAtom(0); },
+    {"ATOM empty", [] { return tempAtom(0); },
      {"0", "f0", "(0,0,0,0)", "''", "null", "null", "false", "[0]", "[f0]", "[(0,0,0,0)]", "['']", "[null]", "[]",
       "['']"}},
     {"REFERENCE live", [] { return tempHandle(typeReference, testObjects.heroHandle); },
@@ -86,7 +87,7 @@ const Row rows[] = {
     {"INSTANCE stale", [] { return tempHandle(typeInstance, staleHandle()); },
      {"0", "f0", "(0,0,0,0)", "''", "null", "null", "false", "[0]", "[f0]", "[(0,0,0,0)]", "['']", "[null]", "[null]",
       "[null]"}},
-    {"ARRAY {ATOM hero, FLOAT 1.5}", [] { return tempList({valueTempAtom(testObjects.heroAtom), scalarFloat(1.5f)}); },
+    {"ARRAY {ATOM hero, FLOAT 1.5}", [] { return tempList({tempAtom(testObjects.heroAtom), scalarFloat(1.5f)}); },
      {"1", "f1", "(1,1,1,1)", "'hero'", "@hero", "null", "true", "[1,1]", "[f1,f1.5]", "[(1,1,1,1),(1.5,1.5,1.5,1.5)]",
       "['hero','TRUE']", "[@hero,null]", "[null,null]", "['hero',f1.5]"}},
     {"ARRAY {ARRAY {INTEGER 4}}", [] { return tempList({tempList({scalarInt(4)})}); },
@@ -139,7 +140,7 @@ TEST_F(ValueTest, ConversionTableCoversEveryPairOfTypes) {
 
 TEST_F(ValueTest, ConversionToArrayOfSameTypeSharesTheBlock) {
     Value ints = tempInts({1, 2});
-    Value dest = valueTempIntegers();
+    Value dest = tempIntegers();
     valueToIntegers(valueTypedCell<int32_t>(dest), ints);
     EXPECT_EQ(valueTypedCell<int32_t>(dest)->data, valueTypedCell<int32_t>(ints)->data);
     EXPECT_EQ(memShareCount(valueTypedCell<int32_t>(ints)->data), 1);
@@ -150,11 +151,11 @@ TEST_F(ValueTest, ConversionToArrayOfSameTypeSharesTheBlock) {
 }
 
 TEST_F(ValueTest, AtomToReferenceAsksForTheStaticInstanceOnlyForNonEmptyAtoms) {
-    valueToReference(valueTempAtom(0));
+    valueToReference(tempAtom(0));
     EXPECT_EQ(testObjects.staticCalls, 0);
-    EXPECT_EQ(valueToReference(valueTempAtom(testObjects.heroAtom)), testObjects.heroHandle);
+    EXPECT_EQ(valueToReference(tempAtom(testObjects.heroAtom)), testObjects.heroHandle);
     EXPECT_EQ(testObjects.staticCalls, 1);
     // Without the object layer an atom names no class.
     objectServicesReset();
-    EXPECT_EQ(valueToReference(valueTempAtom(testObjects.heroAtom)), 0u);
+    EXPECT_EQ(valueToReference(tempAtom(testObjects.heroAtom)), 0u);
 }

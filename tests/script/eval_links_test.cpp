@@ -2,6 +2,7 @@
 // evals, overriding branches, owned copies bound to members, resets, and
 // trees that stay alive while a link or a running call uses them.
 #include "eval_test_support.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ TEST_F(EvalLinks, ClassEvalsAreLinkedAndOverrideBranches) {
     EXPECT_EQ(call(o, "hit"), "2");  // through the call-site cache as well
     EXPECT_EQ(call(o, "miss"), "3");
     // Two parameters, one argument: the second is none.
-    EXPECT_EQ(call(o, "pair", {valueTempInteger(1)}), "none");
-    EXPECT_EQ(call(o, "pair", {valueTempInteger(1), valueTempInteger(4)}), "4");
+    EXPECT_EQ(call(o, "pair", {tempInteger(1)}), "none");
+    EXPECT_EQ(call(o, "pair", {tempInteger(1), tempInteger(4)}), "4");
 }
 
 // A caller's argument array stays as it was when the eval needs more locals.
@@ -31,7 +32,7 @@ TEST_F(EvalLinks, GrowingTheArgumentsLeavesTheCallersArray) {
     EventObject* o = instance("hero");
     SharedArray<Value> args;
     valueArraySetCount(&args, 1);
-    args.data[0] = valueTempInteger(1);
+    args.data[0] = tempInteger(1);
     memShare(args.data);  // another owner, as a caller sharing its arguments has
     objectCallByName(&args, o->handle, A("three"));
     EXPECT_EQ(args.count, 1);
@@ -122,9 +123,9 @@ TEST_F(EvalLinks, TreesOutliveTheRunsThatUseThem) {
     EvalProgram* runtime = evalNew();
     *arrayPushIntSlot(evalProgramList.programs) = runtime;
     int32_t handle = evalProgramList.programs.count;
-    const Value words[] = {valueTempAtom(A("e:compile")), valueTempAtom(A("(")), valueTempInteger(handle),
-                           valueTempAtom(A(",")), valueTempInteger(9), valueTempAtom(A(")")),
-                           valueTempAtom(A(";")), valueTempInteger(5)};
+    const Value words[] = {tempAtom(A("e:compile")), tempAtom(A("(")), tempInteger(handle),
+                           tempAtom(A(",")), tempInteger(9), tempAtom(A(")")),
+                           tempAtom(A(";")), tempInteger(5)};
     compileEvalFromValues(runtime, runtime->paramNames, words, 8);
     ASSERT_NE(runtime->expression, nullptr);
     evalLinkAdd(&o->evalLinks, A("self"), runtime, nullptr);

@@ -16,6 +16,7 @@
 #include "script/expression_parser.h"
 #include "script/module.h"
 #include "script/statement_compiler.h"
+#include "script/temporaries.h"
 
 namespace evaltest {
 

@@ -1,6 +1,7 @@
 #include "core/limits.h"
 #include "object_test_support.h"
 #include "script/conversions.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -338,7 +339,7 @@ TEST_F(Instances, WalksSelectionsAndZones) {
 TEST_F(Instances, HandlesOutliveNothing) {
     build("BEGIN object hero\n  ARRAY Bag = 1\nEND\nBEGIN object keeper\n  REFERENCE Ref = hero\nEND\n");
     // The conversion of a class name to a reference makes the static instance.
-    Value name = valueTempAtom(A("hero"));
+    Value name = tempAtom(A("hero"));
     uint32_t h = valueToReference(name);
     EXPECT_EQ(renderHandle(h), "MAIN:hero#0");
     EXPECT_EQ(referenceClassName(h), A("hero"));
@@ -347,7 +348,7 @@ TEST_F(Instances, HandlesOutliveNothing) {
     ScriptObject* hero = scriptObjectGet(h);
     Value bag = memberFind(hero, A("Bag"));
     SharedArray<Value>* temp = tempValueArray(1);
-    temp->data[0] = valueTempInteger(5);
+    temp->data[0] = tempInteger(5);
     valueAssign(bag, Value{typeArray, temp});
     Value element = valueValuesCell(bag)->data[0];
     EXPECT_TRUE(variableSetOwnsCell(&hero->members, element.payload));

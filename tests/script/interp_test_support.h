@@ -14,6 +14,7 @@
 #include "script/interpreter.h"
 #include "script/module.h"
 #include "script/operators.h"
+#include "script/temporaries.h"
 #include "value_test_support.h"
 
 // Kept in a namespace of their own: other test helpers share the program.
@@ -212,7 +213,7 @@ inline Value* tickHandler(Value* out, ExecFrame*, CodeNode* n) {
     case tickEqual: v = ticks == n->slot; break;
     default: v = ticks >= n->slot; break;
     }
-    *out = valueTempInteger(v);
+    *out = tempInteger(v);
     return out;
 }
 inline CodeNode* tick(uint16_t op, int32_t n = 0) {
@@ -225,7 +226,7 @@ inline CodeNode* tick(uint16_t op, int32_t n = 0) {
 
 // An ARRAY of its operands' values (views, like a constructor of ARRAY).
 inline Value* listHandler(Value* out, ExecFrame* frame, CodeNode* n) {
-    Value v = valueTempArray(codeNodeChainLength(n->childB));
+    Value v = tempArray(codeNodeChainLength(n->childB));
     int32_t i = 0;
     for (CodeNode* c = n->childB; c; c = c->next) {
         Value scratch;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "interp_test_support.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ TEST_F(InterpreterControlTest, StatementsRunAsSpecified) {
         EXPECT_EQ(harness.probes, c.probes);
         EXPECT_EQ(renderValue(result), c.result);
         EXPECT_EQ(interpreter.callDepth, 0);
-        tempValuesReset();
+        tempReset();
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/limits.h"
 #include "interp_test_support.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -53,9 +54,9 @@ TEST_F(InterpreterValuesTest, MultipleAssignment) {
 
 // Declared locals and members start at zero, whatever the pools held before.
 TEST_F(InterpreterValuesTest, DeclaredLocalsAndMembersAreZeroed) {
-    tempValuesMark();
-    for (int i = 0; i < 64; i++) memset(valueTempVector(0, 0, 0, 0).payload, 0xAB, 16);
-    tempValuesRewind();
+    tempMark();
+    for (int i = 0; i < 64; i++) memset(tempVector(0, 0, 0, 0).payload, 0xAB, 16);
+    tempRewind();
     FakeObject& o = fakeObject(atomIntern("hero"), {});
     CodeNode* declareMember = node(nodeKindDeclareMember, nullptr, nullptr, nullptr, typeFloat);
     declareMember->value = moduleConstAtom(harness.module, atomIntern("speed"));
@@ -121,7 +122,7 @@ TEST_F(InterpreterValuesTest, ReturnValuesSurviveThePoolRewind) {
         callees.push_back(keep(chain({callee(0), callee(0), ret(callee(1))})));
         EXPECT_EQ(renderValue(runBranch(keep(ret(callee(1))))), c.expected);
         EXPECT_EQ(renderValue(runBranch(keep(ret(callee(2))))), c.expected);
-        tempValuesReset();
+        tempReset();
     }
     EXPECT_EQ(scriptReturnValues.scalarPool->marks.count, 0);
     EXPECT_EQ(scriptTemporaries.scalarPool->marks.count, 0);
@@ -156,7 +157,7 @@ TEST_F(InterpreterValuesTest, Components) {
     run.eval(keep(declareLocal(0, typeVector)));
     run.eval(keep(assign(component(local(0), 1), cFloat(5.5f))));  // a component is assignable
     Value vectors = tempVectors({{1, 2, 3, 4}, {5, 6, 7, 8}});
-    Value mixed = tempList({valueTempVector(9, 8, 7, 6), valueTempInteger(1)});
+    Value mixed = tempList({tempVector(9, 8, 7, 6), tempInteger(1)});
     struct Case {
         CodeNode* n;
         const char* expected;
@@ -277,7 +278,7 @@ TEST_F(InterpreterValuesTest, TheRunningCall) {
     run.record.calledName = atomIntern("hit");
     run.record.caller = caller.handle;
     run.record.args = *tempValueArray(2);
-    run.record.args.data[0] = valueTempInteger(7);
+    run.record.args.data[0] = tempInteger(7);
     EXPECT_EQ(run.text(keep(node(nodeKindCalledName))), "'hit'");
     EXPECT_EQ(run.text(keep(self())), renderHandle(o.handle));
     EXPECT_EQ(run.text(keep(node(nodeKindSelf, nullptr, nullptr, nullptr, 0, nodeFlagCaller))),

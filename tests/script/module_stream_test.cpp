@@ -10,6 +10,7 @@
 #include "compiler_test_support.h"
 #include "script/builtin_registry.h"
 #include "script/globals.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -495,9 +496,9 @@ TEST_F(CompiledStreamTest, ACompiledModuleBehavesTheSameAfterTheRoundTrip) {
     auto run = [](uint32_t h) {
         builtinCalls.clear();
         std::string out = callByName(h, "calc");
-        out += " " + callByName(h, "calc", {valueTempInteger(2)});
-        out += " " + callByName(h, "pick", {valueTempInteger(3)});
-        out += " " + callByName(h, "pick", {valueTempInteger(1)});
+        out += " " + callByName(h, "calc", {tempInteger(2)});
+        out += " " + callByName(h, "pick", {tempInteger(3)});
+        out += " " + callByName(h, "pick", {tempInteger(1)});
         for (const std::string& c : builtinCalls) out += " / " + c;
         return out;
     };

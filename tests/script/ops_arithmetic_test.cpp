@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ops_test_support.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -79,9 +80,9 @@ TEST_F(OpsArithmeticTest, PlainOperatorsByLeftType) {
 // never whatever the temporaries' pool held before.
 TEST_F(OpsArithmeticTest, PlainResultOfAnAtomIsTheEmptyAtom) {
     ExprRunner run;
-    tempValuesMark();
-    Value junk = valueTempAtom(atomIntern("leftover"));
-    tempValuesRewind();
+    tempMark();
+    Value junk = tempAtom(atomIntern("leftover"));
+    tempRewind();
     Value result = run.eval(keep(binary(opIdAdd, cAtom("x"), cInt(1))));
     EXPECT_EQ(result.payload, junk.payload);  // the same cell, reused
     EXPECT_EQ(*valueAtomCell(result), 0);
@@ -130,7 +131,7 @@ TEST_F(OpsArithmeticTest, CompoundFormsWriteTheLeftAndGiveItBack) {
 TEST_F(OpsArithmeticTest, PlainCopiesCompoundWritesInPlace) {
     ExprRunner run;
     Value a = mInts({1, 2, 3})();
-    Value shared = valueTempIntegersFrom(valueTypedCell<int32_t>(a));
+    Value shared = tempIntegersFrom(valueTypedCell<int32_t>(a));
     Value sum = run.eval(keep(binary(opIdAdd, constant(a), cInt(1))));
     EXPECT_EQ(renderValue(sum), "[2,3,4]");
     EXPECT_NE(valueArrayCell(sum)->data, valueArrayCell(a)->data);
@@ -150,9 +151,9 @@ TEST_F(OpsArithmeticTest, PlainCopiesCompoundWritesInPlace) {
 // operand's elements.
 TEST_F(OpsArithmeticTest, ResultOnTheOperandsOwnCell) {
     ExprRunner run;
-    tempValuesMark();
+    tempMark();
     Value stale = mInts({1, 2, 3})();
-    tempValuesRewind();
+    tempRewind();
     Value result = run.eval(keep(binary(opIdMul, constant(stale), cInts({10}))));
     EXPECT_EQ(result.payload, stale.payload);
     EXPECT_EQ(renderValue(result), "[10,20,30]");
@@ -179,7 +180,7 @@ TEST_F(OpsArithmeticTest, MinAndMax) {
     });
     // Between scalars the result is the chosen operand's own cell.
     ExprRunner run;
-    Value two = valueTempInteger(2);
+    Value two = tempInteger(2);
     EXPECT_EQ(run.eval(keep(binary(opIdMin, constant(two), cFloat(2.5f)))).payload, two.payload);
 }
 

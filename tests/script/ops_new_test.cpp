@@ -7,6 +7,7 @@
 #include "script/conversions.h"
 #include "script/interpreter.h"
 #include "script/operators.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ END
 };
 
 Value atomsOf(std::initializer_list<const char*> names) {
-    Value v = valueTempAtoms();
+    Value v = tempAtoms();
     SharedArray<Atom>* a = valueTypedCell<Atom>(v);
     arrayPrepare(*a, int32_t(names.size()));
     int32_t i = 0;
@@ -77,7 +78,7 @@ Value atomsOf(std::initializer_list<const char*> names) {
 }
 
 Value refTo(ScriptObject* o) {
-    Value v = valueTempReference();
+    Value v = tempReference();
     *valueHandleCell(v) = scriptObjectHandle(o);
     return v;
 }
@@ -90,21 +91,21 @@ TEST_F(OpsNewTest, EveryOperandType) {
         std::function<Value()> operand;
         const char* expected;
     } cases[] = {
-        {[] { return valueTempAtom(A("pet")); }, "MAIN:pet#2"},
-        {[] { return valueTempAtom(A("pet")); }, "MAIN:pet#3"},
-        {[] { return valueTempAtom(A("MAIN:toy")); }, "MAIN:toy#2"},
-        {[] { return valueTempAtom(A("nothing")); }, "null"},
-        {[] { return valueTempAtom(A("pane")); }, "null"},  // no native object for the base type
-        {[] { return valueTempAtom(0); }, "null"},
+        {[] { return tempAtom(A("pet")); }, "MAIN:pet#2"},
+        {[] { return tempAtom(A("pet")); }, "MAIN:pet#3"},
+        {[] { return tempAtom(A("MAIN:toy")); }, "MAIN:toy#2"},
+        {[] { return tempAtom(A("nothing")); }, "null"},
+        {[] { return tempAtom(A("pane")); }, "null"},  // no native object for the base type
+        {[] { return tempAtom(0); }, "null"},
         {[pet] { return refTo(pet); }, "MAIN:pet#4"},
         {[] { return refTo(nullptr); }, "null"},
-        {[] { return valueTempInteger(1); }, "null"},
+        {[] { return tempInteger(1); }, "null"},
         {[] { return Value{typeNone, nullptr}; }, "null"},
         {[] { return atomsOf({"toy", "nothing", "toy"}); }, "[MAIN:toy#3 null MAIN:toy#4]"},
-        {[] { return tempValueOfType(typeReferences); }, "[]"},
+        {[] { return tempOfType(typeReferences); }, "[]"},
     };
     for (const auto& c : cases) EXPECT_EQ(newOf(c.operand()), c.expected);
-    Value refs = tempValueOfType(typeReferences);
+    Value refs = tempOfType(typeReferences);
     SharedArray<uint32_t>* r = valueTypedCell<uint32_t>(refs);
     arrayPrepare(*r, 3);
     r->data[0] = scriptObjectHandle(pet);

@@ -3,6 +3,7 @@
 
 #include "core/limits.h"
 #include "ops_test_support.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -73,13 +74,13 @@ TEST_F(OpsRangeTest, TransferOfViewsIntoALongerLivedArray) {
     ExprRunner run;
     Value global = variableSetAdd(&scriptGlobals, atomIntern("g"), typeArray);
     Value numbers = mInts({7, 8})();
-    Value views = valueTempArray(2);
+    Value views = tempArray(2);
     valueValuesCell(views)->data[0] = Value{typeInteger, valueTypedCell<int32_t>(numbers)->data};
-    valueValuesCell(views)->data[1] = valueTempInteger(3);
+    valueValuesCell(views)->data[1] = tempInteger(3);
     run.eval(keep(binary(opIdTransfer, constant(global), constant(views))));
-    tempValuesReset();
+    tempReset();
     mInts({0, 0, 0, 0})();  // reuses the temporaries' cells
-    valueTempInteger(0);
+    tempInteger(0);
     EXPECT_EQ(renderValue(global), "[7,3]");
     for (int32_t i = 0; i < 2; i++)
         EXPECT_TRUE(variableSetOwnsCell(&scriptGlobals, valueValuesCell(global)->data[i].payload));
@@ -129,7 +130,7 @@ TEST_F(OpsRangeTest, WhatTheLogicalOperatorsEvaluate) {
     };
     for (const Case& c : cases) {
         harness.probes.clear();
-        Value left = valueTempInteger(c.left);
+        Value left = tempInteger(c.left);
         Value result = run.eval(keep(binary(c.op, constant(left), probe(cInt(1)))));
         EXPECT_EQ(harness.probes.size(), c.rightRuns) << c.op;
         if ((c.op == opIdAndF || c.op == opIdOrF) && c.rightRuns == 0) {

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "ops_test_support.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ CodeNode* sliceOf(uint16_t id, CodeNode* container, CodeNode* first, CodeNode* s
 std::function<void()> sideEffect;
 Value* sideEffectHandler(Value* out, ExecFrame*, CodeNode*) {
     sideEffect();
-    *out = valueTempInteger(5);
+    *out = tempInteger(5);
     return out;
 }
 CodeNode* effectNode() {
@@ -84,7 +85,7 @@ TEST_F(OpsSubscriptTest, WritesThroughSubscripts) {
     // Out of range the target is none and the assignment is ignored.
     run.eval(keep(assign(binary(opIdSubscript, constant(x), cInt(4)), cInt(1))));
     EXPECT_EQ(renderValue(x), "[10,99,30]");
-    Value v = valueTempVector(1, 2, 3, 4);
+    Value v = tempVector(1, 2, 3, 4);
     run.eval(keep(assign(binary(opIdSubscript, constant(v), cInt(1)), cFloat(7))));
     EXPECT_EQ(renderValue(v), "(7,2,3,4)");
     // Views write into the container's own elements.

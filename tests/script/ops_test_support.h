@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interp_test_support.h"
+#include "script/temporaries.h"
 
 namespace opstest {
 
@@ -16,16 +17,16 @@ inline Make mNone() {
     return [] { return Value{typeNone, nullptr}; };
 }
 inline Make mInt(int32_t x) {
-    return [x] { return valueTempInteger(x); };
+    return [x] { return tempInteger(x); };
 }
 inline Make mFloat(float x) {
-    return [x] { return valueTempFloat(x); };
+    return [x] { return tempFloat(x); };
 }
 inline Make mVec(float x, float y, float z, float w) {
-    return [=] { return valueTempVector(x, y, z, w); };
+    return [=] { return tempVector(x, y, z, w); };
 }
 inline Make mAtom(const char* name) {
-    return [name] { return valueTempAtom(atomIntern(name)); };
+    return [name] { return tempAtom(atomIntern(name)); };
 }
 // Handles are read when the operand is made: the test objects exist by then.
 inline uint32_t hero() { return testObjects.heroHandle; }
@@ -38,7 +39,7 @@ inline Make mInst(uint32_t (*h)()) {
 }
 inline Make mInts(std::vector<int32_t> xs) {
     return [xs] {
-        Value v = valueTempIntegers();
+        Value v = tempIntegers();
         auto* a = valueTypedCell<int32_t>(v);
         arrayPrepare(*a, int32_t(xs.size()));
         for (size_t i = 0; i < xs.size(); i++) a->data[i] = xs[i];
@@ -47,7 +48,7 @@ inline Make mInts(std::vector<int32_t> xs) {
 }
 inline Make mFloats(std::vector<float> xs) {
     return [xs] {
-        Value v = valueTempFloats();
+        Value v = tempFloats();
         auto* a = valueTypedCell<float>(v);
         arrayPrepare(*a, int32_t(xs.size()));
         for (size_t i = 0; i < xs.size(); i++) a->data[i] = xs[i];
@@ -56,7 +57,7 @@ inline Make mFloats(std::vector<float> xs) {
 }
 inline Make mVecs(std::vector<Vector4> xs) {
     return [xs] {
-        Value v = valueTempVectors();
+        Value v = tempVectors();
         auto* a = valueTypedCell<Vector4>(v);
         arrayPrepare(*a, int32_t(xs.size()));
         for (size_t i = 0; i < xs.size(); i++) a->data[i] = xs[i];
@@ -65,7 +66,7 @@ inline Make mVecs(std::vector<Vector4> xs) {
 }
 inline Make mAtoms(std::vector<const char*> names) {
     return [names] {
-        Value v = valueTempAtoms();
+        Value v = tempAtoms();
         auto* a = valueTypedCell<Atom>(v);
         arrayPrepare(*a, int32_t(names.size()));
         for (size_t i = 0; i < names.size(); i++) a->data[i] = atomIntern(names[i]);
@@ -75,7 +76,7 @@ inline Make mAtoms(std::vector<const char*> names) {
 // Handle arrays: null entries are written as nullptr.
 inline Make mHandles(uint32_t type, std::vector<uint32_t (*)()> hs) {
     return [type, hs] {
-        Value v = tempValueOfType(type);
+        Value v = tempOfType(type);
         auto* a = valueTypedCell<uint32_t>(v);
         arrayPrepare(*a, int32_t(hs.size()));
         for (size_t i = 0; i < hs.size(); i++) a->data[i] = hs[i] ? hs[i]() : 0;
@@ -87,7 +88,7 @@ inline Make mInsts(std::vector<uint32_t (*)()> hs) { return mHandles(typeInstanc
 // An ARRAY of the given operands' values.
 inline Make mList(std::vector<Make> items) {
     return [items] {
-        Value v = valueTempArray(int32_t(items.size()));
+        Value v = tempArray(int32_t(items.size()));
         for (size_t i = 0; i < items.size(); i++) valueValuesCell(v)->data[i] = items[i]();
         return v;
     };

@@ -6,6 +6,7 @@
 
 #include "core/random.h"
 #include "interp_test_support.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -19,38 +20,38 @@ struct UnaryCase {
 
 const UnaryCase unaryCases[] = {
     // INTEGER operands: integer forms stay integers, the others become floats.
-    {opIdSin, [] { return valueTempInteger(90); }, "f0.893997"},
-    {opIdDeg, [] { return valueTempInteger(1); }, "f57.2958"},
-    {opIdAtan, [] { return valueTempInteger(1); }, "f0.785398"},
-    {opIdAbs, [] { return valueTempInteger(-5); }, "5"},
-    {opIdAbs, [] { return valueTempInteger(INT_MIN); }, "-2147483648"},
-    {opIdNegate, [] { return valueTempInteger(INT_MIN); }, "-2147483648"},
-    {opIdNegate, [] { return valueTempInteger(3); }, "-3"},
-    {opIdSqr, [] { return valueTempInteger(65536); }, "0"},
-    {opIdSqr, [] { return valueTempInteger(-12); }, "144"},
-    {opIdSgn, [] { return valueTempInteger(-7); }, "-1"},
-    {opIdSgn, [] { return valueTempInteger(0); }, "0"},
-    {opIdDegClp, [] { return valueTempInteger(540); }, "180"},
-    {opIdDegClp, [] { return valueTempInteger(-541); }, "179"},
-    {opIdSqrt, [] { return valueTempInteger(-1); }, "fnan"},
-    {opIdExp, [] { return valueTempInteger(0); }, "f1"},
-    {opIdRad, [] { return valueTempInteger(180); }, "f3.14159"},
+    {opIdSin, [] { return tempInteger(90); }, "f0.893997"},
+    {opIdDeg, [] { return tempInteger(1); }, "f57.2958"},
+    {opIdAtan, [] { return tempInteger(1); }, "f0.785398"},
+    {opIdAbs, [] { return tempInteger(-5); }, "5"},
+    {opIdAbs, [] { return tempInteger(INT_MIN); }, "-2147483648"},
+    {opIdNegate, [] { return tempInteger(INT_MIN); }, "-2147483648"},
+    {opIdNegate, [] { return tempInteger(3); }, "-3"},
+    {opIdSqr, [] { return tempInteger(65536); }, "0"},
+    {opIdSqr, [] { return tempInteger(-12); }, "144"},
+    {opIdSgn, [] { return tempInteger(-7); }, "-1"},
+    {opIdSgn, [] { return tempInteger(0); }, "0"},
+    {opIdDegClp, [] { return tempInteger(540); }, "180"},
+    {opIdDegClp, [] { return tempInteger(-541); }, "179"},
+    {opIdSqrt, [] { return tempInteger(-1); }, "fnan"},
+    {opIdExp, [] { return tempInteger(0); }, "f1"},
+    {opIdRad, [] { return tempInteger(180); }, "f3.14159"},
     // FLOAT operands.
-    {opIdSgn, [] { return valueTempFloat(-0.0f); }, "f-0"},
-    {opIdSgn, [] { return valueTempFloat(NAN); }, "f1"},
-    {opIdSgn, [] { return valueTempFloat(-3.5f); }, "f-1"},
-    {opIdDegClp, [] { return valueTempFloat(-190.5f); }, "f169.5"},
-    {opIdAcos, [] { return valueTempFloat(2.0f); }, "fnan"},
-    {opIdAbs, [] { return valueTempFloat(-2.25f); }, "f2.25"},
-    {opIdSqr, [] { return valueTempFloat(1.5f); }, "f2.25"},
-    {opIdCos, [] { return valueTempFloat(0.0f); }, "f1"},
-    {opIdTan, [] { return valueTempFloat(0.0f); }, "f0"},
-    {opIdAsin, [] { return valueTempFloat(1.0f); }, "f1.5708"},
+    {opIdSgn, [] { return tempFloat(-0.0f); }, "f-0"},
+    {opIdSgn, [] { return tempFloat(NAN); }, "f1"},
+    {opIdSgn, [] { return tempFloat(-3.5f); }, "f-1"},
+    {opIdDegClp, [] { return tempFloat(-190.5f); }, "f169.5"},
+    {opIdAcos, [] { return tempFloat(2.0f); }, "fnan"},
+    {opIdAbs, [] { return tempFloat(-2.25f); }, "f2.25"},
+    {opIdSqr, [] { return tempFloat(1.5f); }, "f2.25"},
+    {opIdCos, [] { return tempFloat(0.0f); }, "f1"},
+    {opIdTan, [] { return tempFloat(0.0f); }, "f0"},
+    {opIdAsin, [] { return tempFloat(1.0f); }, "f1.5708"},
     // VECTOR operands: every component, w included.
-    {opIdNegate, [] { return valueTempVector(1, -2, 3, 0); }, "(-1,2,-3,-0)"},
-    {opIdSgn, [] { return valueTempVector(-2, 0, 3, -0.5f); }, "(-1,0,1,-1)"},
-    {opIdDegClp, [] { return valueTempVector(370, -370, 0, 720); }, "(10,-10,0,0)"},
-    {opIdSqrt, [] { return valueTempVector(4, 9, 16, 25); }, "(2,3,4,5)"},
+    {opIdNegate, [] { return tempVector(1, -2, 3, 0); }, "(-1,2,-3,-0)"},
+    {opIdSgn, [] { return tempVector(-2, 0, 3, -0.5f); }, "(-1,0,1,-1)"},
+    {opIdDegClp, [] { return tempVector(370, -370, 0, 720); }, "(10,-10,0,0)"},
+    {opIdSqrt, [] { return tempVector(4, 9, 16, 25); }, "(2,3,4,5)"},
     // Arrays: element by element, into a new array of the operand's length.
     {opIdAbs, [] { return tempInts({-1, 2}); }, "[1,2]"},
     {opIdSqrt, [] { return tempInts({4, 2}); }, "[f2,f1.41421]"},
@@ -59,10 +60,10 @@ const UnaryCase unaryCases[] = {
     {opIdSgn, [] { return tempFloats({-4, 0, 2}); }, "[f-1,f0,f1]"},
     {opIdNegate, [] { return tempVectors({{1, 2, 3, 4}, {0, -1, 0, 1}}); }, "[(-1,-2,-3,-4),(-0,1,-0,-1)]"},
     // Other types come back as they are.
-    {opIdSin, [] { return valueTempAtom(atomIntern("a")); }, "'a'"},
+    {opIdSin, [] { return tempAtom(atomIntern("a")); }, "'a'"},
     {opIdSin, [] { return tempAtoms({atomIntern("a")}); }, "['a']"},
     {opIdSin, [] { return Value{typeNone, nullptr}; }, "none"},
-    {opIdAbs, [] { return tempList({valueTempInteger(-1)}); }, "[-1]"},
+    {opIdAbs, [] { return tempList({tempInteger(-1)}); }, "[-1]"},
     {opIdNegate, [] { return tempHandle(typeReference, 0); }, "null"},
 };
 
@@ -94,11 +95,11 @@ std::string digits(float f) {
 TEST_F(OpsUnaryTest, ExactFloatResults) {
     ExprRunner run;
     auto eval = [&](uint16_t op, Value v) { return digits(*valueFloatCell(run.eval(keep(unary(op, constant(v)))))); };
-    EXPECT_EQ(eval(opIdSin, valueTempInteger(90)), "0.89399666");
-    EXPECT_EQ(eval(opIdDeg, valueTempInteger(1)), "57.29578");
-    EXPECT_EQ(eval(opIdAtan, valueTempInteger(1)), "0.78539819");
-    EXPECT_EQ(eval(opIdRad, valueTempInteger(180)), "3.1415927");
-    EXPECT_EQ(eval(opIdExp, valueTempInteger(1)), "2.7182817");
+    EXPECT_EQ(eval(opIdSin, tempInteger(90)), "0.89399666");
+    EXPECT_EQ(eval(opIdDeg, tempInteger(1)), "57.29578");
+    EXPECT_EQ(eval(opIdAtan, tempInteger(1)), "0.78539819");
+    EXPECT_EQ(eval(opIdRad, tempInteger(180)), "3.1415927");
+    EXPECT_EQ(eval(opIdExp, tempInteger(1)), "2.7182817");
     // Radians use the float nearest 1/180, not the exact 1/180.
     EXPECT_EQ(radiansFromDegrees(180.0f), 3.14159274f);
     EXPECT_EQ(radiansFromDegrees(90.0f), float((scriptPi * 90.0) * double(0.0055555557f)));
@@ -109,15 +110,15 @@ TEST_F(OpsUnaryTest, ExactFloatResults) {
 // names; the operand's elements stay readable while the result is written.
 TEST_F(OpsUnaryTest, ResultOnTheOperandsOwnCell) {
     ExprRunner run;
-    tempValuesMark();
+    tempMark();
     Value stale = tempInts({-1, -2, -3});
-    tempValuesRewind();
+    tempRewind();
     Value result = run.eval(keep(unary(opIdSqrt, constant(stale))));
     EXPECT_EQ(result.payload, stale.payload);
     EXPECT_EQ(renderValue(result), "[fnan,fnan,fnan]");
-    tempValuesMark();
+    tempMark();
     Value stale2 = tempInts({4, 9});
-    tempValuesRewind();
+    tempRewind();
     EXPECT_EQ(renderValue(run.eval(keep(unary(opIdAbs, constant(stale2))))), "[4,9]");
 }
 
@@ -195,24 +196,24 @@ class OperatorEqualityTest : public ValueTest {};
 
 TEST_F(OperatorEqualityTest, ValueEquals) {
     Value ints = tempInts({1, 2});
-    Value sameBlock = valueTempIntegersFrom(valueTypedCell<int32_t>(ints));
+    Value sameBlock = tempIntegersFrom(valueTypedCell<int32_t>(ints));
     uint32_t gone = staleHandle();
     struct Case {
         Value a, b;
         bool equal;
     };
     const Case cases[] = {
-        {valueTempFloat(0.0f), valueTempFloat(-0.0f), false},
-        {valueTempFloat(NAN), valueTempFloat(NAN), true},  // the same bits
-        {valueTempInteger(3), valueTempInteger(3), true},
-        {valueTempInteger(3), valueTempFloat(3), false},
+        {tempFloat(0.0f), tempFloat(-0.0f), false},
+        {tempFloat(NAN), tempFloat(NAN), true},  // the same bits
+        {tempInteger(3), tempInteger(3), true},
+        {tempInteger(3), tempFloat(3), false},
         {ints, tempInts({1, 2}), false},
         {ints, sameBlock, true},
-        {valueTempVector(1, 2, 3, 4), valueTempVector(1, 2, 3, 5), false},
-        {valueTempVector(0, 2, 3, 4), valueTempVector(-0.0f, 2, 3, 4), true},
-        {valueTempVector(NAN, 2, 3, 4), valueTempVector(NAN, 2, 3, 4), false},
+        {tempVector(1, 2, 3, 4), tempVector(1, 2, 3, 5), false},
+        {tempVector(0, 2, 3, 4), tempVector(-0.0f, 2, 3, 4), true},
+        {tempVector(NAN, 2, 3, 4), tempVector(NAN, 2, 3, 4), false},
         {Value{typeNone, nullptr}, Value{typeNone, nullptr}, true},
-        {valueTempAtom(atomIntern("a")), valueTempAtom(atomIntern("a")), true},
+        {tempAtom(atomIntern("a")), tempAtom(atomIntern("a")), true},
         {tempHandle(typeReference, gone), tempHandle(typeReference, 0), true},
         {tempHandle(typeReference, testObjects.heroHandle), tempHandle(typeReference, 0), false},
     };
@@ -232,16 +233,16 @@ TEST_F(OperatorEqualityTest, ArraySearches) {
     EXPECT_EQ(arrayFindIntNotEqual(valueArrayCell(ints), 6), 0);
     Value vectors = tempVectors({{1, 2, 3, 4}, {1, 2, 3, 5}});
     EXPECT_EQ(arrayFindVectorNotEqual(valueTypedCell<Vector4>(vectors), {1, 2, 3, 4}), 1);
-    Value list = tempList({valueTempInteger(1), valueTempFloat(1)});
-    EXPECT_EQ(arrayFindValueEqual(valueValuesCell(list), valueTempFloat(1)), 1);
-    EXPECT_EQ(arrayFindValueNotEqual(valueValuesCell(list), valueTempInteger(1)), 1);
-    EXPECT_EQ(arrayFindValueEqual(valueValuesCell(list), valueTempAtom(0)), -1);
+    Value list = tempList({tempInteger(1), tempFloat(1)});
+    EXPECT_EQ(arrayFindValueEqual(valueValuesCell(list), tempFloat(1)), 1);
+    EXPECT_EQ(arrayFindValueNotEqual(valueValuesCell(list), tempInteger(1)), 1);
+    EXPECT_EQ(arrayFindValueEqual(valueValuesCell(list), tempAtom(0)), -1);
 }
 
 TEST_F(OperatorEqualityTest, VectorArrayCopy) {
     Value source = tempVectors({{1, 2, 3, 4}, {5, 6, 7, 8}});
-    Value other = valueTempVectorsFrom(valueTypedCell<Vector4>(source));
-    Value target = valueTempVectorsFrom(valueTypedCell<Vector4>(source));
+    Value other = tempVectorsFrom(valueTypedCell<Vector4>(source));
+    Value target = tempVectorsFrom(valueTypedCell<Vector4>(source));
     arrayCopyVectors(valueTypedCell<Vector4>(source), valueTypedCell<Vector4>(target));
     EXPECT_NE(valueArrayCell(target)->data, valueArrayCell(source)->data);
     valueTypedCell<Vector4>(target)->data[0].x = 9;

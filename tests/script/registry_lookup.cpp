@@ -7,6 +7,7 @@
 #include "script/builtin_registry.h"
 #include "script/call_record.h"
 #include "script/method_tables.h"
+#include "script/temporaries.h"
 #include "script/value.h"
 #include "script/variable_set.h"
 
@@ -149,7 +150,7 @@ TEST(BuiltinRegistry, FixedHandlersAnswerAsDocumented) {
     };
     for (const Case& c : cases) {
         CallRecord record{};
-        Value arg = valueTempAtom(atomIntern("desk"));
+        Value arg = tempAtom(atomIntern("desk"));
         SharedArray<Value>* args = tempValueArray(1);
         args->data[0] = arg;
         record.args = *args;

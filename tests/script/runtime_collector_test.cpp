@@ -2,6 +2,7 @@
 // and gets "purge" from the purge.
 #include "object_test_support.h"
 #include "script/runtime.h"
+#include "script/temporaries.h"
 #include "script/variable_set.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST_F(Collector, WhatNoRootReachesIsCollected) {
     *valueHandleCell(global("G", typeReference)) = n[5]->handle;
     addKid(n[5], n[6]);
     bag(n[2], n[7]);
-    Value temp = valueTempReference();  // a temporary still in use
+    Value temp = tempReference();  // a temporary still in use
     *valueHandleCell(temp) = n[8]->handle;
     Value h = global("H", typeReference);
     *valueHandleCell(h) = n[9]->handle;
@@ -148,7 +149,7 @@ TEST_F(Collector, GlobalArraysAndRootValuesKeepTheirInstances) {
     valueArrayResizeFresh(valueValuesCell(bagGlobal), 1);
     valueValuesCell(bagGlobal)->data[0] = nested;  // an ARRAY inside an ARRAY
     runtimeHooks.engineOwnerRoots = [] {
-        Value held = valueTempReferences();
+        Value held = tempReferences();
         *arrayPushInt(*valueTypedCell<uint32_t>(held)) = instanceFindNoCreate(3, A("node"))->handle;
         collectorRootValue(held);
     };

@@ -15,6 +15,7 @@
 #include "script/module.h"
 #include "script/runtime.h"
 #include "script/statement_compiler.h"
+#include "script/temporaries.h"
 #include "script/timed_calls.h"
 
 namespace {
@@ -122,7 +123,7 @@ END
     std::vector<std::string> frames(int32_t n) {
         for (int32_t i = 0; i < n; i++) {
             frameNumber++;
-            tempValuesReset();
+            tempReset();
             queueService();
         }
         std::vector<std::string> out = queueLog;
@@ -140,7 +141,7 @@ TEST_F(TimedCalls, DelaysRepeatsAndResults) {
                               "10 MAIN:clock#1 'every'"}));
     queueClear();
 
-    queue("tick", 0, {c}, {valueTempInteger(7)});  // no result: again every frame
+    queue("tick", 0, {c}, {tempInteger(7)});  // no result: again every frame
     EXPECT_EQ(frames(3), (Log{"11 MAIN:clock#1 'tick' 7", "12 MAIN:clock#1 'tick' 7", "13 MAIN:clock#1 'tick' 7"}));
     queueClear();
 
@@ -151,7 +152,7 @@ TEST_F(TimedCalls, DelaysRepeatsAndResults) {
 
 TEST_F(TimedCalls, PauseKeepsTheTimeLeft) {
     ScriptObject* c = clock();
-    queue("tick", 300, {c}, {valueTempAtom(A("a"))});
+    queue("tick", 300, {c}, {tempAtom(A("a"))});
     frames(1);  // 200 left
     queuePauseAll(true);
     EXPECT_EQ(frames(5), Log{});
@@ -198,7 +199,7 @@ TEST_F(TimedCalls, OrderArgumentsAndCallsThatQueue) {
     ScriptObject* a = clock();
     ScriptObject* b = clock();
     ScriptObject* mute = instanceCreate(A("mute"), true);  // no branch: no entry
-    Value list = valueTempIntegers();
+    Value list = tempIntegers();
     for (int32_t i : {1, 2}) *arrayPushInt(*valueTypedCell<int32_t>(list)) = i;
     queue("tick", 0, {a, mute, nullptr, b}, {list});
     ASSERT_EQ(queueLength(), 2);
@@ -207,7 +208,7 @@ TEST_F(TimedCalls, OrderArgumentsAndCallsThatQueue) {
     EXPECT_EQ(first->arguments, first->next->arguments);
     EXPECT_EQ(first->arguments->owners, 2);
     queue("spawn", 0, {b});  // the newest call runs first
-    tempValuesReset();  // the arguments outlive the temporaries they came from
+    tempReset();  // the arguments outlive the temporaries they came from
     EXPECT_EQ(frames(1), (Log{"1 MAIN:clock#2 'spawn'", "1 MAIN:clock#1 'tick' [1 2]", "1 MAIN:clock#2 'tick' [1 2]"}));
     // The entry the spawn queued waits for the next pass, and runs first.
     EXPECT_EQ(frames(1)[0], "2 MAIN:clock#2 'tick' 'late'");
@@ -252,19 +253,19 @@ TEST_F(TimedCalls, QueueBuiltinsReadTheirArgumentsByType) {
         record.caller = a->handle;
         handler(&record);
     };
-    auto atom = [](const char* name) { return valueTempAtom(A(name)); };
+    auto atom = [](const char* name) { return tempAtom(A(name)); };
     auto both = [&] {
-        Value v = valueTempReferences();
+        Value v = tempReferences();
         for (ScriptObject* o : {a, b}) *arrayPushInt(*valueTypedCell<uint32_t>(v)) = o->handle;
         return v;
     };
-    call(builtinQueue, {valueTempInteger(9), atom("tick"), valueTempInteger(0), atom("x")});  // tag, on the caller
+    call(builtinQueue, {tempInteger(9), atom("tick"), tempInteger(0), atom("x")});  // tag, on the caller
     ASSERT_EQ(queueLength(), 1);
     EXPECT_EQ(timedCalls.queueHead->tag, 9);
-    call(builtinQueue, {both(), atom("tick"), valueTempInteger(100), valueTempInteger(1), valueTempInteger(2)});
+    call(builtinQueue, {both(), atom("tick"), tempInteger(100), tempInteger(1), tempInteger(2)});
     call(builtinQueue, {atom("tick")});                // no delay: nothing
     call(builtinQueue, {both(), atom("tick")});        // no delay after the targets: nothing
-    call(builtinQueue, {atom("nothing"), valueTempInteger(0)});  // no such branch: nothing
+    call(builtinQueue, {atom("nothing"), tempInteger(0)});  // no such branch: nothing
     EXPECT_EQ(queueLength(), 3);
     EXPECT_EQ(frames(1), (Log{"1 MAIN:clock#1 'tick' 1", "1 MAIN:clock#2 'tick' 1", "1 MAIN:clock#1 'tick' 'x'"}));
 
@@ -274,13 +275,13 @@ TEST_F(TimedCalls, QueueBuiltinsReadTheirArgumentsByType) {
     call(builtinUnpause, {});
     call(builtinPause, {atom("clock"), atom("tick")});
     EXPECT_EQ(frames(1), Log{});
-    call(builtinUnpause, {valueTempInteger(0), atom("tick")});  // by message alone
-    call(builtinUnqueue, {valueTempFloat(1)});                 // another type: nothing
+    call(builtinUnpause, {tempInteger(0), atom("tick")});  // by message alone
+    call(builtinUnqueue, {tempFloat(1)});                 // another type: nothing
     EXPECT_EQ(frames(1).size(), 3u);
     call(builtinUnqueue, {self, atom("tick")});
     EXPECT_EQ(queueLength(), 3);
     EXPECT_EQ(frames(1).size(), 2u);
-    Value classes = valueTempAtoms();
+    Value classes = tempAtoms();
     *arrayPushInt(*valueTypedCell<Atom>(classes)) = A("clock");
     call(builtinUnqueue, {classes});
     EXPECT_EQ(frames(1), Log{});
@@ -294,12 +295,12 @@ TEST_F(TimedCalls, QueuedTargetsAndArgumentsAreRoots) {
     ScriptObject* root = instanceAtOrCreate(0, A("mute"));  // a static instance: the collection runs
     (void)root;
     // An ARRAY argument whose element is a temporary: the queue keeps a copy.
-    Value bag = valueTempArray(2);
-    valueValuesCell(bag)->data[0] = valueTempReference();
+    Value bag = tempArray(2);
+    valueValuesCell(bag)->data[0] = tempReference();
     *valueHandleCell(valueValuesCell(bag)->data[0]) = held->handle;
-    valueValuesCell(bag)->data[1] = valueTempInteger(5);
+    valueValuesCell(bag)->data[1] = tempInteger(5);
     queue("tick", 100, {target}, {bag});
-    tempValuesReset();
+    tempReset();
     instanceCollect();
     for (ScriptObject* o : {target, held}) EXPECT_EQ(o->stateFlags & objectDeleted, 0u) << o->index;
     EXPECT_NE(lost->stateFlags & objectDeleted, 0u);

@@ -4,6 +4,7 @@
 #include "core/limits.h"
 #include "script/conversions.h"
 #include "saved_state_support.h"
+#include "script/temporaries.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
         ChunkStream* r = file.reader();
         std::string out;
         for (Value v : values) {
-            Value fresh = tempValueOfType(v.type);
+            Value fresh = tempOfType(v.type);
             if (v.type == typeArray || v.type == typeInstances || v.type == typeInstance) valueAssign(fresh, v);
             out += (valueRead(r, fresh) ? render(fresh) : "failed") + ";";
         }
@@ -38,27 +39,27 @@ TEST_F(ValueStream, EveryTypeComesBack) {
     ScriptObject* n = instanceCreate(A("node"), true);
     *valueIntegerCell(memberFind(n, A("Hp"))) = 8;
     ScriptObject* ghost = instanceCreate(A("ghost"), true);
-    Value ints = valueTempIntegers();
+    Value ints = tempIntegers();
     for (int32_t i : {1, -2, 3}) *arrayPushInt(*valueTypedCell<int32_t>(ints)) = i;
-    Value vecs = valueTempVectors();
+    Value vecs = tempVectors();
     *arrayPushInt(*valueTypedCell<Vector4>(vecs)) = Vector4{1, 2, 3, 4};
-    Value atoms = valueTempAtoms();
+    Value atoms = tempAtoms();
     *arrayPushInt(*valueTypedCell<Atom>(atoms)) = A("x");
-    Value floats = valueTempFloats();
+    Value floats = tempFloats();
     *arrayPushInt(*valueTypedCell<float>(floats)) = 0.25f;
-    Value list = valueTempReferences();
+    Value list = tempReferences();
     for (ScriptObject* o : {n, ghost, static_cast<ScriptObject*>(nullptr)})
         *arrayPushInt(*valueTypedCell<uint32_t>(list)) = o ? o->handle : 0;
-    Value ref = valueTempReference();
+    Value ref = tempReference();
     *valueHandleCell(ref) = ghost->handle;
-    Value instance = valueTempInstance();
+    Value instance = tempInstance();
     *valueHandleCell(instance) = 12345;
-    Value bag = valueTempArray(1);
-    valueValuesCell(bag)->data[0] = valueTempInteger(1);
-    Value empty = valueTempIntegers();
+    Value bag = tempArray(1);
+    valueValuesCell(bag)->data[0] = tempInteger(1);
+    Value empty = tempIntegers();
 
-    EXPECT_EQ(roundTrip({valueTempInteger(-7), valueTempFloat(1.5f), valueTempVector(1, 2, 3, 4),
-                         valueTempAtom(A("MAIN:GAME")), ints, floats, vecs, atoms, empty, list, ref, instance, bag}),
+    EXPECT_EQ(roundTrip({tempInteger(-7), tempFloat(1.5f), tempVector(1, 2, 3, 4),
+                         tempAtom(A("MAIN:GAME")), ints, floats, vecs, atoms, empty, list, ref, instance, bag}),
               "-7;1.5f;(1 2 3 4);'MAIN:GAME';[1 -2 3];[0.25f];[(1 2 3 4)];['x'];[];"
               "[MAIN:node#1 null null];null;null;[];");
     EXPECT_EQ(memberText(instanceFindNoCreate(1, A("node")), "Hp"), "8");
@@ -75,7 +76,7 @@ TEST_F(ValueStream, CountsAreCheckedBeforeAnythingGrows) {
         streamWriteInts(w, body, 3);
         ASSERT_TRUE(streamFlushClose(w));
         ChunkStream* r = file.reader();
-        Value target = valueTempIntegers();
+        Value target = tempIntegers();
         *arrayPushInt(*valueTypedCell<int32_t>(target)) = 9;
         bool ok = valueRead(r, target);
         streamClose(r);

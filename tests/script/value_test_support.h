@@ -10,6 +10,7 @@
 
 #include "script/conversions.h"
 #include "script/object_services.h"
+#include "script/temporaries.h"
 #include "script/value.h"
 #include "script/variable_set.h"
 
@@ -102,7 +103,7 @@ inline std::string renderValue(Value v, int depth = 0) {
 
 // Array values built in the temporaries.
 inline Value tempInts(std::initializer_list<int32_t> xs) {
-    Value v = valueTempIntegers();
+    Value v = tempIntegers();
     auto* a = valueTypedCell<int32_t>(v);
     arrayPrepare(*a, int32_t(xs.size()));
     int32_t i = 0;
@@ -110,7 +111,7 @@ inline Value tempInts(std::initializer_list<int32_t> xs) {
     return v;
 }
 inline Value tempFloats(std::initializer_list<float> xs) {
-    Value v = valueTempFloats();
+    Value v = tempFloats();
     auto* a = valueTypedCell<float>(v);
     arrayPrepare(*a, int32_t(xs.size()));
     int32_t i = 0;
@@ -118,7 +119,7 @@ inline Value tempFloats(std::initializer_list<float> xs) {
     return v;
 }
 inline Value tempVectors(std::initializer_list<Vector4> xs) {
-    Value v = valueTempVectors();
+    Value v = tempVectors();
     auto* a = valueTypedCell<Vector4>(v);
     arrayPrepare(*a, int32_t(xs.size()));
     int32_t i = 0;
@@ -126,7 +127,7 @@ inline Value tempVectors(std::initializer_list<Vector4> xs) {
     return v;
 }
 inline Value tempHandles(uint32_t type, std::initializer_list<uint32_t> xs) {
-    Value v = tempValueOfType(type);
+    Value v = tempOfType(type);
     auto* a = valueTypedCell<uint32_t>(v);
     arrayPrepare(*a, int32_t(xs.size()));
     int32_t i = 0;
@@ -134,7 +135,7 @@ inline Value tempHandles(uint32_t type, std::initializer_list<uint32_t> xs) {
     return v;
 }
 inline Value tempAtoms(std::initializer_list<Atom> xs) {
-    Value v = valueTempAtoms();
+    Value v = tempAtoms();
     auto* a = valueTypedCell<Atom>(v);
     arrayPrepare(*a, int32_t(xs.size()));
     int32_t i = 0;
@@ -142,13 +143,13 @@ inline Value tempAtoms(std::initializer_list<Atom> xs) {
     return v;
 }
 inline Value tempList(std::initializer_list<Value> xs) {
-    Value v = valueTempArray(int32_t(xs.size()));
+    Value v = tempArray(int32_t(xs.size()));
     int32_t i = 0;
     for (Value x : xs) valueValuesCell(v)->data[i++] = x;
     return v;
 }
 inline Value tempHandle(uint32_t type, uint32_t h) {
-    Value v = tempValueOfType(type);
+    Value v = tempOfType(type);
     *valueHandleCell(v) = h;
     return v;
 }

@@ -1,4 +1,5 @@
 // Type names, aliases, size tables and the primitives on one value.
+#include "script/temporaries.h"
 #include "value_test_support.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST_F(ValueTest, TruthAtomIsInterned) {
 }
 
 TEST_F(ValueTest, ClearZeroesInPlaceAndLeavesSharersIntact) {
-    Value vec = valueTempVector(1, 2, 3, 4);
+    Value vec = tempVector(1, 2, 3, 4);
     valueClear(vec);
     EXPECT_EQ(renderValue(vec), "(0,0,0,0)");
 
@@ -86,7 +87,7 @@ TEST_F(ValueTest, ClearZeroesInPlaceAndLeavesSharersIntact) {
     EXPECT_EQ(*valueHandleCell(ref), 0u);
 
     Value a = tempInts({1, 2, 3});
-    Value b = valueTempIntegersFrom(valueTypedCell<int32_t>(a));
+    Value b = tempIntegersFrom(valueTypedCell<int32_t>(a));
     valueClear(b);
     EXPECT_EQ(renderValue(b), "[]");
     EXPECT_EQ(valueTypedCell<int32_t>(b)->data, nullptr);
@@ -100,7 +101,7 @@ TEST_F(ValueTest, ClearZeroesInPlaceAndLeavesSharersIntact) {
 
 TEST_F(ValueTest, ResizeFreshGivesNoneInNewSlots) {
     SharedArray<Value> values{};
-    Value seven = valueTempInteger(7);
+    Value seven = tempInteger(7);
     valueArrayResizeFresh(&values, 2);
     EXPECT_EQ(values.data[1].type, uint32_t(typeNone));
     EXPECT_EQ(values.data[1].payload, nullptr);

@@ -1,4 +1,5 @@
 // Temporaries and return values: marks, branch rewinds and the per-frame reset.
+#include "script/return_values.h"
 #include "value_test_support.h"
 
 namespace {
@@ -7,10 +8,10 @@ int32_t markCount(const VariableSet& set) { return set.scalarPool->marks.count +
 
 // Overwrites whatever the rewound stretch of both transient sets held.
 void scribble() {
-    for (int i = 0; i < 64; i++) valueTempVector(-9, -9, -9, -9);
+    for (int i = 0; i < 64; i++) tempVector(-9, -9, -9, -9);
     for (int i = 0; i < 16; i++) tempInts({-9, -9});
     branchValuesMark();
-    for (int i = 0; i < 8; i++) returnValueStore(valueTempVector(-7, -7, -7, -7));
+    for (int i = 0; i < 8; i++) returnValueStore(tempVector(-7, -7, -7, -7));
     branchValuesRewind(false);
 }
 
@@ -19,9 +20,9 @@ void scribble() {
 TEST_F(ValueTest, FrameResetReusesCellsAndTheirOwnBlocks) {
     Value first = tempInts({1, 2, 3});
     void* block = valueTypedCell<int32_t>(first)->data;
-    valueTempInteger(1);
-    tempValuesReset();
-    Value again = valueTempIntegers();
+    tempInteger(1);
+    tempReset();
+    Value again = tempIntegers();
     EXPECT_EQ(again.payload, first.payload);
     EXPECT_EQ(valueTypedCell<int32_t>(again)->data, block);
     EXPECT_EQ(valueTypedCell<int32_t>(again)->count, 0);
@@ -31,8 +32,8 @@ TEST_F(ValueTest, ReusedTemporaryLeavesASharingVariableAlone) {
     Value var = variableSetAdd(&scriptGlobals, atomIntern("shares"), typeIntegers);
     Value temp = tempInts({4, 5});
     valueToIntegers(valueTypedCell<int32_t>(var), temp);  // shares the temporary's block
-    tempValuesReset();
-    Value reused = valueTempIntegers();
+    tempReset();
+    Value reused = tempIntegers();
     ASSERT_EQ(reused.payload, temp.payload);
     EXPECT_EQ(valueTypedCell<int32_t>(reused)->data, nullptr);
     auto* cell = valueTypedCell<int32_t>(reused);
@@ -42,18 +43,18 @@ TEST_F(ValueTest, ReusedTemporaryLeavesASharingVariableAlone) {
 }
 
 TEST_F(ValueTest, LoopMarksRewindTheTemporaries) {
-    Value before = valueTempInteger(1);
-    tempValuesMark();
-    Value inLoop = valueTempInteger(2);
+    Value before = tempInteger(1);
+    tempMark();
+    Value inLoop = tempInteger(2);
     for (int i = 0; i < 100000; i++) {
-        tempValuesMark();
-        valueTempVector(1, 2, 3, 4);
+        tempMark();
+        tempVector(1, 2, 3, 4);
         tempInts({i});
-        tempValuesRewind();
+        tempRewind();
     }
     EXPECT_EQ(scriptTemporaries.scalarPool->first->next, nullptr) << "one iteration's worth of memory";
-    tempValuesRewind();
-    EXPECT_EQ(valueTempInteger(3).payload, inLoop.payload);
+    tempRewind();
+    EXPECT_EQ(tempInteger(3).payload, inLoop.payload);
     EXPECT_EQ(renderValue(before), "1");
     EXPECT_EQ(markCount(scriptTemporaries), 0);
 }
@@ -61,7 +62,7 @@ TEST_F(ValueTest, LoopMarksRewindTheTemporaries) {
 TEST_F(ValueTest, BranchResultsLiveUntilAnEnclosingRewind) {
     branchValuesMark();  // outer branch
     branchValuesMark();  // inner branch returns an ARRAY of its temporaries
-    Value inner = returnValueStore(tempList({valueTempInteger(5), tempInts({6, 7})}));
+    Value inner = returnValueStore(tempList({tempInteger(5), tempInts({6, 7})}));
     branchValuesRewind(true);
     scribble();
     EXPECT_EQ(renderValue(inner), "[5,[6,7]]");
@@ -76,16 +77,16 @@ TEST_F(ValueTest, BranchResultsLiveUntilAnEnclosingRewind) {
 
     // A branch that keeps no result gives its return cells back.
     branchValuesMark();
-    Value dropped = returnValueStore(valueTempInteger(1));
+    Value dropped = returnValueStore(tempInteger(1));
     branchValuesRewind(false);
     branchValuesMark();
-    EXPECT_EQ(returnValueStore(valueTempInteger(2)).payload, dropped.payload);
+    EXPECT_EQ(returnValueStore(tempInteger(2)).payload, dropped.payload);
     branchValuesRewind(false);
 }
 
 TEST_F(ValueTest, ReturnStoreCopiesEveryType) {
-    Value sources[] = {valueTempInteger(3), valueTempFloat(0.5f), valueTempVector(1, 2, 3, 4),
-                       valueTempAtom(testObjects.heroAtom), tempHandle(typeReference, testObjects.heroHandle),
+    Value sources[] = {tempInteger(3), tempFloat(0.5f), tempVector(1, 2, 3, 4),
+                       tempAtom(testObjects.heroAtom), tempHandle(typeReference, testObjects.heroHandle),
                        tempInts({1}), tempFloats({2}), tempVectors({{1, 1, 1, 1}}), tempAtoms({0}),
                        tempHandles(typeInstances, {testObjects.engineHandle})};
     for (Value s : sources) {
@@ -108,7 +109,7 @@ TEST_F(ValueTest, ReturnStoreCopiesEveryType) {
 TEST_F(ValueTest, FrameResetDropsMarksLeftByUnfinishedBranches) {
     branchValuesMark();
     branchValuesMark();
-    tempValuesReset();
+    tempReset();
     EXPECT_EQ(markCount(scriptTemporaries), 0);
     EXPECT_EQ(markCount(scriptReturnValues), 0);
     EXPECT_EQ(variableSetCount(&scriptTemporaries), 0);
@@ -119,22 +120,22 @@ TEST_F(ValueTest, TemporaryMakersFillTheirCells) {
         Value v;
         const char* want;
     } cases[] = {
-        {valueTempInteger(-4), "-4"},
-        {valueTempFloat(2.5f), "f2.5"},
-        {valueTempAtom(classAtoms.atomTrue), "'TRUE'"},
-        {valueTempVector(1, 2, 3, 4), "(1,2,3,4)"},
-        {valueTempReference(), "null"},
-        {valueTempInstance(), "null"},
-        {valueTempFloats(), "[]"},
-        {valueTempArray(2), "[none,none]"},
-        {tempValueOfType(typeVectors), "[]"},
-        {tempValueOfType(typeNone), "none"},
-        {tempValueOfType(200), "none"},
+        {tempInteger(-4), "-4"},
+        {tempFloat(2.5f), "f2.5"},
+        {tempAtom(classAtoms.atomTrue), "'TRUE'"},
+        {tempVector(1, 2, 3, 4), "(1,2,3,4)"},
+        {tempReference(), "null"},
+        {tempInstance(), "null"},
+        {tempFloats(), "[]"},
+        {tempArray(2), "[none,none]"},
+        {tempOfType(typeVectors), "[]"},
+        {tempOfType(typeNone), "none"},
+        {tempOfType(200), "none"},
     };
     for (const Case& c : cases) EXPECT_EQ(renderValue(c.v), c.want) << c.want;
 
     Value src = tempFloats({1, 2});
-    Value shared = valueTempFloatsFrom(valueTypedCell<float>(src));
+    Value shared = tempFloatsFrom(valueTypedCell<float>(src));
     EXPECT_EQ(valueTypedCell<float>(shared)->data, valueTypedCell<float>(src)->data);
     EXPECT_EQ(memShareCount(valueTypedCell<float>(src)->data), 1);
 }

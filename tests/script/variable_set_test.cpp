@@ -1,6 +1,7 @@
 // Variable sets: members, pools, resets and borrowed pools.
 #include <cstring>
 
+#include "script/temporaries.h"
 #include "value_test_support.h"
 
 namespace {
@@ -37,7 +38,7 @@ TEST_F(VariableSetTest, MembersAreFoundByFirstNameAndNoneAddsNothing) {
     variableSetAdd(&set, b, 14);
     EXPECT_EQ(variableSetCount(&set), 3);
 
-    Value outside = valueTempInteger(4);
+    Value outside = tempInteger(4);
     EXPECT_EQ(variableSetAppend(&set, b, outside).payload, outside.payload);
     EXPECT_EQ(variableSetCount(&set), 4);
 }
@@ -94,7 +95,7 @@ TEST_F(VariableSetTest, ClearFromAndResizeClearValuesAndKeepPools) {
 TEST_F(VariableSetTest, HardResetAndReleaseFreeTheArraysOfThePool) {
     int32_t before = memLiveBlockCount();
     for (int k = 0; k < 20; k++) valueAssign(variableSetAdd(&set, atomIntern("a"), typeFloats), tempFloats({1, 2, 3}));
-    tempValuesReset();
+    tempReset();
     variableSetResetSoft(&set);
     // A soft reset keeps the blocks in their cells for reuse.
     int32_t kept = memLiveBlockCount();
@@ -132,7 +133,7 @@ TEST_F(VariableSetTest, AllocCopyFillsAFreshCellWithoutAppending) {
     EXPECT_EQ(variableSetCount(&set), 0);
     EXPECT_TRUE(variableSetOwnsCell(&set, copy.payload));
 
-    Value list = variableSetAllocCopy(&set, tempList({valueTempInteger(8)}));
+    Value list = variableSetAllocCopy(&set, tempList({tempInteger(8)}));
     EXPECT_TRUE(variableSetOwnsCell(&set, valueValuesCell(list)->data[0].payload));
     EXPECT_EQ(variableSetAllocCopy(&set, Value{typeNone, nullptr}).type, uint32_t(typeNone));
 }

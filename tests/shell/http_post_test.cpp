@@ -17,6 +17,7 @@
 #include "script/builtins_text.h"
 #include "script/call_record.h"
 #include "script/script_object.h"
+#include "script/temporaries.h"
 #include "script/value.h"
 #include "script/variable_set.h"
 #include "shell/http_post.h"
@@ -129,7 +130,7 @@ struct HttpPost : ::testing::Test {
     }
     void TearDown() override {
         object->destroy(objectDestroyFree);
-        tempValuesReset();
+        tempReset();
     }
     void memberInteger(const char* name, int32_t x) {
         *valueIntegerCell(variableSetAdd(&object->members, atomIntern(name), typeInteger)) = x;
@@ -144,7 +145,7 @@ struct HttpPost : ::testing::Test {
         for (size_t i = 0; i < text.size(); i++) a->data[i] = static_cast<signed char>(text[i]);
     }
     static Value text(const std::string& s) {
-        Value v = valueTempIntegers();
+        Value v = tempIntegers();
         auto* a = static_cast<SharedArray<int32_t>*>(v.payload);
         arrayInit(*a, int32_t(s.size()));
         for (size_t i = 0; i < s.size(); i++) a->data[i] = static_cast<signed char>(s[i]);
@@ -152,13 +153,13 @@ struct HttpPost : ::testing::Test {
     }
     // "kavoPostObject" as a script calls it; the answer's elements.
     std::vector<int32_t> post(const std::string& address, uint32_t target, int32_t timeout = 0) {
-        Value reference = valueTempReference();
+        Value reference = tempReference();
         *static_cast<uint32_t*>(reference.payload) = target;
         CallRecord record{};
         SharedArray<Value>* args = tempValueArray(3);
         args->data[0] = text(address);
         args->data[1] = reference;
-        args->data[2] = valueTempInteger(timeout);
+        args->data[2] = tempInteger(timeout);
         record.args = *args;
         BuiltinHandler handler = scriptProviderBuiltin("kavoPostObject");
         EXPECT_NE(handler, nullptr);

@@ -20,6 +20,7 @@
 #include "data/vfs.h"
 #include "script/call_record.h"
 #include "script/hooks.h"
+#include "script/temporaries.h"
 #include "script/value.h"
 #include "script/variable_set.h"
 #include "shell/install.h"
@@ -146,7 +147,7 @@ struct SoundFolder {
     }
     ~SoundFolder() {
         soundShutdown();
-        tempValuesReset();
+        tempReset();
         vfsSetCurrentDir(oldCwd.c_str());
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
@@ -222,18 +223,18 @@ struct Call {
     }
 };
 
-inline Value argInt(int32_t x) { return valueTempInteger(x); }
-inline Value argFloat(float x) { return valueTempFloat(x); }
-inline Value argAtom(const char* name) { return valueTempAtom(atomIntern(name)); }
+inline Value argInt(int32_t x) { return tempInteger(x); }
+inline Value argFloat(float x) { return tempFloat(x); }
+inline Value argAtom(const char* name) { return tempAtom(atomIntern(name)); }
 inline Value argInstance(uint32_t handle) {
-    Value v = valueTempInstance();
+    Value v = tempInstance();
     *static_cast<uint32_t*>(v.payload) = handle;
     return v;
 }
 
 // An INTEGERS temporary of n elements, all of one value.
 inline Value argIntegers(int32_t n, int32_t value) {
-    Value v = valueTempIntegers();
+    Value v = tempIntegers();
     auto* a = static_cast<SharedArray<int32_t>*>(v.payload);
     arrayInit(*a, n);
     for (int32_t i = 0; i < n; i++) a->data[i] = value;
