@@ -8,7 +8,7 @@
 static void sharedArrayPush(benchmark::State& state) {
     for (auto _ : state) {
         SharedArray<int32_t> a;
-        for (int32_t i = 0; i < 10000; i++) *arrayPushInt(a) = i;
+        for (int32_t i = 0; i < 10000; i++) *arrayGrow(a, 1) = i;
         benchmark::DoNotOptimize(a.data);
         arrayRelease(a);
     }

@@ -45,7 +45,7 @@ void* arenaAllocSlow(Arena* arena, int32_t size) {
 }
 
 ArenaMark arenaMark(Arena* arena) {
-    ArenaMark* mark = arrayPushIntSlot(arena->marks);
+    ArenaMark* mark = arrayGrow(arena->marks, 1);
     mark->chunk = arena->current;
     mark->used = arena->current->used;
     return *mark;

@@ -61,7 +61,7 @@ void atomTableInit() {
     }
     atomTable.namePool = arenaCreate(12);
     auto* empty = static_cast<const char*>(arenaAlloc(atomTable.namePool, 1));
-    *arrayPushIntSlot(atomTable.names) = empty;
+    *arrayGrow(atomTable.names, 1) = empty;
 }
 
 static void atomTableReady() {
@@ -86,9 +86,9 @@ Atom atomIntern(const char* text) {
     if (index > ~atomZoneBit) memFatal("atom table full", 0);
     auto* copy = static_cast<char*>(arenaAlloc(t.namePool, size));
     memcpy(copy, text, size_t(size));
-    *arrayPushIntSlot(t.names) = copy;
+    *arrayGrow(t.names, 1) = copy;
     Atom atom = Atom(index | (memchr(text, ':', length) ? atomZoneBit : 0));
-    *arrayPushIntSlot(t.buckets[atomBucketOf(text)]) = AtomEntry{atom, copy};
+    *arrayGrow(t.buckets[atomBucketOf(text)], 1) = AtomEntry{atom, copy};
     t.index[i] = AtomSlot{hash, atom};
     return atom;
 }

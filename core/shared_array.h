@@ -2,8 +2,7 @@
 // Shared copy-on-write arrays: {data, count} on a managed block. Copies share
 // the block and count owners in its share count; an owner that changes the
 // contents makes the block its own first. Element sizes come from sizeof, so
-// one template serves integers, floats, atoms, handles, Values and vectors;
-// the width-named operations (Ints, Values, Vectors) are the same templates.
+// one template serves integers, floats, atoms, handles, Values and vectors.
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -75,13 +74,6 @@ inline T* arrayResizeUnique(SharedArray<T>& a, int32_t count) {
     a.data = static_cast<T*>(a.data ? memResize(a.data, bytes) : memAllocDefault(bytes));
     return a.data;
 }
-template <typename T>
-inline T* memResizeUniqueInts(SharedArray<T>& a, int32_t count) { return arrayResizeUnique(a, count); }
-template <typename T>
-inline T* memResizeUniqueValues(SharedArray<T>& a, int32_t count) { return arrayResizeUnique(a, count); }
-template <typename T>
-inline T* cellArrayRealloc(SharedArray<T>& a, int32_t count) { return arrayResizeUnique(a, count); }
-inline uint8_t* memResizeUniqueBytes(ByteBuffer& b, int32_t length) { return arrayResizeUnique(b, length); }
 
 // A writable block of its own for the record, with count elements allocated.
 template <typename T>
@@ -104,11 +96,6 @@ inline void arrayInit(SharedArray<T>& a, int32_t count) {
     a.data = arrayAllocBlock<T>(count);
     a.count = count;
 }
-template <typename T>
-inline void arrayInitInts(SharedArray<T>& a, int32_t count) { arrayInit(a, count); }
-template <typename T>
-inline void arrayInitVectors(SharedArray<T>& a, int32_t count) { arrayInit(a, count); }
-inline void byteBufferAlloc(ByteBuffer& b, int32_t count) { arrayInit(b, count); }
 
 // Deep copy: the target gets a block of its own holding the source's elements.
 template <typename T>
@@ -122,19 +109,12 @@ inline void arrayCopy(const SharedArray<T>& source, SharedArray<T>& target) {
     if (n > 0) memcpy(static_cast<void*>(target.data), from, size_t(n) * sizeof(T));
     if (from && memRelease(from)) memFree(from);
 }
-template <typename T>
-inline void arrayCopyInts(const SharedArray<T>& source, SharedArray<T>& target) { arrayCopy(source, target); }
-inline void bufferCopy(const ByteBuffer& source, ByteBuffer& target) { arrayCopy(source, target); }
 
 template <typename T>
 inline void arrayMakeUnique(SharedArray<T>& a) {
     if (a.data && memShareCount(a.data) == 0) return;
     arrayOwnBlock(a, a.count, true);
 }
-template <typename T>
-inline void arrayMakeUniqueInts(SharedArray<T>& a) { arrayMakeUnique(a); }
-template <typename T>
-inline void arrayMakeUniqueVectors(SharedArray<T>& a) { arrayMakeUnique(a); }
 
 // Writable block of count elements; a shared block's contents are not carried over.
 template <typename T>
@@ -142,10 +122,6 @@ inline void arrayPrepare(SharedArray<T>& a, int32_t count) {
     arrayOwnBlock(a, count, false);
     a.count = count;
 }
-template <typename T>
-inline void arrayPrepareInts(SharedArray<T>& a, int32_t count) { arrayPrepare(a, count); }
-template <typename T>
-inline void arrayPrepareVectors(SharedArray<T>& a, int32_t count) { arrayPrepare(a, count); }
 
 // Storage is touched only when growing; new elements are not initialised.
 template <typename T>
@@ -156,13 +132,10 @@ inline void arrayResize(SharedArray<T>& a, int32_t count) {
     }
     a.count = count;
 }
-template <typename T>
-inline void arrayResizeInts(SharedArray<T>& a, int32_t count) { arrayResize(a, count); }
-template <typename T>
-inline void arrayResizeValues(SharedArray<T>& a, int32_t count) { arrayResize(a, count); }
 
+// Resizes the block to count elements whether it grows or shrinks.
 template <typename T>
-inline void arraySetCountInts(SharedArray<T>& a, int32_t count) {
+inline void arraySetCount(SharedArray<T>& a, int32_t count) {
     int32_t bytes = arrayBytes<T>(count);
     a.data = static_cast<T*>(a.data ? memResizeShared(a.data, bytes) : memAllocDefault(bytes));
     a.count = count;
@@ -179,21 +152,6 @@ inline T* arrayGrow(SharedArray<T>& a, int32_t n) {
     a.count = int32_t(count);
     return a.data + old;
 }
-template <typename T>
-inline T* arrayGrowInts(SharedArray<T>& a, int32_t n) { return arrayGrow(a, n); }
-template <typename T>
-inline T* arrayGrowValues(SharedArray<T>& a, int32_t n) { return arrayGrow(a, n); }
-template <typename T>
-inline T* arrayPushInt(SharedArray<T>& a) { return arrayGrow(a, 1); }
-template <typename T>
-inline T* arrayPushValue(SharedArray<T>& a) { return arrayGrow(a, 1); }
-
-// Push without a share test, for arrays with one owner (registries, tables).
-template <typename T>
-inline T* arrayPushIntSlot(SharedArray<T>& a) {
-    arrayResizeUnique(a, a.count + 1);
-    return a.data + a.count++;
-}
 
 template <typename T>
 inline void arrayAppend(const SharedArray<T>& source, SharedArray<T>& target) {
@@ -205,12 +163,10 @@ inline void arrayAppend(const SharedArray<T>& source, SharedArray<T>& target) {
     memcpy(static_cast<void*>(slot), from, size_t(n) * sizeof(T));
     if (memRelease(from)) memFree(from);
 }
-template <typename T>
-inline void arrayAppendInts(const SharedArray<T>& source, SharedArray<T>& target) { arrayAppend(source, target); }
 
 // Index of the first element with the probe's bit pattern, or -1.
 template <typename T>
-inline int32_t arrayFindInt(const SharedArray<T>& a, T probe) {
+inline int32_t arrayFind(const SharedArray<T>& a, T probe) {
     for (int32_t i = 0; i < a.count; i++)
         if (memcmp(&a.data[i], &probe, sizeof(T)) == 0) return i;
     return -1;
@@ -219,10 +175,10 @@ int32_t arrayFindFloat(const SharedArray<float>& a, float probe);
 int32_t arrayFindVector(const SharedArray<Vector4>& a, const Vector4& probe);
 
 template <typename T>
-inline int32_t arrayAddUniqueInt(SharedArray<T>& a, T probe) {
-    int32_t i = arrayFindInt(a, probe);
+inline int32_t arrayAddUnique(SharedArray<T>& a, T probe) {
+    int32_t i = arrayFind(a, probe);
     if (i >= 0) return i;
-    *arrayPushInt(a) = probe;
+    *arrayGrow(a, 1) = probe;
     return a.count - 1;
 }
 
@@ -234,12 +190,6 @@ inline void arrayRemoveAt(SharedArray<T>& a, int32_t i) {
     if (i < a.count - 1) a.data[i] = a.data[a.count - 1];
     if (i < a.count) a.count--;
 }
-template <typename T>
-inline void arrayRemoveAtInt(SharedArray<T>& a, int32_t i) { arrayRemoveAt(a, i); }
-template <typename T>
-inline void arrayRemoveAtValue(SharedArray<T>& a, int32_t i) { arrayRemoveAt(a, i); }
-template <typename T>
-inline void arrayRemoveAtVector(SharedArray<T>& a, int32_t i) { arrayRemoveAt(a, i); }
 
 void arrayRemoveAllFloat(SharedArray<float>& a, float probe);
 void arrayRemoveAllVector(SharedArray<Vector4>& a, const Vector4& probe);
@@ -256,21 +206,16 @@ inline void arrayEraseRange(SharedArray<T>& a, int32_t f, int32_t n) {
         a.count = f;
     }
 }
-template <typename T>
-inline void arrayEraseRangeInts(SharedArray<T>& a, int32_t f, int32_t n) { arrayEraseRange(a, f, n); }
-template <typename T>
-inline void arrayEraseRangeValues(SharedArray<T>& a, int32_t f, int32_t n) { arrayEraseRange(a, f, n); }
-template <typename T>
-inline void arrayEraseRangeVectors(SharedArray<T>& a, int32_t f, int32_t n) { arrayEraseRange(a, f, n); }
 
 template <typename T>
-inline void arrayFillInts(T value, T* dest, int32_t n) {
+inline void arrayFill(T value, T* dest, int32_t n) {
     for (int32_t i = 0; i < n; i++) dest[i] = value;
 }
 
-// Count 0 with a block of its own (a shared block is left to its other owners).
+// Count 0 with a block of its own: the caller's block shrinks to no elements,
+// a missing one is made, a shared one is left to its other owners.
 template <typename T>
-inline void arrayClearInts(SharedArray<T>& a) {
+inline void arrayClear(SharedArray<T>& a) {
     arrayOwnBlock(a, 0, false);
     a.count = 0;
 }
@@ -319,24 +264,10 @@ inline void arrayFreePair(SharedArray<T>& a) {
     a.data = nullptr;
     a.count = 0;
 }
-template <typename T>
-inline void arrayFreePairKeep(SharedArray<T>& a) { arrayFreePair(a); }
-
-// Empties the array but keeps a block: the caller's own block shrinks to no
-// elements, a missing one is made.
-template <typename T>
-inline void arrayEmptyInts(SharedArray<T>& a) {
-    if (a.data) {
-        arrayResizeUnique(a, 0);
-    } else {
-        a.data = static_cast<T*>(memAllocDefault(0));
-    }
-    a.count = 0;
-}
 
 // Drops one share of the record's block; true when the caller held the last
 // one and must free the block. The record is left as it is.
 template <typename T>
-inline bool blockDropShare(const SharedArray<T>& a) {
+inline bool arrayDropShare(const SharedArray<T>& a) {
     return a.data && memRelease(a.data);
 }

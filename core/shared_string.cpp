@@ -25,8 +25,6 @@ void arrayRelease(SharedString& s) {
     s.size = 0;
 }
 
-void textRelease(SharedString& s) { arrayRelease(s); }
-
 void bytesCopy(const char* text, char* buffer, int32_t n) {
     for (int32_t i = 0; i < n; i++) {
         buffer[i] = text[i];
@@ -286,9 +284,6 @@ void stringListReserve(StringList& list, int32_t n) {
     stringListMove(list, memByteSize(capacity, 1));
 }
 
-// Grows like reserve: items shared with another list stay intact for it.
-void stringListGrow(StringList& list, int32_t n) { stringListReserve(list, n); }
-
 SharedString* stringListPush(StringList& list) {
     if (!list.items) {
         stringListInit(list, list.count + 1);
@@ -299,7 +294,7 @@ SharedString* stringListPush(StringList& list) {
     // copies O(n) slot records in all.
     if (list.count >= list.capacity) {
         int64_t wanted = int64_t(list.count) + 1 + list.count / 2;
-        stringListGrow(list, int32_t(wanted < INT32_MAX ? wanted : INT32_MAX));
+        stringListReserve(list, int32_t(wanted < INT32_MAX ? wanted : INT32_MAX));
     }
     list.count++;
     SharedString* slot = &list.items[list.count - 1];

@@ -26,7 +26,6 @@ inline bool charIsBlank(char c) { return static_cast<signed char>(c) <= 32; }
 void arrayShareAssign(SharedString& target, const SharedString& source);
 void arrayShareInit(SharedString& target, const SharedString& source);
 void arrayRelease(SharedString& s);
-void textRelease(SharedString& s);
 // Copies at most n bytes of the text (up to its NUL) into the buffer.
 void bytesCopy(const char* text, char* buffer, int32_t n);
 
@@ -60,7 +59,6 @@ void stringSplitLines(StringList& list, const SharedString& s);
 void stringListInit(StringList& list, int32_t n);
 // Capacity at least n; keeps the strings and leaves shared items to their other owners.
 void stringListReserve(StringList& list, int32_t n);
-void stringListGrow(StringList& list, int32_t n);
 // Appends one empty string and returns its slot.
 SharedString* stringListPush(StringList& list);
 void stringListRelease(StringList& list);

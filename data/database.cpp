@@ -47,7 +47,7 @@ void listChanged() { databaseList.cachedZoneIndex = -1; }
 bool extensionIs(const char* name, const char* extension) {
     SharedString ext = pathExtension(name);
     bool same = stringEqualsText(extension, ext);
-    textRelease(ext);
+    arrayRelease(ext);
     return same;
 }
 
@@ -65,7 +65,7 @@ DataRecord* readRecordFile(VfsFile* file) {
             record = nullptr;
         }
     }
-    textRelease(text);
+    arrayRelease(text);
     return record;
 }
 
@@ -76,14 +76,14 @@ void importClusterDir(RecordCluster* cluster, VfsDir* dir, int32_t depth) {
         const char* name = vfsDirEntryName(dir, i);
         if (!extensionIs(name, "tme")) continue;
         Atom key = pathBaseNameAtom(name);
-        if (arrayFindInt(cluster->keys, key) >= 0) continue;
+        if (arrayFind(cluster->keys, key) >= 0) continue;
         VfsFile* file = vfsOpenFileAt(dir, i);
         if (!file) continue;
         DataRecord* record = readRecordFile(file);
         vfsReleaseFile(file);
         if (record) {
-            *arrayPushIntSlot(cluster->keys) = key;
-            *arrayPushIntSlot(cluster->entries) = record;
+            *arrayGrow(cluster->keys, 1) = key;
+            *arrayGrow(cluster->entries, 1) = record;
         }
         busySignalRedraw(0);
     }
@@ -97,7 +97,7 @@ void importClusterDir(RecordCluster* cluster, VfsDir* dir, int32_t depth) {
 
 void addStringEntry(Database* db, Atom key, const char* bytes, int32_t length) {
     stringAssignText(length, *stringListPush(db->strings), bytes);
-    *arrayPushIntSlot(db->stringKeys) = key;
+    *arrayGrow(db->stringKeys, 1) = key;
 }
 
 Atom stringKeyOf(const char* line) {
@@ -106,7 +106,7 @@ Atom stringKeyOf(const char* line) {
     stringFromText(rest, key);
     stringCollapseSpaces(key);
     Atom atom = atomIntern(stringChars(key));
-    textRelease(key);
+    arrayRelease(key);
     return atom;
 }
 
@@ -163,8 +163,8 @@ void assignPathUnder(SharedString& target, const VfsDir* folder, DataRecord* row
     SharedString text = fieldText(row, key);
     SharedString path = pathUnder(folder, text);
     arrayShareAssign(target, path);
-    textRelease(path);
-    textRelease(text);
+    arrayRelease(path);
+    arrayRelease(text);
 }
 
 // Values outside 0..255 are combined without masking, as stored data expects.
@@ -219,7 +219,7 @@ RowFlags readFlags(DataRecord* row, const DatabaseAtoms& k) {
 }
 
 void appendDatabase(Database* db, bool isMain) {
-    *arrayPushIntSlot(databaseList.databases) = db;
+    *arrayGrow(databaseList.databases, 1) = db;
     if (isMain) databaseList.mainIndex = databaseList.databases.count - 1;
     listChanged();
 }
@@ -295,13 +295,13 @@ const Database* listed(int32_t index) {
     return index >= 0 && index < databaseList.databases.count ? databaseList.databases.data[index] : nullptr;
 }
 
-int32_t stringIndexIn(const Database* db, Atom key) { return db ? arrayFindInt(db->stringKeys, key) : -1; }
+int32_t stringIndexIn(const Database* db, Atom key) { return db ? arrayFind(db->stringKeys, key) : -1; }
 
 ByteBuffer bytesOf(const SharedString* text) {
     ByteBuffer out;
     int32_t n = text && text->size > 0 ? text->size - 1 : 0;
     if (n > 0) {
-        byteBufferAlloc(out, n);
+        arrayInit(out, n);
         memcpy(out.data, text->text, size_t(n));
     }
     return out;
@@ -332,11 +332,11 @@ void databaseFree(Database* db) {
     databaseClear(db);
     packedClose(db);
     vfsReleaseDir(db->folderDir);
-    textRelease(db->folder);
+    arrayRelease(db->folder);
     arrayRelease(db->flags);
-    textRelease(db->resourceFolder);
-    textRelease(db->saveFolder);
-    textRelease(db->logFolder);
+    arrayRelease(db->resourceFolder);
+    arrayRelease(db->saveFolder);
+    arrayRelease(db->logFolder);
     memHeapFree(db);
 }
 
@@ -377,7 +377,7 @@ void clusterFree(RecordCluster* cluster) {
 // databases are set up, and the atoms interned by then stay as they were.
 bool databaseRowInstalls(const DataRecord* row) {
     SharedArray<Atom> flags = recordAtomsByName(row, atomIntern("Flags"));
-    bool install = flags.count == 0 || arrayFindInt(flags, atomIntern("INSTALL")) >= 0;
+    bool install = flags.count == 0 || arrayFind(flags, atomIntern("INSTALL")) >= 0;
     arrayRelease(flags);
     return install;
 }
@@ -425,7 +425,7 @@ void databaseBuild(Database* db, DataRecord* row) {
     databaseImportSource(stringChars(source), db);
     setBusyColors(kColorScripts);
     dataHooks.modulesCompileAll(stringChars(source));
-    textRelease(source);
+    arrayRelease(source);
     if (db->writePacked) packedWrite(row, db);
 }
 
@@ -459,8 +459,8 @@ void databaseImportSource(const char* sourceFolder, Database* db) {
         importClusterDir(cluster, sub, 0);
         vfsReleaseDir(sub);
         if (cluster->keys.count > 0) {
-            *arrayPushIntSlot(db->clusterNames) = name;
-            *arrayPushIntSlot(db->clusters) = cluster;
+            *arrayGrow(db->clusterNames, 1) = name;
+            *arrayGrow(db->clusters, 1) = cluster;
         } else {
             clusterFree(cluster);
         }
@@ -468,7 +468,7 @@ void databaseImportSource(const char* sourceFolder, Database* db) {
     SharedString strings = vfsDirFilePath(*dir, "String", nullptr);
     vfsReleaseDir(dir);
     databaseImportStrings(stringChars(strings), db);
-    textRelease(strings);
+    arrayRelease(strings);
 }
 
 void clusterImportFolder(RecordCluster* cluster, const char* folder) {
@@ -496,10 +496,10 @@ void databaseImportStrings(const char* folder, Database* db) {
         } else if (bytes.size > 0) {
             *stringListPush(db->strings) = bytes;  // the list takes the read block
             bytes = SharedString{};
-            *arrayPushIntSlot(db->stringKeys) = key;
+            *arrayGrow(db->stringKeys, 1) = key;
             busySignalRedraw(100);
         }
-        textRelease(bytes);
+        arrayRelease(bytes);
     }
     vfsReleaseDir(dir);
 }
@@ -510,13 +510,13 @@ bool sourceFolderWalkable(const VfsDir* dir) { return vfsDirIsPlain(dir); }
 
 DataRecord* clusterFindEntry(const RecordCluster* cluster, Atom key) {
     if (!cluster) return nullptr;
-    int32_t i = arrayFindInt(cluster->keys, key);
+    int32_t i = arrayFind(cluster->keys, key);
     return i >= 0 ? cluster->entries.data[i] : nullptr;
 }
 
 void clusterKeysUnion(SharedArray<Atom>& keys, const RecordCluster* cluster) {
     if (!cluster) return;
-    for (int32_t i = 0; i < cluster->keys.count; i++) arrayAddUniqueInt(keys, cluster->keys.data[i]);
+    for (int32_t i = 0; i < cluster->keys.count; i++) arrayAddUnique(keys, cluster->keys.data[i]);
 }
 
 // ---- The list.
@@ -574,7 +574,7 @@ SharedArray<Atom> databaseFlagsAt(int32_t index) {
 
 RecordCluster* databaseCluster(const Database* db, Atom cluster) {
     if (!db) return nullptr;
-    int32_t i = arrayFindInt(db->clusterNames, cluster);
+    int32_t i = arrayFind(db->clusterNames, cluster);
     return i >= 0 ? db->clusters.data[i] : nullptr;
 }
 

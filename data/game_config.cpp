@@ -71,9 +71,9 @@ SharedString userName() {
         }
         name = collapsedName(line);
     }
-    textRelease(text);
+    arrayRelease(text);
     if (stringLength(name) == 0) {
-        textRelease(name);
+        arrayRelease(name);
         name = loginName();
     }
     return name;
@@ -84,7 +84,7 @@ void gameConfigOpenFolders() {
     VfsDir* root = vfsOpenDir(nullptr, ">");
     gameConfig.rootFolder = root;
     if (stringLength(gameConfig.userName) == 0) {
-        textRelease(gameConfig.userName);
+        arrayRelease(gameConfig.userName);
         gameConfig.userName = userName();
     }
     VfsDir* user = nullptr;
@@ -93,7 +93,7 @@ void gameConfigOpenFolders() {
         stringFromText("Users/", inUsers);
         stringAppendText(stringChars(gameConfig.userName), inUsers);
         user = vfsOpenDirIn(root, stringChars(inUsers));
-        textRelease(inUsers);
+        arrayRelease(inUsers);
     }
     if (!user) {
         user = root;
@@ -127,7 +127,7 @@ void databaseStartup(Atom gameName) {
     if (gameConfig.mainConfigRead) dropDatabaseFlags(main);
     SharedString path = gameConfigPath();
     if (path.size > 0) recordReadText(stringChars(path), main, mergeReset, false);
-    textRelease(path);
+    arrayRelease(path);
     settingsSelectScratch();
 }
 
@@ -139,13 +139,13 @@ SharedString gameConfigPath() {
 bool gameConfigSave() {
     SharedString path = gameConfigPath();
     bool ok = path.size > 0 && recordWriteText(stringChars(path), settingsMain());
-    textRelease(path);
+    arrayRelease(path);
     return ok;
 }
 
 void gameConfigReset() {
     releaseFolders();
-    textRelease(gameConfig.userName);
+    arrayRelease(gameConfig.userName);
     gameConfig.mainConfigRead = false;
     gameConfig.gameName = 0;
 }

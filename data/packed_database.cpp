@@ -146,7 +146,7 @@ void databaseWritePacked(DataRecord* row, Database* db) {
     vfsReleaseDir(folder);
     if (path.size == 0) return;
     ChunkStream* stream = streamCreate(stringChars(path));
-    textRelease(path);
+    arrayRelease(path);
     setStreamOptions(stream, row);
     DataRecord empty;
     DataRecord* config = settingsCurrent() ? settingsCurrent() : &empty;
@@ -165,7 +165,7 @@ bool packedOpenConfig(Database* db) {
     SharedString path = packedPath(*db->folderDir, db->name);
     bool present = path.size > 0 && vfsFileExists(nullptr, stringChars(path));
     ChunkStream* stream = present ? streamOpenPath(stringChars(path)) : nullptr;
-    textRelease(path);
+    arrayRelease(path);
     if (!stream) return false;
     DataRecord* target = settingsCurrent();
     if (target && recordReadBinary(stream, target)) {
@@ -183,7 +183,7 @@ bool packedOpenConfig(Database* db) {
 static void packedReportDamage(const Database* db, const char* what) {
     SharedString path = packedPath(*db->folderDir, db->name);
     std::string line = std::string("tolmi: packed file ") + stringChars(path) + ": " + what + "\n";
-    textRelease(path);
+    arrayRelease(path);
     logSinkWriteText(line.c_str(), &scriptLog);
     fputs(line.c_str(), stderr);
 }

@@ -67,7 +67,7 @@ VfsPath& pathParse(VfsPath& out, const char* text, const VfsDir* base) {
         if (base) {
             SharedString dirPath = vfsDirPath(*base);
             folder = stringChars(dirPath);
-            textRelease(dirPath);
+            arrayRelease(dirPath);
         } else if (p.device) {
             folder = stringChars(p.device->currentFolder);
         }
@@ -117,7 +117,7 @@ SharedString pathBaseName(const char* text) {
 Atom pathBaseNameAtom(const char* text) {
     SharedString base = pathBaseName(text);
     Atom atom = atomIntern(stringChars(base));
-    textRelease(base);
+    arrayRelease(base);
     return atom;
 }
 

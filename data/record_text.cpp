@@ -221,7 +221,7 @@ void mergeRow(MergeState& s, Atom type, Atom name) {
     } else if (s.mode == mergeIgnore) {
         return;
     } else if (s.mode == mergeReset) {
-        arrayClearInts(s.record->rowFields.items[row]);
+        arrayClear(s.record->rowFields.items[row]);
         appendFields(s, row);
     } else if (s.mode == mergeOverwrite) {
         overwriteFields(s, row);
@@ -281,7 +281,7 @@ void rowTextInto(const TextAtoms& k, const DataRecord* record, Atom type, Atom n
             } else {
                 SharedString text = recordValueText(record, field, i);
                 line += stringChars(text);
-                textRelease(text);
+                arrayRelease(text);
             }
         }
         linesPushText(out, line);
@@ -314,7 +314,7 @@ StringList recordTextLines(const char* text, int64_t length) {
 StringList recordReadLines(const char* path) {
     SharedString text = readWholeFile(path);
     StringList lines = recordTextLines(stringChars(text), text.size > 0 ? text.size - 1 : 0);
-    textRelease(text);
+    arrayRelease(text);
     return lines;
 }
 

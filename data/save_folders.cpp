@@ -32,7 +32,7 @@ SharedString folderText(const VfsDir* folder) {
 SharedString zoneFolder(Atom which) {
     SharedString folder = databaseFolder(zoneCurrentIndex(dataHooks.saveCurrentZone()), which);
     if (stringLength(folder) > 0) return folder;
-    textRelease(folder);
+    arrayRelease(folder);
     bool saves = which == saveAtoms().save;
     return folderText(saves && gameConfig.userFolder ? gameConfig.userFolder : gameConfig.rootFolder);
 }
@@ -61,7 +61,7 @@ SharedString savePath(Atom name) {
     if (!pathIsPlainName(text) || !pathIsPlainName(atomName(saveExtension()))) return SharedString{};
     SharedString folder = saveDir();
     SharedString path = pathJoin(stringChars(folder), text, atomName(saveExtension()));
-    textRelease(folder);
+    arrayRelease(folder);
     return path;
 }
 
@@ -75,11 +75,11 @@ void saveSetVersionRange(int32_t lowest, int32_t highest) {
 ChunkStream* saveCreate(Atom name) {
     SharedString path = savePath(name);
     if (stringLength(path) == 0) {
-        textRelease(path);
+        arrayRelease(path);
         return nullptr;
     }
     ChunkStream* stream = streamCreate(stringChars(path));
-    textRelease(path);
+    arrayRelease(path);
     const SaveAtoms& k = saveAtoms();
     streamSetOption(stream, k.huffman);
     streamSetOption(stream, k.dictionary);
@@ -95,11 +95,11 @@ ChunkStream* saveCreate(Atom name) {
 ChunkStream* saveOpen(Atom name) {
     SharedString path = savePath(name);
     if (stringLength(path) == 0 || !vfsFileExists(nullptr, stringChars(path))) {
-        textRelease(path);
+        arrayRelease(path);
         return nullptr;
     }
     ChunkStream* stream = streamOpenPath(stringChars(path));
-    textRelease(path);
+    arrayRelease(path);
     int32_t version = 0;
     if (!streamReadInts(stream, &version, 1) || version < saveFolders.versionLowest ||
         version > saveFolders.versionHighest) {
@@ -116,25 +116,25 @@ void saveDelete(Atom name) {
         if (file && !vfsFileIsOpen(file)) vfsFileDelete(file);
         vfsReleaseFile(file);
     }
-    textRelease(path);
+    arrayRelease(path);
 }
 
 SharedArray<Atom> saveList() {
     SharedArray<Atom> names;
     SharedString folder = saveDir();
     VfsDir* dir = vfsOpenDir(nullptr, stringChars(folder));
-    textRelease(folder);
+    arrayRelease(folder);
     if (dir && vfsDirList(dir)) {
         Atom extension = saveExtension();
         for (int32_t i = 0, n = vfsDirEntryCount(dir); i < n; i++) {
             const char* entry = vfsDirEntryName(dir, i);
             SharedString ext = pathExtension(entry);
             bool match = atomIntern(stringChars(ext)) == extension;
-            textRelease(ext);
+            arrayRelease(ext);
             if (!match) continue;
             SharedString base = pathBaseName(entry);
             *arrayGrow(names, 1) = atomIntern(stringChars(base));
-            textRelease(base);
+            arrayRelease(base);
         }
     }
     // The listing is cached in the record; letting go of it lets the next

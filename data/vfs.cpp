@@ -131,8 +131,8 @@ VfsDevice::VfsDevice(const char* name) : nameAtom(atomIntern(name)) {}
 VfsDevice::~VfsDevice() = default;
 
 void VfsDevice::deviceDestroy(bool freeDevice) {
-    textRelease(root);
-    textRelease(currentFolder);
+    arrayRelease(root);
+    arrayRelease(currentFolder);
     if (freeDevice) delete this;
 }
 
@@ -217,10 +217,10 @@ void vfsPathAssign(VfsPath& target, const VfsPath& source) {
 }
 
 void vfsPathRelease(VfsPath& path) {
-    textRelease(path.drive);
-    textRelease(path.folder);
-    textRelease(path.name);
-    textRelease(path.prefix);
+    arrayRelease(path.drive);
+    arrayRelease(path.folder);
+    arrayRelease(path.name);
+    arrayRelease(path.prefix);
 }
 
 SharedString vfsDirPath(const VfsPath& dir) {
@@ -437,7 +437,7 @@ bool vfsCommit(const char* text) {
     stringFromText(text, name);
     stringCollapseSpaces(name);
     VfsDevice* device = vfsFindDevice(stringChars(name));
-    textRelease(name);
+    arrayRelease(name);
     return device && device->deviceCommitAll();
 }
 
@@ -459,8 +459,8 @@ bool vfsSetCurrentDir(const char* text) {
             std::swap(device->root, oldRoot);
             std::swap(device->currentFolder, oldFolder);
         }
-        textRelease(oldRoot);
-        textRelease(oldFolder);
+        arrayRelease(oldRoot);
+        arrayRelease(oldFolder);
     }
     vfsPathRelease(path);
     return ok;
@@ -497,7 +497,7 @@ bool readWholeFileLines(const char* text, StringList& lines) {
     SharedString all = readWholeFile(text);
     stringSplitLines(lines, all);
     bool ok = all.size > 0;
-    textRelease(all);
+    arrayRelease(all);
     return ok;
 }
 

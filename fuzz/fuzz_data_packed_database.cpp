@@ -26,7 +26,7 @@ static void walkRecord(DataRecord* r) {
                 recordValueAtom(r, field, k);
             }
             SharedString text = recordFieldText(r, c);
-            textRelease(text);
+            arrayRelease(text);
         }
     }
 }

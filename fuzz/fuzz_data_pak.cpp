@@ -19,7 +19,7 @@ int32_t walk(VfsDir* dir, int32_t depth) {
         if (VfsFile* file = vfsOpenFileAt(dir, i)) {
             SharedString all = vfsReadAll(file);
             seen += all.size;
-            textRelease(all);
+            arrayRelease(all);
             vfsReleaseFile(file);
         }
         if (VfsDir* sub = vfsOpenDirAt(dir, i)) {

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The compile makes the file-name string afresh without dropping the old
     // one; dropping it here keeps each input's allocations balanced, so
     // libFuzzer keeps checking every input for leaks.
-    textRelease(compilerState.fileName);
+    arrayRelease(compilerState.fileName);
     modulesInstallBatch(module);
     Atom names[] = {module->qualifiedName};
     BranchTable* table = branchTableNew(names, 1);

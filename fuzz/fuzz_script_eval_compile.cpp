@@ -86,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bytes in{data, size};
     SharedArray<Atom> params;
     int32_t paramCount = in.byte() % 4;
-    for (int32_t i = 0; i < paramCount; i++) *arrayPushInt(params) = in.name();
+    for (int32_t i = 0; i < paramCount; i++) *arrayGrow(params, 1) = in.name();
     SharedArray<Value> values;
-    while (in.more() && values.count < 4096) *arrayPushValue(values) = valueFrom(in);
+    while (in.more() && values.count < 4096) *arrayGrow(values, 1) = valueFrom(in);
     EvalProgram* program = evalNew();
     compileEvalFromValues(program, params, values.data, values.count);
     evalFree(program);

@@ -66,8 +66,8 @@ void pluginChainRun(uint32_t firstPlugin, int32_t x, int32_t y, bool post) {
     originSet(x, y);
     SharedArray<uint32_t> seen;
     for (uint32_t handle = firstPlugin; PluginObject* plugin = pluginObjectGet(handle);) {
-        if (arrayFindInt(seen, handle) >= 0) break;  // a cycle through Next
-        *arrayPushInt(seen) = handle;
+        if (arrayFind(seen, handle) >= 0) break;  // a cycle through Next
+        *arrayGrow(seen, 1) = handle;
         objectCallBranchNoArgs(post ? plugin->renderPostCallback : plugin->renderCallback, handle);
         // The callback may have destroyed the plugin.
         plugin = pluginObjectGet(handle);

@@ -20,7 +20,7 @@ Brush defaultBrush = {{1, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr}, 0, 0, nu
 
 static void keywordListBuild(SharedArray<Atom>& list, std::initializer_list<const char*> words) {
     arrayRelease(list);
-    for (const char* w : words) *arrayPushIntSlot(list) = atomIntern(w);
+    for (const char* w : words) *arrayGrow(list, 1) = atomIntern(w);
 }
 
 void brushKeywordsBuild() {
@@ -43,7 +43,7 @@ void brushKeywordsFree() {
 
 int32_t keywordValue(const SharedArray<Atom>& list, Atom keyword, int32_t offset, int32_t fallback) {
     if (!keyword) return fallback;
-    int32_t i = arrayFindInt(list, keyword);
+    int32_t i = arrayFind(list, keyword);
     return i >= 0 ? i + offset : fallback;
 }
 

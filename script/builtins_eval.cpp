@@ -43,7 +43,7 @@ void builtinEval(CallRecord* record) {
     int32_t n = builtinArgCount(record);
     program->name = n >= 2 ? callArgAtom(0, record) : 0;
     program->paramNames = n >= 2 ? callArgAtoms(1, record) : callArgAtoms(0, record);
-    *arrayPushIntSlot(evalProgramList.programs) = program;
+    *arrayGrow(evalProgramList.programs, 1) = program;
     callResultInteger(record, evalProgramList.programs.count);
 }
 

@@ -267,7 +267,7 @@ void builtinQueue(CallRecord* record) {
         targets = callArgReferences(0, record);
         at = 1;
     } else if (uint32_t self = handleLive(record->caller)) {
-        *arrayPushInt(targets) = self;
+        *arrayGrow(targets, 1) = self;
     }
     int32_t tag = 0;
     if (at < n && callArg(at, record).type == typeInteger) tag = callArgInteger(at++, record);

@@ -284,7 +284,7 @@ void builtinLopen(CallRecord* record) {
     } else {
         logSinkSetFile(&scriptLog, stringChars(path));
     }
-    textRelease(path);
+    arrayRelease(path);
 }
 
 void builtinLprint(CallRecord* record) { logPrintArgs(record); }

@@ -36,7 +36,7 @@ static Value recordResult(const CallRecord* record) {
 
 BranchTable* branchTableNew(const Atom* moduleNames, int32_t count) {
     BranchTable* table = static_cast<BranchTable*>(memHeapAllocZero(sizeof(BranchTable)));
-    for (int32_t i = 0; i < count; i++) *arrayPushInt(table->moduleNames) = moduleNames[i];
+    for (int32_t i = 0; i < count; i++) *arrayGrow(table->moduleNames, 1) = moduleNames[i];
     branchTableBuild(table);
     return table;
 }
@@ -76,7 +76,7 @@ static void tableAddEval(BranchTable* table, std::unordered_map<Atom, int32_t>& 
         table->evals.data[found.first->second] = eval;
         return;
     }
-    *arrayPushInt(table->evals) = eval;
+    *arrayGrow(table->evals, 1) = eval;
 }
 
 void branchTableBuild(BranchTable* table) {
@@ -99,8 +99,8 @@ void branchTableBuild(BranchTable* table) {
         }
         if (!module) continue;
         for (Branch* b = module->firstBranch; b; b = b->next) {
-            if (b->name == atomNew) *arrayPushInt(table->newBranches) = b;
-            else if (b->name == atomFree) *arrayPushInt(table->freeBranches) = b;
+            if (b->name == atomNew) *arrayGrow(table->newBranches, 1) = b;
+            else if (b->name == atomFree) *arrayGrow(table->freeBranches, 1) = b;
             else positionSet(position, &capacity, nameListIndex(names, b->name), BranchEntry{b, p});
         }
         for (EvalProgram* e = module->firstEval; e; e = e->next) tableAddEval(table, evalIndex, e);
@@ -144,7 +144,7 @@ void branchTableNames(const BranchTable* table, SharedArray<Atom>* names) {
     if (!table || table->positionCount == 0) return;
     const BranchPosition* first = &table->positions[table->positionCount - 1];
     for (int32_t k = 0; k < first->entryCount; k++)
-        if (first->entries[k].branch) *arrayPushInt(*names) = first->entries[k].branch->name;
+        if (first->entries[k].branch) *arrayGrow(*names, 1) = first->entries[k].branch->name;
 }
 
 // ---- running a branch ----

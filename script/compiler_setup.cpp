@@ -101,7 +101,7 @@ void internAtoms(CompilerAtoms& a) {
 
 void fillWordList(SharedArray<Atom>& list, const char* const* words, int32_t n) {
     arrayRelease(list);
-    for (int32_t i = 0; i < n; i++) *arrayPushInt(list) = atomIntern(words[i]);
+    for (int32_t i = 0; i < n; i++) *arrayGrow(list, 1) = atomIntern(words[i]);
 }
 
 const Token* tokenAt(const TokenLine& line, int32_t i) {
@@ -220,7 +220,7 @@ void compilerError(int32_t line, const char* message) {
 void compilerScopePush() {
     CompilerState& c = compilerState;
     if (!c.currentBranch) return;
-    *arrayPushInt(c.scopeStack) = c.localNames.count;
+    *arrayGrow(c.scopeStack, 1) = c.localNames.count;
 }
 
 void compilerScopePop() {

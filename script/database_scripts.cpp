@@ -19,7 +19,7 @@ bool isModuleSource(const char* name) {
     SharedString ext = pathExtension(name);
     const char* e = stringChars(ext);
     bool match = (e[0] | 0x20) == 't' && (e[1] | 0x20) == 'm' && (e[2] | 0x20) == 'e' && e[3] == 0;
-    textRelease(ext);
+    arrayRelease(ext);
     return match;
 }
 
@@ -68,7 +68,7 @@ void moduleCompileFile(Atom baseName, CompileBatch& batch, VfsFile* file) {
     arrayShareInit(fileName, file->name);
     vfsReleaseFile(file);
     if (text.size == 0) {
-        textRelease(fileName);
+        arrayRelease(fileName);
         return;
     }
     ScriptModule* module = moduleNew();
@@ -76,8 +76,8 @@ void moduleCompileFile(Atom baseName, CompileBatch& batch, VfsFile* file) {
     module->zone = databaseZoneAt(databaseBuildingIndex());
     module->qualifiedName = zoneQualify(module->zone, baseName);
     compileModuleSource(module, stringChars(text), stringChars(fileName));
-    textRelease(text);
-    textRelease(fileName);
+    arrayRelease(text);
+    arrayRelease(fileName);
     if (!module->firstBranch && !module->firstEval) {
         moduleFree(module);
         return;

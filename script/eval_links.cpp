@@ -50,7 +50,7 @@ EvalLink* linkNamed(SharedArray<EvalLink>* links, Atom name) {
 }
 
 EvalLink* linkAppend(SharedArray<EvalLink>* links) {
-    EvalLink* entry = arrayPushIntSlot(*links);
+    EvalLink* entry = arrayGrow(*links, 1);
     *entry = EvalLink{};
     return entry;
 }

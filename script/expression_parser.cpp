@@ -552,7 +552,7 @@ CodeNode* compileOperand(const TokenLine& line, int32_t* position, const Termina
         if (compilerState.currentBranch) {
             pendingLocal->flags |= nodeFlagCaller;
             pendingLocal->slot = compilerState.localNames.count;
-            *arrayPushInt(compilerState.localNames) = compileCallName(pendingLocal);
+            *arrayGrow(compilerState.localNames, 1) = compileCallName(pendingLocal);
         } else {
             parser.evalLocalRefused = true;
         }

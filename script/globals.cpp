@@ -26,8 +26,8 @@ void globalsPlainReset() {
 }
 
 static void plainAppend(bool constant, Atom name, Value v) {
-    *arrayPushInt(constant ? globalTables.constantNames : globalTables.globalNames) = name;
-    *arrayPushValue(constant ? globalTables.constantValues : globalTables.globalValues) = v;
+    *arrayGrow(constant ? globalTables.constantNames : globalTables.globalNames, 1) = name;
+    *arrayGrow(constant ? globalTables.constantValues : globalTables.globalValues, 1) = v;
 }
 
 // A new cell of the type in the chosen set, listed under both names.
@@ -174,7 +174,7 @@ static Value findIn(const VariableSet* set, const SharedArray<Atom>& names, cons
         int32_t i = variableSetFind(set, name);
         return i >= 0 ? set->values.data[i] : Value{typeNone, nullptr};
     }
-    int32_t i = arrayFindInt(names, name);
+    int32_t i = arrayFind(names, name);
     return i >= 0 ? values.data[i] : Value{typeNone, nullptr};
 }
 

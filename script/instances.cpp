@@ -255,7 +255,7 @@ bool instanceDelete(ScriptObject* object) {
 void instanceDeleteCore(ScriptObject* object) {
     ClassEntry* entry = object->scriptClass ? object->scriptClass->entry : nullptr;
     if (entry && entry->recycle) {
-        *arrayPushInt(entry->freeIndices) = object->index;
+        *arrayGrow(entry->freeIndices, 1) = object->index;
         return;
     }
     uint32_t handle = object->handle;
@@ -301,7 +301,7 @@ static void classEntryPurge(ClassEntry* entry) {
         return;
     }
     for (int32_t i = 1; i < highestDestroyed && i <= highest; i++)
-        if (!entry->instances.data[i]) *arrayPushInt(entry->freeIndices) = i;
+        if (!entry->instances.data[i]) *arrayGrow(entry->freeIndices, 1) = i;
     entry->instances.count = highest + 1;
 }
 
@@ -363,7 +363,7 @@ static SharedArray<uint32_t> instancesSelect(Keep keep) {
     SharedArray<uint32_t> out;
     int32_t classIndex = 0, slot = 0;
     for (ScriptObject* o = walkNext(&classIndex, &slot); o; o = walkNext(&classIndex, &slot))
-        if (keep(o)) *arrayPushInt(out) = o->handle;
+        if (keep(o)) *arrayGrow(out, 1) = o->handle;
     return out;
 }
 
@@ -381,8 +381,8 @@ SharedArray<uint32_t> instancesLive() {
 
 SharedArray<uint32_t> instancesExceptClasses(const SharedArray<Atom>& classNames) {
     return instancesSelect([&classNames](ScriptObject* o) {
-        return instanceLive(o) && arrayFindInt(classNames, o->scriptClass->name) < 0 &&
-               arrayFindInt(classNames, o->scriptClass->qualifiedName) < 0;
+        return instanceLive(o) && arrayFind(classNames, o->scriptClass->name) < 0 &&
+               arrayFind(classNames, o->scriptClass->qualifiedName) < 0;
     });
 }
 

@@ -48,7 +48,7 @@ ScriptModule* moduleFindInZone(Atom name, Atom zone) {
 void moduleIndexBuild() {
     SharedArray<ScriptModule*>& index = moduleList.index;
     arrayRelease(index);
-    for (ScriptModule* m = moduleList.head; m; m = m->next) *arrayPushInt(index) = m;
+    for (ScriptModule* m = moduleList.head; m; m = m->next) *arrayGrow(index, 1) = m;
 }
 
 void moduleSetCatchAll(ScriptModule* module) {

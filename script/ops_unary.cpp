@@ -24,13 +24,13 @@ Value applyToIntegers(const UnaryMath& op, const SharedArray<int32_t>& a) {
     if (op.onInteger) {
         Value r = tempIntegers();
         SharedArray<int32_t>* out = valueTypedCell<int32_t>(r);
-        arrayPrepareInts(*out, n);
+        arrayPrepare(*out, n);
         for (int32_t i = 0; i < n; i++) out->data[i] = op.onInteger(a.data[i]);
         return r;
     }
     Value r = tempFloats();
     SharedArray<float>* out = valueTypedCell<float>(r);
-    arrayPrepareInts(*out, n);
+    arrayPrepare(*out, n);
     for (int32_t i = 0; i < n; i++) out->data[i] = op.onFloat(float(a.data[i]));
     return r;
 }
@@ -39,7 +39,7 @@ Value applyToFloats(const UnaryMath& op, const SharedArray<float>& a) {
     int32_t n = a.count;
     Value r = tempFloats();
     SharedArray<float>* out = valueTypedCell<float>(r);
-    arrayPrepareInts(*out, n);
+    arrayPrepare(*out, n);
     for (int32_t i = 0; i < n; i++) out->data[i] = op.onFloat(a.data[i]);
     return r;
 }
@@ -48,7 +48,7 @@ Value applyToVectors(const UnaryMath& op, const SharedArray<Vector4>& a) {
     int32_t n = a.count;
     Value r = tempVectors();
     SharedArray<Vector4>* out = valueTypedCell<Vector4>(r);
-    arrayPrepareVectors(*out, n);
+    arrayPrepare(*out, n);
     for (int32_t i = 0; i < n; i++) out->data[i] = applyToVector(op, a.data[i]);
     return r;
 }

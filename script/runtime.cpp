@@ -109,7 +109,7 @@ bool visitReference(uint32_t* cell) {
 }
 
 void pushItem(Value v, int32_t depth) {
-    *arrayPushInt(runtimeState.scanStack) = CollectorItem{v, depth};
+    *arrayGrow(runtimeState.scanStack, 1) = CollectorItem{v, depth};
 }
 
 void pushMembers(ScriptObject* o) {
@@ -220,7 +220,7 @@ bool markDynamic() {
         busySignalRedraw(kCollectorBusyWeight);
         if (o->index == 0) continue;
         o->stateFlags |= objectMarked;
-        *arrayPushInt(marked) = o->handle;
+        *arrayGrow(marked, 1) = o->handle;
     }
     std::sort(marked.data, marked.data + marked.count);
     return marked.count > 0;
@@ -236,7 +236,7 @@ void walkInstances() {
         } else if (o->stateFlags & objectDeleted) {
             o->stateFlags &= ~objectMarked;
         } else {
-            *arrayPushInt(work) = o->handle;
+            *arrayGrow(work, 1) = o->handle;
         }
     }
 }
@@ -267,7 +267,7 @@ void runtimeBootup(Atom entryClass) {
 void runtimeTeardown(Atom event) {
     SharedArray<uint32_t> live;
     for (ScriptObject* o = instanceFirst(); o; o = instanceNext())
-        if (!(o->stateFlags & objectDeleted)) *arrayPushInt(live) = o->handle;
+        if (!(o->stateFlags & objectDeleted)) *arrayGrow(live, 1) = o->handle;
     for (int32_t i = 0; i < live.count; i++) {
         // A "free" branch may have deleted or destroyed a later one: it has
         // had its events then.

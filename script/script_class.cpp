@@ -76,7 +76,7 @@ static ScriptClass* classNew() {
 static Value classAddMember(ScriptClass* c, Atom name, uint32_t storedType, int32_t flagWord) {
     Value v = variableSetAllocValue(&c->memberDefaults, storedType, 0);
     variableSetAppend(&c->memberDefaults, name, v);
-    *arrayPushInt(c->memberFlags) = flagWord;
+    *arrayGrow(c->memberFlags, 1) = flagWord;
     return v;
 }
 
@@ -216,7 +216,7 @@ static void classReadObjectLine(ScriptClass* c, Atom name, const DataRecord* rec
 }
 
 static void classHashInsert(Atom key, int32_t entryIndex) {
-    *arrayPushInt(classTable.classHash[uint32_t(key) & (classHashSize - 1)]) = entryIndex;
+    *arrayGrow(classTable.classHash[uint32_t(key) & (classHashSize - 1)], 1) = entryIndex;
 }
 
 static void classEnter(ScriptClass* c) {
@@ -233,7 +233,7 @@ static void classEnter(ScriptClass* c) {
         entry->sharedScalarPool = arenaCreate(variableSetMemberShift);
         entry->sharedArrayPool = arenaCreate(variableSetMemberShift);
     }
-    *arrayPushInt(classTable.classList) = entry;
+    *arrayGrow(classTable.classList, 1) = entry;
 }
 
 static void classBuildRow(int32_t zoneIndex, Atom zone, DataRecord* record) {
@@ -257,7 +257,7 @@ static void classBuildRow(int32_t zoneIndex, Atom zone, DataRecord* record) {
             if (valueTypeValid(id) && id != typeNone) classAddTypedMember(c, id, name, record, col);
         }
     }
-    if (hasParent && !hasScripta) *arrayPushInt(c->scripta) = classTable.atomAt;
+    if (hasParent && !hasScripta) *arrayGrow(c->scripta, 1) = classTable.atomAt;
     classEnter(c);
 }
 
@@ -306,7 +306,7 @@ static void classResolveScripta(ScriptClass* c) {
     SharedArray<Atom> out;
     for (int32_t i = 0; i < c->scripta.count; i++) {
         Atom m = c->scripta.data[i];
-        if (m != classTable.atomAt) *arrayPushInt(out) = m;
+        if (m != classTable.atomAt) *arrayGrow(out, 1) = m;
         else if (c->parent) arrayAppend(c->parent->scripta, out);
     }
     arrayRelease(c->scripta);
@@ -324,15 +324,15 @@ static void classMergeMembers(ScriptClass* c) {
     for (int32_t i = 0; i < inherited.names.count; i++) {
         Atom name = inherited.names.data[i];
         int32_t j = variableSetFind(&own, name);
-        *arrayPushInt(names) = name;
-        *arrayPushValue(values) = j >= 0 ? own.values.data[j] : inherited.values.data[i];
-        *arrayPushInt(flags) = j >= 0 ? c->memberFlags.data[j] : c->parent->memberFlags.data[i];
+        *arrayGrow(names, 1) = name;
+        *arrayGrow(values, 1) = j >= 0 ? own.values.data[j] : inherited.values.data[i];
+        *arrayGrow(flags, 1) = j >= 0 ? c->memberFlags.data[j] : c->parent->memberFlags.data[i];
     }
     for (int32_t j = 0; j < own.names.count; j++) {
         if (variableSetFind(&inherited, own.names.data[j]) >= 0) continue;
-        *arrayPushInt(names) = own.names.data[j];
-        *arrayPushValue(values) = own.values.data[j];
-        *arrayPushInt(flags) = c->memberFlags.data[j];
+        *arrayGrow(names, 1) = own.names.data[j];
+        *arrayGrow(values, 1) = own.values.data[j];
+        *arrayGrow(flags, 1) = c->memberFlags.data[j];
     }
     arrayRelease(c->memberDefaults.names);
     arrayRelease(c->memberDefaults.values);
@@ -354,7 +354,7 @@ static void classFinalizeOne(ScriptClass* c) {
     if (p) classMergeMembers(c);
     arrayRelease(c->cloneMembers);
     for (int32_t i = 0; i < c->memberFlags.count; i++)
-        if (uint32_t(c->memberFlags.data[i]) & memberCloneFlag) *arrayPushInt(c->cloneMembers) = i;
+        if (uint32_t(c->memberFlags.data[i]) & memberCloneFlag) *arrayGrow(c->cloneMembers, 1) = i;
     c->branchTable = classBranchTableFor(c->scripta);
     c->finalising = 0;
     c->finalised = 1;
@@ -372,7 +372,7 @@ void classFinalize(ScriptClass* c) {
             break;
         }
         k->finalising = 1;
-        *arrayPushInt(chain) = k;
+        *arrayGrow(chain, 1) = k;
     }
     for (int32_t i = chain.count - 1; i >= 0; i--) classFinalizeOne(chain.data[i]);
     arrayRelease(chain);

@@ -98,7 +98,7 @@ bool ScriptObject::requestDelete() { return instanceDelete(this); }
 
 bool EventObject::isA(const SharedArray<Atom>& list) {
     if (!scriptClass) return false;
-    return arrayFindInt(list, scriptClass->baseType) >= 0 || arrayFindInt(list, scriptClass->name) >= 0;
+    return arrayFind(list, scriptClass->baseType) >= 0 || arrayFind(list, scriptClass->name) >= 0;
 }
 
 void ScriptObject::copyMembers(ScriptObject* other) {
@@ -278,7 +278,7 @@ static SharedArray<uint32_t> filterIsA(const SharedArray<uint32_t>& objects, con
     SharedArray<uint32_t> out;
     for (int32_t i = 0; i < objects.count; i++) {
         EventObject* o = eventObjectOf(scriptObjectGet(objects.data[i]));
-        if (o && o->isA(list) == wanted) *arrayPushInt(out) = o->handle;
+        if (o && o->isA(list) == wanted) *arrayGrow(out, 1) = o->handle;
     }
     return out;
 }
@@ -472,7 +472,7 @@ static bool readReferences(ChunkStream* stream, VariableSet* owner, Value target
             arrayRelease(read);
             return false;
         }
-        *arrayPushInt(read) = handle;
+        *arrayGrow(read, 1) = handle;
     }
     if (!read.data) arrayInit(read, 0);
     arrayShareAssign(*valueTypedCell<uint32_t>(target), read);

@@ -160,10 +160,10 @@ void readParams(const TokenLine& line, int32_t lineIndex, int32_t* position, Par
             p++;
             continue;
         }
-        *arrayPushInt(params->names) = param.name;
-        *arrayPushInt(params->types) = param.type;
-        *arrayPushValue(params->defaults) = param.fallback;
-        *arrayPushInt(compilerState.localNames) = param.name;
+        *arrayGrow(params->names, 1) = param.name;
+        *arrayGrow(params->types, 1) = param.type;
+        *arrayGrow(params->defaults, 1) = param.fallback;
+        *arrayGrow(compilerState.localNames, 1) = param.name;
         if (param.type != 0) params->typed = true;
     }
     *position = p;
@@ -282,7 +282,7 @@ int32_t compileEval(int32_t lineIndex) {
         }
         c.errorLine = index;
         CodeNode* e = compileLineExpression(line, 0, atoms().kwEnd);
-        if (e) *arrayPushInt(parts) = e;
+        if (e) *arrayGrow(parts, 1) = e;
     }
     eval->expression = joinLines(parts);
     arrayRelease(parts);
@@ -558,7 +558,7 @@ void compileModuleSource(ScriptModule* module, const char* text, const char* fil
     c.currentModule = module;
     SharedString name;  // the text may be the old name's own
     stringFromText(lastComponent(fileName ? fileName : ""), name);
-    textRelease(c.fileName);
+    arrayRelease(c.fileName);
     c.fileName = name;
     TokenLines lines = tokenizeLines(text ? text : "");
     stripComments(lines);
@@ -646,7 +646,7 @@ bool compileEvalFromValues(EvalProgram* eval, const SharedArray<Atom>& paramName
     SharedArray<Token> line;
     for (int32_t i = 0; values && i < count; i++) pushValue(line, values[i]);
     resetLocals();
-    for (int32_t i = 0; i < paramNames.count; i++) *arrayPushInt(c.localNames) = paramNames.data[i];
+    for (int32_t i = 0; i < paramNames.count; i++) *arrayGrow(c.localNames, 1) = paramNames.data[i];
     c.errorLine = 0;
     eval->expression = compileLineExpression(line, 0, atoms().kwEnd);
     eval->localCount = paramNames.count;

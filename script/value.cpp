@@ -183,8 +183,8 @@ int32_t valueTypeByName(Atom name) {
 }
 
 void valueTypeRegister(Atom name, int32_t id) {
-    *arrayPushIntSlot(valueSystem.typeNames) = name;
-    *arrayPushIntSlot(valueSystem.typeIds) = id;
+    *arrayGrow(valueSystem.typeNames, 1) = name;
+    *arrayGrow(valueSystem.typeIds, 1) = id;
 }
 
 void valueTypeAlias(const char* newName, const char* existingName) {

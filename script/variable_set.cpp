@@ -10,7 +10,7 @@ uint32_t transientEpoch = 0;
 // ---- life of a set ----
 
 static void namesAndValuesEmpty(VariableSet* set) {
-    arrayClearInts(set->names);
+    arrayClear(set->names);
     valueArrayResizeFresh(&set->values, 0);
 }
 
@@ -143,8 +143,8 @@ Value variableSetAllocCopy(VariableSet* set, Value value) {
 }
 
 Value variableSetAppend(VariableSet* set, Atom name, Value value) {
-    *arrayPushInt(set->names) = name;
-    *arrayPushValue(set->values) = value;
+    *arrayGrow(set->names, 1) = name;
+    *arrayGrow(set->values, 1) = value;
     return value;
 }
 
@@ -165,7 +165,7 @@ void variableSetClearFrom(VariableSet* set, int32_t start) {
     if (!countWithinLimit(start)) return;
     for (int32_t i = start; i < set->values.count; i++) valueClear(set->values.data[i]);
     int32_t old = set->names.count;
-    arraySetCountInts(set->names, start);
+    arraySetCount(set->names, start);
     if (start > old) memset(set->names.data + old, 0, size_t(start - old) * sizeof(Atom));
     valueArraySetCount(&set->values, start);
 }
@@ -179,13 +179,13 @@ void valueArrayCopy(const SharedArray<Value>* source, SharedArray<Value>* dest) 
 void valueArraySetCount(SharedArray<Value>* values, int32_t count) {
     if (count < 0) count = 0;
     int32_t old = values->count;
-    arraySetCountInts(*values, count);
+    arraySetCount(*values, count);
     if (count > old) memset(static_cast<void*>(values->data + old), 0, size_t(count - old) * sizeof(Value));
 }
 
 Value* valueArrayAppend(SharedArray<Value>* values, int32_t n) {
     if (n < 0) n = 0;
-    Value* first = arrayGrowValues(*values, n);
+    Value* first = arrayGrow(*values, n);
     memset(static_cast<void*>(first), 0, size_t(n) * sizeof(Value));
     return first;
 }

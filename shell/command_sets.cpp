@@ -137,11 +137,11 @@ void commandSetLoadGroup(DataRecord* record, CommandSet* set, bool isCommands) {
 }
 
 void commandSetAddBinding(CommandSet* set, Atom command, int32_t code, InputDevice* device) {
-    int32_t index = arrayFindInt(set->names, command);
+    int32_t index = arrayFind(set->names, command);
     if (index < 0) {
-        *arrayPushInt(set->names) = command;
-        *arrayPushInt(set->states) = 0;
-        *arrayPushInt(set->newStates) = 0;
+        *arrayGrow(set->names, 1) = command;
+        *arrayGrow(set->states, 1) = 0;
+        *arrayGrow(set->newStates, 1) = 0;
         index = set->names.count - 1;
     }
     CommandBinding* binding = new (std::nothrow) CommandBinding{index, device->bindInput(code), device, set->bindings};

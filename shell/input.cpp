@@ -32,7 +32,7 @@ struct KeyboardDevice : InputDevice {
 
     void inputsDown(SharedArray<int32_t>* out) override {
         for (int32_t code = 0; code < inputKeyCount; code++)
-            if (inputKeyDown(code)) *arrayPushInt(*out) = code;
+            if (inputKeyDown(code)) *arrayGrow(*out, 1) = code;
     }
     Vector4 axisFromMapping(const AxisMapping* mapping) override {
         auto* keys = dynamic_cast<const KeyboardMapping*>(mapping);
@@ -49,10 +49,10 @@ struct KeyboardDevice : InputDevice {
         return -1;
     }
     int32_t bindInput(int32_t code) override {
-        int32_t slot = arrayFindInt(boundCodes, code);
+        int32_t slot = arrayFind(boundCodes, code);
         if (slot >= 0) return slot;
-        *arrayPushInt(boundCodes) = code;
-        *arrayPushInt(states) = 0;
+        *arrayGrow(boundCodes, 1) = code;
+        *arrayGrow(states, 1) = 0;
         return boundCodes.count - 1;
     }
     AxisMapping* newMapping() override { return new (std::nothrow) KeyboardMapping; }
@@ -84,7 +84,7 @@ struct MouseDevice : InputDevice {
 
     void inputsDown(SharedArray<int32_t>* out) override {
         for (int32_t b = 0; b < inputMouseButtons; b++)
-            if (input.mouseButtons[b]) *arrayPushInt(*out) = b;
+            if (input.mouseButtons[b]) *arrayGrow(*out, 1) = b;
     }
     Vector4 axisFromMapping(const AxisMapping*) override { return Vector4{0, 0, 0, 0}; }
     AxisMapping* newMapping() override { return new (std::nothrow) AxisMapping; }
@@ -246,7 +246,7 @@ void handleEvent(const SDL_Event& event) {
     }
 }
 
-void appendTypedChar(int32_t code) { *arrayPushInt(input.typedChars) = code; }
+void appendTypedChar(int32_t code) { *arrayGrow(input.typedChars, 1) = code; }
 
 void clearTypedChars() { typedCharsRestart(); }
 

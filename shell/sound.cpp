@@ -26,13 +26,13 @@ SharedString resourcePath(SharedString folder, Atom name, const char* first, con
     if (soundResourceNameValid(text)) {
         path = pathJoin(stringChars(folder), text, first);
         if (!vfsFileExists(nullptr, stringChars(path))) {
-            textRelease(path);
+            arrayRelease(path);
             path = pathJoin(stringChars(folder), text, second);
             *isSecond = true;
-            if (!vfsFileExists(nullptr, stringChars(path))) textRelease(path);
+            if (!vfsFileExists(nullptr, stringChars(path))) arrayRelease(path);
         }
     }
-    textRelease(folder);
+    arrayRelease(folder);
     return path;
 }
 
@@ -119,11 +119,11 @@ bool musicLoadStream(Atom name) {
     SharedString path = resourcePath(resourceMusicDir(), name, "it", "ogg", &ogg);
     if (path.size == 0) return false;
     SharedString bytes = readWholeFile(stringChars(path));
-    textRelease(path);
+    arrayRelease(path);
     audioMusicFree(soundState.musicStream);
     AudioMusicKind kind = ogg ? audioMusicOgg : audioMusicModule;
     soundState.musicStream = bytes.size > 0 ? audioMusicLoad(bytes.text, bytes.size - 1, kind) : nullptr;
-    textRelease(bytes);
+    arrayRelease(bytes);
     return soundState.musicStream != nullptr;
 }
 
@@ -137,12 +137,12 @@ SoundSample* findSample(Atom name) {
     SharedString path = resourcePath(resourceSoundDir(), name, "wav", "ogg", &ogg);
     if (path.size == 0) return nullptr;
     SharedString bytes = readWholeFile(stringChars(path));
-    textRelease(path);
+    arrayRelease(path);
     auto* sample = nodeCreate<SoundSample>(kindSoundSample);
     sample->name = name;
     // A file that does not decode is cached all the same, silent.
     AudioPcm* pcm = bytes.size > 0 ? audioPcmDecode(bytes.text, bytes.size - 1) : nullptr;
-    textRelease(bytes);
+    arrayRelease(bytes);
     audioVoiceSetPcm(&sample->buffer, pcm);
     audioPcmRelease(pcm);
     listAppend(sample, s.samplesHead, s.samplesTail);

@@ -46,7 +46,7 @@ ArgumentKind argumentKind(const char* path) {
     if (!strchr(path, '.')) return ArgumentKind::plainName;
     SharedString ext = pathExtension(path);
     bool game = strcasecmp(stringChars(ext), "tmi") == 0 || strcasecmp(stringChars(ext), "tmd") == 0;
-    textRelease(ext);
+    arrayRelease(ext);
     return game ? ArgumentKind::gameFile : ArgumentKind::other;
 }
 
@@ -80,8 +80,8 @@ bool startupParseGameArgument(const char* text, GameArgument* out) {
 }
 
 void gameArgumentRelease(GameArgument* argument) {
-    textRelease(argument->folder);
-    textRelease(argument->name);
+    arrayRelease(argument->folder);
+    arrayRelease(argument->name);
 }
 
 void startupReadVisual() {
@@ -102,7 +102,7 @@ bool startupConfigure(const char* programPath, const char* gameArg, const char* 
     displaySetCaption(startupCaption);
     SharedString program = pathBaseName(withSlashes(programPath).c_str());
     startupState.gameName = atomIntern(stringChars(program));
-    textRelease(program);
+    arrayRelease(program);
     startupState.writeBackSettings = optionArg && strcasecmp(optionArg, "-tmi") == 0;
 
     GameArgument game;

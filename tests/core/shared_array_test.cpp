@@ -12,7 +12,7 @@ using Ints = SharedArray<int32_t>;
 
 Ints makeInts(std::initializer_list<int32_t> values) {
     Ints a;
-    arrayInitInts(a, int32_t(values.size()));
+    arrayInit(a, int32_t(values.size()));
     int32_t i = 0;
     for (int32_t v : values) a.data[i++] = v;
     return a;
@@ -26,13 +26,13 @@ TEST(SharedArray, EveryGrowPathLeavesTheOtherOwnerIntact) {
         const char* name;
         std::function<void(Ints&)> grow;  // grows by one and writes 99 into the new slot
     } cases[] = {
-        {"push", [](Ints& a) { *arrayPushInt(a) = 99; }},
-        {"grow", [](Ints& a) { *arrayGrowInts(a, 1) = 99; }},
-        {"resize", [](Ints& a) { arrayResizeInts(a, a.count + 1); a.data[a.count - 1] = 99; }},
-        {"setCount", [](Ints& a) { arraySetCountInts(a, a.count + 1); a.data[a.count - 1] = 99; }},
-        {"append", [](Ints& a) { Ints one = makeInts({99}); arrayAppendInts(one, a); arrayRelease(one); }},
-        {"addUnique", [](Ints& a) { arrayAddUniqueInt(a, 99); }},
-        {"shrinkThenRegrow", [](Ints& a) { arrayResizeInts(a, 1); arrayResizeInts(a, 3); a.data[1] = 99; a.data[2] = 99; }},
+        {"push", [](Ints& a) { *arrayGrow(a, 1) = 99; }},
+        {"grow", [](Ints& a) { *arrayGrow(a, 1) = 99; }},
+        {"resize", [](Ints& a) { arrayResize(a, a.count + 1); a.data[a.count - 1] = 99; }},
+        {"setCount", [](Ints& a) { arraySetCount(a, a.count + 1); a.data[a.count - 1] = 99; }},
+        {"append", [](Ints& a) { Ints one = makeInts({99}); arrayAppend(one, a); arrayRelease(one); }},
+        {"addUnique", [](Ints& a) { arrayAddUnique(a, 99); }},
+        {"shrinkThenRegrow", [](Ints& a) { arrayResize(a, 1); arrayResize(a, 3); a.data[1] = 99; a.data[2] = 99; }},
     };
     for (const Case& c : cases) {
         int32_t live = memLiveBlockCount();
@@ -40,7 +40,7 @@ TEST(SharedArray, EveryGrowPathLeavesTheOtherOwnerIntact) {
         Ints b;
         arrayShareInit(b, a);
         c.grow(a);
-        *arrayPushInt(b) = 4;
+        *arrayGrow(b, 1) = 4;
         EXPECT_EQ(contents(b), (std::vector<int32_t>{1, 2, 4})) << c.name;
         EXPECT_EQ(a.data[a.count - 1], 99) << c.name;
         EXPECT_EQ(a.data[0], 1) << c.name;
@@ -52,7 +52,7 @@ TEST(SharedArray, EveryGrowPathLeavesTheOtherOwnerIntact) {
 
 TEST(SharedArray, ByteBufferGrowthRespectsSharing) {
     ByteBuffer a;
-    byteBufferAlloc(a, 2);
+    arrayInit(a, 2);
     a.data[0] = 'x';
     ByteBuffer b;
     arrayShareInit(b, a);
@@ -85,10 +85,10 @@ TEST(SharedArray, WritersOfASharedBlockMakeItTheirOwn) {
         std::function<void(Ints&)> write;
         std::vector<int32_t> want;
     } cases[] = {
-        {"copy", [](Ints& t) { Ints s = makeInts({7, 8, 9}); arrayCopyInts(s, t); arrayRelease(s); }, {7, 8, 9}},
-        {"makeUnique", [](Ints& t) { arrayMakeUniqueInts(t); t.data[0] = 5; }, {5, 2}},
-        {"prepare", [](Ints& t) { arrayPrepareInts(t, 3); arrayFillInts(6, t.data, 3); }, {6, 6, 6}},
-        {"clear", [](Ints& t) { arrayClearInts(t); }, {}},
+        {"copy", [](Ints& t) { Ints s = makeInts({7, 8, 9}); arrayCopy(s, t); arrayRelease(s); }, {7, 8, 9}},
+        {"makeUnique", [](Ints& t) { arrayMakeUnique(t); t.data[0] = 5; }, {5, 2}},
+        {"prepare", [](Ints& t) { arrayPrepare(t, 3); arrayFill(6, t.data, 3); }, {6, 6, 6}},
+        {"clear", [](Ints& t) { arrayClear(t); }, {}},
     };
     for (const Case& c : cases) {
         int32_t live = memLiveBlockCount();
@@ -108,18 +108,18 @@ TEST(SharedArray, WritersOfASharedBlockMakeItTheirOwn) {
 
 TEST(SharedArray, AppendOfAnArrayToItself) {
     Ints a = makeInts({1, 2});
-    arrayAppendInts(a, a);
+    arrayAppend(a, a);
     EXPECT_EQ(contents(a), (std::vector<int32_t>{1, 2, 1, 2}));
     arrayRelease(a);
 }
 
 TEST(SharedArray, FirstPushAllocatesOneElement) {
     Ints a;
-    int32_t* slot = arrayPushInt(a);
+    int32_t* slot = arrayGrow(a, 1);
     EXPECT_EQ(slot, a.data);
     EXPECT_EQ(memUsedSize(a.data), 4u);
     Ints b;
-    arrayPushIntSlot(b);
+    arrayGrow(b, 1);
     EXPECT_EQ(b.count, 1);
     arrayRelease(a);
     arrayRelease(b);
@@ -131,13 +131,13 @@ TEST(SharedArray, RemoveAndEraseTable) {
         std::function<void(Ints&)> op;
         std::vector<int32_t> want;
     } cases[] = {
-        {"removeMiddle", [](Ints& a) { arrayRemoveAtInt(a, 1); }, {1, 5, 3, 4}},
-        {"removeLast", [](Ints& a) { arrayRemoveAtInt(a, 4); }, {1, 2, 3, 4}},
-        {"removePastEnd", [](Ints& a) { arrayRemoveAtInt(a, 5); }, {1, 2, 3, 4, 5}},
-        {"eraseInside", [](Ints& a) { arrayEraseRangeInts(a, 1, 2); }, {1, 4, 5}},
-        {"erasePastEnd", [](Ints& a) { arrayEraseRangeInts(a, 2, 10); }, {1, 2}},
-        {"eraseFromEnd", [](Ints& a) { arrayEraseRangeInts(a, 5, 1); }, {1, 2, 3, 4, 5}},
-        {"eraseNothing", [](Ints& a) { arrayEraseRangeInts(a, 0, 0); }, {1, 2, 3, 4, 5}},
+        {"removeMiddle", [](Ints& a) { arrayRemoveAt(a, 1); }, {1, 5, 3, 4}},
+        {"removeLast", [](Ints& a) { arrayRemoveAt(a, 4); }, {1, 2, 3, 4}},
+        {"removePastEnd", [](Ints& a) { arrayRemoveAt(a, 5); }, {1, 2, 3, 4, 5}},
+        {"eraseInside", [](Ints& a) { arrayEraseRange(a, 1, 2); }, {1, 4, 5}},
+        {"erasePastEnd", [](Ints& a) { arrayEraseRange(a, 2, 10); }, {1, 2}},
+        {"eraseFromEnd", [](Ints& a) { arrayEraseRange(a, 5, 1); }, {1, 2, 3, 4, 5}},
+        {"eraseNothing", [](Ints& a) { arrayEraseRange(a, 0, 0); }, {1, 2, 3, 4, 5}},
     };
     for (const Case& c : cases) {
         Ints a = makeInts({1, 2, 3, 4, 5});
@@ -149,25 +149,25 @@ TEST(SharedArray, RemoveAndEraseTable) {
 
 TEST(SharedArray, FindsCompareBitsOrFloats) {
     Ints a = makeInts({4, 7, 4});
-    EXPECT_EQ(arrayFindInt(a, 4), 0);
-    EXPECT_EQ(arrayFindInt(a, 5), -1);
-    EXPECT_EQ(arrayAddUniqueInt(a, 7), 1);
-    EXPECT_EQ(arrayAddUniqueInt(a, 8), 3);
+    EXPECT_EQ(arrayFind(a, 4), 0);
+    EXPECT_EQ(arrayFind(a, 5), -1);
+    EXPECT_EQ(arrayAddUnique(a, 7), 1);
+    EXPECT_EQ(arrayAddUnique(a, 8), 3);
     arrayRelease(a);
 
     SharedArray<float> f;
-    arrayInitInts(f, 3);
+    arrayInit(f, 3);
     f.data[0] = 1.0f;
     f.data[1] = -0.0f;
     f.data[2] = std::nanf("");
     EXPECT_EQ(arrayFindFloat(f, 0.0f), 1);
     EXPECT_EQ(arrayFindFloat(f, std::nanf("")), -1);
-    EXPECT_EQ(arrayFindInt(f, -0.0f), 1);
-    EXPECT_EQ(arrayFindInt(f, 0.0f), -1);  // bit patterns differ
+    EXPECT_EQ(arrayFind(f, -0.0f), 1);
+    EXPECT_EQ(arrayFind(f, 0.0f), -1);  // bit patterns differ
     arrayRelease(f);
 
     SharedArray<Vector4> v;
-    arrayInitVectors(v, 2);
+    arrayInit(v, 2);
     v.data[0] = {1, 2, 3, 4};
     v.data[1] = {0, 0, -0.0f, 1};
     EXPECT_EQ(arrayFindVector(v, Vector4{0, -0.0f, 0, 1}), 1);
@@ -177,7 +177,7 @@ TEST(SharedArray, FindsCompareBitsOrFloats) {
 
 TEST(SharedArray, RemoveAllScansBackwards) {
     SharedArray<float> f;
-    arrayInitInts(f, 5);
+    arrayInit(f, 5);
     const float values[] = {1, 2, 1, 3, 1};
     for (int i = 0; i < 5; i++) f.data[i] = values[i];
     arrayRemoveAllFloat(f, 1.0f);
@@ -187,7 +187,7 @@ TEST(SharedArray, RemoveAllScansBackwards) {
     arrayRelease(f);
 
     SharedArray<Vector4> v;
-    arrayInitVectors(v, 3);
+    arrayInit(v, 3);
     v.data[0] = v.data[2] = {1, 1, 1, 1};
     v.data[1] = {2, 2, 2, 2};
     arrayRemoveAllVector(v, Vector4{1, 1, 1, 1});
@@ -217,7 +217,7 @@ TEST(SharedArrayDeathTest, GrowthPastA32BitSizeIsRefused) {
     EXPECT_DEATH(
         {
             SharedArray<Vector4> v;
-            arrayGrowValues(v, 1 << 27);
+            arrayGrow(v, 1 << 27);
         },
         "tolmi: memory request too large");
 }
@@ -227,18 +227,18 @@ TEST(SharedArrayOwned, FreeEmptyAndDropShare) {
     SharedArray<int32_t> none;
     arrayFreePair(none);
     EXPECT_EQ(none.count, 0);
-    arrayEmptyInts(none);  // no block: an empty one is made
+    arrayClear(none);  // no block: an empty one is made
     EXPECT_NE(none.data, nullptr);
     EXPECT_EQ(none.count, 0);
-    arrayFreePairKeep(none);
+    arrayFreePair(none);
     EXPECT_EQ(none.data, nullptr);
 
     SharedArray<int32_t> a;
     arrayInit(a, 3);
     memShare(a.data);  // shared once
-    EXPECT_FALSE(blockDropShare(a));
+    EXPECT_FALSE(arrayDropShare(a));
     EXPECT_EQ(memShareCount(a.data), 0);
-    EXPECT_TRUE(blockDropShare(a));
+    EXPECT_TRUE(arrayDropShare(a));
     arrayFreePair(a);
     EXPECT_EQ(a.data, nullptr);
     EXPECT_EQ(memLiveBlockCount(), live);

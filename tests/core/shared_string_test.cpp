@@ -217,7 +217,7 @@ TEST(StringList, GrowthLeavesSharedItemsToTheirOtherOwner) {
         void (*grow)(StringList&);
     } cases[] = {
         {"reserve", [](StringList& l) { stringListReserve(l, 100); }},
-        {"grow", [](StringList& l) { stringListGrow(l, 100); }},
+        {"grow", [](StringList& l) { stringListReserve(l, 100); }},
         {"push", [](StringList& l) { stringAssignText(-1, *stringListPush(l), "mine"); }},
     };
     for (const Case& c : cases) {

@@ -77,7 +77,7 @@ inline std::string textOf(const SharedString* s) { return s ? std::string(string
 
 inline std::string takeText(SharedString s) {
     std::string out = stringChars(s);
-    textRelease(s);
+    arrayRelease(s);
     return out;
 }
 

@@ -308,7 +308,7 @@ TEST_F(Packed, DamagedContentsAreRefusedAndLeaveTheDatabase) {
         ASSERT_TRUE(cases[i].write(w));
         ASSERT_TRUE(streamFlushClose(w));
         Database* db = databaseNew();
-        *arrayPushIntSlot(db->stringKeys) = A("kept");
+        *arrayGrow(db->stringKeys, 1) = A("kept");
         stringFromText("old", *stringListPush(db->strings));
         ChunkStream* r = streamOpenPath(path.c_str());
         EXPECT_EQ(databaseReadPacked(db, r), cases[i].accepted);

@@ -227,12 +227,12 @@ TEST_F(RecordBinaryTest, DamagedLayoutsAreRefusedAndLeaveTheRecord) {
 
 TEST_F(RecordBinaryTest, ListsRoundTripAndRefuseDamage) {
     SharedArray<int32_t> ints;
-    for (int32_t i = 0; i < 5000; i++) *arrayPushInt(ints) = i * 3 - 7;  // several read steps
+    for (int32_t i = 0; i < 5000; i++) *arrayGrow(ints, 1) = i * 3 - 7;  // several read steps
     SharedArray<float> floats;
-    *arrayPushInt(floats) = -1.5f;
+    *arrayGrow(floats, 1) = -1.5f;
     SharedArray<uint8_t> bytes;
-    *arrayPushInt(bytes) = 0;
-    *arrayPushInt(bytes) = 255;
+    *arrayGrow(bytes, 1) = 0;
+    *arrayGrow(bytes, 1) = 255;
     StringList texts;
     stringFromText("one", *stringListPush(texts));
     stringListPush(texts);  // stored size 0

@@ -23,7 +23,7 @@ int32_t addField(DataRecord* r, const char* type, const char* name, const char* 
 
 std::string text(SharedString s) {
     std::string out = stringChars(s);
-    textRelease(s);
+    arrayRelease(s);
     return out;
 }
 

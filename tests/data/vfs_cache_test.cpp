@@ -125,7 +125,7 @@ TEST(VfsNul, EverythingExistsAndVanishes) {
     SharedString all = vfsReadAll(f);
     EXPECT_EQ(all.size, 1);
     EXPECT_STREQ(stringChars(all), "");
-    textRelease(all);
+    arrayRelease(all);
     vfsReleaseFile(f);
     vfsReleaseDir(d);
     vfsCommitAll(false);
@@ -151,7 +151,7 @@ TEST(VfsReadAll, ShortReadGivesNoText) {
     SharedString all = vfsReadAll(f);
     EXPECT_EQ(all.size, 0);
     EXPECT_EQ(f->openFlags, 0);
-    textRelease(all);
+    arrayRelease(all);
     vfsReleaseFile(f);
     vfsPathRelease(path);
     vfsCommitAll(false);

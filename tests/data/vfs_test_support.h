@@ -37,6 +37,6 @@ inline bool hostExists(const std::string& path) { return std::filesystem::exists
 // Takes the text and releases the string.
 inline std::string take(SharedString s) {
     std::string out(stringChars(s), s.size > 0 ? size_t(s.size - 1) : 0);
-    textRelease(s);
+    arrayRelease(s);
     return out;
 }

@@ -152,7 +152,7 @@ void callActor(ActorObject* actor, const char* method, std::initializer_list<con
     int32_t n = 0;
     for (const char* a : args) {
         cells[n] = atomIntern(a);
-        *arrayPushValue(record.args) = Value{typeAtom, &cells[n]};
+        *arrayGrow(record.args, 1) = Value{typeAtom, &cells[n]};
         n++;
     }
     actorNativeMethod(actor, &record);

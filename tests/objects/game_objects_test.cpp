@@ -51,8 +51,8 @@ FakeShell* fake = nullptr;
 bool fakeTake(int32_t set, SharedArray<CommandEvent>* events, SharedArray<Atom>* names) {
     fake->takes.push_back(set);
     if (!fake->names.count(set)) return false;
-    for (const char* n : fake->names[set]) *arrayPushInt(*names) = atomIntern(n);
-    for (auto [command, state] : fake->events[set]) *arrayPushValue(*events) = CommandEvent{command, state};
+    for (const char* n : fake->names[set]) *arrayGrow(*names, 1) = atomIntern(n);
+    for (auto [command, state] : fake->events[set]) *arrayGrow(*events, 1) = CommandEvent{command, state};
     fake->events[set].clear();
     return true;
 }

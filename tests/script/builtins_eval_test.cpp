@@ -40,7 +40,7 @@ protected:
     }
     Value atoms(std::initializer_list<const char*> names) {
         Value v = tempAtoms();
-        for (const char* n : names) *arrayPushInt(*valueTypedCell<Atom>(v)) = A(n);
+        for (const char* n : names) *arrayGrow(*valueTypedCell<Atom>(v), 1) = A(n);
         return v;
     }
     static Value i(int32_t v) { return tempInteger(v); }

@@ -26,7 +26,7 @@ Value atomValue(const char* name) { return tempAtom(A(name)); }
 Value none() { return Value{typeNone, nullptr}; }
 Value refs(std::initializer_list<ScriptObject*> objects) {
     Value v = tempReferences();
-    for (ScriptObject* o : objects) *arrayPushInt(*valueTypedCell<uint32_t>(v)) = o ? o->handle : 0;
+    for (ScriptObject* o : objects) *arrayGrow(*valueTypedCell<uint32_t>(v), 1) = o ? o->handle : 0;
     return v;
 }
 
@@ -220,7 +220,7 @@ TEST_F(SystemBuiltins, IniRead) {
 
     // The result lands in the default's own cell, never in a block it shares.
     Value shared = tempIntegers();
-    for (int32_t i : {7, 8}) *arrayPushInt(*valueTypedCell<int32_t>(shared)) = i;
+    for (int32_t i : {7, 8}) *arrayGrow(*valueTypedCell<int32_t>(shared), 1) = i;
     Value other = tempIntegersFrom(valueTypedCell<int32_t>(shared));
     Value result = call(builtinIniRead, {atomValue("GAMEPLAY"), atomValue("Levels"), shared});
     EXPECT_EQ(render(result), "[1 2 3]");
@@ -231,7 +231,7 @@ TEST_F(SystemBuiltins, IniRead) {
 TEST_F(SystemBuiltins, ContainOwnAndFactory) {
     // Typed arrays get a block of their own.
     Value list = tempIntegers();
-    *arrayPushInt(*valueTypedCell<int32_t>(list)) = 1;
+    *arrayGrow(*valueTypedCell<int32_t>(list), 1) = 1;
     Value copy = tempIntegersFrom(valueTypedCell<int32_t>(list));
     EXPECT_EQ(render(call(builtinContain, {copy})), "[1]");
     EXPECT_NE(valueArrayCell(copy)->data, valueArrayCell(list)->data);
@@ -275,7 +275,7 @@ TEST_F(SystemBuiltins, ContainOwnAndFactory) {
 
     scriptHooks.factoryHandleFind = fakeFactory;
     Value names = tempAtoms();
-    for (const char* n : {"wall", "door"}) *arrayPushInt(*valueTypedCell<Atom>(names)) = A(n);
+    for (const char* n : {"wall", "door"}) *arrayGrow(*valueTypedCell<Atom>(names), 1) = A(n);
     EXPECT_EQ(render(call(builtinFactory, {atomValue("texture"), atomValue("wall")})), "stale");  // handle 77
     EXPECT_EQ(render(call(builtinFactory, {atomValue("texture"), atomValue("door")})), "none");
     EXPECT_EQ(render(call(builtinFactory, {atomValue("texture"), names})), "[stale null]");

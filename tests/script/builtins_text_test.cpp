@@ -62,7 +62,7 @@ Value tempArray(std::initializer_list<Value> xs) {
 std::string text(Value v, TextMode mode) {
     SharedString s = valueToText(v, mode);
     std::string out = stringChars(s);
-    textRelease(s);
+    arrayRelease(s);
     return out;
 }
 
@@ -158,7 +158,7 @@ TEST_F(TextBuiltins, ScriptStrings) {
     s.data[0] = 328;  // only the low byte counts
     SharedString t = scriptStringToText(s, 2);
     EXPECT_STREQ(stringChars(t), "H\xff");
-    textRelease(t);
+    arrayRelease(t);
     SharedArray<int32_t> empty = scriptStringFromText("");
     EXPECT_EQ(empty.count, 0);
     arrayRelease(empty);

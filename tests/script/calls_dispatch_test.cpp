@@ -141,7 +141,7 @@ TEST_F(CallsTest, EngineEntries) {
     BranchRef ref = objectFindBranch(h, atomIntern("update"));
     ASSERT_NE(ref.branch, nullptr);
     SharedArray<Value> args;
-    *arrayPushValue(args) = tempInteger(8);
+    *arrayGrow(args, 1) = tempInteger(8);
     EXPECT_EQ(renderValue(objectCallBranch(&args, ref, h)), "5");
     EXPECT_EQ(renderValue(objectCallBranchNoArgs(ref, h)), "5");
     EXPECT_EQ(renderValue(objectCallBranchNoArgs(BranchRef{nullptr, 0}, h)), "none");

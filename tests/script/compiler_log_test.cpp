@@ -204,10 +204,10 @@ TEST_F(CompilerSetupTest, LocalScopes) {
     arrayRelease(compilerState.localNames);
     arrayRelease(compilerState.scopeStack);
     Atom x = atomIntern("x"), y = atomIntern("y");
-    *arrayPushInt(compilerState.localNames) = x;  // a parameter
+    *arrayGrow(compilerState.localNames, 1) = x;  // a parameter
     compilerScopePush();
-    *arrayPushInt(compilerState.localNames) = y;
-    *arrayPushInt(compilerState.localNames) = x;  // shadows the parameter
+    *arrayGrow(compilerState.localNames, 1) = y;
+    *arrayGrow(compilerState.localNames, 1) = x;  // shadows the parameter
     EXPECT_EQ(compilerLocalFind(x), 2);
     EXPECT_EQ(compilerLocalFind(y), 1);
     compilerScopePop();
@@ -215,7 +215,7 @@ TEST_F(CompilerSetupTest, LocalScopes) {
     EXPECT_EQ(compilerLocalFind(x), 0);
     EXPECT_EQ(compilerLocalFind(y), -1);
     compilerScopePush();
-    *arrayPushInt(compilerState.localNames) = y;  // reuses slot 1
+    *arrayGrow(compilerState.localNames, 1) = y;  // reuses slot 1
     EXPECT_EQ(compilerLocalFind(y), 1);
     compilerScopePop();
     compilerScopePop();  // one pop too many changes nothing

@@ -13,7 +13,7 @@ void countRedraw(int32_t) { redraws++; }
 
 TEST_F(RuntimeCompileTest, ValuesBecomeOneExpression) {
     SharedArray<Atom> params;
-    *arrayPushInt(params) = atomIntern("x");
+    *arrayGrow(params, 1) = atomIntern("x");
     const struct {
         std::vector<Value> values;
         const char* tree;

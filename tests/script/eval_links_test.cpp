@@ -121,7 +121,7 @@ TEST_F(EvalLinks, TreesOutliveTheRunsThatUseThem) {
     // A shared run-time program recompiled by the run of its own tree:
     // e:compile(h, 9) ; 5
     EvalProgram* runtime = evalNew();
-    *arrayPushIntSlot(evalProgramList.programs) = runtime;
+    *arrayGrow(evalProgramList.programs, 1) = runtime;
     int32_t handle = evalProgramList.programs.count;
     const Value words[] = {tempAtom(A("e:compile")), tempAtom(A("(")), tempInteger(handle),
                            tempAtom(A(",")), tempInteger(9), tempAtom(A(")")),

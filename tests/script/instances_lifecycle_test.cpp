@@ -312,7 +312,7 @@ TEST_F(Instances, WalksSelectionsAndZones) {
     EXPECT_EQ(walk, "MAIN:hero#1 MAIN:hero#3 MAIN:foe#1 MAIN:foe#2 EXTRA:hero#0 EXTRA:hero#1");
 
     SharedArray<Atom> except;
-    *arrayPushInt(except) = A("hero");
+    *arrayGrow(except, 1) = A("hero");
     struct Case {
         const char* what;
         SharedArray<uint32_t> got;

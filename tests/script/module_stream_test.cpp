@@ -67,9 +67,9 @@ Branch* addBranch(ScriptModule* m, const char* name, int32_t localSlots, CodeNod
 }
 
 void addParam(Branch* b, const char* name, int32_t type, Value fallback) {
-    *arrayPushInt(b->paramNames) = atomIntern(name);
-    *arrayPushInt(b->paramTypes) = type;
-    *arrayPushValue(b->paramDefaults) = fallback;
+    *arrayGrow(b->paramNames, 1) = atomIntern(name);
+    *arrayGrow(b->paramTypes, 1) = type;
+    *arrayGrow(b->paramDefaults, 1) = fallback;
 }
 
 EvalProgram* addEval(ScriptModule* m, const char* name, int32_t locals, uint8_t merge, CodeNode* expression) {

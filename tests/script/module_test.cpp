@@ -109,14 +109,14 @@ TEST_F(ModuleTest, FreeingAModuleGivesEverythingBack) {
     harness.module = m;
     m->firstBranch = branch("a", chain({assign(local(0), cInts({1, 2, 3})), node(nodeKindReturn, nullptr, local(0))}));
     m->firstBranch->next = branch("b", cInts({4}));
-    *arrayPushInt(m->firstBranch->paramNames) = atomIntern("p");
-    *arrayPushInt(m->firstBranch->paramTypes) = typeIntegers;
-    *arrayPushValue(m->firstBranch->paramDefaults) = moduleConstCell(m, typeIntegers);
+    *arrayGrow(m->firstBranch->paramNames, 1) = atomIntern("p");
+    *arrayGrow(m->firstBranch->paramTypes, 1) = typeIntegers;
+    *arrayGrow(m->firstBranch->paramDefaults, 1) = moduleConstCell(m, typeIntegers);
     m->firstEval = evalNew();
     m->firstEval->expression = unary(opIdSin, cFloat(1));
     m->firstEval->next = evalNew();
     m->firstEval->next->expression = cInts({5, 6});
-    *arrayPushInt(m->firstEval->next->paramNames) = atomIntern("q");
+    *arrayGrow(m->firstEval->next->paramNames, 1) = atomIntern("q");
     harness.module = saveModule;
     EXPECT_GT(memLiveBlockCount(), before);
     EXPECT_TRUE(moduleFree(m));

@@ -41,7 +41,7 @@ protected:
     }
     static void addKid(ScriptObject* from, ScriptObject* kid) {
         SharedArray<uint32_t>* kids = valueTypedCell<uint32_t>(memberFind(from, A("Kids")));
-        *arrayPushInt(*kids) = kid->handle;
+        *arrayGrow(*kids, 1) = kid->handle;
     }
     // An ARRAY member whose one element is a REFERENCE cell of the object's own.
     static void bag(ScriptObject* from, ScriptObject* to) {
@@ -137,7 +137,7 @@ TEST_F(Collector, GlobalArraysAndRootValuesKeepTheirInstances) {
     ScriptObject* c = node();
     ScriptObject* d = node();
     Value refs = global("Team", typeReferences);
-    *arrayPushInt(*valueTypedCell<uint32_t>(refs)) = a->handle;
+    *arrayGrow(*valueTypedCell<uint32_t>(refs), 1) = a->handle;
     Value inner = global("Inner", typeReference);
     *valueHandleCell(inner) = 0;
     Value cell = variableSetAllocValue(&scriptGlobals, typeReference, 0);
@@ -150,7 +150,7 @@ TEST_F(Collector, GlobalArraysAndRootValuesKeepTheirInstances) {
     valueValuesCell(bagGlobal)->data[0] = nested;  // an ARRAY inside an ARRAY
     runtimeHooks.engineOwnerRoots = [] {
         Value held = tempReferences();
-        *arrayPushInt(*valueTypedCell<uint32_t>(held)) = instanceFindNoCreate(3, A("node"))->handle;
+        *arrayGrow(*valueTypedCell<uint32_t>(held), 1) = instanceFindNoCreate(3, A("node"))->handle;
         collectorRootValue(held);
     };
     instanceCollect();

@@ -44,14 +44,14 @@ TEST_F(Lifecycle, TeardownClearsReferencesAmongTheGlobals) {
     Value ref = global("Ref", typeReference);
     *valueHandleCell(ref) = a->handle;
     Value refs = global("Refs", typeReferences);
-    *arrayPushInt(*valueTypedCell<uint32_t>(refs)) = a->handle;
+    *arrayGrow(*valueTypedCell<uint32_t>(refs), 1) = a->handle;
     Value count = global("Count", typeInteger);
     *valueIntegerCell(count) = 5;
     // An ARRAY global holding a reference and a list of references in cells of its own.
     Value inner = variableSetAllocValue(&scriptGlobals, typeReference, 0);
     *valueHandleCell(inner) = a->handle;
     Value innerList = variableSetAllocValue(&scriptGlobals, typeReferences, 0);
-    *arrayPushInt(*valueTypedCell<uint32_t>(innerList)) = a->handle;
+    *arrayGrow(*valueTypedCell<uint32_t>(innerList), 1) = a->handle;
     Value bag = global("Bag", typeArray);
     valueArrayResizeFresh(valueValuesCell(bag), 3);
     valueValuesCell(bag)->data[0] = inner;

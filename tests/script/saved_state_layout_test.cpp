@@ -87,7 +87,7 @@ TEST_F(Layout, Snapshot) {
     items->data[0] = variableSetAllocValue(&scriptGlobals, typeAtom, 0);
     *valueAtomCell(items->data[0]) = A("x");
     items->data[1] = variableSetAllocValue(&scriptGlobals, typeFloats, 0);
-    *arrayPushInt(*valueTypedCell<float>(items->data[1])) = 1.5f;
+    *arrayGrow(*valueTypedCell<float>(items->data[1]), 1) = 1.5f;
     ScriptObject* game = instanceAtOrCreate(0, A("GAME"));
     *valueIntegerCell(memberFind(game, A("Score"))) = 9;
 

@@ -111,9 +111,9 @@ TEST_F(Saved, SnapshotComesBackAsItWas) {
     valueArrayResizeFresh(valueValuesCell(bag->data[2]), 1);
     valueValuesCell(bag->data[2])->data[0] = variableSetAllocValue(&game->members, typeVector, 0);
     valueSetVector(valueValuesCell(bag->data[2])->data[0], 1, 2, 3, 4);
-    for (float f : {0.5f, -2.0f}) *arrayPushInt(*valueTypedCell<float>(memberFind(game, A("Weights")))) = f;
+    for (float f : {0.5f, -2.0f}) *arrayGrow(*valueTypedCell<float>(memberFind(game, A("Weights"))), 1) = f;
     valueSetVector(memberFind(game, A("Pos")), 5, 6, 7, 8);
-    *arrayPushInt(*valueTypedCell<Atom>(memberFind(game, A("Tags")))) = A("fast");
+    *arrayGrow(*valueTypedCell<Atom>(memberFind(game, A("Tags"))), 1) = A("fast");
     objectSetPositional(b, true);
 
     ChunkStream* w = file.writer();
@@ -285,7 +285,7 @@ TEST_F(Saved, EveryTruncationIsRefusedAndChangesNothing) {
     ScriptObject* b = node(2);
     setReference(a, "Next", b);
     addReference(b, "Kids", a);
-    *arrayPushInt(*valueTypedCell<uint32_t>(memberFind(a, A("Kids")))) = 0;
+    *arrayGrow(*valueTypedCell<uint32_t>(memberFind(a, A("Kids"))), 1) = 0;
     ASSERT_TRUE(exportTo("packed.tms", {a, b}));
     ASSERT_TRUE(exportTo("plain.tms", {a, b}, StreamFile::noOptions));
     purgeAll("node");

@@ -110,12 +110,12 @@ inline void setReference(ScriptObject* from, const char* member, ScriptObject* t
 }
 
 inline void addReference(ScriptObject* from, const char* member, ScriptObject* to) {
-    *arrayPushInt(*valueTypedCell<uint32_t>(memberFind(from, atomIntern(member)))) = to ? to->handle : 0;
+    *arrayGrow(*valueTypedCell<uint32_t>(memberFind(from, atomIntern(member))), 1) = to ? to->handle : 0;
 }
 
 inline SharedArray<uint32_t> handlesOf(std::initializer_list<ScriptObject*> objects) {
     SharedArray<uint32_t> list;
-    for (ScriptObject* o : objects) *arrayPushInt(list) = o ? o->handle : 0;
+    for (ScriptObject* o : objects) *arrayGrow(list, 1) = o ? o->handle : 0;
     return list;
 }
 

@@ -170,7 +170,7 @@ TEST_F(ObjectMembers, KindsSavingAndIsA) {
     ScriptObject* t = make("thing");
     ScriptObject* p = make("plainkind");
     SharedArray<uint32_t> objects;
-    for (uint32_t h : {t->handle, 0u, p->handle}) *arrayPushInt(objects) = h;
+    for (uint32_t h : {t->handle, 0u, p->handle}) *arrayGrow(objects, 1) = h;
     struct IsACase {
         std::vector<const char*> list;
         std::string is, isNot;
@@ -182,7 +182,7 @@ TEST_F(ObjectMembers, KindsSavingAndIsA) {
     };
     for (const IsACase& k : isCases) {
         SharedArray<Atom> list;
-        for (const char* n : k.list) *arrayPushInt(list) = A(n);
+        for (const char* n : k.list) *arrayGrow(list, 1) = A(n);
         EXPECT_EQ(handleList(objectsFilterIsA(objects, list)), k.is);
         EXPECT_EQ(handleList(objectsFilterNotIsA(objects, list)), k.isNot);
         arrayRelease(list);

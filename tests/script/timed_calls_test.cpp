@@ -114,7 +114,7 @@ END
     static void queue(const char* message, int32_t delay, std::initializer_list<ScriptObject*> targets,
                       std::initializer_list<Value> args = {}) {
         SharedArray<uint32_t> list;
-        for (ScriptObject* t : targets) *arrayPushInt(list) = t ? t->handle : 0;
+        for (ScriptObject* t : targets) *arrayGrow(list, 1) = t ? t->handle : 0;
         std::vector<Value> a(args);
         queueAdd(A(message), delay, 0, list, a.data(), int32_t(a.size()));
         arrayRelease(list);
@@ -160,11 +160,11 @@ TEST_F(TimedCalls, PauseKeepsTheTimeLeft) {
     EXPECT_EQ(frames(2), Log{"8 MAIN:clock#1 'tick' 'a'"});
 
     SharedArray<Atom> classes;
-    *arrayPushInt(classes) = A("clock");
+    *arrayGrow(classes, 1) = A("clock");
     queuePauseByClass(classes, true);
     EXPECT_EQ(frames(2), Log{});
     SharedArray<uint32_t> targets;
-    *arrayPushInt(targets) = c->handle;
+    *arrayGrow(targets, 1) = c->handle;
     queuePauseByTargetMessage(targets, A("tick"), false);
     EXPECT_EQ(frames(3), Log{"13 MAIN:clock#1 'tick' 'a'"});
 
@@ -200,7 +200,7 @@ TEST_F(TimedCalls, OrderArgumentsAndCallsThatQueue) {
     ScriptObject* b = clock();
     ScriptObject* mute = instanceCreate(A("mute"), true);  // no branch: no entry
     Value list = tempIntegers();
-    for (int32_t i : {1, 2}) *arrayPushInt(*valueTypedCell<int32_t>(list)) = i;
+    for (int32_t i : {1, 2}) *arrayGrow(*valueTypedCell<int32_t>(list), 1) = i;
     queue("tick", 0, {a, mute, nullptr, b}, {list});
     ASSERT_EQ(queueLength(), 2);
     QueueEntry* first = timedCalls.queueHead;
@@ -228,7 +228,7 @@ TEST_F(TimedCalls, ArgumentsGoWithTheirLastEntry) {
         // The array's block is shared by the queued copy alone once this
         // share is let go.
         SharedArray<int32_t> numbers;
-        *arrayPushInt(numbers) = round;
+        *arrayGrow(numbers, 1) = round;
         queue("tick", 0, {c, c, c}, {Value{typeInteger, &round}, Value{typeIntegers, &numbers}});
         arrayRelease(numbers);
         frames(2);
@@ -256,7 +256,7 @@ TEST_F(TimedCalls, QueueBuiltinsReadTheirArgumentsByType) {
     auto atom = [](const char* name) { return tempAtom(A(name)); };
     auto both = [&] {
         Value v = tempReferences();
-        for (ScriptObject* o : {a, b}) *arrayPushInt(*valueTypedCell<uint32_t>(v)) = o->handle;
+        for (ScriptObject* o : {a, b}) *arrayGrow(*valueTypedCell<uint32_t>(v), 1) = o->handle;
         return v;
     };
     call(builtinQueue, {tempInteger(9), atom("tick"), tempInteger(0), atom("x")});  // tag, on the caller
@@ -282,7 +282,7 @@ TEST_F(TimedCalls, QueueBuiltinsReadTheirArgumentsByType) {
     EXPECT_EQ(queueLength(), 3);
     EXPECT_EQ(frames(1).size(), 2u);
     Value classes = tempAtoms();
-    *arrayPushInt(*valueTypedCell<Atom>(classes)) = A("clock");
+    *arrayGrow(*valueTypedCell<Atom>(classes), 1) = A("clock");
     call(builtinUnqueue, {classes});
     EXPECT_EQ(frames(1), Log{});
     EXPECT_EQ(queueLength(), 0);

@@ -40,16 +40,16 @@ TEST_F(ValueStream, EveryTypeComesBack) {
     *valueIntegerCell(memberFind(n, A("Hp"))) = 8;
     ScriptObject* ghost = instanceCreate(A("ghost"), true);
     Value ints = tempIntegers();
-    for (int32_t i : {1, -2, 3}) *arrayPushInt(*valueTypedCell<int32_t>(ints)) = i;
+    for (int32_t i : {1, -2, 3}) *arrayGrow(*valueTypedCell<int32_t>(ints), 1) = i;
     Value vecs = tempVectors();
-    *arrayPushInt(*valueTypedCell<Vector4>(vecs)) = Vector4{1, 2, 3, 4};
+    *arrayGrow(*valueTypedCell<Vector4>(vecs), 1) = Vector4{1, 2, 3, 4};
     Value atoms = tempAtoms();
-    *arrayPushInt(*valueTypedCell<Atom>(atoms)) = A("x");
+    *arrayGrow(*valueTypedCell<Atom>(atoms), 1) = A("x");
     Value floats = tempFloats();
-    *arrayPushInt(*valueTypedCell<float>(floats)) = 0.25f;
+    *arrayGrow(*valueTypedCell<float>(floats), 1) = 0.25f;
     Value list = tempReferences();
     for (ScriptObject* o : {n, ghost, static_cast<ScriptObject*>(nullptr)})
-        *arrayPushInt(*valueTypedCell<uint32_t>(list)) = o ? o->handle : 0;
+        *arrayGrow(*valueTypedCell<uint32_t>(list), 1) = o ? o->handle : 0;
     Value ref = tempReference();
     *valueHandleCell(ref) = ghost->handle;
     Value instance = tempInstance();
@@ -77,7 +77,7 @@ TEST_F(ValueStream, CountsAreCheckedBeforeAnythingGrows) {
         ASSERT_TRUE(streamFlushClose(w));
         ChunkStream* r = file.reader();
         Value target = tempIntegers();
-        *arrayPushInt(*valueTypedCell<int32_t>(target)) = 9;
+        *arrayGrow(*valueTypedCell<int32_t>(target), 1) = 9;
         bool ok = valueRead(r, target);
         streamClose(r);
         EXPECT_EQ(ok ? render(target) : "failed", c.want) << c.count;
