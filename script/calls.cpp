@@ -325,33 +325,11 @@ Value scriptCallDispatch(uint32_t object, CallRecord* record) {
     return recordResult(record);
 }
 
-Value scriptCallByValue(uint32_t object, CallRecord* record, Value name) {
-    if (name.type == typeAtom && name.payload) {
-        record->target = object;
-        record->calledName = *valueAtomCell(name);
-        scriptCallDispatch(object, record);
-    } else if (name.type == typeAtoms && name.payload) {
-        // A share of the names: a callee that changes the array cannot pull it away.
-        SharedArray<Atom> names;
-        arrayShareInit(names, *valueTypedCell<Atom>(name));
-        for (int32_t i = 0; i < names.count && record->stop == 0; i++) {
-            record->target = object;
-            record->calledName = names.data[i];
-            scriptCallDispatch(object, record);
-        }
-        arrayRelease(names);
-    }
-    return recordResult(record);
-}
+static void noStep() {}
 
-void callEachReference(const SharedArray<uint32_t>* targets, CallRecord* record, Value name) {
-    SharedArray<uint32_t> held;
-    arrayShareInit(held, *targets);
-    for (int32_t i = 0; i < held.count && record->stop == 0; i++) {
-        uint32_t object = handleLive(held.data[i]);
-        if (object) scriptCallByValue(object, record, name);
-    }
-    arrayRelease(held);
+Value scriptCallByValue(uint32_t object, CallRecord* record, Value name) {
+    callByNames(object, record, name, noStep);
+    return recordResult(record);
 }
 
 static void callEachInstance(const SharedArray<uint32_t>* targets, CallRecord* record, Atom name) {
@@ -411,7 +389,7 @@ static Value callOnTarget(CodeNode* node, ExecFrame* frame, Value target, Value 
         if (target.payload) methodCall(*valueHandleCell(target), valueAsAtom(name), &record);
         break;
     case typeReferences:
-        if (target.payload) callEachReference(valueTypedCell<uint32_t>(target), &record, name);
+        if (target.payload) callEachReference(valueTypedCell<uint32_t>(target), &record, name, noStep);
         break;
     case typeInstances:
         if (target.payload) callEachInstance(valueTypedCell<uint32_t>(target), &record, valueAsAtom(name));

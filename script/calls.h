@@ -85,8 +85,34 @@ void branchTableNames(const BranchTable* table, SharedArray<Atom>* names);
 void branchRun(Branch* branch, CallRecord* record);
 void branchBindArgs(Branch* branch, ExecFrame* frame);
 Value scriptCallDispatch(uint32_t object, CallRecord* record);
-// An ATOM name is one call, an ATOMS name one per name while the stop flag
-// is clear, anything else none.
+// Calls the object by an ATOM name, or by each name of an ATOMS name while
+// the stop flag is clear; any other name calls nothing. after() follows
+// every name, even when object is 0 and no call is made. The names are held
+// by a share: a callee that changes the array cannot pull it away.
+template <typename After>
+void callByNames(uint32_t object, CallRecord* record, Value name, After after) {
+    if (name.type == typeAtom && name.payload) {
+        if (object) {
+            record->target = object;
+            record->calledName = *valueAtomCell(name);
+            scriptCallDispatch(object, record);
+        }
+        after();
+    } else if (name.type == typeAtoms && name.payload) {
+        SharedArray<Atom> names;
+        arrayShareInit(names, *valueTypedCell<Atom>(name));
+        for (int32_t i = 0; i < names.count && record->stop == 0; i++) {
+            if (object) {
+                record->target = object;
+                record->calledName = names.data[i];
+                scriptCallDispatch(object, record);
+            }
+            after();
+        }
+        arrayRelease(names);
+    }
+}
+// callByNames without a step between calls; the value is the record's result.
 Value scriptCallByValue(uint32_t object, CallRecord* record, Value name);
 // The node's argument values into a fresh array of temporaries.
 void callArgsEvaluate(CodeNode* node, ExecFrame* frame, CallRecord* record);
@@ -99,9 +125,16 @@ Value callNameValue(CodeNode* node, ExecFrame* frame, Value* scratch);
 Branch* moduleCallResolve(CodeNode* node, ExecFrame* frame, Atom* requested);
 // After a call of kinds 5 and 23: the running record's zone again.
 void callZoneRestore(ExecFrame* frame);
-// Calls every non-null element of a REFERENCES target in order while the
-// stop flag is clear; each call goes through dispatch.
-void callEachReference(const SharedArray<uint32_t>* targets, CallRecord* record, Value name);
+// callByNames on every element of a REFERENCES target in order while the
+// stop flag is clear; a dead element makes no call, but after() follows it.
+template <typename After>
+void callEachReference(const SharedArray<uint32_t>* targets, CallRecord* record, Value name, After after) {
+    SharedArray<uint32_t> held;
+    arrayShareInit(held, *targets);
+    for (int32_t i = 0; i < held.count && record->stop == 0; i++)
+        callByNames(handleLive(held.data[i]), record, name, after);
+    arrayRelease(held);
+}
 
 // Engine entries; the record lives on the caller's stack.
 Value objectCallBranch(const SharedArray<Value>* args, BranchRef ref, uint32_t object);

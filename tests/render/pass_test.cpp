@@ -1,5 +1,5 @@
-#include "render_test_support.h"
 #include "script/temporaries.h"
+#include "render_test_support.h"
 
 using namespace renderTest;
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "render/area.h"
-#include "render_test_support.h"
 #include "script/temporaries.h"
+#include "render_test_support.h"
 
 using namespace renderTest;
 

@@ -1,7 +1,7 @@
 // The eval built-ins as scripts use them: programs made, found, compiled,
 // merged, linked to objects and cleared again.
-#include "eval_test_support.h"
 #include "script/temporaries.h"
+#include "eval_test_support.h"
 
 namespace {
 

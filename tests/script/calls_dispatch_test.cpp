@@ -1,8 +1,8 @@
 // Calls by name along a class's module chain, super calls, eval links,
 // module calls with their catch-all branch, several targets and the engine's
 // entries.
-#include "compiler_test_support.h"
 #include "script/temporaries.h"
+#include "compiler_test_support.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The run-time compile of value lists, the loading indicator between blocks
 // and the token-cell arrays.
 #include "data/hooks.h"
-#include "compiler_test_support.h"
 #include "script/temporaries.h"
+#include "compiler_test_support.h"
 
 namespace {
 

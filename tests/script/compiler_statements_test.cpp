@@ -2,8 +2,8 @@
 // what runs, and what "Compiler.txt" says about bad lines.
 #include <fstream>
 
-#include "compiler_test_support.h"
 #include "script/temporaries.h"
+#include "compiler_test_support.h"
 
 namespace {
 

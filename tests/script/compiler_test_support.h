@@ -18,11 +18,10 @@
 #include "script/builtin_registry.h"
 #include "script/calls.h"
 #include "script/compiler_setup.h"
-#include "script/constructors.h"
 #include "script/expression_parser.h"
 #include "script/statement_compiler.h"
-#include "interp_test_support.h"
 #include "script/temporaries.h"
+#include "interp_test_support.h"
 
 // ---- recording built-ins ----
 

@@ -1,8 +1,8 @@
 // Eval links on script objects: made with the instance from the class's
 // evals, overriding branches, owned copies bound to members, resets, and
 // trees that stay alive while a link or a running call uses them.
-#include "eval_test_support.h"
 #include "script/temporaries.h"
+#include "eval_test_support.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <climits>
 #include <functional>
 
-#include "interp_test_support.h"
 #include "script/temporaries.h"
+#include "interp_test_support.h"
 
 namespace {
 

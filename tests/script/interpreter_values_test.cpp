@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "core/limits.h"
-#include "interp_test_support.h"
 #include "script/temporaries.h"
+#include "interp_test_support.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <climits>
 #include <cmath>
 
-#include "ops_test_support.h"
 #include "script/temporaries.h"
+#include "ops_test_support.h"
 
 namespace {
 

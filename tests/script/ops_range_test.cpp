@@ -2,8 +2,8 @@
 #include <climits>
 
 #include "core/limits.h"
-#include "ops_test_support.h"
 #include "script/temporaries.h"
+#include "ops_test_support.h"
 
 namespace {
 

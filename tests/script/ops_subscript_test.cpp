@@ -2,8 +2,8 @@
 // them, positions out of range, and views that outlive their array's block.
 #include <climits>
 
-#include "ops_test_support.h"
 #include "script/temporaries.h"
+#include "ops_test_support.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "interp_test_support.h"
 #include "script/temporaries.h"
+#include "interp_test_support.h"
 
 namespace opstest {
 

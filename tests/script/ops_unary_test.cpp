@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "core/random.h"
-#include "interp_test_support.h"
 #include "script/temporaries.h"
+#include "interp_test_support.h"
 
 namespace {
 

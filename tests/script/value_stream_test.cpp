@@ -3,8 +3,8 @@
 
 #include "core/limits.h"
 #include "script/conversions.h"
-#include "saved_state_support.h"
 #include "script/temporaries.h"
+#include "saved_state_support.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #pragma once
-// Type constructors (node kind 27): a new temporary of a named type from the
-// operands, a scalar from the first, an array by concatenating them all. And
-// element-wise calls: one call per element of the iterated arguments,
+// Element-wise calls: one call per element of the iterated arguments,
 // optionally a fixed number of times, optionally collecting every result.
 // The node handlers are declared with the interpreter's.
 #include <cstdint>
