@@ -29,7 +29,7 @@ static void logSinkSetPath(LogSink* sink, const char* path) {
         logState.defaultPathRegistered = true;
         coreExitStepAdd(defaultLogFreePath);
     }
-    stringAssignText(-1, sink->path, path);
+    stringAssignText(sink->path, path, -1);
 }
 
 LogSink* logSinkCreate() {
@@ -45,7 +45,7 @@ void logSinkSetFile(LogSink* sink, const char* path) {
     sink->appendMode = 0;
 }
 
-void logSinkAppendFile(const char* path, LogSink* sink) {
+void logSinkAppendFile(LogSink* sink, const char* path) {
     logSinkSetPath(sink, path);
     sink->appendMode = 1;
     sink->fileOn = 1;
@@ -60,7 +60,7 @@ static void logSinkWriteFile(LogSink* sink, const void* bytes, size_t length, bo
     sink->appendMode = 1;
 }
 
-void logSinkWriteBytes(const void* bytes, LogSink* sink, int32_t length) {
+void logSinkWriteBytes(LogSink* sink, const void* bytes, int32_t length) {
     if (!bytes || length < 0) length = 0;
     for (; sink; sink = sink->next) {
         if (sink->console) consolePrint(sink->console, static_cast<const char*>(bytes), length);
@@ -68,7 +68,7 @@ void logSinkWriteBytes(const void* bytes, LogSink* sink, int32_t length) {
     }
 }
 
-void logSinkWriteText(const char* text, LogSink* sink) {
+void logSinkWriteText(LogSink* sink, const char* text) {
     if (!text) return;
     size_t length = strlen(text);
     for (; sink; sink = sink->next) {
@@ -77,10 +77,10 @@ void logSinkWriteText(const char* text, LogSink* sink) {
     }
 }
 
-void logSinkWriteInt(int32_t n, LogSink* sink) {
+void logSinkWriteInt(LogSink* sink, int32_t n) {
     SharedString text;
     stringFormat(text, "%i", n);
-    logSinkWriteText(stringChars(text), sink);
+    logSinkWriteText(sink, stringChars(text));
     arrayRelease(text);
 }
 

@@ -26,8 +26,8 @@ extern LogSink defaultLog;
 LogSink* logSinkCreate();
 // The file at the path is deleted at once; the first write creates it afresh.
 void logSinkSetFile(LogSink* sink, const char* path);
-void logSinkAppendFile(const char* path, LogSink* sink);
-void logSinkWriteText(const char* text, LogSink* sink);
-void logSinkWriteBytes(const void* bytes, LogSink* sink, int32_t length);
-void logSinkWriteInt(int32_t n, LogSink* sink);
+void logSinkAppendFile(LogSink* sink, const char* path);
+void logSinkWriteText(LogSink* sink, const char* text);
+void logSinkWriteBytes(LogSink* sink, const void* bytes, int32_t length);
+void logSinkWriteInt(LogSink* sink, int32_t n);
 void logSinkFree(LogSink* sink);

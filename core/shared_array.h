@@ -99,7 +99,7 @@ inline void arrayInit(SharedArray<T>& a, int32_t count) {
 
 // Deep copy: the target gets a block of its own holding the source's elements.
 template <typename T>
-inline void arrayCopy(const SharedArray<T>& source, SharedArray<T>& target) {
+inline void arrayCopy(SharedArray<T>& target, const SharedArray<T>& source) {
     if (&source == &target) return;
     int32_t n = source.count;
     T* from = source.data;
@@ -154,7 +154,7 @@ inline T* arrayGrow(SharedArray<T>& a, int32_t n) {
 }
 
 template <typename T>
-inline void arrayAppend(const SharedArray<T>& source, SharedArray<T>& target) {
+inline void arrayAppend(SharedArray<T>& target, const SharedArray<T>& source) {
     int32_t n = source.count;
     if (n <= 0) return;
     T* from = source.data;
@@ -208,7 +208,7 @@ inline void arrayEraseRange(SharedArray<T>& a, int32_t f, int32_t n) {
 }
 
 template <typename T>
-inline void arrayFill(T value, T* dest, int32_t n) {
+inline void arrayFill(T* dest, T value, int32_t n) {
     for (int32_t i = 0; i < n; i++) dest[i] = value;
 }
 
@@ -252,7 +252,7 @@ inline void arrayFreeNested(R* items) {
 
 // Share-assigns n records from one record array into another.
 template <typename R>
-inline void textSlotsCopy(int32_t n, const R* source, R* target) {
+inline void textSlotsCopy(R* target, const R* source, int32_t n) {
     for (int32_t i = 0; i < n; i++) arrayShareAssign(target[i], source[i]);
 }
 

@@ -25,7 +25,7 @@ void arrayRelease(SharedString& s) {
     s.size = 0;
 }
 
-void bytesCopy(const char* text, char* buffer, int32_t n) {
+void bytesCopy(char* buffer, const char* text, int32_t n) {
     for (int32_t i = 0; i < n; i++) {
         buffer[i] = text[i];
         if (text[i] == 0) break;
@@ -51,17 +51,17 @@ void stringInitEmpty(SharedString& s) {
     s.size = 0;
 }
 
-void stringFromText(const char* text, SharedString& s) {
+void stringFromText(SharedString& s, const char* text) {
     s.text = nullptr;
     s.size = 0;
-    stringAssignText(-1, s, text);
+    stringAssignText(s, text, -1);
 }
 
 const char* stringChars(const SharedString& s) { return s.size == 0 || !s.text ? "" : s.text; }
 
 int32_t stringLength(const SharedString& s) { return s.size == 0 || !s.text ? 0 : int32_t(strlen(s.text)); }
 
-const char* stringAssignText(int32_t length, SharedString& s, const char* text) {
+const char* stringAssignText(SharedString& s, const char* text, int32_t length) {
     if (!text) length = 0;
     else if (length < 0) length = memByteSize(int64_t(strlen(text)), 1);
     int32_t size = memByteSize(int64_t(length) + 1, 1);
@@ -88,11 +88,11 @@ const char* stringAssignText(int32_t length, SharedString& s, const char* text) 
 // A new string of n characters from the text, moved into the target.
 static void stringSetPiece(SharedString& target, const char* text, int32_t n) {
     SharedString piece;
-    stringAssignText(n, piece, n > 0 ? text : nullptr);
+    stringAssignText(piece, n > 0 ? text : nullptr, n);
     stringTake(target, piece.text, piece.size);
 }
 
-void stringMid(const SharedString& source, SharedString& target, int32_t first, int32_t count) {
+void stringMid(SharedString& target, const SharedString& source, int32_t first, int32_t count) {
     int32_t len = stringLength(source);
     if (first < 0 || first >= len || count <= 0) return stringSetPiece(target, nullptr, 0);
     int64_t end = int64_t(first) + count;
@@ -100,16 +100,16 @@ void stringMid(const SharedString& source, SharedString& target, int32_t first, 
     stringSetPiece(target, source.text + first, int32_t(end - first));
 }
 
-void stringFrom(const SharedString& source, SharedString& target, int32_t first) {
+void stringFrom(SharedString& target, const SharedString& source, int32_t first) {
     int32_t len = stringLength(source);
     if (first < 0 || first >= len) return stringSetPiece(target, nullptr, 0);
     stringSetPiece(target, source.text + first, len - first);
 }
 
-void stringConcat(const SharedString& s, SharedString& target, const char* text) {
+void stringConcat(SharedString& target, const SharedString& s, const char* text) {
     if (s.size == 0 || !s.text) {
         if (text && stringOwnsPointer(target, text)) return stringSetPiece(target, text, int32_t(strlen(text)));
-        stringAssignText(-1, target, text);
+        stringAssignText(target, text, -1);
         return;
     }
     int64_t a = int64_t(strlen(s.text));
@@ -122,9 +122,9 @@ void stringConcat(const SharedString& s, SharedString& target, const char* text)
     stringTake(target, block, size);
 }
 
-void stringAppendText(const char* text, SharedString& s) { stringConcat(s, s, text); }
+void stringAppendText(SharedString& s, const char* text) { stringConcat(s, s, text); }
 
-void stringAppendChar(char c, SharedString& s) {
+void stringAppendChar(SharedString& s, char c) {
     char text[2] = {c, 0};
     stringConcat(s, s, text);
 }
@@ -136,7 +136,7 @@ void stringFormatV(SharedString& s, const char* format, va_list args) {
     int n = vsnprintf(local, sizeof local, format, args);
     if (n < 0) {
         va_end(again);
-        stringAssignText(0, s, "");
+        stringAssignText(s, "", 0);
         return;
     }
     if (size_t(n) < sizeof local) {
@@ -158,7 +158,7 @@ void stringFormat(SharedString& s, const char* format, ...) {
     va_end(args);
 }
 
-bool stringEqualsText(const char* text, const SharedString& s) {
+bool stringEqualsText(const SharedString& s, const char* text) {
     bool emptyString = s.size == 0 || !s.text || s.text[0] == 0;
     if (!text) return emptyString;
     if (s.size == 0 || !s.text) return text[0] == 0;
@@ -210,7 +210,7 @@ void stringTrimRight(SharedString& s) {
     if (k < len - 1) stringMid(s, s, 0, k + 1);
 }
 
-void stringReplaceChar(char newChar, SharedString& s, char oldChar) {
+void stringReplaceChar(SharedString& s, char oldChar, char newChar) {
     int32_t len = stringLength(s);
     if (len == 0) return;
     stringMakeOwn(s);
@@ -219,7 +219,7 @@ void stringReplaceChar(char newChar, SharedString& s, char oldChar) {
 }
 
 static void stringListPushText(StringList& list, const char* text, int32_t n) {
-    stringAssignText(n, *stringListPush(list), text);
+    stringAssignText(*stringListPush(list), text, n);
 }
 
 void stringSplitWords(StringList& list, const SharedString& s) {
@@ -271,7 +271,7 @@ void stringListInit(StringList& list, int32_t n) {
 static void stringListMove(StringList& list, int32_t capacity) {
     SharedString* items = arrayAllocNested<SharedString>(capacity);
     int32_t keep = list.count < capacity ? list.count : capacity;
-    if (list.items && keep > 0) textSlotsCopy(keep, list.items, items);
+    if (list.items && keep > 0) textSlotsCopy(items, list.items, keep);
     stringListDropItems(list);
     list.items = items;
     list.capacity = capacity;

@@ -27,29 +27,29 @@ void arrayShareAssign(SharedString& target, const SharedString& source);
 void arrayShareInit(SharedString& target, const SharedString& source);
 void arrayRelease(SharedString& s);
 // Copies at most n bytes of the text (up to its NUL) into the buffer.
-void bytesCopy(const char* text, char* buffer, int32_t n);
+void bytesCopy(char* buffer, const char* text, int32_t n);
 
 void stringInitEmpty(SharedString& s);
-void stringFromText(const char* text, SharedString& s);
+void stringFromText(SharedString& s, const char* text);
 const char* stringChars(const SharedString& s);
 int32_t stringLength(const SharedString& s);
 // length -1 means up to the NUL; a null text gives the empty text of size 1.
-const char* stringAssignText(int32_t length, SharedString& s, const char* text);
-void stringMid(const SharedString& source, SharedString& target, int32_t first, int32_t count);
-void stringFrom(const SharedString& source, SharedString& target, int32_t first);
-void stringConcat(const SharedString& s, SharedString& target, const char* text);
-void stringAppendText(const char* text, SharedString& s);
-void stringAppendChar(char c, SharedString& s);
+const char* stringAssignText(SharedString& s, const char* text, int32_t length);
+void stringMid(SharedString& target, const SharedString& source, int32_t first, int32_t count);
+void stringFrom(SharedString& target, const SharedString& source, int32_t first);
+void stringConcat(SharedString& target, const SharedString& s, const char* text);
+void stringAppendText(SharedString& s, const char* text);
+void stringAppendChar(SharedString& s, char c);
 // printf rules; the text is never truncated.
 void stringFormat(SharedString& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void stringFormatV(SharedString& s, const char* format, va_list args);
 // Null, the empty text and a string of size 0 all equal each other.
-bool stringEqualsText(const char* text, const SharedString& s);
+bool stringEqualsText(const SharedString& s, const char* text);
 // The in-place edits make the text the string's own first.
 void stringCollapseSpaces(SharedString& s);
 void stringTrimLeft(SharedString& s);
 void stringTrimRight(SharedString& s);
-void stringReplaceChar(char newChar, SharedString& s, char oldChar);
+void stringReplaceChar(SharedString& s, char oldChar, char newChar);
 // Words separated by " " (tabs belong to words); no empty words.
 void stringSplitWords(StringList& list, const SharedString& s);
 // Lines ended by LF, CR or CR LF; no empty last line after a final line end.

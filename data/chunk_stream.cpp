@@ -485,7 +485,7 @@ bool streamReadStrings(ChunkStream* stream, SharedString* texts, int32_t n) {
         ok = readU32(stream, size) && size < uint32_t(INT32_MAX) && readText(stream, size, text);
         // The stored size counts the NUL; the text keeps that size and
         // always ends in a NUL, whatever the last stored byte was.
-        if (ok && size > 0) stringAssignText(int32_t(size - 1), fresh[size_t(i)], text.data());
+        if (ok && size > 0) stringAssignText(fresh[size_t(i)], text.data(), int32_t(size - 1));
     }
     for (int32_t i = 0; i < n; ++i) {
         if (ok) {

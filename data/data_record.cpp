@@ -152,7 +152,7 @@ static void tokenAppendText(const Token& t, std::string& out) {
 
 static SharedString sharedText(const std::string& text) {
     SharedString s;
-    stringAssignText(int32_t(text.size()), s, text.data());
+    stringAssignText(s, text.data(), int32_t(text.size()));
     return s;
 }
 
@@ -191,13 +191,13 @@ SharedString recordTextOfFloats(const float* values, int32_t n) {
 SharedString recordTextOfInt(int32_t value) {
     char number[textNumberMax];
     SharedString s;
-    stringAssignText(textFormatInt(value, number), s, number);
+    stringAssignText(s, number, textFormatInt(value, number));
     return s;
 }
 
 SharedString recordTextOfAtom(Atom atom) {
     SharedString s;
-    stringAssignText(-1, s, atomName(atom));
+    stringAssignText(s, atomName(atom), -1);
     return s;
 }
 
@@ -390,7 +390,7 @@ StringList recordFieldTexts(const DataRecord* record, int32_t column) {
         text.clear();
         tokenAppendText(storedToken(record, field, i), text);
         SharedString* slot = stringListPush(list);
-        stringAssignText(int32_t(text.size()), *slot, text.data());
+        stringAssignText(*slot, text.data(), int32_t(text.size()));
     }
     return list;
 }

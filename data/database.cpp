@@ -46,7 +46,7 @@ void listChanged() { databaseList.cachedZoneIndex = -1; }
 
 bool extensionIs(const char* name, const char* extension) {
     SharedString ext = pathExtension(name);
-    bool same = stringEqualsText(extension, ext);
+    bool same = stringEqualsText(ext, extension);
     arrayRelease(ext);
     return same;
 }
@@ -96,14 +96,14 @@ void importClusterDir(RecordCluster* cluster, VfsDir* dir, int32_t depth) {
 }
 
 void addStringEntry(Database* db, Atom key, const char* bytes, int32_t length) {
-    stringAssignText(length, *stringListPush(db->strings), bytes);
+    stringAssignText(*stringListPush(db->strings), bytes, length);
     *arrayGrow(db->stringKeys, 1) = key;
 }
 
 Atom stringKeyOf(const char* line) {
     const char* rest = line + (line[1] == '#' ? 2 : 1);
     SharedString key;
-    stringFromText(rest, key);
+    stringFromText(key, rest);
     stringCollapseSpaces(key);
     Atom atom = atomIntern(stringChars(key));
     arrayRelease(key);

@@ -195,20 +195,20 @@ bool DiskDevice::deviceReplaceFile(VfsFile& file, const void* bytes, int64_t cou
 }
 
 DiskDevice::DiskDevice() : VfsDevice("") {
-    stringFromText("", root);
+    stringFromText(root, "");
     std::string folder;
     if (char* cwd = getcwd(nullptr, 0)) {
         folder = cwd;
         free(cwd);
     }
-    stringFromText(folder.c_str(), currentFolder);
+    stringFromText(currentFolder, folder.c_str());
 }
 
 bool DiskDevice::deviceListDir(VfsDir& dir) {
     stringListRelease(dir.entries);
     std::vector<std::string> names;
     if (!diskListNames(diskNativeName(dir), names)) return false;
-    for (const std::string& n : names) stringAssignText(-1, *stringListPush(dir.entries), n.c_str());
+    for (const std::string& n : names) stringAssignText(*stringListPush(dir.entries), n.c_str(), -1);
     return true;
 }
 

@@ -20,9 +20,9 @@ namespace {
 // Line ends become blanks, then runs of blanks one blank, ends trimmed.
 SharedString collapsedName(const char* text) {
     SharedString name;
-    stringFromText(text, name);
-    stringReplaceChar(' ', name, '\r');
-    stringReplaceChar(' ', name, '\n');
+    stringFromText(name, text);
+    stringReplaceChar(name, '\r', ' ');
+    stringReplaceChar(name, '\n', ' ');
     stringCollapseSpaces(name);
     return name;
 }
@@ -90,8 +90,8 @@ void gameConfigOpenFolders() {
     VfsDir* user = nullptr;
     if (usableAsFolder(gameConfig.userName)) {
         SharedString inUsers;
-        stringFromText("Users/", inUsers);
-        stringAppendText(stringChars(gameConfig.userName), inUsers);
+        stringFromText(inUsers, "Users/");
+        stringAppendText(inUsers, stringChars(gameConfig.userName));
         user = vfsOpenDirIn(root, stringChars(inUsers));
         arrayRelease(inUsers);
     }

@@ -184,7 +184,7 @@ static void packedReportDamage(const Database* db, const char* what) {
     SharedString path = packedPath(*db->folderDir, db->name);
     std::string line = std::string("tolmi: packed file ") + stringChars(path) + ": " + what + "\n";
     arrayRelease(path);
-    logSinkWriteText(line.c_str(), &scriptLog);
+    logSinkWriteText(&scriptLog, line.c_str());
     fputs(line.c_str(), stderr);
 }
 

@@ -499,7 +499,7 @@ bool ArchiveDevice::deviceListDir(VfsDir& dir) {
     ArchiveFolder* folder = locateFolder(*this, dir);
     if (!folder) return false;
     for (const ArchiveNode* child : folder->children)
-        if (child) stringAssignText(int32_t(child->name.size()), *stringListPush(dir.entries), child->name.c_str());
+        if (child) stringAssignText(*stringListPush(dir.entries), child->name.c_str(), int32_t(child->name.size()));
     return true;
 }
 

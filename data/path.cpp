@@ -10,14 +10,14 @@ namespace {
 
 SharedString textOf(const char* bytes, size_t length) {
     SharedString s;
-    stringAssignText(int32_t(length), s, bytes);
+    stringAssignText(s, bytes, int32_t(length));
     return s;
 }
 
 SharedString textOf(const std::string& text) { return textOf(text.data(), text.size()); }
 
 void assignText(SharedString& target, const std::string& text) {
-    stringAssignText(int32_t(text.size()), target, text.data());
+    stringAssignText(target, text.data(), int32_t(text.size()));
 }
 
 // Blanks trimmed at both ends and inner runs made one space.

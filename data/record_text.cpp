@@ -62,7 +62,7 @@ SharedString* linesPush(StringList& list) {
 }
 
 void linesPushText(StringList& list, const std::string& text) {
-    stringAssignText(int32_t(text.size()), *linesPush(list), text.data());
+    stringAssignText(*linesPush(list), text.data(), int32_t(text.size()));
 }
 
 // ---- logical lines ----

@@ -39,7 +39,7 @@ SharedString zoneFolder(Atom which) {
 
 SharedString resourceSubfolder(const char* subfolder) {
     SharedString folder = zoneFolder(saveAtoms().resource);
-    stringAppendText(subfolder, folder);
+    stringAppendText(folder, subfolder);
     return folder;
 }
 

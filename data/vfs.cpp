@@ -59,7 +59,7 @@ bool samePath(const VfsPath& a, const VfsPath& b) {
 
 SharedString textFromString(const std::string& text) {
     SharedString s;
-    stringAssignText(int32_t(text.size()), s, text.data());
+    stringAssignText(s, text.data(), int32_t(text.size()));
     return s;
 }
 
@@ -73,9 +73,9 @@ void childPath(VfsPath& out, const VfsDir& dir, const char* name) {
     arrayShareAssign(out.drive, dir.drive);
     arrayShareAssign(out.prefix, dir.prefix);
     SharedString folder = vfsDirPath(dir);
-    stringAppendChar('/', folder);
+    stringAppendChar(folder, '/');
     out.folder = folder;
-    stringAssignText(-1, out.name, name);
+    stringAssignText(out.name, name, -1);
 }
 
 // An empty entry would name the folder itself.
@@ -434,7 +434,7 @@ bool vfsCommit(const char* text) {
         return ok;
     }
     SharedString name;
-    stringFromText(text, name);
+    stringFromText(name, text);
     stringCollapseSpaces(name);
     VfsDevice* device = vfsFindDevice(stringChars(name));
     arrayRelease(name);

@@ -156,14 +156,14 @@ bool formNext(FormValues& it, Value* out) {
 // ---- the script log ----
 
 void logWrite(const std::string& text) {
-    logSinkWriteBytes(text.data(), &scriptLog, int32_t(text.size() > INT32_MAX ? INT32_MAX : text.size()));
+    logSinkWriteBytes(&scriptLog, text.data(), int32_t(text.size() > INT32_MAX ? INT32_MAX : text.size()));
 }
 
 void logPrintCodes(const SharedArray<int32_t>* a) {
     int32_t n = builtinArrayCount(a);
     std::string bytes(size_t(n), '\0');
     for (int32_t i = 0; i < n; i++) bytes[size_t(i)] = char(a->data[i] & 0xff);
-    logSinkWriteBytes(bytes.data(), &scriptLog, n);
+    logSinkWriteBytes(&scriptLog, bytes.data(), n);
 }
 
 void logPrintArgs(CallRecord* record) {
@@ -174,7 +174,7 @@ void logPrintArgs(CallRecord* record) {
             case typeFloat:
             case typeFloats:
             case typeIntegers: logPrintCodes(valueGetIntegers(v)); break;
-            default: logSinkWriteText(callArgText(i, record), &scriptLog); break;
+            default: logSinkWriteText(&scriptLog, callArgText(i, record)); break;
         }
     }
 }
@@ -213,7 +213,7 @@ SharedString scriptStringToText(SharedArray<int32_t> array, int32_t count) {
     for (int32_t i = 0; i < n; i++) bytes[size_t(i)] = char(array.data[i] & 0xff);
     arrayRelease(array);
     SharedString s;
-    stringAssignText(n, s, bytes.data());
+    stringAssignText(s, bytes.data(), n);
     return s;
 }
 
@@ -223,7 +223,7 @@ SharedString valueToText(Value v, TextMode mode) {
     std::string text;
     valueTextAppend(text, v, mode);
     SharedString s;
-    stringAssignText(memByteSize(int64_t(text.size()), 1), s, text.data());
+    stringAssignText(s, text.data(), memByteSize(int64_t(text.size()), 1));
     return s;
 }
 
@@ -280,7 +280,7 @@ void builtinLopen(CallRecord* record) {
     if (!gameConfig.workFolder) return;
     SharedString path = vfsDirFilePath(*gameConfig.workFolder, atomName(name), "txt");
     if (callArgAtom(1, record) == textAtoms().append) {
-        logSinkAppendFile(stringChars(path), &scriptLog);
+        logSinkAppendFile(&scriptLog, stringChars(path));
     } else {
         logSinkSetFile(&scriptLog, stringChars(path));
     }
@@ -293,10 +293,10 @@ void builtinLwrite(CallRecord* record) { logWriteArgs(record); }
 
 void builtinLprintln(CallRecord* record) {
     logPrintArgs(record);
-    logSinkWriteText("\n", &scriptLog);
+    logSinkWriteText(&scriptLog, "\n");
 }
 
 void builtinLwriteln(CallRecord* record) {
     logWriteArgs(record);
-    logSinkWriteText("\n", &scriptLog);
+    logSinkWriteText(&scriptLog, "\n");
 }

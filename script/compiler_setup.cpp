@@ -194,27 +194,27 @@ bool tokenAtIsAtomKind(const TokenLine& line, int32_t i) {
 void compilerError(int32_t line, const char* message) {
     CompilerState& c = compilerState;
     if (c.loggingOff) return;
-    logSinkWriteText("ERROR: ", &compilerLog);
-    logSinkWriteText(message, &compilerLog);
-    logSinkWriteText(".", &compilerLog);
-    logSinkWriteText("\n", &compilerLog);
+    logSinkWriteText(&compilerLog, "ERROR: ");
+    logSinkWriteText(&compilerLog, message);
+    logSinkWriteText(&compilerLog, ".");
+    logSinkWriteText(&compilerLog, "\n");
     if (c.currentBranch) {
-        logSinkWriteText("  Branch: ", &compilerLog);
-        logSinkWriteText(atomName(c.currentBranch->name), &compilerLog);
+        logSinkWriteText(&compilerLog, "  Branch: ");
+        logSinkWriteText(&compilerLog, atomName(c.currentBranch->name));
     } else if (c.currentEval) {
-        logSinkWriteText("  Eval: ", &compilerLog);
-        logSinkWriteText(atomName(c.currentEval->name), &compilerLog);
+        logSinkWriteText(&compilerLog, "  Eval: ");
+        logSinkWriteText(&compilerLog, atomName(c.currentEval->name));
     }
-    logSinkWriteText("\n", &compilerLog);
-    logSinkWriteText("  File: ", &compilerLog);
-    logSinkWriteText(stringChars(c.fileName), &compilerLog);
-    logSinkWriteText("\n", &compilerLog);
-    logSinkWriteText("  Line: ", &compilerLog);
+    logSinkWriteText(&compilerLog, "\n");
+    logSinkWriteText(&compilerLog, "  File: ");
+    logSinkWriteText(&compilerLog, stringChars(c.fileName));
+    logSinkWriteText(&compilerLog, "\n");
+    logSinkWriteText(&compilerLog, "  Line: ");
     char number[16];
     snprintf(number, sizeof number, "%lld", static_cast<long long>(line) + 1);
-    logSinkWriteText(number, &compilerLog);
-    logSinkWriteText("\n", &compilerLog);
-    logSinkWriteText("\n", &compilerLog);
+    logSinkWriteText(&compilerLog, number);
+    logSinkWriteText(&compilerLog, "\n");
+    logSinkWriteText(&compilerLog, "\n");
 }
 
 void compilerScopePush() {

@@ -528,7 +528,7 @@ static Value queryScriptObject(uint32_t object, int32_t id) {
         VariableSet* set = live ? scriptObjectAccess.members(object) : nullptr;
         if (!set) return valueNone;
         Value result = tempAtoms();
-        arrayCopy(set->names, *valueTypedCell<Atom>(result));
+        arrayCopy(*valueTypedCell<Atom>(result), set->names);
         return result;
     }
     case queryArray: {

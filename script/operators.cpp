@@ -132,7 +132,7 @@ int32_t arrayFindValueNotEqual(const SharedArray<Value>* array, Value v) {
 }
 
 void arrayCopyVectors(const SharedArray<Vector4>* source, SharedArray<Vector4>* target) {
-    arrayCopy(*source, *target);
+    arrayCopy(*target, *source);
 }
 
 void arrayAllocInts(ArrayCell* header, int32_t n) {

@@ -201,7 +201,7 @@ static void classReadObjectLine(ScriptClass* c, Atom name, const DataRecord* rec
         arrayRelease(c->scriptaAsWritten);
         arrayRelease(c->scripta);
         c->scriptaAsWritten = recordAtomsAt(record, col);
-        arrayCopy(c->scriptaAsWritten, c->scripta);
+        arrayCopy(c->scripta, c->scriptaAsWritten);
         for (int32_t i = 0; i < c->scripta.count; i++) {
             Atom m = c->scripta.data[i];
             if (m != classTable.atomAt) c->scripta.data[i] = zoneQualifyClassName(c->zoneAtom, m);
@@ -307,7 +307,7 @@ static void classResolveScripta(ScriptClass* c) {
     for (int32_t i = 0; i < c->scripta.count; i++) {
         Atom m = c->scripta.data[i];
         if (m != classTable.atomAt) *arrayGrow(out, 1) = m;
-        else if (c->parent) arrayAppend(c->parent->scripta, out);
+        else if (c->parent) arrayAppend(out, c->parent->scripta);
     }
     arrayRelease(c->scripta);
     c->scripta = out;

@@ -557,7 +557,7 @@ void compileModuleSource(ScriptModule* module, const char* text, const char* fil
     c.currentEval = nullptr;
     c.currentModule = module;
     SharedString name;  // the text may be the old name's own
-    stringFromText(lastComponent(fileName ? fileName : ""), name);
+    stringFromText(name, lastComponent(fileName ? fileName : ""));
     arrayRelease(c.fileName);
     c.fileName = name;
     TokenLines lines = tokenizeLines(text ? text : "");

@@ -174,7 +174,7 @@ void variableSetResize(VariableSet* set, int32_t count) { variableSetClearFrom(s
 
 // ---- value arrays ----
 
-void valueArrayCopy(const SharedArray<Value>* source, SharedArray<Value>* dest) { arrayCopy(*source, *dest); }
+void valueArrayCopy(const SharedArray<Value>* source, SharedArray<Value>* dest) { arrayCopy(*dest, *source); }
 
 void valueArraySetCount(SharedArray<Value>* values, int32_t count) {
     if (count < 0) count = 0;

@@ -35,7 +35,7 @@ size_t answerWrite(char* bytes, size_t size, size_t count, void* user) {
 
 void postFailed(const char* reason) {
     std::string line = std::string("HTTP post failed: ") + reason + "\n";
-    logSinkWriteText(line.c_str(), &defaultLog);
+    logSinkWriteText(&defaultLog, line.c_str());
 }
 
 // name=value&... with both sides percent-encoded.

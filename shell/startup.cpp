@@ -69,7 +69,7 @@ bool startupParseGameArgument(const char* text, GameArgument* out) {
     std::string arg = withSlashes(trimmedArgument(text).c_str());
     if (arg.empty()) return false;
     switch (argumentKind(arg.c_str())) {
-    case ArgumentKind::plainName: stringAssignText(-1, out->name, arg.c_str()); return true;
+    case ArgumentKind::plainName: stringAssignText(out->name, arg.c_str(), -1); return true;
     case ArgumentKind::gameFile:
         out->folder = pathDirectory(arg.c_str());
         out->name = pathBaseName(arg.c_str());

@@ -70,19 +70,19 @@ TEST_F(LogSinkTest, SetFileStartsAfreshThenAppends) {
     writeFile(file, "old");
     logSinkSetFile(sink, file.c_str());
     EXPECT_FALSE(exists(file));
-    logSinkWriteText("one ", sink);
-    logSinkWriteText("two", sink);
+    logSinkWriteText(sink, "one ");
+    logSinkWriteText(sink, "two");
     EXPECT_EQ(readFile(file), "one two");
     logSinkSetFile(sink, file.c_str());
-    logSinkWriteText("three", sink);
+    logSinkWriteText(sink, "three");
     EXPECT_EQ(readFile(file), "three");
 }
 
 TEST_F(LogSinkTest, AppendFileKeepsWhatTheFileHeld) {
     std::string file = path("log.txt");
     writeFile(file, "old;");
-    logSinkAppendFile(file.c_str(), sink);
-    logSinkWriteText("new", sink);
+    logSinkAppendFile(sink, file.c_str());
+    logSinkWriteText(sink, "new");
     EXPECT_EQ(readFile(file), "old;new");
 }
 
@@ -93,12 +93,12 @@ TEST_F(LogSinkTest, MissingFolderReachesTheConsoleOnlyAndStillTruncatesLater) {
     sink->console = reinterpret_cast<TextConsole*>(&tag);
     console.path = file;
     logSinkSetFile(sink, file.c_str());
-    logSinkWriteText("lost", sink);
+    logSinkWriteText(sink, "lost");
     EXPECT_EQ(console.printed, "lost");
     EXPECT_EQ(sink->appendMode, 0);
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     writeFile(file, "stale");
-    logSinkWriteText("kept", sink);
+    logSinkWriteText(sink, "kept");
     EXPECT_EQ(readFile(file), "kept");
 }
 
@@ -107,9 +107,9 @@ TEST_F(LogSinkTest, ConsoleSeesTheTextBeforeTheFile) {
     int tag = 0;
     sink->console = reinterpret_cast<TextConsole*>(&tag);
     console.path = file;
-    logSinkAppendFile(file.c_str(), sink);
-    logSinkWriteText("a", sink);
-    logSinkWriteText("b", sink);
+    logSinkAppendFile(sink, file.c_str());
+    logSinkWriteText(sink, "a");
+    logSinkWriteText(sink, "b");
     EXPECT_EQ(console.printed, "ab");
     EXPECT_EQ(console.fileWhenPrinted, "a");
     EXPECT_EQ(readFile(file), "ab");
@@ -122,9 +122,9 @@ TEST_F(LogSinkTest, IntsBytesAndChains) {
     sink->next = next;
     logSinkSetFile(sink, first.c_str());
     logSinkSetFile(next, second.c_str());
-    logSinkWriteInt(-5, sink);
+    logSinkWriteInt(sink, -5);
     const char bytes[] = {'x', '\0', '\r', '\n', 'y'};
-    logSinkWriteBytes(bytes, sink, 5);
+    logSinkWriteBytes(sink, bytes, 5);
     EXPECT_EQ(readFile(first), std::string("-5") + std::string(bytes, 5));
     EXPECT_EQ(readFile(second), std::string("-5") + std::string(bytes, 5));
     logSinkFree(next);
@@ -135,14 +135,14 @@ TEST_F(LogSinkTest, SetFileNeverDeletesAFolder) {
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     logSinkSetFile(sink, folder.c_str());
     EXPECT_TRUE(exists(folder));
-    logSinkWriteText("x", sink);
+    logSinkWriteText(sink, "x");
     EXPECT_TRUE(exists(folder));
 }
 
 TEST_F(LogSinkTest, FileOffWritesNothing) {
     int tag = 0;
     sink->console = reinterpret_cast<TextConsole*>(&tag);
-    logSinkWriteText("only console", sink);
+    logSinkWriteText(sink, "only console");
     EXPECT_EQ(console.printed, "only console");
     EXPECT_EQ(defaultLog.fileOn, 0);
     EXPECT_EQ(scriptLog.console, nullptr);

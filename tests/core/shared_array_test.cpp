@@ -30,7 +30,7 @@ TEST(SharedArray, EveryGrowPathLeavesTheOtherOwnerIntact) {
         {"grow", [](Ints& a) { *arrayGrow(a, 1) = 99; }},
         {"resize", [](Ints& a) { arrayResize(a, a.count + 1); a.data[a.count - 1] = 99; }},
         {"setCount", [](Ints& a) { arraySetCount(a, a.count + 1); a.data[a.count - 1] = 99; }},
-        {"append", [](Ints& a) { Ints one = makeInts({99}); arrayAppend(one, a); arrayRelease(one); }},
+        {"append", [](Ints& a) { Ints one = makeInts({99}); arrayAppend(a, one); arrayRelease(one); }},
         {"addUnique", [](Ints& a) { arrayAddUnique(a, 99); }},
         {"shrinkThenRegrow", [](Ints& a) { arrayResize(a, 1); arrayResize(a, 3); a.data[1] = 99; a.data[2] = 99; }},
     };
@@ -85,9 +85,9 @@ TEST(SharedArray, WritersOfASharedBlockMakeItTheirOwn) {
         std::function<void(Ints&)> write;
         std::vector<int32_t> want;
     } cases[] = {
-        {"copy", [](Ints& t) { Ints s = makeInts({7, 8, 9}); arrayCopy(s, t); arrayRelease(s); }, {7, 8, 9}},
+        {"copy", [](Ints& t) { Ints s = makeInts({7, 8, 9}); arrayCopy(t, s); arrayRelease(s); }, {7, 8, 9}},
         {"makeUnique", [](Ints& t) { arrayMakeUnique(t); t.data[0] = 5; }, {5, 2}},
-        {"prepare", [](Ints& t) { arrayPrepare(t, 3); arrayFill(6, t.data, 3); }, {6, 6, 6}},
+        {"prepare", [](Ints& t) { arrayPrepare(t, 3); arrayFill(t.data, 6, 3); }, {6, 6, 6}},
         {"clear", [](Ints& t) { arrayClear(t); }, {}},
     };
     for (const Case& c : cases) {
@@ -203,7 +203,7 @@ TEST(SharedArray, NestedRecordsReleaseTheirBlocks) {
     records[0] = makeInts({1});
     records[2] = makeInts({2, 3});
     Ints* copy = arrayAllocNested<Ints>(3);
-    textSlotsCopy(3, records, copy);
+    textSlotsCopy(copy, records, 3);
     EXPECT_EQ(copy[2].data, records[2].data);
     EXPECT_EQ(memShareCount(records[2].data), 1);
     arrayFreeNested(records);

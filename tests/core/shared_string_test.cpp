@@ -9,7 +9,7 @@ namespace {
 
 SharedString text(const char* t) {
     SharedString s;
-    stringFromText(t, s);
+    stringFromText(s, t);
     return s;
 }
 
@@ -28,7 +28,7 @@ TEST(SharedString, EmptyFormsReadAndCompareAlike) {
     LeakCheck leaks;
     SharedString none;
     SharedString fromNull;
-    stringAssignText(-1, fromNull, nullptr);
+    stringAssignText(fromNull, nullptr, -1);
     SharedString initEmpty;
     stringInitEmpty(initEmpty);
     SharedString x = text("x");
@@ -44,7 +44,7 @@ TEST(SharedString, EmptyFormsReadAndCompareAlike) {
         {nullptr, &none, true}, {"", &none, true}, {"", &fromNull, true}, {nullptr, &fromNull, true},
         {"x", &none, false},    {"x", &x, true},   {"xy", &x, false},   {nullptr, &x, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(stringEqualsText(c.text, *c.s), c.want) << (c.text ? c.text : "(null)");
+    for (const Case& c : cases) EXPECT_EQ(stringEqualsText(*c.s, c.text), c.want) << (c.text ? c.text : "(null)");
     arrayRelease(fromNull);
     arrayRelease(initEmpty);
     arrayRelease(x);
@@ -61,8 +61,8 @@ TEST(SharedString, MidAndFromTable) {
     SharedString hello = text("hello");
     for (const Case& c : cases) {
         SharedString out = text("old");
-        if (c.count < 0) stringFrom(hello, out, c.first);
-        else stringMid(hello, out, c.first, c.count);
+        if (c.count < 0) stringFrom(out, hello, c.first);
+        else stringMid(out, hello, c.first, c.count);
         EXPECT_STREQ(stringChars(out), c.want) << c.first << "," << c.count;
         EXPECT_EQ(out.size, int32_t(strlen(c.want)) + 1);
         arrayRelease(out);
@@ -77,19 +77,19 @@ TEST(SharedString, AssignConcatAndAppend) {
     SharedString s = text("abc");
     SharedString other;
     arrayShareInit(other, s);
-    stringAppendText("de", s);
-    stringAppendChar('f', s);
+    stringAppendText(s, "de");
+    stringAppendChar(s, 'f');
     EXPECT_STREQ(stringChars(s), "abcdef");
     EXPECT_STREQ(stringChars(other), "abc");
-    stringAssignText(-1, s, s.text + 2);  // from its own text
+    stringAssignText(s, s.text + 2, -1);  // from its own text
     EXPECT_STREQ(stringChars(s), "cdef");
-    stringAssignText(2, s, "xyz");
+    stringAssignText(s, "xyz", 2);
     EXPECT_STREQ(stringChars(s), "xy");
     SharedString joined;
-    stringConcat(other, joined, nullptr);
+    stringConcat(joined, other, nullptr);
     EXPECT_STREQ(stringChars(joined), "abc");
     SharedString none;
-    stringConcat(none, joined, "q");
+    stringConcat(joined, none, "q");
     EXPECT_STREQ(stringChars(joined), "q");
     arrayRelease(s);
     arrayRelease(other);
@@ -140,7 +140,7 @@ TEST(SharedString, ReplaceCharLeavesSharedTextAlone) {
     SharedString s = text("a/b/c");
     SharedString other;
     arrayShareInit(other, s);
-    stringReplaceChar('\\', s, '/');
+    stringReplaceChar(s, '/', '\\');
     EXPECT_STREQ(stringChars(s), "a\\b\\c");
     EXPECT_STREQ(stringChars(other), "a/b/c");
     arrayRelease(s);
@@ -177,7 +177,7 @@ TEST(SharedString, SplitTable) {
 TEST(SharedString, SplitOfAStringHeldByTheSameList) {
     LeakCheck leaks;
     StringList list;
-    stringAssignText(-1, *stringListPush(list), "a b c");
+    stringAssignText(*stringListPush(list), "a b c", -1);
     stringSplitWords(list, list.items[0]);
     EXPECT_EQ(items(list), (std::vector<std::string>{"a", "b", "c"}));
     stringListRelease(list);
@@ -202,7 +202,7 @@ TEST(StringList, PushesMoveTheItemsRarelyAndKeepEveryString) {
     int32_t moves = 0;
     for (int32_t i = 0; i < 100000; i++) {
         SharedString* before = list.items;
-        stringAssignText(-1, *stringListPush(list), std::to_string(i).c_str());
+        stringAssignText(*stringListPush(list), std::to_string(i).c_str(), -1);
         moves += list.items != before;
         ASSERT_GE(list.capacity, list.count);
     }
@@ -218,16 +218,16 @@ TEST(StringList, GrowthLeavesSharedItemsToTheirOtherOwner) {
     } cases[] = {
         {"reserve", [](StringList& l) { stringListReserve(l, 100); }},
         {"grow", [](StringList& l) { stringListReserve(l, 100); }},
-        {"push", [](StringList& l) { stringAssignText(-1, *stringListPush(l), "mine"); }},
+        {"push", [](StringList& l) { stringAssignText(*stringListPush(l), "mine", -1); }},
     };
     for (const Case& c : cases) {
         LeakCheck leaks;
         StringList a;
-        for (const char* t : {"one", "two"}) stringAssignText(-1, *stringListPush(a), t);
+        for (const char* t : {"one", "two"}) stringAssignText(*stringListPush(a), t, -1);
         StringList b;
         stringListShare(b, a);
         c.grow(a);
-        stringAssignText(-1, *stringListPush(b), "theirs");
+        stringAssignText(*stringListPush(b), "theirs", -1);
         EXPECT_EQ(items(b), (std::vector<std::string>{"one", "two", "theirs"})) << c.name;
         EXPECT_EQ(std::string(stringChars(a.items[0])), "one") << c.name;
         EXPECT_NE(std::string(stringChars(a.items[a.count - 1])), "theirs") << c.name;
@@ -240,9 +240,9 @@ TEST(StringList, GrowthLeavesSharedItemsToTheirOtherOwner) {
 TEST(SharedString, BytesCopyStopsAtTheNulOrTheLimit) {
     char buffer[8];
     memset(buffer, '#', sizeof buffer);
-    bytesCopy("abcdef", buffer, 3);
+    bytesCopy(buffer, "abcdef", 3);
     EXPECT_EQ(std::string(buffer, 4), "abc#");
-    bytesCopy("ab", buffer, 8);
+    bytesCopy(buffer, "ab", 8);
     EXPECT_STREQ(buffer, "ab");
 }
 

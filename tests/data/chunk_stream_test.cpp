@@ -19,7 +19,7 @@ std::string bytes(std::initializer_list<int> list) {
 
 SharedString text(const std::string& s) {
     SharedString out;
-    stringAssignText(int32_t(s.size()), out, s.data());
+    stringAssignText(out, s.data(), int32_t(s.size()));
     return out;
 }
 
@@ -300,7 +300,7 @@ TEST_F(ChunkStreamTest, HugeTextLengthIsRefused) {
     hostWrite(path, bytes({0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0xFE, 0xFF, 0xFF, 0x7F, 'a', 'b', 'c', 0}));
     ChunkStream* s = streamOpenPath(path.c_str());
     SharedString t;
-    stringFromText("kept", t);
+    stringFromText(t, "kept");
     EXPECT_FALSE(streamReadStrings(s, &t, 1));
     EXPECT_STREQ(stringChars(t), "kept") << "a failed read leaves the destination";
     arrayRelease(t);

@@ -276,7 +276,7 @@ TEST_F(Packed, DamagedContentsAreRefusedAndLeaveTheDatabase) {
     };
     auto texts = [](ChunkStream* s, int32_t count) {
         StringList list;
-        for (int32_t i = 0; i < count; i++) stringFromText("t", *stringListPush(list));
+        for (int32_t i = 0; i < count; i++) stringFromText(*stringListPush(list), "t");
         bool ok = streamWriteTextList(s, list);
         stringListRelease(list);
         return ok;
@@ -309,7 +309,7 @@ TEST_F(Packed, DamagedContentsAreRefusedAndLeaveTheDatabase) {
         ASSERT_TRUE(streamFlushClose(w));
         Database* db = databaseNew();
         *arrayGrow(db->stringKeys, 1) = A("kept");
-        stringFromText("old", *stringListPush(db->strings));
+        stringFromText(*stringListPush(db->strings), "old");
         ChunkStream* r = streamOpenPath(path.c_str());
         EXPECT_EQ(databaseReadPacked(db, r), cases[i].accepted);
         streamClose(r);

@@ -234,9 +234,9 @@ TEST_F(RecordBinaryTest, ListsRoundTripAndRefuseDamage) {
     *arrayGrow(bytes, 1) = 0;
     *arrayGrow(bytes, 1) = 255;
     StringList texts;
-    stringFromText("one", *stringListPush(texts));
+    stringFromText(*stringListPush(texts), "one");
     stringListPush(texts);  // stored size 0
-    stringFromText("", *stringListPush(texts));
+    stringFromText(*stringListPush(texts), "");
     std::string path = writeStream("lists", {"dictionary"}, [&](ChunkStream* s) {
         return streamWriteIntList(s, ints) && streamWriteFloatList(s, floats) && streamWriteByteList(s, bytes) &&
                streamWriteTextList(s, texts);

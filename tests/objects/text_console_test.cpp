@@ -163,7 +163,7 @@ TEST(TextConsole, LogSinksPrintIntoTheirConsole) {
     ASSERT_NE(console, nullptr);
     LogSink* sink = logSinkCreate();
     sink->console = console;
-    logSinkWriteText("log\tok\nnext", sink);
+    logSinkWriteText(sink, "log\tok\nnext");
     EXPECT_EQ(consoleRow(console, 0), "log ok  ");
     EXPECT_EQ(consoleRow(console, 1), "next    ");
     logSinkFree(sink);

@@ -65,7 +65,7 @@ TEST_F(CompilerLogTest, ErrorEntriesHaveTheirExactForm) {
     branch->name = atomIntern("update");
     EvalProgram* eval = evalNew();
     eval->name = atomIntern("area");
-    stringFromText("hero.tme", compilerState.fileName);
+    stringFromText(compilerState.fileName, "hero.tme");
 
     compilerState.currentBranch = branch;
     compilerError(2, "Unrecognised syntax");

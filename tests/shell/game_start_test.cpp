@@ -84,7 +84,7 @@ TEST(GameStart, TheErrorConsoleTakesTheDefaultLogAndShowsWithoutAGameObject) {
         EXPECT_EQ(console->visible, c.gameObject ? 0 : 1) << c.baseType;
         EXPECT_EQ(currentGameObject != nullptr, c.gameObject) << c.baseType;
         EXPECT_EQ(game.folder.read("plain.txt"), c.initLog) << c.baseType;
-        logSinkWriteText("logged\n", &defaultLog);
+        logSinkWriteText(&defaultLog, "logged\n");
         EXPECT_NE(consoleRow(console, console->cursorRow - 1).find("logged"), std::string::npos);
     }
     EXPECT_EQ(currentGameObject, nullptr);
