@@ -7,6 +7,7 @@
 #include "script/calls.h"
 #include "script/compiler_setup.h"
 #include "script/module.h"
+#include "script/object_services.h"
 #include "script/statement_compiler.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
@@ -52,7 +53,7 @@ void BM_BranchCallCached(benchmark::State& state) {
     Atom names[] = {m->qualifiedName};
     benchObject.table = branchTableNew(names, 1);
     benchObject.handle = objectTableAdd(&benchObject.cell);
-    scriptCallAccess.branchTable = benchTable;
+    objectServices.branchTable = benchTable;
     CallRecord record{};
     for (auto _ : state) {
         record = CallRecord{};
@@ -61,7 +62,7 @@ void BM_BranchCallCached(benchmark::State& state) {
         benchmark::DoNotOptimize(scriptCallDispatch(benchObject.handle, &record));
         tempReset();
     }
-    scriptCallAccessReset();
+    objectServicesReset();
     branchTableFree(benchObject.table);
     objectTableRemove(benchObject.handle);
 }

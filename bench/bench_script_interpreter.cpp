@@ -7,6 +7,7 @@
 #include "script/call_record.h"
 #include "script/code_node.h"
 #include "script/interpreter.h"
+#include "script/object_services.h"
 #include "script/module.h"
 #include "script/operators.h"
 #include "script/temporaries.h"
@@ -35,7 +36,7 @@ void BM_LoopWithMemberReadAndOperator(benchmark::State& state) {
     variableSetInit(&benchMembers);
     for (const char* name : {"a", "b", "c", "speed"}) variableSetAdd(&benchMembers, atomIntern(name), typeFloat);
     benchSelf = objectTableAdd(&benchMembers);
-    scriptObjectAccess.members = benchMemberSet;
+    objectServices.members = benchMemberSet;
     ScriptModule* module = moduleNew();
     int32_t iterations = int32_t(state.range(0));
 

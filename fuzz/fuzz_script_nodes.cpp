@@ -11,6 +11,7 @@
 #include "script/call_record.h"
 #include "script/code_node.h"
 #include "script/interpreter.h"
+#include "script/object_services.h"
 #include "script/module.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
@@ -171,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ready) {
         valueSystemInit();
         fuzz.self = objectTableAdd(&fuzz);
-        scriptObjectAccess.members = fuzzMembers;
+        objectServices.members = fuzzMembers;
         ready = true;
     }
     variableSetInit(&fuzz.members);

@@ -459,7 +459,7 @@ static void forEachHandle(Value v, uint32_t scalarType, Visit visit) {
 
 void membersResetSoft(uint32_t object) {
     if (!handleLive(object)) return;
-    VariableSet* members = objectServices.memberSet(object);
+    VariableSet* members = objectServices.members(object);
     if (members) variableSetResetSoft(members);
     objectServices.declareNativeMembers(object);
     objectServices.setPositional(object, false);
@@ -519,7 +519,7 @@ void builtinMemberName(CallRecord* record) {
     if (!object) return;
     int32_t p = memberPosition(record, 1);
     if (p == 0) return;
-    VariableSet* members = objectServices.memberSet(object);
+    VariableSet* members = objectServices.members(object);
     if (builtinArgCount(record) < 3) {
         bool held = members && p <= builtinArrayCount(&members->names);
         callResultAtom(record, held ? members->names.data[p - 1] : 0);
@@ -565,5 +565,5 @@ void builtinMemberResize(CallRecord* record) {
     }
     if (!countWithinLimit(n)) return;
     objectServices.setPositional(object, true);
-    if (VariableSet* members = objectServices.memberSet(object)) variableSetResize(members, n);
+    if (VariableSet* members = objectServices.members(object)) variableSetResize(members, n);
 }

@@ -15,6 +15,7 @@
 #include "script/conversions.h"
 #include "script/instances.h"
 #include "script/interpreter.h"
+#include "script/object_services.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ int32_t cellCount(Value v) { return builtinCellCount(valueArrayCell(v)); }
 
 void referenceText(std::string& out, uint32_t handle, TextMode mode) {
     ObjectClassInfo info{};
-    if (handleLive(handle) && scriptObjectAccess.classInfo(handle, &info)) {
+    if (handleLive(handle) && objectServices.classInfo(handle, &info)) {
         textFormat(out, "%s#%i", atomName(info.name), info.index);
     } else if (mode == textBraced) {
         out += "nul";

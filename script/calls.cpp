@@ -6,24 +6,9 @@
 #include "core/memory.h"
 #include "script/conversions.h"
 #include "script/method_tables.h"
+#include "script/object_services.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
-
-// ---- object access ----
-
-static BranchTable* noBranchTable(uint32_t) { return nullptr; }
-static int32_t noEvalLinks(uint32_t) { return 0; }
-static Atom noEvalLinkName(uint32_t, int32_t) { return 0; }
-static void noEvalLinkRun(uint32_t, int32_t, CallRecord*) {}
-static void noNativeMethod(uint32_t, CallRecord*) {}
-static void noZone(Atom) {}
-
-ScriptCallAccess scriptCallAccess = {noBranchTable, noEvalLinks, noEvalLinkName,
-                                     noEvalLinkRun, noNativeMethod, noZone};
-
-void scriptCallAccessReset() {
-    scriptCallAccess = {noBranchTable, noEvalLinks, noEvalLinkName, noEvalLinkRun, noNativeMethod, noZone};
-}
 
 static constexpr Value valueNone = {typeNone, nullptr};
 
@@ -254,7 +239,7 @@ void branchRun(Branch* branch, CallRecord* record) {
     frame.record = record;
     if (!branchFrameEnter(&frame)) return;
     record->zone = branch->zone;
-    scriptCallAccess.zoneSetCurrent(branch->zone);
+    objectServices.zoneSetCurrent(branch->zone);
     int32_t slots = branch->localSlots > branch->paramNames.count ? branch->localSlots : branch->paramNames.count;
     SlotMark mark;
     frame.locals = SharedArray<Value>{slotsTake(slots, &mark), slots};
@@ -268,9 +253,9 @@ void branchRun(Branch* branch, CallRecord* record) {
 
 // The index of the object's first eval link of the name, -1 when none.
 static int32_t evalLinkFind(uint32_t object, Atom name) {
-    int32_t n = scriptCallAccess.evalLinkCount(object);
+    int32_t n = objectServices.evalLinkCount(object);
     for (int32_t i = 0; i < n; i++)
-        if (scriptCallAccess.evalLinkName(object, i) == name) return i;
+        if (objectServices.evalLinkName(object, i) == name) return i;
     return -1;
 }
 
@@ -278,18 +263,18 @@ static int32_t evalLinkFind(uint32_t object, Atom name) {
 static bool dispatchResolved(uint32_t object, CallRecord* record) {
     Atom name = record->calledName;
     int32_t cache = record->siteCache;
-    int32_t links = scriptCallAccess.evalLinkCount(object);
+    int32_t links = objectServices.evalLinkCount(object);
     if (cache < 0) {
         int32_t k = int32_t(uint32_t(cache) & ~kSiteCacheEvalLink);
-        if (k < links && scriptCallAccess.evalLinkName(object, k) == name) {
-            scriptCallAccess.evalLinkRun(object, k, record);
+        if (k < links && objectServices.evalLinkName(object, k) == name) {
+            objectServices.evalLinkRun(object, k, record);
             return true;
         }
     }
     // An eval link of the name overrides the class's branch for this object,
     // so a branch cached by another object of the class must not win.
     int32_t link = links > 0 ? evalLinkFind(object, name) : -1;
-    BranchTable* table = scriptCallAccess.branchTable(object);
+    BranchTable* table = objectServices.branchTable(object);
     int32_t level = record->chainLevel;
     if (link < 0 && cache >= 0 && table && level >= 0 && level < table->positionCount) {
         const BranchPosition* at = &table->positions[level];
@@ -301,7 +286,7 @@ static bool dispatchResolved(uint32_t object, CallRecord* record) {
     }
     if (link >= 0) {
         record->siteCache = int32_t(uint32_t(link) | kSiteCacheEvalLink);
-        scriptCallAccess.evalLinkRun(object, link, record);
+        objectServices.evalLinkRun(object, link, record);
         return true;
     }
     int32_t index = 0;
@@ -312,7 +297,7 @@ static bool dispatchResolved(uint32_t object, CallRecord* record) {
         return true;
     }
     record->chainLevel = 0;
-    scriptCallAccess.nativeMethod(object, record);
+    objectServices.nativeMethod(object, record);
     return false;
 }
 
@@ -358,7 +343,7 @@ void callArgsEvaluate(CodeNode* node, ExecFrame* frame, CallRecord* record) {
 }
 
 void callZoneRestore(ExecFrame* frame) {
-    scriptCallAccess.zoneSetCurrent(frame->record ? frame->record->zone : 0);
+    objectServices.zoneSetCurrent(frame->record ? frame->record->zone : 0);
 }
 
 static uint32_t runningCaller(const ExecFrame* frame) { return frame->record ? frame->record->caller : 0; }
@@ -507,7 +492,7 @@ void objectCallByName(const SharedArray<Value>* args, uint32_t object, Atom name
 }
 
 BranchRef objectFindBranch(uint32_t object, Atom name) {
-    BranchTable* table = handleLive(object) ? scriptCallAccess.branchTable(object) : nullptr;
+    BranchTable* table = handleLive(object) ? objectServices.branchTable(object) : nullptr;
     if (!table) return BranchRef{nullptr, 0};
     int32_t position = 0;
     Branch* branch = branchTableFind(table, &position, name);
@@ -515,7 +500,7 @@ BranchRef objectFindBranch(uint32_t object, Atom name) {
 }
 
 void objectBranchNames(uint32_t object, SharedArray<Atom>* names) {
-    BranchTable* table = handleLive(object) ? scriptCallAccess.branchTable(object) : nullptr;
+    BranchTable* table = handleLive(object) ? objectServices.branchTable(object) : nullptr;
     if (table) branchTableNames(table, names);
     else names->count = 0;
 }

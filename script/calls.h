@@ -45,23 +45,6 @@ struct BranchRef {
     int32_t position;
 };
 
-// What calls need from a live script object. The object layer, built on
-// top of the calls, fills this in; until then an object has no branches, no
-// eval links and no native methods.
-struct ScriptCallAccess {
-    BranchTable* (*branchTable)(uint32_t object);  // null without one
-    int32_t (*evalLinkCount)(uint32_t object);
-    Atom (*evalLinkName)(uint32_t object, int32_t index);
-    // Runs link index for the filled record; the result is the record's.
-    void (*evalLinkRun)(uint32_t object, int32_t index, CallRecord* record);
-    // Answers the record's name or leaves the record untouched.
-    void (*nativeMethod)(uint32_t object, CallRecord* record);
-    void (*zoneSetCurrent)(Atom zone);
-};
-
-extern ScriptCallAccess scriptCallAccess;
-void scriptCallAccessReset();
-
 // The call-site cache bit of an eval-link index.
 constexpr uint32_t kSiteCacheEvalLink = 0x80000000u;
 

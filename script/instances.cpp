@@ -407,7 +407,7 @@ int32_t zoneIndexOf(Atom zone) {
     return index < 0 ? 0 : index;
 }
 
-// ---- services for values and the interpreter ----
+// ---- services for the lower script files ----
 
 VariableSet* instanceCellOwner(const void* cell) {
     // Stores into one object's members tend to come in runs.
@@ -427,11 +427,6 @@ VariableSet* instanceCellOwner(const void* cell) {
         }
     }
     return nullptr;
-}
-
-static Atom serviceClassName(uint32_t reference) {
-    ScriptObject* o = scriptObjectGet(reference);
-    return o && o->scriptClass ? o->scriptClass->name : 0;
 }
 
 static uint32_t serviceStaticInstance(Atom className) {
@@ -465,12 +460,12 @@ static Value serviceMemberDeclareAt(uint32_t reference, int32_t index, uint32_t 
     return o ? memberDeclareAt(o, index, type) : valueNone;
 }
 
-static VariableSet* accessMembers(uint32_t reference) {
+static VariableSet* serviceMembers(uint32_t reference) {
     ScriptObject* o = scriptObjectGet(reference);
     return o ? &o->members : nullptr;
 }
 
-static bool accessClassInfo(uint32_t reference, ObjectClassInfo* info) {
+static bool serviceClassInfo(uint32_t reference, ObjectClassInfo* info) {
     ScriptObject* o = scriptObjectGet(reference);
     if (!o || !o->scriptClass) return false;
     info->name = o->scriptClass->name;
@@ -481,39 +476,31 @@ static bool accessClassInfo(uint32_t reference, ObjectClassInfo* info) {
     return true;
 }
 
-static void accessBranchNames(uint32_t reference, SharedArray<Atom>* names) {
-    EventObject* o = eventObjectOf(scriptObjectGet(reference));
-    if (o) eventObjectBranchNames(o, names);
-}
-
-static BranchTable* callBranchTable(uint32_t object) {
+static BranchTable* serviceBranchTable(uint32_t object) {
     EventObject* o = eventObjectOf(scriptObjectGet(object));
     return o ? o->branchTable : nullptr;
 }
 
-static void callNativeMethod(uint32_t object, CallRecord* record) {
+static void serviceNativeMethod(uint32_t object, CallRecord* record) {
     if (EventObject* o = eventObjectOf(scriptObjectGet(object))) o->nativeMethod(record);
 }
 
 void instancesInstallServices() {
     instanceAtoms();  // interned with the services, before any script runs
-    objectServices.className = serviceClassName;
+    objectServices.classInfo = serviceClassInfo;
     objectServices.staticInstance = serviceStaticInstance;
+    objectServices.members = serviceMembers;
     objectServices.cellOwner = instanceCellOwner;
     objectServices.requestDelete = serviceRequestDelete;
     objectServices.assignMembers = serviceAssignMembers;
-    objectServices.memberSet = accessMembers;
     objectServices.declareNativeMembers = serviceDeclareNativeMembers;
     objectServices.setPositional = serviceSetPositional;
     objectServices.memberDeclareAt = serviceMemberDeclareAt;
     objectServices.membersRewound = serviceMembersRewound;
-    scriptObjectAccess.members = accessMembers;
-    scriptObjectAccess.classInfo = accessClassInfo;
-    scriptObjectAccess.branchNames = accessBranchNames;
-    scriptCallAccess.branchTable = callBranchTable;
-    scriptCallAccess.evalLinkCount = evalLinkCountOf;
-    scriptCallAccess.evalLinkName = evalLinkNameOf;
-    scriptCallAccess.evalLinkRun = evalLinkRunOf;
-    scriptCallAccess.nativeMethod = callNativeMethod;
-    scriptCallAccess.zoneSetCurrent = zoneSetCurrent;
+    objectServices.branchTable = serviceBranchTable;
+    objectServices.evalLinkCount = evalLinkCountOf;
+    objectServices.evalLinkName = evalLinkNameOf;
+    objectServices.evalLinkRun = evalLinkRunOf;
+    objectServices.nativeMethod = serviceNativeMethod;
+    objectServices.zoneSetCurrent = zoneSetCurrent;
 }

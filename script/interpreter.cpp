@@ -7,18 +7,12 @@
 #include "core/int_math.h"
 #include "core/limits.h"
 #include "script/call_record.h"
+#include "script/calls.h"
 #include "script/conversions.h"
 #include "script/engine_kinds.h"
+#include "script/object_services.h"
 #include "script/return_values.h"
 #include "script/variable_set.h"
-
-static VariableSet* noMembers(uint32_t) { return nullptr; }
-static bool noClassInfo(uint32_t, ObjectClassInfo*) { return false; }
-static void noBranchNames(uint32_t, SharedArray<Atom>*) {}
-
-ScriptObjectAccess scriptObjectAccess = {noMembers, noClassInfo, noBranchNames};
-
-void scriptObjectAccessReset() { scriptObjectAccess = {noMembers, noClassInfo, noBranchNames}; }
 
 InterpreterState interpreter = {};
 
@@ -140,7 +134,7 @@ static int32_t memberIndex(const VariableSet* set, Atom name, int32_t* slot) {
 }
 
 static Value memberValue(uint32_t object, Atom name, int32_t* slot) {
-    VariableSet* set = scriptObjectAccess.members(object);
+    VariableSet* set = objectServices.members(object);
     if (!set) return valueNone;
     int32_t i = memberIndex(set, name, slot);
     return i >= 0 ? set->values.data[i] : valueNone;
@@ -516,7 +510,7 @@ enum QueryId : uint16_t {
 
 static Value queryScriptObject(uint32_t object, int32_t id) {
     ObjectClassInfo info = {};
-    bool live = object && scriptObjectAccess.classInfo(object, &info);
+    bool live = object && objectServices.classInfo(object, &info);
     switch (id) {
     case queryName:
         return tempAtom(live ? info.name : 0);
@@ -525,14 +519,14 @@ static Value queryScriptObject(uint32_t object, int32_t id) {
     case queryClass:
         return tempAtom(live ? info.baseType : 0);
     case queryProps: {
-        VariableSet* set = live ? scriptObjectAccess.members(object) : nullptr;
+        VariableSet* set = live ? objectServices.members(object) : nullptr;
         if (!set) return valueNone;
         Value result = tempAtoms();
         arrayCopy(*valueTypedCell<Atom>(result), set->names);
         return result;
     }
     case queryArray: {
-        VariableSet* set = live ? scriptObjectAccess.members(object) : nullptr;
+        VariableSet* set = live ? objectServices.members(object) : nullptr;
         if (!set) return valueNone;
         Value result = tempArray(set->values.count);
         SharedArray<Value>* r = valueValuesCell(result);
@@ -542,7 +536,7 @@ static Value queryScriptObject(uint32_t object, int32_t id) {
     case queryBranch: {
         if (!live) return valueNone;
         Value result = tempAtoms();
-        scriptObjectAccess.branchNames(object, valueTypedCell<Atom>(result));
+        objectBranchNames(object, valueTypedCell<Atom>(result));
         return result;
     }
     case queryZone:
@@ -658,7 +652,7 @@ Value* nodeSelfMember(Value* out, ExecFrame* frame, CodeNode* node) {
 }
 
 static Value declareOnSelf(ExecFrame* frame, CodeNode* node) {
-    VariableSet* set = scriptObjectAccess.members(frameSelf(frame));
+    VariableSet* set = objectServices.members(frameSelf(frame));
     if (!set) return valueNone;
     return memberDeclareIn(set, nodeName(node), node->word);
 }
@@ -676,11 +670,11 @@ Value* nodeDeclareMember(Value* out, ExecFrame* frame, CodeNode* node) {
     handleListFrom(&targets, targetValue, targetValue.type == typeReferences);
     *out = valueNone;
     if (targets.count == 1 && names.count == 1) {
-        VariableSet* set = scriptObjectAccess.members(handleLive(targets.data[0]));
+        VariableSet* set = objectServices.members(handleLive(targets.data[0]));
         if (set && names.data[0] != 0) *out = memberDeclareIn(set, names.data[0], node->word);
     } else {
         for (int32_t i = 0; i < targets.count; i++) {
-            VariableSet* set = scriptObjectAccess.members(handleLive(targets.data[i]));
+            VariableSet* set = objectServices.members(handleLive(targets.data[i]));
             for (int32_t j = 0; set && j < names.count; j++) memberDeclareIn(set, names.data[j], node->word);
         }
     }

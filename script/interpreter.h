@@ -31,31 +31,6 @@ struct ExecFrame {
     BranchPoolsPosition entry;   // where the return values and temporaries stood at entry
 };
 
-// Class facts of a live script instance, for the queries.
-struct ObjectClassInfo {
-    Atom name;           // the class's plain name
-    Atom qualifiedName;  // zone, ":" and name
-    Atom zone;
-    Atom baseType;
-    int32_t index;       // position in the class's instance array
-};
-
-// What the interpreter needs from script objects and classes, which are
-// built on top of it. The object layer fills it in at start-up; until then
-// no handle has members or a class.
-struct ScriptObjectAccess {
-    // The member set of the live instance behind a REFERENCE handle; null when none.
-    VariableSet* (*members)(uint32_t reference);
-    // Fills info for a live instance; false when there is none.
-    bool (*classInfo)(uint32_t reference, ObjectClassInfo* info);
-    // The branch names of the first module of the instance's class chain;
-    // names is left empty when it has no branch table.
-    void (*branchNames)(uint32_t reference, SharedArray<Atom>* names);
-};
-
-extern ScriptObjectAccess scriptObjectAccess;
-void scriptObjectAccessReset();
-
 struct InterpreterState {
     int32_t callDepth;    // nested branch and eval runs
     uintptr_t stackBase;  // frame address of the outermost run

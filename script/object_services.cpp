@@ -1,19 +1,39 @@
 #include "script/object_services.h"
 
-static Atom noClassName(uint32_t) { return 0; }
+static bool noClassInfo(uint32_t, ObjectClassInfo*) { return false; }
 static uint32_t noStaticInstance(Atom) { return 0; }
+static VariableSet* noMembers(uint32_t) { return nullptr; }
 static VariableSet* noCellOwner(const void*) { return nullptr; }
 static void noRequestDelete(uint32_t) {}
 static void noAssignMembers(uint32_t, uint32_t) {}
-static VariableSet* noMemberSet(uint32_t) { return nullptr; }
 static void noDeclareNativeMembers(uint32_t) {}
 static void noSetPositional(uint32_t, bool) {}
 static Value noMemberDeclareAt(uint32_t, int32_t, uint32_t) { return Value{typeNone, nullptr}; }
 static void noMembersRewound(uint32_t) {}
+static BranchTable* noBranchTable(uint32_t) { return nullptr; }
+static int32_t noEvalLinks(uint32_t) { return 0; }
+static Atom noEvalLinkName(uint32_t, int32_t) { return 0; }
+static void noEvalLinkRun(uint32_t, int32_t, CallRecord*) {}
+static void noNativeMethod(uint32_t, CallRecord*) {}
+static void noZone(Atom) {}
 
 static constexpr ObjectServices defaultServices = {
-    noClassName,     noStaticInstance,       noCellOwner,     noRequestDelete,   noAssignMembers,
-    noMemberSet,     noDeclareNativeMembers, noSetPositional, noMemberDeclareAt, noMembersRewound,
+    .classInfo = noClassInfo,
+    .staticInstance = noStaticInstance,
+    .members = noMembers,
+    .cellOwner = noCellOwner,
+    .requestDelete = noRequestDelete,
+    .assignMembers = noAssignMembers,
+    .declareNativeMembers = noDeclareNativeMembers,
+    .setPositional = noSetPositional,
+    .memberDeclareAt = noMemberDeclareAt,
+    .membersRewound = noMembersRewound,
+    .branchTable = noBranchTable,
+    .evalLinkCount = noEvalLinks,
+    .evalLinkName = noEvalLinkName,
+    .evalLinkRun = noEvalLinkRun,
+    .nativeMethod = noNativeMethod,
+    .zoneSetCurrent = noZone,
 };
 
 ObjectServices objectServices = defaultServices;

@@ -1,33 +1,46 @@
 #pragma once
-// What values need from script objects and classes, which are built on top
-// of them. The object layer fills objectServices in at start-up; until then
-// every service answers none.
+// What the lower script files (values, conversions, operators, the
+// interpreter, calls, the array built-ins) need from script objects and
+// classes, which are built on top of them. The object layer fills
+// objectServices in at start-up; until then every service answers none: no
+// handle has a class, members, branches, eval links or native methods.
 #include <cstdint>
 
 #include "core/atoms.h"
 #include "script/value.h"
 
+struct BranchTable;
+struct CallRecord;
 struct VariableSet;
 
+// Class facts of a live script instance, for the queries.
+struct ObjectClassInfo {
+    Atom name;           // the class's plain name
+    Atom qualifiedName;  // zone, ":" and name
+    Atom zone;
+    Atom baseType;
+    int32_t index;       // position in the class's instance array
+};
+
 struct ObjectServices {
-    // The class name (not the qualified name) of the live script instance
-    // behind a REFERENCE handle; 0 when there is none.
-    Atom (*className)(uint32_t reference);
+    // Classes and members; each takes a REFERENCE handle.
+    // Fills info for a live instance; false when there is none.
+    bool (*classInfo)(uint32_t reference, ObjectClassInfo* info);
     // The static instance (index 0) of the class an atom names, reused when
     // live, else created with initialising; 0 for no class or a share class.
     uint32_t (*staticInstance)(Atom className);
+    // The member set of the live instance; null when there is none.
+    VariableSet* (*members)(uint32_t reference);
     // The member set whose pools hold a cell, so that arrays stored into it
     // get cells of the same lifetime; null when the cell is not a member's.
     VariableSet* (*cellOwner)(const void* cell);
 
-    // The rest serve the array built-ins; each takes a live instance handle.
+    // For the array built-ins; each takes a live instance handle.
     // Asks for deletion: a static instance refuses, any other is marked
     // deleted and goes with the next purge.
     void (*requestDelete)(uint32_t reference);
     // Every member of source is assigned to destination's member of that name.
     void (*assignMembers)(uint32_t destination, uint32_t source);
-    // The instance's member set; null when there is none.
-    VariableSet* (*memberSet)(uint32_t reference);
     // Appends the instance's native members to its member set.
     void (*declareNativeMembers)(uint32_t reference);
     void (*setPositional)(uint32_t reference, bool on);
@@ -38,6 +51,16 @@ struct ObjectServices {
     // The instance's pools were rewound under its members: what was bound to
     // their old cells is bound again to the members it holds now.
     void (*membersRewound)(uint32_t reference);
+
+    // For calls by name on an object.
+    BranchTable* (*branchTable)(uint32_t object);  // null without one
+    int32_t (*evalLinkCount)(uint32_t object);
+    Atom (*evalLinkName)(uint32_t object, int32_t index);
+    // Runs link index for the filled record; the result is the record's.
+    void (*evalLinkRun)(uint32_t object, int32_t index, CallRecord* record);
+    // Answers the record's name or leaves the record untouched.
+    void (*nativeMethod)(uint32_t object, CallRecord* record);
+    void (*zoneSetCurrent)(Atom zone);
 };
 
 extern ObjectServices objectServices;

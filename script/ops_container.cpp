@@ -3,6 +3,7 @@
 // operators, the searches and concatenation. Membership is a linear scan
 // with the element equality of the array type. Every array result is sized
 // once to its upper bound and its count set when it is filled.
+#include "script/object_services.h"
 #include "script/operators.h"
 #include "script/ops_common.h"
 #include "script/temporaries.h"
@@ -11,7 +12,7 @@ namespace {
 
 VariableSet* objectMembers(Value v) {
     uint32_t object = handleLive(*valueHandleCell(v));
-    return object ? scriptObjectAccess.members(object) : nullptr;
+    return object ? objectServices.members(object) : nullptr;
 }
 
 // Calls f with the element type of an array type's storage.

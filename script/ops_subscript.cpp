@@ -4,6 +4,7 @@
 // a script can write wraps into range. Views and in-place elements keep one
 // share of their array's block in the temporaries: they stay readable while
 // the temporaries live, even if the array is resized or freed meanwhile.
+#include "script/object_services.h"
 #include "script/operators.h"
 #include "script/ops_common.h"
 
@@ -13,7 +14,7 @@ bool inRange(int64_t i, int32_t count) { return i >= 0 && i < count; }
 
 VariableSet* liveMembers(Value reference) {
     uint32_t object = handleLive(*valueHandleCell(reference));
-    return object ? scriptObjectAccess.members(object) : nullptr;
+    return object ? objectServices.members(object) : nullptr;
 }
 
 float* vectorComponent(Vector4* v, int64_t k) {

@@ -119,7 +119,8 @@ void valueArrayResizeFresh(SharedArray<Value>* values, int32_t n) {
 
 Atom referenceClassName(uint32_t reference) {
     if (!handleLive(reference)) return 0;
-    return objectServices.className(reference);
+    ObjectClassInfo info;
+    return objectServices.classInfo(reference, &info) ? info.name : 0;
 }
 
 void classAtomsIntern() {

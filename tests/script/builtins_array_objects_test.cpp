@@ -56,7 +56,7 @@ protected:
         variableSetAdd(&fake.members, atomIntern("a"), typeInteger);
         objectServices.requestDelete = fakeRequestDelete;
         objectServices.assignMembers = fakeAssignMembers;
-        objectServices.memberSet = fakeMemberSet;
+        objectServices.members = fakeMemberSet;
         objectServices.declareNativeMembers = fakeDeclareNative;
         objectServices.setPositional = fakeSetPositional;
         objectServices.memberDeclareAt = fakeDeclareAt;

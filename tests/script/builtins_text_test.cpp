@@ -16,6 +16,7 @@
 #include "script/builtins_text.h"
 #include "script/instances.h"
 #include "script/interpreter.h"
+#include "script/object_services.h"
 #include "script/temporaries.h"
 
 namespace {
@@ -32,10 +33,10 @@ class TextBuiltins : public ValueTest {
 protected:
     void SetUp() override {
         ValueTest::SetUp();
-        scriptObjectAccess.classInfo = heroInfo;
+        objectServices.classInfo = heroInfo;
     }
     void TearDown() override {
-        scriptObjectAccessReset();
+        objectServicesReset();
         ValueTest::TearDown();
     }
 };

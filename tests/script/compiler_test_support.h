@@ -139,12 +139,11 @@ protected:
         compilerState.loggingOff = 0;
         registerTestBuiltins();
         builtinCalls.clear();
-        scriptCallAccessReset();
-        scriptCallAccess.branchTable = testBranchTable;
-        scriptCallAccess.evalLinkCount = testLinkCount;
-        scriptCallAccess.evalLinkName = testLinkName;
-        scriptCallAccess.evalLinkRun = testLinkRun;
-        scriptCallAccess.nativeMethod = testNativeMethod;
+        objectServices.branchTable = testBranchTable;
+        objectServices.evalLinkCount = testLinkCount;
+        objectServices.evalLinkName = testLinkName;
+        objectServices.evalLinkRun = testLinkRun;
+        objectServices.nativeMethod = testNativeMethod;
         compilerNamesReset();
     }
     void TearDown() override {
@@ -155,7 +154,7 @@ protected:
         compilerState.currentModule = nullptr;
         for (ScriptModule* m : modules) moduleFree(m);
         modules.clear();
-        scriptCallAccessReset();
+        objectServicesReset();
         stringInitEmpty(compilerState.fileName);
         remove("Compiler.txt");
         EXPECT_EQ(chdir(previous), 0);

@@ -51,7 +51,7 @@ protected:
         moduleList = savedModules;
         for (ScriptModule* m : modules) moduleFree(m);
         modules.clear();
-        scriptCallAccessReset();
+        objectServicesReset();
         compilerNamesReset();
         remove("Compiler.txt");
         EXPECT_EQ(chdir(previous.c_str()), 0);

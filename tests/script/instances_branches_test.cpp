@@ -78,7 +78,7 @@ protected:
         compilerState.currentModule = nullptr;
         for (ScriptModule* m : modules) moduleFree(m);
         modules.clear();
-        scriptCallAccessReset();
+        objectServicesReset();
         remove("Compiler.txt");
         EXPECT_EQ(chdir(previous), 0);
         rmdir(folder.c_str());

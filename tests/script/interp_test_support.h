@@ -12,6 +12,7 @@
 #include "script/call_record.h"
 #include "script/code_node.h"
 #include "script/interpreter.h"
+#include "script/object_services.h"
 #include "script/module.h"
 #include "script/operators.h"
 #include "script/temporaries.h"
@@ -45,7 +46,7 @@ inline bool fakeClassInfo(uint32_t h, ObjectClassInfo* info) {
             *info = o.info;
             return true;
         }
-    return false;
+    return testClassInfo(h, info);
 }
 
 class InterpTest : public ValueTest {
@@ -54,9 +55,8 @@ protected:
         ValueTest::SetUp();
         harness.module = moduleNew();
         harness.probes.clear();
-        scriptObjectAccessReset();
-        scriptObjectAccess.members = fakeMembers;
-        scriptObjectAccess.classInfo = fakeClassInfo;
+        objectServices.members = fakeMembers;
+        objectServices.classInfo = fakeClassInfo;
     }
     void TearDown() override {
         for (CodeNode* n : harness.roots) codeNodeFree(n);
@@ -67,7 +67,7 @@ protected:
         }
         harness.objects.clear();
         moduleFree(harness.module);
-        scriptObjectAccessReset();
+        objectServicesReset();
         ValueTest::TearDown();
     }
 };

@@ -164,8 +164,6 @@ protected:
         globalsPlainReset();
         scriptHooks = savedHooks;
         objectServicesReset();
-        scriptObjectAccessReset();
-        scriptCallAccessReset();
         zoneSetCurrent(0);
     }
     // Builds the classes of one Object record of a zone.

@@ -24,7 +24,11 @@ struct TestObjects {
 };
 inline TestObjects testObjects;
 
-inline Atom testClassName(uint32_t h) { return h == testObjects.heroHandle ? testObjects.heroAtom : 0; }
+inline bool testClassInfo(uint32_t h, ObjectClassInfo* info) {
+    if (h != testObjects.heroHandle) return false;
+    *info = ObjectClassInfo{testObjects.heroAtom, 0, 0, 0, 0};
+    return true;
+}
 inline uint32_t testStaticInstance(Atom a) {
     testObjects.staticCalls++;
     return a == testObjects.heroAtom ? testObjects.heroHandle : 0;
@@ -39,7 +43,7 @@ protected:
         testObjects.heroHandle = objectTableAdd(&testObjects.hero);
         testObjects.engineHandle = objectTableAdd(&testObjects.engine);
         testObjects.staticCalls = 0;
-        objectServices.className = testClassName;
+        objectServices.classInfo = testClassInfo;
         objectServices.staticInstance = testStaticInstance;
     }
     void TearDown() override {
