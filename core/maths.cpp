@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "core/int_math.h"
 #include "core/memory.h"
 #include "core/random.h"
 
@@ -139,3 +140,44 @@ Vector4 quatRotateVector(const Vector4& v, const Quaternion& q) {
     Quaternion t = quatMul(v, quatConjugate(q));
     return quatMul(q, t);
 }
+
+int32_t intSign(int32_t a) { return a > 0 ? 1 : a < 0 ? -1 : 0; }
+
+float floatSign(float x) {
+    if (x == 0.0f) return x;
+    return x < 0.0f ? -1.0f : 1.0f;
+}
+
+Vector4 vectorSign(Vector4 v) { return {floatSign(v.x), floatSign(v.y), floatSign(v.z), floatSign(v.w)}; }
+
+int32_t angleWrapInt(int32_t a) {
+    if (a < -180) return intSub(179, intMod(intSub(-181, a), 360));
+    if (a > 180) return intSub(intMod(intSub(a, 181), 360), 179);
+    return a;
+}
+
+// Up to 2^26 every step of 360 is exact in float, so the number of steps
+// gives the stepping's result in closed form. Beyond, the steps round, and
+// the reduction is an exact remainder instead.
+float angleWrapFloat(float x) {
+    double d = x;
+    if (std::isnan(d)) return x;
+    if (std::isinf(d)) return NAN;
+    if (std::fabs(d) <= 67108864.0) {
+        if (d < -180.0) return float(d + 360.0 * std::ceil((-180.0 - d) / 360.0));
+        if (d > 180.0) return float(d - 360.0 * std::ceil((d - 180.0) / 360.0));
+        return x;
+    }
+    double r = std::fmod(d, 360.0);
+    if (r < -180.0) r += 360.0;
+    if (r > 180.0) r -= 360.0;
+    return float(r);
+}
+
+Vector4 angleWrapVector(Vector4 v) {
+    return {angleWrapFloat(v.x), angleWrapFloat(v.y), angleWrapFloat(v.z), angleWrapFloat(v.w)};
+}
+
+float radiansFromDegrees(float degrees) { return float((anglePi * degrees) * double(angleOneOver180)); }
+
+float degreesFromRadians(float radians) { return float((double(radians) * 180.0f) / anglePi); }

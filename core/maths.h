@@ -1,7 +1,8 @@
 #pragma once
 // Small numeric tools shared by several subsystems: the random formulas over
 // the engine generator, polygon area and triangulation, index sorting by float
-// keys, integer rectangles and quaternions. Everything is single precision.
+// keys, integer rectangles, quaternions, signs and angle conversions.
+// Everything is single precision.
 #include <cstdint>
 
 #include "core/vector.h"
@@ -25,6 +26,8 @@ constexpr double angleHalfPi = 1.5707963267948966;  // asin(1)
 constexpr double anglePi = 3.141592653589793;       // acos(-1)
 constexpr double angleTwoPi = 6.283185307179586;    // 2 acos(-1)
 constexpr double angleSqrt2 = 1.4142135623730951;   // bits 0x3FF6A09E667F3BCD
+// The float nearest 1/180 (bits 0x3BB60B61), as the radian conversion uses it.
+constexpr float angleOneOver180 = 0.0055555557f;
 
 // Bounds are ordered by the caller (lo <= hi).
 int32_t randomInt(int32_t lo, int32_t hi);
@@ -54,3 +57,17 @@ Quaternion quatFromAxisAngle(const Vector4& v);
 Vector4 quatToAxisAngle(const Quaternion& q);
 // q v conjugate(q), with v's w as the scalar part.
 Vector4 quatRotateVector(const Vector4& v, const Quaternion& q);
+
+int32_t intSign(int32_t a);
+// 0.0 and -0.0 come back as they are; NaN gives 1.0.
+float floatSign(float x);
+Vector4 vectorSign(Vector4 v);
+
+// Angles in degrees wrapped into -180 to 180, both ends kept.
+int32_t angleWrapInt(int32_t a);
+// NaN comes back unchanged, an infinity gives NaN.
+float angleWrapFloat(float x);
+Vector4 angleWrapVector(Vector4 v);
+
+float radiansFromDegrees(float degrees);
+float degreesFromRadians(float radians);

@@ -1,9 +1,7 @@
 #include "script/operators.h"
 
-#include <cmath>
 #include <cstring>
 
-#include "core/int_math.h"
 #include "script/interpreter.h"
 
 const NodeHandler operatorHandlers[operatorHandlerCount] = {
@@ -140,70 +138,3 @@ void arrayAllocInts(ArrayCell* header, int32_t n) {
     arrayRelease(*a);
     arrayInit(*a, n);
 }
-
-// ---- vectors ----
-
-Vector4 vectorAdd(Vector4 a, Vector4 b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
-Vector4 vectorSub(Vector4 a, Vector4 b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
-Vector4 vectorMul(Vector4 a, Vector4 b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
-
-static float floatMod(float a, float b) { return float(std::fmod(double(a), double(b))); }
-
-Vector4 vectorMod(Vector4 a, Vector4 b) {
-    return {floatMod(a.x, b.x), floatMod(a.y, b.y), floatMod(a.z, b.z), floatMod(a.w, b.w)};
-}
-
-Vector4 vectorAddScalar(Vector4 a, float s) { return {a.x + s, a.y + s, a.z + s, a.w + s}; }
-Vector4 vectorSubScalar(Vector4 a, float s) { return {a.x - s, a.y - s, a.z - s, a.w - s}; }
-Vector4 vectorMulScalar(Vector4 a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
-
-Vector4 vectorDivScalar(Vector4 a, float s) { return vectorMulScalar(a, 1.0f / s); }
-
-Vector4 vectorModScalar(Vector4 a, float s) {
-    return {floatMod(a.x, s), floatMod(a.y, s), floatMod(a.z, s), floatMod(a.w, s)};
-}
-
-Vector4 vectorNegate(Vector4 a) { return {-a.x, -a.y, -a.z, -a.w}; }
-
-// ---- signs and angles ----
-
-int32_t intSign(int32_t a) { return a > 0 ? 1 : a < 0 ? -1 : 0; }
-
-float floatSign(float x) {
-    if (x == 0.0f) return x;
-    return x < 0.0f ? -1.0f : 1.0f;
-}
-
-Vector4 vectorSign(Vector4 v) { return {floatSign(v.x), floatSign(v.y), floatSign(v.z), floatSign(v.w)}; }
-
-int32_t angleWrapInt(int32_t a) {
-    if (a < -180) return intSub(179, intMod(intSub(-181, a), 360));
-    if (a > 180) return intSub(intMod(intSub(a, 181), 360), 179);
-    return a;
-}
-
-// Up to 2^26 every step of 360 is exact in float, so the number of steps
-// gives the stepping's result in closed form. Beyond, the steps round, and
-// the reduction is an exact remainder instead.
-float angleWrapFloat(float x) {
-    double d = x;
-    if (std::isnan(d)) return x;
-    if (std::isinf(d)) return NAN;
-    if (std::fabs(d) <= 67108864.0) {
-        if (d < -180.0) return float(d + 360.0 * std::ceil((-180.0 - d) / 360.0));
-        if (d > 180.0) return float(d - 360.0 * std::ceil((d - 180.0) / 360.0));
-        return x;
-    }
-    double r = std::fmod(d, 360.0);
-    if (r < -180.0) r += 360.0;
-    if (r > 180.0) r -= 360.0;
-    return float(r);
-}
-
-Vector4 angleWrapVector(Vector4 v) {
-    return {angleWrapFloat(v.x), angleWrapFloat(v.y), angleWrapFloat(v.z), angleWrapFloat(v.w)};
-}
-
-float radiansFromDegrees(float degrees) { return float((scriptPi * degrees) * double(scriptOneOver180)); }
-
-float degreesFromRadians(float radians) { return float((double(radians) * 180.0f) / scriptPi); }

@@ -209,11 +209,6 @@ Value* opSubscriptRefs(Value* out, ExecFrame* frame, CodeNode* node);  // an ARR
 Value* opSlice(Value* out, ExecFrame* frame, CodeNode* node);          // ids 70 and 72
 Value* opSliceRefs(Value* out, ExecFrame* frame, CodeNode* node);      // ids 71 and 73
 
-// Pi of the degree and radian conversions: acos(-1.0).
-constexpr double scriptPi = 3.141592653589793;
-// The float nearest 1/180 (bits 0x3BB60B61), as the radian conversion uses it.
-constexpr float scriptOneOver180 = 0.0055555557f;
-
 // Equality of two values: same type, then the four floats of a VECTOR, the
 // cell word of other scalars, the very same block for arrays; none equals none.
 bool valueEquals(Value a, Value b);
@@ -231,30 +226,3 @@ void arrayCopyVectors(const SharedArray<Vector4>* source, SharedArray<Vector4>* 
 // A new block of n 4-byte elements (the header's old one released), count n;
 // the elements are the caller's to write.
 void arrayAllocInts(ArrayCell* header, int32_t n);
-
-// Four-component arithmetic, w included.
-Vector4 vectorAdd(Vector4 a, Vector4 b);
-Vector4 vectorSub(Vector4 a, Vector4 b);
-Vector4 vectorMul(Vector4 a, Vector4 b);
-Vector4 vectorMod(Vector4 a, Vector4 b);
-Vector4 vectorAddScalar(Vector4 a, float s);
-Vector4 vectorSubScalar(Vector4 a, float s);
-Vector4 vectorMulScalar(Vector4 a, float s);
-// Multiplies by the reciprocal of s: s = 0 gives infinities, NaN for zeros.
-Vector4 vectorDivScalar(Vector4 a, float s);
-Vector4 vectorModScalar(Vector4 a, float s);
-Vector4 vectorNegate(Vector4 a);
-
-int32_t intSign(int32_t a);
-// 0.0 and -0.0 come back as they are; NaN gives 1.0.
-float floatSign(float x);
-Vector4 vectorSign(Vector4 v);
-
-// Angles in degrees wrapped into -180 to 180, both ends kept.
-int32_t angleWrapInt(int32_t a);
-// NaN comes back unchanged, an infinity gives NaN.
-float angleWrapFloat(float x);
-Vector4 angleWrapVector(Vector4 v);
-
-float radiansFromDegrees(float degrees);
-float degreesFromRadians(float radians);

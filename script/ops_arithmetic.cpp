@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/int_math.h"
+#include "core/vector.h"
 #include "script/operators.h"
 #include "script/ops_common.h"
 #include "script/temporaries.h"

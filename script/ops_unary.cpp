@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "core/int_math.h"
+#include "core/maths.h"
+#include "core/vector.h"
 #include "script/interpreter.h"
 #include "script/operators.h"
 #include "script/temporaries.h"

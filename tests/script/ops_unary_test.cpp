@@ -4,7 +4,9 @@
 #include <cmath>
 #include <functional>
 
+#include "core/maths.h"
 #include "core/random.h"
+#include "core/vector.h"
 #include "script/temporaries.h"
 #include "interp_test_support.h"
 
@@ -102,8 +104,8 @@ TEST_F(OpsUnaryTest, ExactFloatResults) {
     EXPECT_EQ(eval(opIdExp, tempInteger(1)), "2.7182817");
     // Radians use the float nearest 1/180, not the exact 1/180.
     EXPECT_EQ(radiansFromDegrees(180.0f), 3.14159274f);
-    EXPECT_EQ(radiansFromDegrees(90.0f), float((scriptPi * 90.0) * double(0.0055555557f)));
-    EXPECT_EQ(degreesFromRadians(1.0f), float(180.0 / scriptPi));
+    EXPECT_EQ(radiansFromDegrees(90.0f), float((anglePi * 90.0) * double(0.0055555557f)));
+    EXPECT_EQ(degreesFromRadians(1.0f), float(180.0 / anglePi));
 }
 
 // The result array may land on a rewound temporary that a stale value still
