@@ -2,6 +2,7 @@
 
 #include "core/memory.h"
 #include "script/conversions.h"
+#include "script/integer_path.h"
 #include "script/interpreter.h"
 #include "script/operators.h"
 #include "script/variable_set.h"
@@ -60,7 +61,9 @@ static NodeHandler bindHandler(CodeNode* node) {
     switch (node->kind) {
     case nodeKindAssign:
         if (!node->childA || !node->childB) return nodeNone;
-        return node->childA->kind == nodeKindLocal ? nodeAssignLocal : nodeAssign;
+        if (node->childA->kind == nodeKindLocal) return nodeAssignLocal;
+        if (node->childA->kind == nodeKindBinary && node->childA->word == opIdSubscript) return nodeAssignElement;
+        return nodeAssign;
     case nodeKindAssignEach:
         return node->childA && node->childB ? nodeAssignEach : nodeNone;
     case nodeKindCall:
@@ -92,7 +95,10 @@ static NodeHandler bindHandler(CodeNode* node) {
     }
 }
 
-void codeNodeBind(CodeNode* node) { node->handler = bindHandler(node); }
+void codeNodeBind(CodeNode* node) {
+    node->handler = bindHandler(node);
+    node->intPath = intPathChoose(node);
+}
 
 // ---- freeing ----
 

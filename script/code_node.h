@@ -16,6 +16,13 @@ struct VariableSet;
 // output itself; the result may alias a variable's cell so that the caller
 // can assign through it.
 using NodeHandler = Value* (*)(Value* out, ExecFrame* frame, CodeNode* node);
+// A node's integer path (script/integer_path.h): its value as an INTEGER
+// read from locals and constants alone, or not ok, having changed nothing.
+struct IntPathResult {
+    int32_t value;
+    bool ok;
+};
+using IntPathHandler = IntPathResult (*)(ExecFrame* frame, CodeNode* node);
 
 enum CodeNodeKind : uint8_t {
     nodeKindConstant = 0,
@@ -85,6 +92,13 @@ struct CodeNode {
     // freed or copied as code.
     ScriptModule* cachedModule;
     Branch* cachedBranch;
+    // Chosen with the handler; null where the value may not be an integer
+    // read without effects.
+    IntPathHandler intPath;
+    // The integer path of "/" and "%" by a constant: the divisor's
+    // reciprocal, with the divisor it was made for (0: none yet).
+    int32_t divisorCached;
+    uint64_t divisorReciprocal;
 };
 
 // A zeroed node of the kind, handler nodeNone until bound.

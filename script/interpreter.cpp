@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/int_math.h"
@@ -10,6 +11,7 @@
 #include "script/calls.h"
 #include "script/conversions.h"
 #include "script/engine_kinds.h"
+#include "script/integer_path.h"
 #include "script/object_services.h"
 #include "script/return_values.h"
 #include "script/variable_set.h"
@@ -67,8 +69,12 @@ void branchFrameLeave(ExecFrame* frame) {
     interpCallLeave();
 }
 
+// The four flags read as one word.
+static_assert(offsetof(ExecFrame, flagResultKept) == offsetof(ExecFrame, flagReturn) + 3, "frame flags side by side");
 static bool frameStopped(const ExecFrame* frame) {
-    return frame->flagReturn | frame->flagBreak | frame->flagContinue | frame->flagResultKept;
+    uint32_t flags;
+    memcpy(&flags, &frame->flagReturn, sizeof(flags));
+    return flags != 0;
 }
 
 void branchBodyRun(ExecFrame* frame, CodeNode* body) {
@@ -88,12 +94,16 @@ bool valueTruth(const Value* v) {
 }
 
 static bool evalTruth(CodeNode* node, ExecFrame* frame) {
+    int32_t n;
+    if (intPathEval(node, frame, &n)) return n != 0;
     Value scratch;
     return valueTruth(nodeEval(node, &scratch, frame));
 }
 
 static int32_t evalInteger(CodeNode* node, ExecFrame* frame) {
     if (!node) return 0;
+    int32_t n;
+    if (intPathEval(node, frame, &n)) return n;
     Value scratch;
     return valueAsInteger(*nodeEval(node, &scratch, frame));
 }
@@ -197,15 +207,53 @@ Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node) {
     return out;
 }
 
-Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
-    int32_t slot = node->childA->slot;
-    if (slot < 0 || slot >= frame->locals.count) return setNone(out);
-    Value target = frame->locals.data[slot];
+[[gnu::noinline]] static Value* assignLocalValue(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value target = frame->locals.data[node->childA->slot];
     Value sb;
     Value source = *nodeEval(node->childB, &sb, frame);
     assignInto(target, source);
     *out = target;
     return out;
+}
+
+Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
+    int32_t slot = node->childA->slot;
+    if (slot < 0 || slot >= frame->locals.count) return setNone(out);
+    Value target = frame->locals.data[slot];
+    IntPathHandler path = node->childB->intPath;
+    if (target.type == typeInteger && target.payload && path) {
+        IntPathResult r = path(frame, node->childB);
+        if (r.ok) {
+            *valueIntegerCell(target) = r.value;
+            *out = target;
+            return out;
+        }
+    }
+    return assignLocalValue(out, frame, node);
+}
+
+static void pinInTemporaries(Value array);
+
+// An INTEGERS element written in place when both sides have integer paths;
+// the result is the element's view, held as the subscript's own is.
+Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node) {
+    int32_t n;
+    if (intPathEval(node->childB, frame, &n)) {
+        Value container;
+        if (int32_t* cell = intPathElementCell(node->childA, frame, &container)) {
+            *cell = n;
+            pinInTemporaries(container);
+            *out = Value{typeInteger, cell};
+            return out;
+        }
+        Value source = tempInteger(n);
+        Value sa;
+        Value target = *nodeEval(node->childA, &sa, frame);
+        assignInto(target, source);
+        *out = target;
+        return out;
+    }
+    return nodeAssign(out, frame, node);
 }
 
 Value* nodeAssignEach(Value* out, ExecFrame* frame, CodeNode* node) {
@@ -269,6 +317,7 @@ bool statementListRun(CodeNode* first, ExecFrame* frame) {
         if (s->kind == nodeKindBreak) return false;
         if (s->kind == nodeKindContinue) return true;
         s->handler(&scratch, frame, s);
+        if (!frameStopped(frame)) continue;
         if (frame->flagReturn) return false;
         if (frame->flagBreak) {
             frame->flagBreak = 0;
@@ -306,6 +355,24 @@ static bool forStep(ExecFrame* frame, CodeNode* node, Value variable, Value elem
 static void forCounted(ExecFrame* frame, CodeNode* node, Value variable, int32_t start, int64_t count,
                        int32_t step) {
     int32_t counter = start;
+    if (variable.type == typeInteger && variable.payload) {
+        // An INTEGER variable takes the counter as a plain store. Every
+        // iteration starts where the previous one was rewound to, so the
+        // position is taken again only after a reset made it stale.
+        int32_t* cell = valueIntegerCell(variable);
+        TempPosition at = tempPosition();
+        for (int64_t i = 0; i < count; i++) {
+            *cell = counter;
+            bool go = statementListRun(node->childA, frame);
+            if (at.epoch == transientEpoch)
+                tempRewindTo(at);
+            else
+                at = tempPosition();
+            if (!go) return;
+            counter = intAdd(counter, step);
+        }
+        return;
+    }
     for (int64_t i = 0; i < count; i++) {
         // The counter lives here; the variable receives a copy of it.
         Value element = {typeInteger, &counter};

@@ -6,6 +6,7 @@
 
 #include "core/int_math.h"
 #include "core/vector.h"
+#include "script/integer_path.h"
 #include "script/operators.h"
 #include "script/ops_common.h"
 #include "script/temporaries.h"
@@ -133,6 +134,11 @@ Value elementWise(Value a, Value b) {
 
 template <ArithOp op, bool compound>
 Value* arithmetic(Value* out, ExecFrame* frame, CodeNode* node) {
+    int32_t n;
+    if (!compound && intPathEval(node, frame, &n)) {
+        *out = tempInteger(n);
+        return out;
+    }
     Value a = opEval(node->childA, frame);
     Value b = opEval(node->childB, frame);
     // Two integers, the common case, skip the type dispatch.

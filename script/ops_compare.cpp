@@ -3,6 +3,7 @@
 // for which the comparison holds, the right's elements reused cyclically.
 #include <type_traits>
 
+#include "script/integer_path.h"
 #include "script/operators.h"
 #include "script/ops_common.h"
 #include "script/temporaries.h"
@@ -130,6 +131,11 @@ bool compareScalars(Value a, Value b) {
 
 template <CompareOp op>
 Value* compare(Value* out, ExecFrame* frame, CodeNode* node) {
+    int32_t n;
+    if (intPathEval(node, frame, &n)) {
+        *out = tempInteger(n);
+        return out;
+    }
     Value a = opEval(node->childA, frame);
     Value b = opEval(node->childB, frame);
     if (a.type == typeInteger && b.type == typeInteger && a.payload && b.payload) {

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "core/int_math.h"
 #include "script/temporaries.h"
 #include "ops_test_support.h"
 
@@ -157,6 +158,39 @@ TEST_F(OpsArithmeticTest, ResultOnTheOperandsOwnCell) {
     Value result = run.eval(keep(binary(opIdMul, constant(stale), cInts({10}))));
     EXPECT_EQ(result.payload, stale.payload);
     EXPECT_EQ(renderValue(result), "[10,20,30]");
+}
+
+// Division and remainder by a constant divisor against the integer rules,
+// over divisors and dividends at the edges of the range, with the dividend
+// read from a local as loops do.
+TEST_F(OpsArithmeticTest, DivisionByAConstantFollowsTheIntegerRules) {
+    const int32_t divisors[] = {0, 1, -1, 2, 3, 7, 10, 1000, -7, 65537, 1 << 30, INT_MAX, INT_MIN};
+    const int32_t dividends[] = {0, 1, -1, 6, 7, 8, -6, -7, -8, 999, -1001, 123456789, -987654321,
+                                 INT_MAX, INT_MAX - 1, INT_MIN, INT_MIN + 1};
+    ExprRunner run;
+    run.frame.locals.data[0] = tempInteger(0);
+    for (int32_t d : divisors) {
+        CodeNode* quotient = keep(binary(opIdDiv, local(0), cInt(d)));
+        CodeNode* remainder = keep(binary(opIdMod, local(0), cInt(d)));
+        for (int32_t n : dividends) {
+            SCOPED_TRACE(std::to_string(n) + " by " + std::to_string(d));
+            *valueIntegerCell(run.frame.locals.data[0]) = n;
+            EXPECT_EQ(renderValue(run.eval(quotient)), std::to_string(intDiv(n, d)));
+            EXPECT_EQ(renderValue(run.eval(remainder)), std::to_string(intMod(n, d)));
+        }
+    }
+}
+
+// A constant's cell written through an alias divides by its new value.
+TEST_F(OpsArithmeticTest, DivisionFollowsAConstantWrittenInPlace) {
+    ExprRunner run;
+    CodeNode* divisor = cInt(7);
+    CodeNode* remainder = keep(binary(opIdMod, cInt(100), divisor));
+    EXPECT_EQ(renderValue(run.eval(remainder)), "2");
+    *valueIntegerCell(divisor->value) = 9;
+    EXPECT_EQ(renderValue(run.eval(remainder)), "1");
+    *valueIntegerCell(divisor->value) = 0;
+    EXPECT_EQ(renderValue(run.eval(remainder)), "100");
 }
 
 TEST_F(OpsArithmeticTest, MinAndMax) {

@@ -99,6 +99,40 @@ TEST_F(OpsSubscriptTest, WritesThroughSubscripts) {
     EXPECT_EQ(renderValue(x), "[2,99,1]");
 }
 
+// x[i] = x[i] * 3 + 1 with the position in a local, on every element kind
+// an integer expression can read or write; the result is the element itself.
+TEST_F(OpsSubscriptTest, ElementArithmeticWritesTheElement) {
+    struct Case {
+        Make container;
+        int32_t position;
+        const char* after;  // none: out of range, nothing written
+    } cases[] = {
+        {tens(), 2, "[10,61,30]"},
+        {tens(), 4, nullptr},
+        {tens(), 0, nullptr},
+        {mFloats({1.5f, 2.5f}), 2, "[f1.5,f8.5]"},
+        {mList({mInt(4), mFloat(2)}), 1, "[13,f2]"},
+        {mList({mInt(4), mFloat(2)}), 2, "[4,f7]"},
+    };
+    for (const Case& c : cases) {
+        ExprRunner run;
+        Value x = c.container();
+        std::string before = renderValue(x);
+        SCOPED_TRACE(before + " at " + std::to_string(c.position));
+        run.frame.locals.data[0] = x;
+        run.frame.locals.data[1] = tempInteger(c.position);
+        CodeNode* element = binary(opIdSubscript, local(0), local(1));
+        CodeNode* source = binary(opIdAdd, binary(opIdMul, binary(opIdSubscript, local(0), local(1)), cInt(3)), cInt(1));
+        Value result = run.eval(keep(assign(element, source)));
+        if (!c.after) {
+            EXPECT_EQ(renderValue(x), before);
+            continue;
+        }
+        EXPECT_EQ(renderValue(x), c.after);
+        EXPECT_EQ(result.payload, valueArrayElement(x.type, valueArrayCell(x)->data, c.position - 1).payload);
+    }
+}
+
 TEST_F(OpsSubscriptTest, MembersOfAnObject) {
     FakeObject& o = fakeObject(atomIntern("hero"), {{"a", typeInteger}, {"b", typeFloat}});
     Value ref = tempHandle(typeReference, o.handle);

@@ -1,0 +1,213 @@
+#include "script/integer_path.h"
+
+#include <climits>
+
+#include "core/int_math.h"
+#include "script/interpreter.h"
+#include "script/operators.h"
+
+namespace {
+
+constexpr IntPathResult notInteger = {0, false};
+
+inline IntPathResult integerOf(Value v) {
+    if (v.type != typeInteger || !v.payload) return notInteger;
+    return {*valueIntegerCell(v), true};
+}
+
+inline bool localOf(const CodeNode* node, const ExecFrame* frame, Value* out) {
+    int32_t slot = node->slot;
+    if (slot < 0 || slot >= frame->locals.count) return false;
+    *out = frame->locals.data[slot];
+    return true;
+}
+
+IntPathResult intPathLocal(ExecFrame* frame, CodeNode* node) {
+    Value v;
+    return localOf(node, frame, &v) ? integerOf(v) : notInteger;
+}
+
+IntPathResult intPathConstant(ExecFrame*, CodeNode* node) { return integerOf(node->value); }
+
+// How an operator reads an operand, chosen at binding from the operand's
+// own path: locals and constants in place, anything else through its path.
+enum OperandKind { operandLocal, operandConstant, operandPath };
+
+OperandKind operandKindOf(const CodeNode* node) {
+    if (node->intPath == intPathLocal) return operandLocal;
+    if (node->intPath == intPathConstant) return operandConstant;
+    return operandPath;
+}
+
+template <OperandKind kind>
+inline IntPathResult operandRead(ExecFrame* frame, CodeNode* node) {
+    if constexpr (kind == operandLocal) return intPathLocal(frame, node);
+    if constexpr (kind == operandConstant) return integerOf(node->value);
+    IntPathHandler path = node->intPath;
+    return path ? path(frame, node) : notInteger;
+}
+
+enum IntOp { intOpAdd, intOpSub, intOpMul, intOpDiv, intOpMod, intOpLess, intOpGreater, intOpEqual, intOpNotEqual,
+             intOpLessEqual, intOpGreaterEqual };
+
+template <IntOp op>
+inline int32_t intApply(int32_t a, int32_t b) {
+    if constexpr (op == intOpAdd) return intAdd(a, b);
+    if constexpr (op == intOpSub) return intSub(a, b);
+    if constexpr (op == intOpMul) return intMul(a, b);
+    if constexpr (op == intOpDiv) return intDiv(a, b);
+    if constexpr (op == intOpMod) return intMod(a, b);
+    if constexpr (op == intOpLess) return a < b;
+    if constexpr (op == intOpGreater) return a > b;
+    if constexpr (op == intOpEqual) return a == b;
+    if constexpr (op == intOpNotEqual) return a != b;
+    if constexpr (op == intOpLessEqual) return a <= b;
+    if constexpr (op == intOpGreaterEqual) return a >= b;
+}
+
+template <IntOp op, OperandKind left, OperandKind right>
+IntPathResult intPathBinary(ExecFrame* frame, CodeNode* node) {
+    IntPathResult a = operandRead<left>(frame, node->childA);
+    if (!a.ok) return notInteger;
+    IntPathResult b = operandRead<right>(frame, node->childB);
+    if (!b.ok) return notInteger;
+    return {intApply<op>(a.value, b.value), true};
+}
+
+// Division by a constant as a multiplication: for a 32-bit n and d >= 2,
+// with m = 2^64 / d rounded up, n / d is the high word of m * n and n mod d
+// the high word of (m * n mod 2^64) * d. Negative dividends go through their
+// magnitude, so the results truncate towards zero as the operator's do.
+template <IntOp op, OperandKind left>
+IntPathResult intPathDivideByConstant(ExecFrame* frame, CodeNode* node) {
+    IntPathResult a = operandRead<left>(frame, node->childA);
+    if (!a.ok) return notInteger;
+    IntPathResult b = integerOf(node->childB->value);
+    if (!b.ok) return notInteger;
+    int32_t d = b.value;
+    if (d < 2) return {intApply<op>(a.value, d), true};
+    // The constant's cell can be written through an alias: the divisor is
+    // compared on every use.
+    if (d != node->divisorCached) {
+        node->divisorReciprocal = UINT64_MAX / uint64_t(d) + 1;
+        node->divisorCached = d;
+    }
+    uint32_t n = a.value < 0 ? 0u - uint32_t(a.value) : uint32_t(a.value);
+    uint64_t m = node->divisorReciprocal;
+    uint32_t r;
+    if constexpr (op == intOpDiv)
+        r = uint32_t((unsigned __int128)m * n >> 64);
+    else
+        r = uint32_t((unsigned __int128)(m * n) * uint32_t(d) >> 64);
+    return {a.value < 0 ? int32_t(0u - r) : int32_t(r), true};
+}
+
+// The container of a subscript with an integer path: a local or a constant.
+inline bool containerOf(const CodeNode* node, const ExecFrame* frame, Value* out) {
+    if (node->handler == nodeLocal) return localOf(node, frame, out);
+    *out = node->value;
+    return true;
+}
+
+// Element position - 1 of an array cell, or -1 when out of range.
+inline int64_t elementIndex(const ArrayCell* cell, int32_t position) {
+    int64_t i = int64_t(position) - 1;
+    return cell->data && i >= 0 && i < cell->count ? i : -1;
+}
+
+template <OperandKind index>
+int32_t* integersElement(CodeNode* node, ExecFrame* frame, Value* container) {
+    if (!containerOf(node->childA, frame, container) || container->type != typeIntegers || !container->payload)
+        return nullptr;
+    IntPathResult position = operandRead<index>(frame, node->childB);
+    if (!position.ok) return nullptr;
+    const ArrayCell* cell = valueArrayCell(*container);
+    int64_t i = elementIndex(cell, position.value);
+    return i < 0 ? nullptr : static_cast<int32_t*>(cell->data) + i;
+}
+
+// An INTEGERS element, or an ARRAY element that is an INTEGER.
+template <OperandKind index>
+IntPathResult intPathSubscript(ExecFrame* frame, CodeNode* node) {
+    Value container = {typeNone, nullptr};
+    if (int32_t* cell = integersElement<index>(node, frame, &container)) return {*cell, true};
+    if (container.type != typeArray || !container.payload) return notInteger;
+    IntPathResult position = operandRead<index>(frame, node->childB);
+    if (!position.ok) return notInteger;
+    const ArrayCell* cell = valueArrayCell(container);
+    int64_t i = elementIndex(cell, position.value);
+    return i < 0 ? notInteger : integerOf(static_cast<const Value*>(cell->data)[i]);
+}
+
+template <IntOp op, OperandKind left>
+IntPathHandler binaryPathRight(OperandKind right) {
+    switch (right) {
+    case operandLocal: return intPathBinary<op, left, operandLocal>;
+    case operandConstant:
+        if constexpr (op == intOpDiv || op == intOpMod) return intPathDivideByConstant<op, left>;
+        return intPathBinary<op, left, operandConstant>;
+    default: return intPathBinary<op, left, operandPath>;
+    }
+}
+
+template <IntOp op>
+IntPathHandler binaryPath(const CodeNode* node) {
+    OperandKind right = operandKindOf(node->childB);
+    switch (operandKindOf(node->childA)) {
+    case operandLocal: return binaryPathRight<op, operandLocal>(right);
+    case operandConstant: return binaryPathRight<op, operandConstant>(right);
+    default: return binaryPathRight<op, operandPath>(right);
+    }
+}
+
+IntPathHandler subscriptPath(const CodeNode* node) {
+    switch (operandKindOf(node->childB)) {
+    case operandLocal: return intPathSubscript<operandLocal>;
+    case operandConstant: return intPathSubscript<operandConstant>;
+    default: return intPathSubscript<operandPath>;
+    }
+}
+
+bool pureContainer(const CodeNode* node) { return node->handler == nodeLocal || node->handler == nodeConstant; }
+
+IntPathHandler operatorPath(const CodeNode* node) {
+    const CodeNode* a = node->childA;
+    const CodeNode* b = node->childB;
+    if (!a || !b || node->word >= operatorHandlerCount || node->handler != operatorHandlers[node->word]) return nullptr;
+    if (!b->intPath) return nullptr;
+    if (node->word == opIdSubscript) return pureContainer(a) ? subscriptPath(node) : nullptr;
+    if (!a->intPath) return nullptr;
+    switch (node->word) {
+    case opIdAdd: return binaryPath<intOpAdd>(node);
+    case opIdSub: return binaryPath<intOpSub>(node);
+    case opIdMul: return binaryPath<intOpMul>(node);
+    case opIdDiv: return binaryPath<intOpDiv>(node);
+    case opIdMod: return binaryPath<intOpMod>(node);
+    case opIdLess: return binaryPath<intOpLess>(node);
+    case opIdGreater: return binaryPath<intOpGreater>(node);
+    case opIdEqual: return binaryPath<intOpEqual>(node);
+    case opIdNotEqual: return binaryPath<intOpNotEqual>(node);
+    case opIdLessEqual: return binaryPath<intOpLessEqual>(node);
+    case opIdGreaterEqual: return binaryPath<intOpGreaterEqual>(node);
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+IntPathHandler intPathChoose(const CodeNode* node) {
+    if (node->handler == nodeLocal) return intPathLocal;
+    // A constant keeps its type; a global's value is found after binding.
+    if (node->handler == nodeConstant)
+        return node->kind == nodeKindGlobal || node->value.type == typeInteger ? intPathConstant : nullptr;
+    if (node->kind == nodeKindBinary) return operatorPath(node);
+    return nullptr;
+}
+
+int32_t* intPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* container) {
+    IntPathHandler path = subscript->intPath;
+    if (path == intPathSubscript<operandLocal>) return integersElement<operandLocal>(subscript, frame, container);
+    if (path == intPathSubscript<operandConstant>) return integersElement<operandConstant>(subscript, frame, container);
+    if (path == intPathSubscript<operandPath>) return integersElement<operandPath>(subscript, frame, container);
+    return nullptr;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Integer paths. A node whose value comes from locals, constants, INTEGERS
+// elements and the integer operators alone hands it to a consumer that only
+// reads it (an operator, a condition, an assignment into an INTEGER) as a
+// plain number: no temporary cell, no handler call for a local or a constant
+// operand. A path reads and never writes, so it answers false, having
+// changed nothing, as soon as an operand is not an INTEGER, and the consumer
+// then runs the node's handler as before.
+#include <cstdint>
+
+#include "script/code_node.h"
+
+// The node's integer path, or null. Chosen once its handler is bound; an
+// operator gets one only when its operands already have theirs.
+IntPathHandler intPathChoose(const CodeNode* node);
+
+inline bool intPathEval(CodeNode* node, ExecFrame* frame, int32_t* out) {
+    if (!node->intPath) return false;
+    IntPathResult r = node->intPath(frame, node);
+    *out = r.value;
+    return r.ok;
+}
+
+// The element an INTEGERS subscript with an integer path addresses, for a
+// write in place, and the INTEGERS value; null when the path fails or the
+// position is out of range.
+int32_t* intPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* container);
