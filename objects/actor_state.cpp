@@ -38,12 +38,6 @@ T elementAt(const SharedArray<T>& a, int32_t i) {
     return i >= 0 && i < a.count ? a.data[i] : T{};
 }
 
-template <typename T>
-void arrayAppend(SharedArray<T>& a, T value) {
-    if (!arrayResizeUnique(a, a.count + 1)) return;
-    a.data[a.count++] = value;
-}
-
 ActionNode* nodeFind(ActorObject* actor, Atom name) {
     for (ActionNode* n = actor->actionNodes; n; n = n->next)
         if (n->name == name) return n;
@@ -114,9 +108,9 @@ void actionTransition(ActorObject* actor, CallRecord* r) {
 void actPlay(ActorObject* actor, CallRecord* r, int32_t loop) {
     ActionTransition* t = newestTransition(actor);
     if (!t) return;
-    arrayAppend(t->playParts, callArgIndex(0, r));
-    arrayAppend(t->playAnimations, callArgAtom(1, r));
-    arrayAppend(t->playLoops, loop);
+    *arrayGrow(t->playParts, 1) = callArgIndex(0, r);
+    *arrayGrow(t->playAnimations, 1) = callArgAtom(1, r);
+    *arrayGrow(t->playLoops, 1) = loop;
 }
 
 void actionPath(ActorObject* actor, CallRecord* r) {
