@@ -1,5 +1,6 @@
 #include "data/data_record.h"
 
+#include <cassert>
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -32,6 +33,15 @@ void arrayListResize(ArrayList<T>& list, int32_t n) {
 }
 
 template <typename T>
+void arrayListInit(ArrayList<T>& list, int32_t n) {
+    assert(!list.items);
+    if (n <= 0) return;
+    list.items = arrayAllocNested<SharedArray<T>>(n);
+    list.capacity = n;
+    list.count = n;
+}
+
+template <typename T>
 SharedArray<T>* arrayListPush(ArrayList<T>& list) {
     arrayListResize(list, list.count + 1);
     return &list.items[list.count - 1];
@@ -47,6 +57,8 @@ void arrayListRelease(ArrayList<T>& list) {
 
 template void arrayListResize(ArrayList<int32_t>&, int32_t);
 template void arrayListResize(ArrayList<uint8_t>&, int32_t);
+template void arrayListInit(ArrayList<int32_t>&, int32_t);
+template void arrayListInit(ArrayList<uint8_t>&, int32_t);
 template SharedArray<int32_t>* arrayListPush(ArrayList<int32_t>&);
 template SharedArray<uint8_t>* arrayListPush(ArrayList<uint8_t>&);
 template void arrayListRelease(ArrayList<int32_t>&);

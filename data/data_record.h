@@ -53,6 +53,10 @@ struct DataRecord {
 // Lists of arrays. Resize keeps the first n slots; new slots are empty.
 template <typename T>
 void arrayListResize(ArrayList<T>& list, int32_t n);
+// An empty list made n empty slots long in a block of exactly n slots, for
+// lists whose length is known (read from a file).
+template <typename T>
+void arrayListInit(ArrayList<T>& list, int32_t n);
 // Appends one empty slot and returns it.
 template <typename T>
 SharedArray<T>* arrayListPush(ArrayList<T>& list);

@@ -49,7 +49,7 @@ void reserveSlots(SharedArray<T>& a, int32_t n) {
 
 // The records of every cluster share one budget, so a file cannot ask for
 // more records than any game holds.
-bool readCluster(RecordCluster* cluster, ChunkStream* stream, int32_t* recordsLeft) {
+bool readCluster(RecordCluster* cluster, ChunkStream* stream, int32_t* recordsLeft, RecordListShares* shares) {
     clusterClear(cluster);
     bool ok = streamReadAtomList(stream, cluster->keys) && cluster->keys.count <= *recordsLeft;
     if (ok) {
@@ -58,7 +58,7 @@ bool readCluster(RecordCluster* cluster, ChunkStream* stream, int32_t* recordsLe
     }
     for (int32_t i = 0; ok && i < cluster->keys.count; i++) {
         DataRecord* record = recordNew();
-        ok = recordReadBinary(stream, record);
+        ok = recordReadBinaryShared(stream, record, shares);
         if (ok) {
             cluster->entries.data[cluster->entries.count++] = record;
         } else {
@@ -74,11 +74,15 @@ bool readContents(ChunkStream* stream, PackedContents& c) {
     if (!streamReadAtomList(stream, c.clusterNames)) return false;
     reserveSlots(c.clusters, c.clusterNames.count);
     int32_t recordsLeft = kMaxPackedRecords;
-    for (int32_t i = 0; i < c.clusterNames.count; i++) {
+    RecordListShares* shares = recordSharesCreate();
+    bool ok = true;
+    for (int32_t i = 0; ok && i < c.clusterNames.count; i++) {
         RecordCluster* cluster = clusterNew();
         c.clusters.data[c.clusters.count++] = cluster;
-        if (!readCluster(cluster, stream, &recordsLeft)) return false;
+        ok = readCluster(cluster, stream, &recordsLeft, shares);
     }
+    recordSharesFree(shares);
+    if (!ok) return false;
     // Keys and texts are parallel: lists that disagree would send a lookup
     // past the end of one of them.
     return streamReadAtomList(stream, c.stringKeys) && streamReadTextList(stream, c.strings) &&
@@ -107,7 +111,10 @@ void setStreamOptions(ChunkStream* stream, DataRecord* row) {
 
 bool clusterRead(RecordCluster* cluster, ChunkStream* stream) {
     int32_t recordsLeft = kMaxPackedRecords;
-    return readCluster(cluster, stream, &recordsLeft);
+    RecordListShares* shares = recordSharesCreate();
+    bool ok = readCluster(cluster, stream, &recordsLeft, shares);
+    recordSharesFree(shares);
+    return ok;
 }
 
 bool clusterWrite(ChunkStream* stream, const RecordCluster* cluster) {

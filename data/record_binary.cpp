@@ -26,13 +26,106 @@ bool readRawBatch(ChunkStream* stream, uint8_t* out, int32_t n) {
 }
 bool readAtomBatch(ChunkStream* stream, Atom* out, int32_t n) { return streamReadAtoms(stream, out, n); }
 
+// ---- shared lists ----
+
+enum ListTag : uint8_t { listAtoms = 1, listInts, listFloats, listBytes };
+
+// Lists of up to this many elements are looked up among those read before.
+constexpr int32_t kShareMostElements = 64;
+
+struct ListShare {
+    uint64_t hash;  // 0: a free slot
+    void* data;     // a block the table holds a share of
+    int32_t count;
+    uint8_t tag;
+};
+
+}  // namespace
+
+struct RecordListShares {
+    ListShare* slots;
+    uint32_t mask;  // slot count - 1; the table is at most half full
+    int32_t used;
+};
+
+RecordListShares* recordSharesCreate() {
+    auto* shares = static_cast<RecordListShares*>(memHeapAlloc(sizeof(RecordListShares)));
+    constexpr uint32_t kFirstSlots = 256;
+    shares->slots = static_cast<ListShare*>(memHeapAllocZero(kFirstSlots * sizeof(ListShare)));
+    shares->mask = kFirstSlots - 1;
+    shares->used = 0;
+    return shares;
+}
+
+void recordSharesFree(RecordListShares* shares) {
+    if (!shares) return;
+    for (uint32_t i = 0; i <= shares->mask; i++)
+        if (shares->slots[i].hash && memRelease(shares->slots[i].data)) memFree(shares->slots[i].data);
+    memHeapFree(shares->slots);
+    memHeapFree(shares);
+}
+
+namespace {
+
+uint64_t listHash(uint8_t tag, const void* bytes, size_t size) {
+    uint64_t h = 0xcbf29ce484222325ull ^ tag;
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < size; i++) h = (h ^ p[i]) * 0x100000001b3ull;
+    h ^= h >> 29;
+    return h | 1;  // never the free mark
+}
+
+void sharesGrow(RecordListShares* shares) {
+    uint32_t size = (shares->mask + 1) * 2;
+    auto* slots = static_cast<ListShare*>(memHeapAllocZero(size_t(size) * sizeof(ListShare)));
+    for (uint32_t i = 0; i <= shares->mask; i++) {
+        const ListShare& e = shares->slots[i];
+        if (!e.hash) continue;
+        uint32_t at = uint32_t(e.hash) & (size - 1);
+        while (slots[at].hash) at = (at + 1) & (size - 1);
+        slots[at] = e;
+    }
+    memHeapFree(shares->slots);
+    shares->slots = slots;
+    shares->mask = size - 1;
+}
+
+// A share of the table's list of these elements, or a fresh block of them
+// that the table then knows too.
+template <typename T>
+SharedArray<T> sharesTake(RecordListShares* shares, uint8_t tag, const T* elements, int32_t count) {
+    size_t size = size_t(count) * sizeof(T);
+    uint64_t hash = listHash(tag, elements, size);
+    uint32_t at = uint32_t(hash) & shares->mask;
+    for (; shares->slots[at].hash; at = (at + 1) & shares->mask) {
+        const ListShare& e = shares->slots[at];
+        if (e.hash == hash && e.tag == tag && e.count == count && memcmp(e.data, elements, size) == 0) {
+            memShare(e.data);
+            return SharedArray<T>{static_cast<T*>(e.data), count};
+        }
+    }
+    SharedArray<T> fresh;
+    memcpy(static_cast<void*>(arrayGrow(fresh, count)), elements, size);
+    memShare(fresh.data);
+    shares->slots[at] = ListShare{hash, fresh.data, count, tag};
+    if (uint32_t(++shares->used) * 2 > shares->mask + 1) sharesGrow(shares);
+    return fresh;
+}
+
 // Reads count elements into a fresh array; the target takes it only whole.
+// Through a share table, a short list is read whole first and then shared.
 template <typename T, typename Read>
-bool readList(ChunkStream* stream, SharedArray<T>& target, Read read) {
+bool readList(ChunkStream* stream, SharedArray<T>& target, Read read, RecordListShares* shares = nullptr,
+              uint8_t tag = 0) {
     int32_t count;
     if (!streamReadCount(stream, &count)) return false;
     SharedArray<T> fresh;
-    for (int32_t done = 0; done < count;) {
+    if (shares && count > 0 && count <= kShareMostElements) {
+        T elements[kShareMostElements];
+        if (!read(stream, elements, count)) return false;
+        fresh = sharesTake(shares, tag, elements, count);
+    }
+    for (int32_t done = fresh.count; done < count;) {
         int32_t k = nextStep(done, count);
         T* slot = arrayGrow(fresh, k);
         if (!read(stream, slot, k)) {
@@ -47,8 +140,10 @@ bool readList(ChunkStream* stream, SharedArray<T>& target, Read read) {
 }
 
 template <typename T>
-bool readPlainList(ChunkStream* stream, SharedArray<T>& target) {
-    return readList(stream, target, [](ChunkStream* s, T* out, int32_t n) { return readRawBatch(s, out, n); });
+bool readPlainList(ChunkStream* stream, SharedArray<T>& target, RecordListShares* shares = nullptr,
+                   uint8_t tag = 0) {
+    return readList(
+        stream, target, [](ChunkStream* s, T* out, int32_t n) { return readRawBatch(s, out, n); }, shares, tag);
 }
 
 // ---- records ----
@@ -62,10 +157,14 @@ bool writeArrayList(ChunkStream* stream, const ArrayList<T>& list, int32_t count
 }
 
 template <typename T>
-bool readArrayList(ChunkStream* stream, ArrayList<T>& list, bool (*read)(ChunkStream*, SharedArray<T>&)) {
+bool readArrayList(ChunkStream* stream, ArrayList<T>& list, RecordListShares* shares, uint8_t tag) {
     for (int32_t i = 0; i < list.count; i++)
-        if (!read(stream, list.items[i])) return false;
+        if (!readPlainList(stream, list.items[i], shares, tag)) return false;
     return true;
+}
+
+bool readAtoms(ChunkStream* stream, SharedArray<Atom>& atoms, RecordListShares* shares) {
+    return readList(stream, atoms, readAtomBatch, shares, listAtoms);
 }
 
 bool indicesInRange(const SharedArray<int32_t>& indices, int32_t limit) {
@@ -99,11 +198,11 @@ bool recordHoldsTogether(const DataRecord& r) {
     return true;
 }
 
-bool readRecordInto(ChunkStream* stream, DataRecord& r) {
-    if (!streamReadAtomList(stream, r.rowTypes) || !streamReadAtomList(stream, r.rowNames) ||
-        !streamReadAtomList(stream, r.fieldTypes) || !streamReadAtomList(stream, r.fieldNames) ||
-        !streamReadAtomList(stream, r.atomPool) || !streamReadFloatList(stream, r.floatPool) ||
-        !streamReadIntList(stream, r.intPool))
+bool readRecordInto(ChunkStream* stream, DataRecord& r, RecordListShares* shares) {
+    if (!readAtoms(stream, r.rowTypes, shares) || !readAtoms(stream, r.rowNames, shares) ||
+        !readAtoms(stream, r.fieldTypes, shares) || !readAtoms(stream, r.fieldNames, shares) ||
+        !readAtoms(stream, r.atomPool, shares) || !readPlainList(stream, r.floatPool, shares, listFloats) ||
+        !readPlainList(stream, r.intPool, shares, listInts))
         return false;
     // The lists of lists are sized from the counts only as far as the arrays
     // read above allow: a parallel list never outgrows what it parallels.
@@ -113,12 +212,12 @@ bool readRecordInto(ChunkStream* stream, DataRecord& r) {
         return false;
     if (rows != r.rowTypes.count || fieldValues != r.fieldTypes.count || fieldKinds != r.fieldTypes.count)
         return false;
-    arrayListResize(r.rowFields, rows);
-    arrayListResize(r.fieldValues, fieldValues);
-    arrayListResize(r.fieldKinds, fieldKinds);
-    return readArrayList(stream, r.rowFields, streamReadIntList) &&
-           readArrayList(stream, r.fieldValues, streamReadIntList) &&
-           readArrayList(stream, r.fieldKinds, streamReadByteList);
+    arrayListInit(r.rowFields, rows);
+    arrayListInit(r.fieldValues, fieldValues);
+    arrayListInit(r.fieldKinds, fieldKinds);
+    return readArrayList(stream, r.rowFields, shares, listInts) &&
+           readArrayList(stream, r.fieldValues, shares, listInts) &&
+           readArrayList(stream, r.fieldKinds, shares, listBytes);
 }
 
 }  // namespace
@@ -196,9 +295,13 @@ bool recordWriteBinary(ChunkStream* stream, const DataRecord* record) {
 }
 
 bool recordReadBinary(ChunkStream* stream, DataRecord* record) {
+    return recordReadBinaryShared(stream, record, nullptr);
+}
+
+bool recordReadBinaryShared(ChunkStream* stream, DataRecord* record, RecordListShares* shares) {
     DataRecord fresh;
     recordInit(&fresh);
-    if (!readRecordInto(stream, fresh) || !recordHoldsTogether(fresh)) {
+    if (!readRecordInto(stream, fresh, shares) || !recordHoldsTogether(fresh)) {
         recordRelease(&fresh);
         return false;
     }

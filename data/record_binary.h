@@ -23,6 +23,17 @@ bool recordWriteBinary(ChunkStream* stream, const DataRecord* record);
 // The cursor stays where it was.
 bool recordReadBinary(ChunkStream* stream, DataRecord* record);
 
+// The records of one file mostly share their layout (row and field lists,
+// field names, often value pools): a read with a share table takes a share
+// of a short list read before with the same elements instead of a block of
+// its own. Copy-on-write keeps the records apart; the table holds a share
+// of each list it knows until it is freed.
+struct RecordListShares;
+RecordListShares* recordSharesCreate();
+void recordSharesFree(RecordListShares* shares);
+// recordReadBinary through the table (null reads without one).
+bool recordReadBinaryShared(ChunkStream* stream, DataRecord* record, RecordListShares* shares);
+
 // One list each. A reader replaces the array with a block of its own only
 // when the whole list was read; a negative or oversized count, or a stream
 // that ends first, gives false and leaves the array as it was. Elements are

@@ -1,5 +1,7 @@
 #include "script/code_node.h"
 
+#include <cstring>
+
 #include "core/memory.h"
 #include "script/conversions.h"
 #include "script/integer_path.h"
@@ -7,11 +9,125 @@
 #include "script/operators.h"
 #include "script/variable_set.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
 CodeNode* codeNodeNew(uint8_t kind) {
     CodeNode* node = static_cast<CodeNode*>(memHeapAllocZero(sizeof(CodeNode)));
     node->kind = kind;
     node->handler = nodeNone;
     return node;
+}
+
+// ---- node pools ----
+
+// The nodes follow the header in the same heap block.
+struct CodeNodeSlab {
+    int32_t capacity;  // nodes
+    int32_t used;      // nodes handed out
+    int32_t live;      // handed out and not freed yet
+    int32_t open;      // a pool still hands out its nodes
+};
+static_assert(sizeof(CodeNodeSlab) % alignof(CodeNode) == 0, "nodes must stay aligned");
+
+// Every slab, in address order, so a node being freed finds its slab.
+struct CodeNodeSlabs {
+    CodeNodeSlab** sorted;
+    int32_t count;
+    int32_t capacity;
+};
+static CodeNodeSlabs codeNodeSlabs;
+
+// Slabs start small, so a pool of a few nodes holds little, and double.
+constexpr int32_t kFirstSlabNodes = 256;
+constexpr int32_t kMostSlabNodes = 4096;
+
+static CodeNode* slabNodes(CodeNodeSlab* slab) { return reinterpret_cast<CodeNode*>(slab + 1); }
+
+static void slabRegister(CodeNodeSlab* slab) {
+    CodeNodeSlabs& s = codeNodeSlabs;
+    if (s.count == s.capacity) {
+        s.capacity = s.capacity ? s.capacity * 2 : 16;
+        s.sorted = static_cast<CodeNodeSlab**>(memHeapRealloc(s.sorted, size_t(s.capacity) * sizeof(CodeNodeSlab*)));
+    }
+    int32_t at = s.count;
+    while (at > 0 && s.sorted[at - 1] > slab) {
+        s.sorted[at] = s.sorted[at - 1];
+        at--;
+    }
+    s.sorted[at] = slab;
+    s.count++;
+}
+
+// The slab whose handed-out nodes include the node, or null for a heap node.
+static CodeNodeSlab* slabOf(const CodeNode* node) {
+    const CodeNodeSlabs& s = codeNodeSlabs;
+    int32_t low = 0, high = s.count;  // the slab is below high
+    while (low < high) {
+        int32_t mid = (low + high) / 2;
+        if (reinterpret_cast<const char*>(s.sorted[mid]) <= reinterpret_cast<const char*>(node)) low = mid + 1;
+        else high = mid;
+    }
+    if (low == 0) return nullptr;
+    CodeNodeSlab* slab = s.sorted[low - 1];
+    return node < slabNodes(slab) + slab->used ? slab : nullptr;
+}
+
+static void slabFree(CodeNodeSlab* slab) {
+    CodeNodeSlabs& s = codeNodeSlabs;
+    int32_t at = 0;
+    while (s.sorted[at] != slab) at++;
+    for (; at + 1 < s.count; at++) s.sorted[at] = s.sorted[at + 1];
+    if (--s.count == 0) {
+        memHeapFree(s.sorted);
+        s = CodeNodeSlabs{};
+    }
+    ASAN_UNPOISON_MEMORY_REGION(slabNodes(slab), size_t(slab->capacity) * sizeof(CodeNode));
+    memHeapFree(slab);
+}
+
+CodeNode* codeNodeNewPooled(CodeNodePool* pool, uint8_t kind) {
+    CodeNodeSlab* slab = pool->filling;
+    if (!slab || slab->used == slab->capacity) {
+        codeNodePoolClose(pool);
+        int32_t n = pool->nextNodes ? pool->nextNodes : kFirstSlabNodes;
+        pool->nextNodes = n < kMostSlabNodes ? n * 2 : kMostSlabNodes;
+        slab = static_cast<CodeNodeSlab*>(memHeapAlloc(sizeof(CodeNodeSlab) + size_t(n) * sizeof(CodeNode)));
+        *slab = CodeNodeSlab{n, 0, 0, 1};
+        slabRegister(slab);
+        pool->filling = slab;
+    }
+    CodeNode* node = slabNodes(slab) + slab->used++;
+    slab->live++;
+    memset(static_cast<void*>(node), 0, sizeof(CodeNode));
+    node->kind = kind;
+    node->handler = nodeNone;
+    return node;
+}
+
+void codeNodePoolClose(CodeNodePool* pool) {
+    CodeNodeSlab* slab = pool->filling;
+    pool->filling = nullptr;
+    if (!slab) return;
+    slab->open = 0;
+    if (slab->live == 0) slabFree(slab);
+}
+
+// One node's memory back: to the heap, or to its slab, which goes back to
+// the heap with its last node. A freed pooled node is poisoned for the
+// address checker, as a freed heap block is.
+static void codeNodeRelease(CodeNode* node) {
+    CodeNodeSlab* slab = codeNodeSlabs.count ? slabOf(node) : nullptr;
+    if (!slab) {
+        memHeapFree(node);
+        return;
+    }
+    ASAN_POISON_MEMORY_REGION(node, sizeof(CodeNode));
+    if (--slab->live == 0 && !slab->open) slabFree(slab);
 }
 
 int32_t codeNodeChainLength(const CodeNode* first) {
@@ -117,7 +233,7 @@ static void codeNodeFreeChain(CodeNode* first) {
     while (first) {
         CodeNode* next = first->next;
         codeNodeFreeOperands(first);
-        memHeapFree(first);
+        codeNodeRelease(first);
         first = next;
     }
 }
@@ -132,7 +248,7 @@ void codeNodeFreeTree(CodeNode* node) {
 void codeNodeFree(CodeNode* node) {
     if (!node) return;
     codeNodeFreeTree(node);
-    memHeapFree(node);
+    codeNodeRelease(node);
 }
 
 // ---- copying ----

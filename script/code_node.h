@@ -103,6 +103,20 @@ struct CodeNode {
 
 // A zeroed node of the kind, handler nodeNone until bound.
 CodeNode* codeNodeNew(uint8_t kind);
+
+// Nodes made in bulk (a packed module section) come from slabs instead of
+// one heap block each. A slab goes back to the heap once the pool is closed
+// and the last of its nodes has been freed; freed nodes are not reused. The
+// freeing functions below take pooled and heap nodes alike.
+struct CodeNodeSlab;
+struct CodeNodePool {
+    CodeNodeSlab* filling = nullptr;  // the slab handing out nodes
+    int32_t nextNodes = 0;            // size of the next slab, in nodes
+};
+// codeNodeNew from the pool's slabs.
+CodeNode* codeNodeNewPooled(CodeNodePool* pool, uint8_t kind);
+// Ends the pool's handing out; the nodes stay until they are freed.
+void codeNodePoolClose(CodeNodePool* pool);
 // Binds the handler by kind, operator id and operands; for calls also stores
 // the argument count. Anything out of range binds to nodeNone.
 void codeNodeBind(CodeNode* node);

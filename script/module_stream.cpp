@@ -200,6 +200,7 @@ void moduleReaderInit(ModuleReader* reader, ChunkStream* stream, Atom zone) {
 }
 
 void moduleReaderRelease(ModuleReader* reader) {
+    codeNodePoolClose(&reader->nodes);
     memHeapFree(reader->globalNodes);
     reader->globalNodes = nullptr;
     reader->globalCount = reader->globalCapacity = 0;
@@ -223,7 +224,7 @@ bool codeListRead(ModuleReader* reader, CodeNode** first) {
             break;
         }
         // Linked before it is read, so a failure frees it with the list.
-        CodeNode* node = codeNodeNew(uint8_t(kind - 1));
+        CodeNode* node = codeNodeNewPooled(&reader->nodes, uint8_t(kind - 1));
         *tail = node;
         tail = &node->next;
         if (!codeNodeRead(reader, node)) {

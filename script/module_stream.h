@@ -13,13 +13,12 @@
 #include <cstdint>
 
 #include "core/atoms.h"
+#include "script/code_node.h"
 
 struct ChunkStream;
 struct ScriptModule;
 struct Branch;
 struct EvalProgram;
-struct CodeNode;
-
 // Limits on what one section may hold; a file asking for more is damaged.
 constexpr int32_t kMaxSectionModules = 1 << 16;
 constexpr int32_t kMaxModuleRecords = 1 << 16;   // branches, and evals, of one module
@@ -42,6 +41,7 @@ struct ModuleReader {
     CodeNode** globalNodes;  // kind-1 nodes, bound after the read
     int32_t globalCount;
     int32_t globalCapacity;
+    CodeNodePool nodes;  // where the section's nodes come from
 };
 
 // Writes the modules from the list head up to the batch mark, in list order.

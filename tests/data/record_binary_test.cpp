@@ -129,6 +129,63 @@ TEST_F(RecordBinaryTest, EmptyRecordIsTenZeroCounts) {
     recordFree(empty);
 }
 
+// Records read through one share table hold their alike lists together.
+// Each way of editing a record, done to the middle one of three, leaves the
+// other two as they were read, and freeing them gives back every block.
+TEST_F(RecordBinaryTest, RecordsSharingListsStayApartWhenOneIsEdited) {
+    DataRecord* original = recordFromText(kRecordText);
+    std::string path = writeStream("three", {}, [&](ChunkStream* s) {
+        return recordWriteBinary(s, original) && recordWriteBinary(s, original) && recordWriteBinary(s, original);
+    });
+    auto atom = [](const char* name) { return atomIntern(name); };
+    auto merge = [](DataRecord* r, int32_t mode, const char* text) {
+        StringList lines = recordTextLines(text, int64_t(strlen(text)));
+        recordMerge(r, mode, lines);
+        stringListRelease(lines);
+    };
+    const std::vector<std::function<void(DataRecord*)>> edits = {
+        [&](DataRecord* r) {
+            recordNextRow(r, atom("sprite"), atom("hero"));
+            recordSetFieldText(r, atom("INTEGER"), atom("Speed"), "9 9");
+        },
+        [&](DataRecord* r) {
+            recordNextRow(r, atom("sprite"), atom("hero"));
+            recordRemoveField(r, atom("Scale"), 0);
+        },
+        [&](DataRecord* r) {
+            recordNextRow(r, atom("texture"), atom("wall"));
+            recordSetFieldText(r, atom("ATOM"), atom("Extra"), "one two");
+        },
+        [&](DataRecord* r) { recordAddRow(r, atom("texture"), atom("floor")); },
+        [&](DataRecord* r) { merge(r, mergeOverwrite, "BEGIN sprite hero\n  FLOAT Scale = 4\nEND\n"); },
+        [&](DataRecord* r) { merge(r, mergeReset, "BEGIN texture wall\n  INTEGER Frames = 5\nEND\n"); },
+        [&](DataRecord* r) { merge(r, mergeAppend, "BEGIN empty row\n  INTEGER Frames = 5\nEND\n"); },
+    };
+    for (const char* name : {"Extra", "one", "two", "floor"}) atom(name);  // the atom table grows first
+    int32_t blocks = memLiveBlockCount();
+    for (size_t e = 0; e < edits.size(); e++) {
+        SCOPED_TRACE(e);
+        DataRecord* read[3];
+        ChunkStream* s = streamOpenPath(path.c_str());
+        RecordListShares* shares = recordSharesCreate();
+        for (DataRecord*& r : read) {
+            r = recordNew();
+            ASSERT_TRUE(recordReadBinaryShared(s, r, shares));
+        }
+        recordSharesFree(shares);
+        streamClose(s);
+        edits[e](read[1]);
+        EXPECT_TRUE(lists(read[1]->rowFields) != lists(original->rowFields) ||
+                    items(read[1]->rowTypes) != items(original->rowTypes) ||
+                    lists(read[1]->fieldValues) != lists(original->fieldValues));
+        expectSameRecord(*original, *read[0]);
+        expectSameRecord(*original, *read[2]);
+        for (DataRecord* r : read) recordFree(r);
+        EXPECT_EQ(memLiveBlockCount(), blocks);
+    }
+    recordFree(original);
+}
+
 // A stream cut anywhere is refused and the target keeps what it held. Small
 // chunks and channels of their own put the cuts inside every list.
 TEST_F(RecordBinaryTest, StreamCutAtEveryLengthIsRefused) {
