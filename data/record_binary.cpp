@@ -1,5 +1,6 @@
 #include "data/record_binary.h"
 
+#include <cstring>
 #include <utility>
 
 #include "core/limits.h"
@@ -67,10 +68,22 @@ void recordSharesFree(RecordListShares* shares) {
 
 namespace {
 
+// Word by word: the lists are short and their elements whole words.
 uint64_t listHash(uint8_t tag, const void* bytes, size_t size) {
-    uint64_t h = 0xcbf29ce484222325ull ^ tag;
     const auto* p = static_cast<const uint8_t*>(bytes);
-    for (size_t i = 0; i < size; i++) h = (h ^ p[i]) * 0x100000001b3ull;
+    uint64_t h = 0x9e3779b97f4a7c15ull * (uint64_t(size) << 8 | tag);
+    for (; size >= 8; p += 8, size -= 8) {
+        uint64_t w;
+        memcpy(&w, p, 8);
+        h = (h ^ w) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    }
+    if (size > 0) {
+        uint64_t w = 0;
+        memcpy(&w, p, size);
+        h = (h ^ w) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    }
     h ^= h >> 29;
     return h | 1;  // never the free mark
 }
