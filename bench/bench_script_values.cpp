@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "script/conversions.h"
+#include "script/global_sets.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
 

@@ -10,6 +10,8 @@
 #include "data/chunk_stream.h"
 #include "data/record_text.h"
 #include "data/vfs.h"
+#include "script/class_atoms.h"
+#include "script/global_sets.h"
 #include "script/hooks.h"
 #include "script/instances.h"
 #include "script/saved_state.h"

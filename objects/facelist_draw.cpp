@@ -10,6 +10,7 @@
 #include "render/line_draw.h"
 #include "render/triangle_draw.h"
 #include "script/call_record.h"
+#include "script/class_atoms.h"
 #include "script/conversions.h"
 #include "script/engine_kinds.h"
 #include "script/hooks.h"

@@ -4,6 +4,7 @@
 
 #include "core/memory.h"
 #include "objects/actor_nodes.h"
+#include "script/class_atoms.h"
 #include "script/instances.h"
 #include "script/script_class.h"
 #include "script/value.h"

@@ -6,6 +6,7 @@
 #include "script/builtins_support.h"
 #include "script/conversions.h"
 #include "script/engine_kinds.h"
+#include "script/global_sets.h"
 #include "script/object_services.h"
 #include "script/temporaries.h"
 

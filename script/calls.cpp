@@ -5,6 +5,7 @@
 
 #include "core/memory.h"
 #include "script/conversions.h"
+#include "script/global_sets.h"
 #include "script/method_tables.h"
 #include "script/object_services.h"
 #include "script/temporaries.h"

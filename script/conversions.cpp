@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "core/int_math.h"
+#include "script/class_atoms.h"
+#include "script/global_sets.h"
 #include "script/object_services.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
@@ -367,7 +369,7 @@ void valueDetachElements(VariableSet* owner, SharedArray<Value>* array) {
 
 VariableSet* variableSetOwningCell(const void* cell) {
     if (valueSystem.ready)
-        for (VariableSet* set : valueSystem.sets)
+        for (VariableSet* set : globalSets)
             if (variableSetOwnsCell(set, cell)) return set;
     return objectServices.cellOwner(cell);
 }

@@ -4,6 +4,7 @@
 #include "core/memory.h"
 #include "script/builtin_registry.h"
 #include "script/conversions.h"
+#include "script/global_sets.h"
 #include "script/module.h"
 #include "script/operators.h"
 #include "script/temporaries.h"

@@ -3,6 +3,7 @@
 #include "data/data_record.h"
 #include "data/database.h"
 #include "script/conversions.h"
+#include "script/global_sets.h"
 #include "script/script_class.h"
 #include "script/variable_set.h"
 

@@ -7,6 +7,7 @@
 #include "data/database.h"
 #include "data/hooks.h"
 #include "script/calls.h"
+#include "script/class_atoms.h"
 #include "script/conversions.h"
 #include "script/eval_links.h"
 #include "script/hooks.h"

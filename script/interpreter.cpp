@@ -11,6 +11,7 @@
 #include "script/calls.h"
 #include "script/conversions.h"
 #include "script/engine_kinds.h"
+#include "script/global_sets.h"
 #include "script/integer_path.h"
 #include "script/object_services.h"
 #include "script/return_values.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "script/conversions.h"
+#include "script/global_sets.h"
 
 void branchValuesMark() {
     variableSetMark(&scriptReturnValues);

@@ -1,6 +1,7 @@
 #pragma once
 // Return values: a branch call's result, kept in scriptReturnValues past the
 // rewind of the branch's temporaries.
+#include "script/global_sets.h"
 #include "script/temporaries.h"
 #include "script/value.h"
 #include "script/variable_set.h"

@@ -11,6 +11,7 @@
 #include "data/hooks.h"
 #include "script/builtins_support.h"
 #include "script/database_scripts.h"
+#include "script/global_sets.h"
 #include "script/globals.h"
 #include "script/instances.h"
 #include "script/module.h"

@@ -1,6 +1,7 @@
 #include "script/temporaries.h"
 
 #include "core/limits.h"
+#include "script/global_sets.h"
 
 static Value tempScalar(uint32_t type) { return Value{type, poolScalarCell(scriptTemporaries.scalarPool, type)}; }
 static Value tempHeader(uint32_t type) { return Value{type, poolArrayCell(scriptTemporaries.arrayPool)}; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/arena.h"
+#include "script/global_sets.h"
 #include "script/value.h"
 #include "script/variable_set.h"
 

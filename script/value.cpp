@@ -2,15 +2,12 @@
 
 #include <cstring>
 
+#include "script/class_atoms.h"
+#include "script/global_sets.h"
 #include "script/object_services.h"
 #include "script/variable_set.h"
 
 ValueSystem valueSystem;
-ClassAtoms classAtoms;
-VariableSet scriptTemporaries;
-VariableSet scriptReturnValues;
-VariableSet scriptGlobals;
-VariableSet scriptConstants;
 
 void valueClear(Value v) {
     if (!v.payload || !valueTypeValid(v.type)) return;
@@ -123,25 +120,6 @@ Atom referenceClassName(uint32_t reference) {
     return objectServices.classInfo(reference, &info) ? info.name : 0;
 }
 
-void classAtomsIntern() {
-    classAtoms.game = atomIntern("game");
-    classAtoms.object = atomIntern("object");
-    classAtoms.player = atomIntern("player");
-    classAtoms.plugin = atomIntern("plugin");
-    classAtoms.actor = atomIntern("actor");
-    classAtoms.neural = atomIntern("neural");
-    classAtoms.window = atomIntern("window");
-    classAtoms.facelist = atomIntern("facelist");
-    classAtoms.atomTrue = atomIntern("TRUE");
-    classAtoms.atomFalse = atomIntern("FALSE");
-    classAtoms.ready = true;
-}
-
-static void globalSetMake(VariableSet* set, int32_t shift) {
-    if (set->scalarPool || set->arrayPool) variableSetRelease(set);
-    variableSetInit(set, shift);
-}
-
 static const char* const baseTypeNames[] = {
     "INTEGER", "FLOAT", "VECTOR", "ATOM", "REFERENCE", "INSTANCE", "ARRAY",
     "INTEGERS", "FLOATS", "VECTORS", "ATOMS", "REFERENCES", "INSTANCES"};
@@ -157,10 +135,7 @@ void valueSystemInit() {
                                            "CLONES", "ARRAY", "INSTANCE", "INSTANCES"};
     for (const char* k : keywords) atomIntern(k);
 
-    globalSetMake(&scriptTemporaries, variableSetTempShift);
-    globalSetMake(&scriptReturnValues, variableSetTempShift);
-    globalSetMake(&scriptGlobals, variableSetGlobalShift);
-    globalSetMake(&scriptConstants, variableSetGlobalShift);
+    globalSetsMake();
 
     valueSystem.typeNames.count = 0;
     valueSystem.typeIds.count = 0;
@@ -169,10 +144,6 @@ void valueSystemInit() {
     valueTypeRegister(atomIntern("CLONE"), typeReference);
     valueTypeRegister(atomIntern("CLONES"), typeReferences);
 
-    valueSystem.sets[setTemporaries] = &scriptTemporaries;
-    valueSystem.sets[setReturnValues] = &scriptReturnValues;
-    valueSystem.sets[setGlobals] = &scriptGlobals;
-    valueSystem.sets[setConstants] = &scriptConstants;
     valueSystem.ready = true;
 }
 

@@ -121,33 +121,14 @@ void valueArrayResizeFresh(SharedArray<Value>* values, int32_t n);
 // The class name (not the qualified name) of a live script instance; 0 for null.
 Atom referenceClassName(uint32_t reference);
 
-// Base type names and truth atoms, interned once and kept for the run.
-struct ClassAtoms {
-    Atom game, object, player, plugin, actor, neural, window, facelist;
-    Atom atomTrue, atomFalse;
-    bool ready;
-};
-extern ClassAtoms classAtoms;
-void classAtomsIntern();
-
 // Type-name table: parallel arrays searched from the first entry.
-struct VariableSet;
-enum ScriptSetIndex { setTemporaries = 0, setReturnValues = 1, setGlobals = 2, setConstants = 3 };
-
 struct ValueSystem {
     SharedArray<Atom> typeNames;
     SharedArray<int32_t> typeIds;
-    VariableSet* sets[4];  // in ScriptSetIndex order
     Atom atomNew, atomFree, atomImport;
     bool ready;
 };
 extern ValueSystem valueSystem;
-
-// The four global sets (layout and operations in script/variable_set.h).
-extern VariableSet scriptTemporaries;
-extern VariableSet scriptReturnValues;
-extern VariableSet scriptGlobals;
-extern VariableSet scriptConstants;
 
 // Start-up: names, the four global sets (made anew when called again) and
 // the type-name table with its first 16 entries.

@@ -4,6 +4,7 @@
 
 #include "core/limits.h"
 #include "script/conversions.h"
+#include "script/global_sets.h"
 
 uint32_t transientEpoch = 0;
 

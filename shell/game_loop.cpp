@@ -15,6 +15,7 @@
 #include "render/render_state.h"
 #include "render/texture.h"
 #include "script/calls.h"
+#include "script/class_atoms.h"
 #include "script/instances.h"
 #include "script/runtime.h"
 #include "script/script_class.h"

@@ -5,6 +5,7 @@
 
 #include "script/builtin_registry.h"
 #include "script/call_record.h"
+#include "script/global_sets.h"
 #include "script/temporaries.h"
 #include "value_test_support.h"
 

@@ -2,6 +2,7 @@
 // what runs, and what "Compiler.txt" says about bad lines.
 #include <fstream>
 
+#include "script/global_sets.h"
 #include "script/temporaries.h"
 #include "compiler_test_support.h"
 

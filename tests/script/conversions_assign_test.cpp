@@ -1,5 +1,6 @@
 // Assignment keeps the destination's type; views and stored arrays never
 // reach freed or rewound memory.
+#include "script/global_sets.h"
 #include "script/temporaries.h"
 #include "value_test_support.h"
 

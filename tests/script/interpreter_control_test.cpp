@@ -3,6 +3,7 @@
 #include <climits>
 #include <functional>
 
+#include "script/global_sets.h"
 #include "script/temporaries.h"
 #include "interp_test_support.h"
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/limits.h"
+#include "script/global_sets.h"
 #include "script/temporaries.h"
 #include "interp_test_support.h"
 

@@ -13,6 +13,7 @@
 
 #include "data/record_text.h"
 #include "script/calls.h"
+#include "script/class_atoms.h"
 #include "script/globals.h"
 #include "script/hooks.h"
 #include "script/instances.h"

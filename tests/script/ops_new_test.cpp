@@ -5,6 +5,7 @@
 #include "object_test_support.h"
 #include "script/code_node.h"
 #include "script/conversions.h"
+#include "script/global_sets.h"
 #include "script/interpreter.h"
 #include "script/operators.h"
 #include "script/temporaries.h"

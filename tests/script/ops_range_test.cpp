@@ -2,6 +2,7 @@
 #include <climits>
 
 #include "core/limits.h"
+#include "script/global_sets.h"
 #include "script/temporaries.h"
 #include "ops_test_support.h"
 

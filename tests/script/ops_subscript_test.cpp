@@ -2,6 +2,7 @@
 // them, positions out of range, and views that outlive their array's block.
 #include <climits>
 
+#include "script/global_sets.h"
 #include "script/temporaries.h"
 #include "ops_test_support.h"
 

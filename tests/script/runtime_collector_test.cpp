@@ -1,6 +1,7 @@
 // The collector: what the roots reach survives, the rest is marked deleted
 // and gets "purge" from the purge.
 #include "object_test_support.h"
+#include "script/global_sets.h"
 #include "script/runtime.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"

@@ -1,6 +1,7 @@
 // Teardown, reboot and shutdown: the events every live instance gets, the
 // globals that hold references, the entry instance made anew.
 #include "object_test_support.h"
+#include "script/global_sets.h"
 #include "script/runtime.h"
 #include "script/variable_set.h"
 

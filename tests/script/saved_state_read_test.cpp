@@ -5,6 +5,7 @@
 
 #include "saved_state_support.h"
 #include "core/limits.h"
+#include "script/global_sets.h"
 #include "script/instances.h"
 
 namespace {

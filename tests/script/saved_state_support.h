@@ -10,6 +10,7 @@
 
 #include "data/chunk_stream.h"
 #include "object_test_support.h"
+#include "script/global_sets.h"
 #include "script/saved_state.h"
 #include "script/value_stream.h"
 

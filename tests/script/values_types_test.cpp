@@ -1,4 +1,5 @@
 // Type names, aliases, size tables and the primitives on one value.
+#include "script/class_atoms.h"
 #include "script/temporaries.h"
 #include "value_test_support.h"
 

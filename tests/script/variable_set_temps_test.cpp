@@ -1,4 +1,6 @@
 // Temporaries and return values: marks, branch rewinds and the per-frame reset.
+#include "script/class_atoms.h"
+#include "script/global_sets.h"
 #include "script/return_values.h"
 #include "value_test_support.h"
 

@@ -1,6 +1,7 @@
 // Variable sets: members, pools, resets and borrowed pools.
 #include <cstring>
 
+#include "script/global_sets.h"
 #include "script/temporaries.h"
 #include "value_test_support.h"
 
