@@ -277,12 +277,30 @@ void builtinResize(CallRecord* record) {
 // Items go to the end when there is no position, the position is negative
 // or lies past the last element; before position p for 1 <= p <= count; a
 // position of 0 changes nothing.
+// One number, vector or atom appended to an array of its own type, as lists
+// are built in loops: no one-element array to convert into and hold.
+static bool appendScalar(Value a, Value item) {
+    bool plain = a.type == typeIntegers || a.type == typeFloats || a.type == typeVectors || a.type == typeAtoms;
+    if (!plain || item.type != elementTypeOf(a.type) || !item.payload) return false;
+    ArrayCell* cell = valueArrayCell(a);
+    int32_t count = builtinCellCount(cell);
+    if (!countWithinLimit(int64_t(count) + 1)) return true;
+    // Read before growing: the item may be a view of this array's own block.
+    ElementSlot slot;
+    memcpy(slot.bytes, item.payload, size_t(elementSize(a.type)));
+    cellGrow(cell, int64_t(count) + 1, a.type);
+    memcpy(elementAt(cell, a.type, count), slot.bytes, size_t(elementSize(a.type)));
+    cell->count = count + 1;
+    return true;
+}
+
 void builtinInsert(CallRecord* record) {
     int32_t argc = builtinArgCount(record);
     if (argc < 2) return;
     Value a = callArg(0, record);
     builtinResultValue(record, a);
     if (!valueIsArrayType(a.type)) return;
+    if (argc == 2 && appendScalar(a, callArg(1, record))) return;
     int32_t p = argc > 2 ? callArgInteger(1, record) : -1;
     ArrayCell* items = convertedTo(a.type, callArg(argc > 2 ? 2 : 1, record));
     ArrayCell* cell = valueArrayCell(a);

@@ -1,5 +1,6 @@
 #include "script/builtins_text.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -46,6 +47,13 @@ void textFormat(std::string& out, const char* format, ...) {
     va_end(again);
 }
 
+// "%i" without the format machinery: names are built from numbers in loops.
+void textAppendInt(std::string& out, int32_t n) {
+    char digits[12];
+    char* end = std::to_chars(digits, digits + sizeof(digits), n).ptr;
+    out.append(digits, size_t(end - digits));
+}
+
 int32_t cellCount(Value v) { return builtinCellCount(valueArrayCell(v)); }
 
 void referenceText(std::string& out, uint32_t handle, TextMode mode) {
@@ -62,7 +70,7 @@ void arrayText(std::string& out, Value v, TextMode mode, int32_t depth);
 void valueText(std::string& out, Value v, TextMode mode, int32_t depth) {
     if (!valueHasCell(v)) return;
     switch (v.type) {
-        case typeInteger: textFormat(out, "%i", *valueIntegerCell(v)); return;
+        case typeInteger: textAppendInt(out, *valueIntegerCell(v)); return;
         case typeFloat: textFormat(out, "%f", double(*valueFloatCell(v))); return;
         case typeVector: {
             const Vector4& q = *valueVectorCell(v);
@@ -103,7 +111,7 @@ void atomPart(std::string& out, const char* part) {
 
 void atomPartInt(std::string& out, int32_t n) {
     if (!out.empty()) out += '_';
-    textFormat(out, "%i", n);
+    textAppendInt(out, n);
 }
 
 void atomPartsOfIntegers(std::string& out, const SharedArray<int32_t>* a) {

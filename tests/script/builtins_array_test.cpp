@@ -126,6 +126,10 @@ TEST_F(ArrayBuiltins, EditingTable) {
         {"insert into vectors", edit(builtinInsert, tempVectors({{1, 1, 1, 1}}), {tempInt(1), tempInt(2)}),
          "[(2,2,2,2),(1,1,1,1)]"},
         {"insert nothing", edit(builtinInsert, pair, {tempInts({})}), "[1,2]"},
+        {"insert a number appends", edit(builtinInsert, pair, {tempInt(7)}), "[1,2,7]"},
+        {"insert a float into integers converts", edit(builtinInsert, pair, {::tempFloat(2.9f)}), "[1,2,2]"},
+        {"insert an atom appends", edit(builtinInsert, tempAtoms({atomIntern("x")}), {tempAtom("y")}), "['x','y']"},
+        {"insert a vector appends", edit(builtinInsert, tempVectors({}), {::tempVector(1, 2, 3, 4)}), "[(1,2,3,4)]"},
         {"feedin", edit(builtinFeedin, three, {tempInt(2), tempInt(3), tempInt(0)}), "[1,0,0,0,2,3]"},
         {"feedin one none", edit(builtinFeedin, three, {tempInt(2)}), "[1,0,2,3]"},
         {"feedin count none is 1", edit(builtinFeedin, three, {tempInt(1), noneValue(), tempInt(4)}), "[4,1,2,3]"},
@@ -200,6 +204,11 @@ TEST_F(ArrayBuiltins, ItemsThatAreTheArrayItself) {
             builtinRun(row.handler, {a, a});
         EXPECT_EQ(renderValue(a), row.want) << row.label;
     }
+    // One element of the array itself, appended while the block grows.
+    Value a = globalCopy("element of itself", tempInts({1, 2, 3}));
+    for (int32_t i = 0; i < 40; i++) builtinRun(builtinInsert, {a, Value{typeInteger, valueTypedCell<int32_t>(a)->data}});
+    EXPECT_EQ(valueTypedCell<int32_t>(a)->count, 43);
+    EXPECT_EQ(valueTypedCell<int32_t>(a)->data[42], 1);
 }
 
 // Same-block built-ins write into a block another array shares; new-block
