@@ -11,54 +11,41 @@
 
 static constexpr Value valueNone = {typeNone, nullptr};
 
-// ---- type constructors ----
-
 namespace {
 
 Value firstOperand(CodeNode* node, ExecFrame* frame, Value* scratch) {
     return node->childB ? *nodeEval(node->childB, scratch, frame) : valueNone;
 }
 
-Value* constructInteger(Value* out, ExecFrame* frame, CodeNode* node) {
+// A scalar: the first operand converted, in a new temporary.
+template <typename T, T (*convert)(Value), Value (*make)(T)>
+Value* constructScalar(Value* out, ExecFrame* frame, CodeNode* node) {
     Value s;
-    *out = tempInteger(valueAsInteger(firstOperand(node, frame, &s)));
+    *out = make(convert(firstOperand(node, frame, &s)));
     return out;
 }
 
-Value* constructFloat(Value* out, ExecFrame* frame, CodeNode* node) {
-    Value s;
-    *out = tempFloat(valueAsFloat(firstOperand(node, frame, &s)));
-    return out;
+// Temporaries holding the converted operand.
+Value holdingVector(Vector4 v) { return tempVector(v.x, v.y, v.z, v.w); }
+
+Value holdingReference(uint32_t handle) {
+    Value v = tempReference();
+    *valueHandleCell(v) = handle;
+    return v;
 }
 
-Value* constructVector(Value* out, ExecFrame* frame, CodeNode* node) {
-    Value s;
-    Vector4 v = valueAsVector(firstOperand(node, frame, &s));
-    *out = tempVector(v.x, v.y, v.z, v.w);
-    return out;
+Value holdingInstance(uint32_t handle) {
+    Value v = tempInstance();
+    *valueHandleCell(v) = handle;
+    return v;
 }
 
-Value* constructAtom(Value* out, ExecFrame* frame, CodeNode* node) {
-    Value s;
-    *out = tempAtom(valueAsAtom(firstOperand(node, frame, &s)));
-    return out;
-}
-
-Value* constructReference(Value* out, ExecFrame* frame, CodeNode* node) {
-    Value s;
-    uint32_t handle = valueAsReference(firstOperand(node, frame, &s));
-    *out = tempReference();
-    *valueHandleCell(*out) = handle;
-    return out;
-}
-
-Value* constructInstance(Value* out, ExecFrame* frame, CodeNode* node) {
-    Value s;
-    uint32_t handle = valueToInstance(firstOperand(node, frame, &s));
-    *out = tempInstance();
-    *valueHandleCell(*out) = handle;
-    return out;
-}
+constexpr NodeHandler constructInteger = constructScalar<int32_t, valueAsInteger, tempInteger>;
+constexpr NodeHandler constructFloat = constructScalar<float, valueAsFloat, tempFloat>;
+constexpr NodeHandler constructVector = constructScalar<Vector4, valueAsVector, holdingVector>;
+constexpr NodeHandler constructAtom = constructScalar<Atom, valueAsAtom, tempAtom>;
+constexpr NodeHandler constructReference = constructScalar<uint32_t, valueAsReference, holdingReference>;
+constexpr NodeHandler constructInstance = constructScalar<uint32_t, valueToInstance, holdingInstance>;
 
 // Whether count more elements still fit in one script array.
 bool fits(int32_t have, int32_t more) { return countWithinLimit(int64_t(have) + int64_t(more)); }
@@ -90,8 +77,8 @@ void appendCells(SharedArray<T>* to, const SharedArray<T>* from) {
 }
 
 // A typed array: every operand converted to the type, concatenated.
-template <typename T>
-Value* constructTyped(Value* out, ExecFrame* frame, CodeNode* node, uint32_t type) {
+template <typename T, uint32_t type>
+Value* constructTyped(Value* out, ExecFrame* frame, CodeNode* node) {
     Value result = tempOfType(type);
     Value scratch = tempOfType(type);
     SharedArray<T>* to = valueTypedCell<T>(result);
@@ -107,24 +94,12 @@ Value* constructTyped(Value* out, ExecFrame* frame, CodeNode* node, uint32_t typ
     return out;
 }
 
-Value* constructIntegers(Value* out, ExecFrame* frame, CodeNode* node) {
-    return constructTyped<int32_t>(out, frame, node, typeIntegers);
-}
-Value* constructFloats(Value* out, ExecFrame* frame, CodeNode* node) {
-    return constructTyped<float>(out, frame, node, typeFloats);
-}
-Value* constructVectors(Value* out, ExecFrame* frame, CodeNode* node) {
-    return constructTyped<Vector4>(out, frame, node, typeVectors);
-}
-Value* constructAtoms(Value* out, ExecFrame* frame, CodeNode* node) {
-    return constructTyped<Atom>(out, frame, node, typeAtoms);
-}
-Value* constructReferences(Value* out, ExecFrame* frame, CodeNode* node) {
-    return constructTyped<uint32_t>(out, frame, node, typeReferences);
-}
-Value* constructInstances(Value* out, ExecFrame* frame, CodeNode* node) {
-    return constructTyped<uint32_t>(out, frame, node, typeInstances);
-}
+constexpr NodeHandler constructIntegers = constructTyped<int32_t, typeIntegers>;
+constexpr NodeHandler constructFloats = constructTyped<float, typeFloats>;
+constexpr NodeHandler constructVectors = constructTyped<Vector4, typeVectors>;
+constexpr NodeHandler constructAtoms = constructTyped<Atom, typeAtoms>;
+constexpr NodeHandler constructReferences = constructTyped<uint32_t, typeReferences>;
+constexpr NodeHandler constructInstances = constructTyped<uint32_t, typeInstances>;
 
 }  // namespace
 
