@@ -8,6 +8,7 @@
 #include <string>
 
 #include "script/compiler_setup.h"
+#include "script/conversions.h"
 #include "script/module.h"
 #include "script/statement_compiler.h"
 #include "script/temporaries.h"

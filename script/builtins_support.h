@@ -8,6 +8,7 @@
 #include "core/limits.h"
 #include "core/memory.h"
 #include "script/call_record.h"
+#include "script/conversions.h"
 #include "script/temporaries.h"
 #include "script/value.h"
 #include "script/variable_set.h"

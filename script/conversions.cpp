@@ -13,10 +13,8 @@
 // copies follow them this deep and treat anything deeper as none.
 constexpr int32_t nestingLimit = 16;
 
-static int32_t arrayCount(Value v) {
-    const ArrayCell* a = valueArrayCell(v);
-    return a->data && a->count > 0 ? a->count : 0;
-}
+static int32_t cellCount(const ArrayCell* cell) { return cell->data && cell->count > 0 ? cell->count : 0; }
+static int32_t arrayCount(Value v) { return cellCount(valueArrayCell(v)); }
 
 // The value the scalar reads look at: itself for a scalar, the first
 // element for an array, none for an empty array or a dead cell.
@@ -31,6 +29,75 @@ static Value scalarSource(Value v, int32_t depth) {
 static bool floatTrue(float f) { return f != 0.0f; }  // NaN counts as not 0.0
 
 static Vector4 filled(float f) { return Vector4{f, f, f, f}; }
+
+// ---- array cells ----
+
+void arrayCellClear(ArrayCell* cell) {
+    if (cell->data && memShareCount(cell->data) != 0) {
+        memRelease(cell->data);
+        cell->data = nullptr;
+    }
+    cell->count = 0;
+}
+
+void arrayCellRelease(ArrayCell* cell) {
+    if (cell->data && memRelease(cell->data)) memFree(cell->data);
+    cell->data = nullptr;
+    cell->count = 0;
+}
+
+void arrayCellPrepare(ArrayCell* cell, int32_t count, int32_t elementSize) {
+    int32_t bytes = memByteSize(count, elementSize);
+    if (cell->data && memShareCount(cell->data) == 0) {
+        cell->data = memResize(cell->data, bytes);
+    } else {
+        if (cell->data) memRelease(cell->data);
+        cell->data = memAllocDefault(bytes);
+    }
+    cell->count = count;
+}
+
+void arrayCellShare(ArrayCell* dest, const ArrayCell* source) {
+    if (dest->data == source->data) {
+        dest->count = source->count;
+        return;
+    }
+    void* data = source->data;
+    int32_t count = source->count;
+    if (data) memShare(data);
+    arrayCellRelease(dest);
+    dest->data = data;
+    dest->count = data ? count : 0;
+}
+
+// A byte copy of the source's elements into the destination's own block
+// (made its own first).
+static void arrayBlockCopyInto(ArrayCell* dest, const ArrayCell* source, int32_t elementSize) {
+    if (dest == source) return;
+    int32_t n = cellCount(source);
+    void* from = source->data;
+    if (from) memShare(from);  // the source may live in the destination's block
+    int32_t bytes = memByteSize(n, elementSize);
+    if (!dest->data) {
+        dest->data = memAllocDefault(bytes);
+    } else if (memShareCount(dest->data) != 0) {
+        memRelease(dest->data);
+        dest->data = memAllocDefault(bytes);
+    } else {
+        dest->data = memResize(dest->data, bytes);
+    }
+    if (n > 0) memcpy(dest->data, from, size_t(bytes));
+    dest->count = n;
+    if (from && memRelease(from)) memFree(from);
+}
+
+void arrayCellCopy(ArrayCell* dest, const ArrayCell* source, int32_t elementSize) {
+    if (!source->data) {
+        dest->count = 0;
+        return;
+    }
+    arrayBlockCopyInto(dest, source, elementSize);
+}
 
 // ---- table 1: scalar reads ----
 
@@ -313,14 +380,6 @@ SharedArray<uint32_t>* valueGetInstances(Value s) {
 SharedArray<Value>* valueGetArray(Value s) { return reinterpret_cast<SharedArray<Value>*>(valueGetTyped(typeArray, s)); }
 
 // ---- copy table ----
-
-void arrayCellCopy(ArrayCell* dest, const ArrayCell* source, int32_t elementSize) {
-    if (!source->data) {
-        dest->count = 0;
-        return;
-    }
-    arrayBlockCopyInto(dest, source, elementSize);
-}
 
 static void copyNothing(void*, const void*) {}
 static void copyWord(void* d, const void* s) { memmove(d, s, 4); }

@@ -9,6 +9,20 @@
 
 struct VariableSet;
 
+// Array cells of any element type. Clear: a shared block loses one owner
+// and is dropped, an own block is kept; count 0. Release: block released
+// and dropped. Share: the destination drops its block and shares the source's.
+void arrayCellClear(ArrayCell* cell);
+void arrayCellRelease(ArrayCell* cell);
+void arrayCellShare(ArrayCell* dest, const ArrayCell* source);
+// A block of its own for the cell with count elements of elementSize bytes:
+// an own block is resized, a shared one left to its other owners; the
+// contents are the caller's to write.
+void arrayCellPrepare(ArrayCell* cell, int32_t count, int32_t elementSize);
+// Deep copy of an array: no source block gives count 0 (block kept); else
+// the bytes go into the destination's own block. ARRAY elements stay views.
+void arrayCellCopy(ArrayCell* dest, const ArrayCell* source, int32_t elementSize);
+
 // Scalar reads; none changes the source.
 int32_t valueToInteger(Value v);
 float valueToFloat(Value v);
@@ -62,9 +76,6 @@ SharedArray<Value>* valueGetArray(Value source);
 // Copies one cell into another cell of the same type.
 using ValueCopyFn = void (*)(void* dest, const void* source);
 extern const ValueCopyFn valueCopyTable[valueTypeCount];
-// Deep copy of an array: no source block gives count 0 (block kept); else
-// the bytes go into the destination's own block. ARRAY elements stay views.
-void arrayCellCopy(ArrayCell* dest, const ArrayCell* source, int32_t elementSize);
 
 // Assignment: same types copy through the table, other types convert by the
 // destination's type; the destination keeps its type and its cell. An ARRAY

@@ -1,5 +1,6 @@
 // The integer range "..", object creation "new", the sharing assignment
 // "<<", the logical operators and the sequence operator ";".
+#include "script/conversions.h"
 #include "script/global_sets.h"
 #include "script/instances.h"
 #include "script/operators.h"

@@ -10,6 +10,7 @@
 #include "data/database.h"
 #include "data/hooks.h"
 #include "script/builtins_support.h"
+#include "script/conversions.h"
 #include "script/database_scripts.h"
 #include "script/global_sets.h"
 #include "script/globals.h"

@@ -10,6 +10,7 @@
 #include "data/hooks.h"
 #include "data/record_binary.h"
 #include "data/save_folders.h"
+#include "script/conversions.h"
 #include "script/global_sets.h"
 #include "script/instances.h"
 #include "script/script_class.h"

@@ -12,6 +12,7 @@
 #include "script/conversions.h"
 #include "script/instances.h"
 #include "script/script_object.h"
+#include "script/variable_set.h"
 
 ClassTable classTable;
 

@@ -1,7 +1,9 @@
 #include "script/temporaries.h"
 
 #include "core/limits.h"
+#include "script/conversions.h"
 #include "script/global_sets.h"
+#include "script/variable_set.h"
 
 static Value tempScalar(uint32_t type) { return Value{type, poolScalarCell(scriptTemporaries.scalarPool, type)}; }
 static Value tempHeader(uint32_t type) { return Value{type, poolArrayCell(scriptTemporaries.arrayPool)}; }

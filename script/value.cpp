@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "script/class_atoms.h"
+#include "script/conversions.h"
 #include "script/global_sets.h"
 #include "script/object_services.h"
 #include "script/variable_set.h"
@@ -28,90 +29,6 @@ void valueClear(Value v) {
             arrayCellRelease(valueArrayCell(v));
             return;
     }
-}
-
-void arrayCellClear(ArrayCell* cell) {
-    if (cell->data && memShareCount(cell->data) != 0) {
-        memRelease(cell->data);
-        cell->data = nullptr;
-    }
-    cell->count = 0;
-}
-
-void arrayCellRelease(ArrayCell* cell) {
-    if (cell->data && memRelease(cell->data)) memFree(cell->data);
-    cell->data = nullptr;
-    cell->count = 0;
-}
-
-void arrayCellPrepare(ArrayCell* cell, int32_t count, int32_t elementSize) {
-    int32_t bytes = memByteSize(count, elementSize);
-    if (cell->data && memShareCount(cell->data) == 0) {
-        cell->data = memResize(cell->data, bytes);
-    } else {
-        if (cell->data) memRelease(cell->data);
-        cell->data = memAllocDefault(bytes);
-    }
-    cell->count = count;
-}
-
-void arrayCellShare(ArrayCell* dest, const ArrayCell* source) {
-    if (dest->data == source->data) {
-        dest->count = source->count;
-        return;
-    }
-    void* data = source->data;
-    int32_t count = source->count;
-    if (data) memShare(data);
-    arrayCellRelease(dest);
-    dest->data = data;
-    dest->count = data ? count : 0;
-}
-
-static int32_t cellCount(const ArrayCell* cell) { return cell->data && cell->count > 0 ? cell->count : 0; }
-
-void arrayBlockCopyInto(ArrayCell* dest, const ArrayCell* source, int32_t elementSize) {
-    if (dest == source) return;
-    int32_t n = cellCount(source);
-    void* from = source->data;
-    if (from) memShare(from);  // the source may live in the destination's block
-    int32_t bytes = memByteSize(n, elementSize);
-    if (!dest->data) {
-        dest->data = memAllocDefault(bytes);
-    } else if (memShareCount(dest->data) != 0) {
-        memRelease(dest->data);
-        dest->data = memAllocDefault(bytes);
-    } else {
-        dest->data = memResize(dest->data, bytes);
-    }
-    if (n > 0) memcpy(dest->data, from, size_t(bytes));
-    dest->count = n;
-    if (from && memRelease(from)) memFree(from);
-}
-
-void arrayBlockCopyNew(ArrayCell* dest, const ArrayCell* source, int32_t elementSize) {
-    int32_t n = cellCount(source);
-    int32_t bytes = memByteSize(n, elementSize);
-    void* block = memAllocDefault(bytes);
-    if (n > 0) memcpy(block, source->data, size_t(bytes));
-    dest->data = block;
-    dest->count = n;
-}
-
-void valueArrayResizeFresh(SharedArray<Value>* values, int32_t n) {
-    if (n < 0) n = 0;
-    int32_t bytes = memByteSize(n, int32_t(sizeof(Value)));
-    int32_t kept = 0;
-    if (values->data && memShareCount(values->data) == 0) {
-        kept = values->count < n ? values->count : n;
-        if (kept < 0) kept = 0;
-        values->data = static_cast<Value*>(memResize(values->data, bytes));
-    } else {
-        if (values->data) memRelease(values->data);
-        values->data = static_cast<Value*>(memAllocDefault(bytes));
-    }
-    if (n > kept) memset(static_cast<void*>(values->data + kept), 0, size_t(n - kept) * sizeof(Value));
-    values->count = n;
 }
 
 Atom referenceClassName(uint32_t reference) {

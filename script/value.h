@@ -98,26 +98,6 @@ inline uint32_t handleLive(uint32_t handle) { return objectTableGet(handle) ? ha
 // release their block and are left empty.
 void valueClear(Value v);
 
-// Array-cell operations. Clear: a shared block loses one owner and is
-// dropped, an own block is kept; count 0. Release: block released and
-// dropped. Share: the destination drops its block and shares the source's.
-void arrayCellClear(ArrayCell* cell);
-void arrayCellRelease(ArrayCell* cell);
-void arrayCellShare(ArrayCell* dest, const ArrayCell* source);
-// A block of its own for the cell with count elements of elementSize bytes:
-// an own block is resized, a shared one left to its other owners; the
-// contents are the caller's to write.
-void arrayCellPrepare(ArrayCell* cell, int32_t count, int32_t elementSize);
-// Byte copies of count elements of elementSize bytes: into the destination's
-// own block (made its own first), or into a new block.
-void arrayBlockCopyInto(ArrayCell* dest, const ArrayCell* source, int32_t elementSize);
-void arrayBlockCopyNew(ArrayCell* dest, const ArrayCell* source, int32_t elementSize);
-
-// Makes the array hold n Values: an own block is resized keeping its
-// contents, a shared or missing one is replaced by a new block. Every slot
-// that is new to this array reads as none.
-void valueArrayResizeFresh(SharedArray<Value>* values, int32_t n);
-
 // The class name (not the qualified name) of a live script instance; 0 for null.
 Atom referenceClassName(uint32_t reference);
 

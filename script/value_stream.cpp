@@ -5,6 +5,7 @@
 #include "core/limits.h"
 #include "data/chunk_stream.h"
 #include "data/record_binary.h"
+#include "script/conversions.h"
 #include "script/saved_state.h"
 
 namespace {

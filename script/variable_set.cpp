@@ -175,6 +175,22 @@ void variableSetResize(VariableSet* set, int32_t count) { variableSetClearFrom(s
 
 // ---- value arrays ----
 
+void valueArrayResizeFresh(SharedArray<Value>* values, int32_t n) {
+    if (n < 0) n = 0;
+    int32_t bytes = memByteSize(n, int32_t(sizeof(Value)));
+    int32_t kept = 0;
+    if (values->data && memShareCount(values->data) == 0) {
+        kept = values->count < n ? values->count : n;
+        if (kept < 0) kept = 0;
+        values->data = static_cast<Value*>(memResize(values->data, bytes));
+    } else {
+        if (values->data) memRelease(values->data);
+        values->data = static_cast<Value*>(memAllocDefault(bytes));
+    }
+    if (n > kept) memset(static_cast<void*>(values->data + kept), 0, size_t(n - kept) * sizeof(Value));
+    values->count = n;
+}
+
 void valueArrayCopy(const SharedArray<Value>* source, SharedArray<Value>* dest) { arrayCopy(*dest, *source); }
 
 void valueArraySetCount(SharedArray<Value>* values, int32_t count) {

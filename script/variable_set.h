@@ -67,6 +67,9 @@ void* poolScalarCell(Arena* pool, uint32_t type);
 ArrayCell* poolArrayCell(Arena* pool);
 
 // Value arrays (set values, argument and locals arrays); new slots are none.
+// Makes the array hold n Values: an own block is resized keeping its
+// contents, a shared or missing one is replaced by a new block.
+void valueArrayResizeFresh(SharedArray<Value>* values, int32_t n);
 void valueArrayCopy(const SharedArray<Value>* source, SharedArray<Value>* dest);
 void valueArraySetCount(SharedArray<Value>* values, int32_t count);
 Value* valueArrayAppend(SharedArray<Value>* values, int32_t n);

@@ -5,6 +5,7 @@
 
 #include "builtins_test_support.h"
 #include "script/builtins_array.h"
+#include "script/conversions.h"
 #include "script/temporaries.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "script/interpreter.h"
 #include "script/object_services.h"
 #include "script/temporaries.h"
+#include "script/variable_set.h"
 
 namespace {
 

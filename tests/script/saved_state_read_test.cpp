@@ -7,6 +7,7 @@
 #include "core/limits.h"
 #include "script/global_sets.h"
 #include "script/instances.h"
+#include "script/variable_set.h"
 
 namespace {
 

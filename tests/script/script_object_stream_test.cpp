@@ -3,6 +3,7 @@
 
 #include "data/chunk_stream.h"
 #include "object_test_support.h"
+#include "script/variable_set.h"
 #include "tests/data/vfs_test_support.h"
 
 namespace {

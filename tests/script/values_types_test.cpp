@@ -1,6 +1,7 @@
 // Type names, aliases, size tables and the primitives on one value.
 #include "script/class_atoms.h"
 #include "script/temporaries.h"
+#include "script/variable_set.h"
 #include "value_test_support.h"
 
 namespace {
