@@ -170,6 +170,13 @@ static NodeHandler binaryHandler(const CodeNode* node) {
     return operatorHandlers[id];
 }
 
+// "x = x + e" or "x = x - e" on a local x.
+static bool stepsLocal(const CodeNode* node) {
+    const CodeNode* b = node->childB;
+    if (b->kind != nodeKindBinary || (b->word != opIdAdd && b->word != opIdSub)) return false;
+    return b->childA && b->childB && b->childA->kind == nodeKindLocal && b->childA->slot == node->childA->slot;
+}
+
 // Nodes come from the compiler and from packed files alike: every id, type
 // and operand that a handler relies on is checked here, so a handler never
 // meets a node it cannot run.
@@ -177,7 +184,7 @@ static NodeHandler bindHandler(CodeNode* node) {
     switch (node->kind) {
     case nodeKindAssign:
         if (!node->childA || !node->childB) return nodeNone;
-        if (node->childA->kind == nodeKindLocal) return nodeAssignLocal;
+        if (node->childA->kind == nodeKindLocal) return stepsLocal(node) ? nodeAssignLocalStep : nodeAssignLocal;
         if (node->childA->kind == nodeKindBinary && node->childA->word == opIdSubscript) return nodeAssignElement;
         return nodeAssign;
     case nodeKindAssignEach:

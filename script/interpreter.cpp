@@ -14,6 +14,7 @@
 #include "script/global_sets.h"
 #include "script/integer_path.h"
 #include "script/object_services.h"
+#include "script/operators.h"
 #include "script/return_values.h"
 #include "script/variable_set.h"
 
@@ -200,6 +201,18 @@ Value* nodeDeclareLocal(Value* out, ExecFrame* frame, CodeNode* node) {
 // ---- assignment ----
 
 Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node) {
+    // An INTEGER cell held by a constant node (a member bound into an
+    // object's copy of the code) takes an integer path's value in place.
+    CodeNode* a = node->childA;
+    IntPathHandler path = node->childB->intPath;
+    if (path && a->handler == nodeConstant && a->value.type == typeInteger && a->value.payload) {
+        IntPathResult r = path(frame, node->childB);
+        if (r.ok) {
+            *valueIntegerCell(a->value) = r.value;
+            *out = a->value;
+            return out;
+        }
+    }
     Value sb, sa;
     Value source = *nodeEval(node->childB, &sb, frame);
     Value target = *nodeEval(node->childA, &sa, frame);
@@ -226,6 +239,25 @@ Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
         IntPathResult r = path(frame, node->childB);
         if (r.ok) {
             *valueIntegerCell(target) = r.value;
+            *out = target;
+            return out;
+        }
+    }
+    return assignLocalValue(out, frame, node);
+}
+
+Value* nodeAssignLocalStep(Value* out, ExecFrame* frame, CodeNode* node) {
+    int32_t slot = node->childA->slot;
+    if (slot < 0 || slot >= frame->locals.count) return setNone(out);
+    Value target = frame->locals.data[slot];
+    CodeNode* step = node->childB;
+    IntPathHandler path = step->childB->intPath;
+    // The operator's own path reads the same local first: both are pure.
+    if (target.type == typeInteger && target.payload && step->intPath && path && step->childA->slot == slot) {
+        IntPathResult r = path(frame, step->childB);
+        if (r.ok) {
+            int32_t* cell = valueIntegerCell(target);
+            *cell = step->word == opIdAdd ? intAdd(*cell, r.value) : intSub(*cell, r.value);
             *out = target;
             return out;
         }
@@ -353,27 +385,33 @@ static bool forStep(ExecFrame* frame, CodeNode* node, Value variable, Value elem
     return go;
 }
 
+// An INTEGER variable takes the counter as a plain store. Every iteration
+// starts where the previous one was rewound to, so the position is taken
+// again only after a reset made it stale.
+static void forCountedInteger(ExecFrame* frame, CodeNode* body, int32_t* cell, int32_t counter, int64_t count,
+                              int32_t step) {
+    TempPosition at = tempPosition();
+    for (int64_t i = count; i > 0; i--) {
+        *cell = counter;
+        bool go = statementListRun(body, frame);
+        if (at.epoch == transientEpoch) {
+            poolRewindTo(scriptTemporaries.scalarPool, at.scalar);
+            poolRewindTo(scriptTemporaries.arrayPool, at.array);
+        } else {
+            at = tempPosition();
+        }
+        if (!go) return;
+        counter = intAdd(counter, step);
+    }
+}
+
 static void forCounted(ExecFrame* frame, CodeNode* node, Value variable, int32_t start, int64_t count,
                        int32_t step) {
-    int32_t counter = start;
     if (variable.type == typeInteger && variable.payload) {
-        // An INTEGER variable takes the counter as a plain store. Every
-        // iteration starts where the previous one was rewound to, so the
-        // position is taken again only after a reset made it stale.
-        int32_t* cell = valueIntegerCell(variable);
-        TempPosition at = tempPosition();
-        for (int64_t i = 0; i < count; i++) {
-            *cell = counter;
-            bool go = statementListRun(node->childA, frame);
-            if (at.epoch == transientEpoch)
-                tempRewindTo(at);
-            else
-                at = tempPosition();
-            if (!go) return;
-            counter = intAdd(counter, step);
-        }
+        forCountedInteger(frame, node->childA, valueIntegerCell(variable), start, count, step);
         return;
     }
+    int32_t counter = start;
     for (int64_t i = 0; i < count; i++) {
         // The counter lives here; the variable receives a copy of it.
         Value element = {typeInteger, &counter};

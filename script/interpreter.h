@@ -92,6 +92,8 @@ Value* nodeConstant(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeLocal(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node);
+// "x = x + e" and "x = x - e" on an INTEGER local: a step in place.
+Value* nodeAssignLocalStep(Value* out, ExecFrame* frame, CodeNode* node);
 // Assignment to a subscript: INTEGERS elements written in place where it can.
 Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssignEach(Value* out, ExecFrame* frame, CodeNode* node);

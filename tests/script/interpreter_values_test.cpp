@@ -40,6 +40,42 @@ TEST_F(InterpreterValuesTest, AssignmentKeepsTheTargetType) {
     EXPECT_EQ(renderValue(member(o, "hp")), "f3");
 }
 
+// "x = x + e" and "x = x - e" keep the target type and the integer rules
+// whatever e is; the value is the variable.
+TEST_F(InterpreterValuesTest, AssignmentStepsALocal) {
+    struct Case {
+        uint32_t type;
+        int32_t start;
+        uint16_t op;
+        CodeNode* (*step)();
+        const char* after;
+    } cases[] = {
+        {typeInteger, 5, opIdAdd, [] { return cInt(3); }, "8"},
+        {typeInteger, 5, opIdSub, [] { return node(nodeKindBinary, nullptr, local(1), cInt(2), opIdMul); }, "-9"},
+        {typeInteger, INT_MAX, opIdAdd, [] { return cInt(1); }, "-2147483648"},
+        {typeInteger, INT_MIN, opIdSub, [] { return local(1); }, "2147483641"},
+        {typeInteger, 5, opIdAdd, [] { return cFloat(2.9f); }, "7"},
+        {typeInteger, 5, opIdSub, [] { return cFloat(2.9f); }, "3"},
+        {typeFloat, 5, opIdAdd, [] { return cInt(3); }, "f8"},
+        {typeFloat, 5, opIdSub, [] { return local(1); }, "f-2"},
+    };
+    for (const Case& c : cases) {
+        ExprRunner run;
+        run.eval(keep(declareLocal(0, c.type)));
+        run.eval(keep(declareLocal(1, typeInteger)));
+        *valueIntegerCell(run.frame.locals.data[1]) = 7;
+        Value x = run.frame.locals.data[0];
+        if (c.type == typeInteger)
+            *valueIntegerCell(x) = c.start;
+        else
+            *valueFloatCell(x) = float(c.start);
+        SCOPED_TRACE(renderValue(x) + " op " + std::to_string(c.op));
+        Value result = run.eval(keep(assign(local(0), node(nodeKindBinary, nullptr, local(0), c.step(), c.op))));
+        EXPECT_EQ(result.payload, x.payload);
+        EXPECT_EQ(renderValue(x), c.after);
+    }
+}
+
 TEST_F(InterpreterValuesTest, MultipleAssignment) {
     ExprRunner run;
     CodeNode* decls = keep(chain({declareLocal(0, typeInteger), declareLocal(1, typeFloat), declareLocal(2, typeInteger)}));
