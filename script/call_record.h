@@ -22,6 +22,10 @@ struct CallRecord {
     Atom zone;                // zone in force for the call; 0 for a built-in call
     int32_t stop;             // set by interrupts; ends multi-target and element-wise calls
     int32_t siteCache;        // the call site's cached lookup, copied to and from the node
+    // 1 when args lie on the run-slot stack of the call node that made them
+    // (no managed block): they live until that node is done, and are copied,
+    // never shared.
+    uint8_t argsOnStack;
 };
 
 // The argument itself; none outside the arguments.

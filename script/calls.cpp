@@ -133,47 +133,12 @@ void branchTableNames(const BranchTable* table, SharedArray<Atom>* names) {
         if (first->entries[k].branch) *arrayGrow(*names, 1) = first->entries[k].branch->name;
 }
 
-// ---- running a branch ----
+// ---- the run-slot stack ----
 
-// A typed parameter's value from its default: copied when the default has
-// the parameter's type, else left cleared.
-static void bindDefault(Value local, Value fallback) {
-    if (fallback.type == local.type && fallback.payload) valueCopyByType(local, fallback);
-    else valueClear(local);
-}
-
-void branchBindArgs(Branch* branch, ExecFrame* frame) {
-    const CallRecord* record = frame->record;
-    int32_t n = branch->paramNames.count;
-    if (n > frame->locals.count) n = frame->locals.count;
-    int32_t given = record ? record->args.count : 0;
-    for (int32_t j = 0; j < n; j++) {
-        int32_t type = j < branch->paramTypes.count ? branch->paramTypes.data[j] : 0;
-        if (!valueTypeValid(uint32_t(type))) type = 0;
-        Value fallback = j < branch->paramDefaults.count ? branch->paramDefaults.data[j] : valueNone;
-        Value arg = j < given && record->args.data ? record->args.data[j] : valueNone;
-        if (type == 0) {
-            frame->locals.data[j] = j < given ? arg : valueNone;
-            continue;
-        }
-        // A number given for a number parameter of its type: a fresh cell
-        // holding a copy of the word.
-        if (arg.type == uint32_t(type) && arg.payload && (type == typeInteger || type == typeFloat)) {
-            void* cell = arenaAlloc(scriptTemporaries.scalarPool, 4);
-            memcpy(cell, arg.payload, 4);
-            frame->locals.data[j] = Value{uint32_t(type), cell};
-            continue;
-        }
-        Value local = tempOfType(uint32_t(type));
-        if (arg.type == typeNone || !arg.payload) bindDefault(local, fallback);
-        else valueAssign(local, arg);
-        frame->locals.data[j] = local;
-    }
-}
-
-// The locals of running branches: slots taken and given back in call order
-// from chunks that never move, so a nested run cannot pull its caller's
-// slots away. Nothing outside the running frame refers to them.
+// Locals of running branches and arguments of running call nodes: slots
+// taken and given back in call order from chunks that never move, so a
+// nested run cannot pull its caller's slots away. Nothing outside the
+// running frame or call refers to them.
 namespace {
 constexpr int32_t kSlotChunkValues = 16384;
 
@@ -203,13 +168,12 @@ struct SlotMark {
     int32_t used;
 };
 
-// n zeroed slots; the mark gives them back.
-Value* slotsTake(int32_t n, SlotMark* mark) {
+// The next chunk that fits n, dropping any too small for this run.
+Value* slotsTakeNewChunk(int32_t n, SlotMark* mark) {
     if (!runSlots.current) runSlots.first = runSlots.current = slotChunkNew(kSlotChunkValues);
     SlotChunk* c = runSlots.current;
     *mark = SlotMark{c, c->used};
     if (n > c->capacity - c->used) {
-        // The next chunk that fits, dropping any too small for this run.
         SlotChunk* next = c->next;
         while (next && next->capacity < n) next = next->next;
         if (!next) {
@@ -222,16 +186,71 @@ Value* slotsTake(int32_t n, SlotMark* mark) {
     }
     Value* slots = c->slots + c->used;
     c->used += n;
-    memset(static_cast<void*>(slots), 0, sizeof(Value) * size_t(n));
     return slots;
 }
 
-void slotsGiveBack(const SlotMark& mark) {
+// n slots, not cleared; the mark gives them back.
+inline Value* slotsTake(int32_t n, SlotMark* mark) {
+    SlotChunk* c = runSlots.current;
+    if (!c || n > c->capacity - c->used) return slotsTakeNewChunk(n, mark);
+    *mark = SlotMark{c, c->used};
+    Value* slots = c->slots + c->used;
+    c->used += n;
+    return slots;
+}
+
+inline void slotsGiveBack(const SlotMark& mark) {
     runSlots.current->used = 0;
     runSlots.current = mark.chunk;
     mark.chunk->used = mark.used;
 }
 }  // namespace
+
+// ---- running a branch ----
+
+// A typed parameter's value from its default: copied when the default has
+// the parameter's type, else left cleared.
+static void bindDefault(Value local, Value fallback) {
+    if (fallback.type == local.type && fallback.payload) valueCopyByType(local, fallback);
+    else valueClear(local);
+}
+
+// A typed parameter given something other than a number of its own type.
+static Value bindConverted(const Branch* branch, int32_t j, uint32_t type, Value arg) {
+    Value local = tempOfType(type);
+    Value fallback = j < branch->paramDefaults.count ? branch->paramDefaults.data[j] : valueNone;
+    if (arg.type == typeNone || !arg.payload) bindDefault(local, fallback);
+    else valueAssign(local, arg);
+    return local;
+}
+
+void branchBindArgs(Branch* branch, ExecFrame* frame) {
+    const CallRecord* record = frame->record;
+    int32_t n = branch->paramNames.count;
+    if (n > frame->locals.count) n = frame->locals.count;
+    const Value* args = record ? record->args.data : nullptr;
+    int32_t given = args ? record->args.count : 0;
+    int32_t typed = branch->paramTypes.count;
+    Value* locals = frame->locals.data;
+    for (int32_t j = 0; j < n; j++) {
+        uint32_t type = j < typed ? uint32_t(branch->paramTypes.data[j]) : 0;
+        Value arg = j < given ? args[j] : valueNone;
+        // An untyped parameter is the argument itself.
+        if (type == 0 || !valueTypeValid(type)) {
+            locals[j] = arg;
+            continue;
+        }
+        // A number given for a number parameter of its type: a fresh cell
+        // holding a copy of the word.
+        if (arg.type == type && arg.payload && (type == typeInteger || type == typeFloat)) {
+            void* cell = arenaAlloc(scriptTemporaries.scalarPool, 4);
+            memcpy(cell, arg.payload, 4);
+            locals[j] = Value{type, cell};
+            continue;
+        }
+        locals[j] = bindConverted(branch, j, type, arg);
+    }
+}
 
 void branchRun(Branch* branch, CallRecord* record) {
     if (!branch) return;
@@ -241,9 +260,13 @@ void branchRun(Branch* branch, CallRecord* record) {
     if (!branchFrameEnter(&frame)) return;
     record->zone = branch->zone;
     objectServices.zoneSetCurrent(branch->zone);
-    int32_t slots = branch->localSlots > branch->paramNames.count ? branch->localSlots : branch->paramNames.count;
+    int32_t params = branch->paramNames.count;
+    int32_t slots = branch->localSlots > params ? branch->localSlots : params;
     SlotMark mark;
-    frame.locals = SharedArray<Value>{slotsTake(slots, &mark), slots};
+    Value* locals = slotsTake(slots, &mark);
+    // Binding fills the parameters; the other locals start as none.
+    memset(static_cast<void*>(locals + params), 0, sizeof(Value) * size_t(slots - params));
+    frame.locals = SharedArray<Value>{locals, slots};
     branchBindArgs(branch, &frame);
     branchBodyRun(&frame, branch->body);
     slotsGiveBack(mark);
@@ -331,16 +354,26 @@ Value callNameValue(CodeNode* node, ExecFrame* frame, Value* scratch) {
     return node->childA ? *nodeEval(node->childA, scratch, frame) : node->value;
 }
 
-void callArgsEvaluate(CodeNode* node, ExecFrame* frame, CallRecord* record) {
+// The node's argument values on the run-slot stack, above the caller's
+// locals; the mark gives them back once the call is done.
+static void callArgsEvaluate(CodeNode* node, ExecFrame* frame, CallRecord* record, SlotMark* mark) {
     record->args = SharedArray<Value>{};
+    *mark = SlotMark{nullptr, 0};
     if (!node->childB) return;
-    SharedArray<Value>* args = tempValueArray(node->word);
+    int32_t n = node->word;
+    Value* args = slotsTake(n, mark);
     int32_t i = 0;
-    for (CodeNode* a = node->childB; a && i < args->count; a = a->next, i++) {
+    for (CodeNode* a = node->childB; a && i < n; a = a->next, i++) {
         Value scratch;
-        args->data[i] = *nodeEval(a, &scratch, frame);
+        args[i] = *nodeEval(a, &scratch, frame);
     }
-    record->args = *args;
+    for (; i < n; i++) args[i] = valueNone;
+    record->args = SharedArray<Value>{args, n};
+    record->argsOnStack = 1;
+}
+
+static void callArgsGiveBack(const SlotMark& mark) {
+    if (mark.chunk) slotsGiveBack(mark);
 }
 
 void callZoneRestore(ExecFrame* frame) {
@@ -350,9 +383,9 @@ void callZoneRestore(ExecFrame* frame) {
 static uint32_t runningCaller(const ExecFrame* frame) { return frame->record ? frame->record->caller : 0; }
 
 // The common steps of kinds 5: record, arguments, cache, caller, super flag.
-static void callRecordPrepare(CodeNode* node, ExecFrame* frame, CallRecord* record, bool onSelf) {
+static void callRecordPrepare(CodeNode* node, ExecFrame* frame, CallRecord* record, bool onSelf, SlotMark* args) {
     *record = CallRecord{};
-    callArgsEvaluate(node, frame, record);
+    callArgsEvaluate(node, frame, record, args);
     record->siteCache = node->slot;
     if (onSelf) {
         record->caller = runningCaller(frame);
@@ -364,7 +397,8 @@ static void callRecordPrepare(CodeNode* node, ExecFrame* frame, CallRecord* reco
 
 static Value callOnTarget(CodeNode* node, ExecFrame* frame, Value target, Value name) {
     CallRecord record;
-    callRecordPrepare(node, frame, &record, false);
+    SlotMark args;
+    callRecordPrepare(node, frame, &record, false, &args);
     switch (target.type) {
     case typeReference: {
         uint32_t object = target.payload ? handleLive(*valueHandleCell(target)) : 0;
@@ -385,6 +419,7 @@ static Value callOnTarget(CodeNode* node, ExecFrame* frame, Value target, Value 
     }
     node->slot = record.siteCache;
     callZoneRestore(frame);
+    callArgsGiveBack(args);
     return recordResult(&record);
 }
 
@@ -400,11 +435,13 @@ Value* nodeCallSelf(Value* out, ExecFrame* frame, CodeNode* node) {
     Value sn;
     Value name = callNameValue(node, frame, &sn);
     CallRecord record;
-    callRecordPrepare(node, frame, &record, true);
+    SlotMark args;
+    callRecordPrepare(node, frame, &record, true, &args);
     uint32_t self = frameSelf(frame);
     if (self) scriptCallByValue(self, &record, name);
     node->slot = record.siteCache;
     callZoneRestore(frame);
+    callArgsGiveBack(args);
     *out = recordResult(&record);
     return out;
 }
@@ -416,8 +453,10 @@ Value* nodeCallBuiltin(Value* out, ExecFrame* frame, CodeNode* node) {
     }
     CallRecord record = {};
     record.caller = frame->self;
-    callArgsEvaluate(node, frame, &record);
+    SlotMark args;
+    callArgsEvaluate(node, frame, &record, &args);
     node->builtin(&record);
+    callArgsGiveBack(args);
     *out = recordResult(&record);
     return out;
 }
@@ -462,9 +501,11 @@ Value* nodeCallModule(Value* out, ExecFrame* frame, CodeNode* node) {
     record.calledName = requested;
     record.caller = runningCaller(frame);
     record.target = frame->self;
-    callArgsEvaluate(node, frame, &record);
+    SlotMark args;
+    callArgsEvaluate(node, frame, &record, &args);
     branchRun(branch, &record);
     callZoneRestore(frame);
+    callArgsGiveBack(args);
     *out = recordResult(&record);
     return out;
 }

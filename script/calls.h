@@ -97,8 +97,6 @@ void callByNames(uint32_t object, CallRecord* record, Value name, After after) {
 }
 // callByNames without a step between calls; the value is the record's result.
 Value scriptCallByValue(uint32_t object, CallRecord* record, Value name);
-// The node's argument values into a fresh array of temporaries.
-void callArgsEvaluate(CodeNode* node, ExecFrame* frame, CallRecord* record);
 
 // Pieces shared with the element-wise calls.
 // The name a call node calls: child A's value or the inline constant.

@@ -64,6 +64,7 @@ void argumentsAtLeast(CallRecord* record, int32_t n) {
     SharedArray<Value>* grown = tempValueArray(n);
     for (int32_t i = 0; i < record->args.count && i < grown->count; i++) grown->data[i] = record->args.data[i];
     record->args = *grown;
+    record->argsOnStack = 0;
 }
 
 }  // namespace
@@ -129,14 +130,16 @@ void evalLinkRun(CallRecord* record, const EvalLink* entry) {
     ExecFrame frame = {};
     frame.self = record->target;
     frame.record = record;
-    // The locals are the arguments themselves, held while the eval runs.
+    // The locals are the arguments themselves, held while the eval runs
+    // (arguments on the run-slot stack outlive it anyway).
     frame.locals = record->args;
-    if (frame.locals.data) memShare(frame.locals.data);
+    bool held = frame.locals.data && !record->argsOnStack;
+    if (held) memShare(frame.locals.data);
     Value scratch;
     Value* result = nodeEval(expression, &scratch, &frame);
     record->resultType = result->payload && valueTypeValid(result->type) ? result->type : typeNone;
     record->result = record->resultType ? result->payload : nullptr;
-    if (frame.locals.data && memRelease(frame.locals.data)) memFree(frame.locals.data);
+    if (held && memRelease(frame.locals.data)) memFree(frame.locals.data);
     interpCallLeave();
     if (--evalRuns.runDepth == 0) freeRetired();
 }

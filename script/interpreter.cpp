@@ -38,37 +38,13 @@ static size_t stackBudgetMeasure() {
     return bytes / 2;
 }
 
-bool interpCallEnter() {
+bool interpCallEnterOutermost() {
     // Frames differ in size between builds, so the depth alone cannot bound
     // the native stack; the distance from the outermost run does.
-    uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    if (interpreter.callDepth == 0) {
-        interpreter.stackBase = here;
-        if (interpreter.stackBudget == 0) interpreter.stackBudget = stackBudgetMeasure();
-    } else {
-        if (interpreter.callDepth >= kMaxCallDepth) return false;
-        if (here < interpreter.stackBase && interpreter.stackBase - here > interpreter.stackBudget)
-            return false;
-    }
-    interpreter.callDepth++;
+    interpreter.stackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (interpreter.stackBudget == 0) interpreter.stackBudget = stackBudgetMeasure();
+    interpreter.callDepth = 1;
     return true;
-}
-
-void interpCallLeave() {
-    if (interpreter.callDepth > 0) interpreter.callDepth--;
-}
-
-bool branchFrameEnter(ExecFrame* frame) {
-    if (!interpCallEnter()) return false;
-    frame->entry = branchPositionTake();
-    frame->marked = 1;
-    return true;
-}
-
-void branchFrameLeave(ExecFrame* frame) {
-    branchPositionRewind(frame->entry, frame->flagResultKept != 0);
-    frame->marked = 0;
-    interpCallLeave();
 }
 
 // The four flags read as one word.
@@ -803,8 +779,17 @@ Value* nodeSelf(Value* out, ExecFrame* frame, CodeNode* node) {
 // i, but a script that assigns or resizes the whole array changes its own
 // copy, never the record's header, whose block the call's temporaries own.
 Value* nodeArguments(Value* out, ExecFrame* frame, CodeNode*) {
-    if (!frame->record) return setNone(out);
-    *out = tempArrayFrom(typeArray, reinterpret_cast<const ArrayCell*>(&frame->record->args));
+    const CallRecord* record = frame->record;
+    if (!record) return setNone(out);
+    if (!record->argsOnStack) {
+        *out = tempArrayFrom(typeArray, reinterpret_cast<const ArrayCell*>(&record->args));
+        return out;
+    }
+    // Arguments on the run-slot stack have no block to share: a copy of the
+    // values aliases the same cells.
+    *out = tempArray(record->args.count);
+    SharedArray<Value>* copy = valueValuesCell(*out);
+    for (int32_t i = 0; i < copy->count; i++) copy->data[i] = record->args.data[i];
     return out;
 }
 

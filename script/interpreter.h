@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/atoms.h"
+#include "core/limits.h"
 #include "core/memory.h"
 #include "core/shared_array.h"
 #include "script/code_node.h"
@@ -46,14 +47,34 @@ extern const NodeHandler nodeKindHandlers[nodeKindCount];
 // Nesting of script runs. Enter fails past kMaxCallDepth nested runs, or
 // when the runs have taken half the native stack: the caller then runs
 // nothing, so the call yields none instead of exhausting the stack.
-bool interpCallEnter();
-void interpCallLeave();
+bool interpCallEnterOutermost();
+inline bool interpCallEnter() {
+    if (interpreter.callDepth == 0) return interpCallEnterOutermost();
+    if (interpreter.callDepth >= kMaxCallDepth) return false;
+    uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (here < interpreter.stackBase && interpreter.stackBase - here > interpreter.stackBudget) return false;
+    interpreter.callDepth++;
+    return true;
+}
+inline void interpCallLeave() {
+    if (interpreter.callDepth > 0) interpreter.callDepth--;
+}
 
-// Around a branch run: enter marks the return pools, then the temporaries
-// (false past the nesting limit: nothing was marked, run nothing); leave
-// rewinds the return pools unless the result is kept, then the temporaries.
-bool branchFrameEnter(ExecFrame* frame);
-void branchFrameLeave(ExecFrame* frame);
+// Around a branch run: enter takes where the return values and temporaries
+// stand (false past the nesting limit: nothing was taken, run nothing);
+// leave rewinds the return values unless the result is kept, then the
+// temporaries.
+inline bool branchFrameEnter(ExecFrame* frame) {
+    if (!interpCallEnter()) return false;
+    frame->entry = branchPositionTake();
+    frame->marked = 1;
+    return true;
+}
+inline void branchFrameLeave(ExecFrame* frame) {
+    branchPositionRewind(frame->entry, frame->flagResultKept != 0);
+    frame->marked = 0;
+    interpCallLeave();
+}
 // A branch body: statements in order while every frame flag is clear.
 void branchBodyRun(ExecFrame* frame, CodeNode* body);
 

@@ -117,6 +117,22 @@ TEST_F(CallsTest, ModuleCallsFindTheirBranchOrTheCatchAll) {
                                                       "'go' 4 'go'"}));
 }
 
+// The argument array a script call gives its callee aliases the caller's
+// cells, whether a branch or an eval link answers, for every target in turn;
+// a typed parameter is a copy beside it.
+TEST_F(CallsTest, ArgumentArraysAliasTheCallersCells) {
+    ScriptModule* m = compile(
+        "branch show(a, INTEGER b)\n t:rec(&)\n &[1] = t:add(a, 10)\n &[2] = 6\n t:rec(a, b)\nend\n"
+        "branch run(REFERENCES them)\n INTEGER x = 1\n INTEGER y = 2\n them.show(x, y)\n t:rec(x, y)\nend\n"
+        "eval show t:rec(&)\n");
+    TestObject& a = object({"MAIN:test"});
+    TestObject& b = object({"MAIN:test"});
+    b.links.push_back(TestLink{atomIntern("show"), evalNamed(m, "show")});
+    uint32_t ha = a.base->handle, hb = b.base->handle;
+    callByName(ha, "run", {refs({ha, hb, ha})});
+    EXPECT_EQ(builtinCalls, (std::vector<std::string>{"[1,2]", "11 2", "[11,6]", "[11,6]", "21 6", "21 6"}));
+}
+
 TEST_F(CallsTest, NamesNobodyAnswersYieldNone) {
     compile("branch f()\n return ghost(1)\nend\nbranch g(x)\n return x.anything()\nend\n");
     TestObject& o = object({"MAIN:test"});
