@@ -33,7 +33,11 @@ struct BenchObject {
 };
 BenchObject benchObject;
 
-BranchTable* benchTable(uint32_t h) { return h == benchObject.handle ? benchObject.table : nullptr; }
+bool benchTarget(uint32_t h, CallTarget* target) {
+    if (h != benchObject.handle) return false;
+    *target = CallTarget{benchObject.table, 0};
+    return true;
+}
 
 ScriptModule* benchModule() {
     ScriptModule* m = moduleNew();
@@ -53,7 +57,7 @@ void BM_BranchCallCached(benchmark::State& state) {
     Atom names[] = {m->qualifiedName};
     benchObject.table = branchTableNew(names, 1);
     benchObject.handle = objectTableAdd(&benchObject.cell);
-    objectServices.branchTable = benchTable;
+    objectServices.callTarget = benchTarget;
     CallRecord record{};
     for (auto _ : state) {
         record = CallRecord{};

@@ -215,8 +215,21 @@ static void bindDefault(Value local, Value fallback) {
     else valueClear(local);
 }
 
-// A typed parameter given something other than a number of its own type.
-static Value bindConverted(const Branch* branch, int32_t j, uint32_t type, Value arg) {
+// Parameter j from argument j in the general case: untyped, typed with
+// a conversion or a default, or past the arguments or the types.
+__attribute__((noinline)) static Value bindArg(const Branch* branch, const CallRecord* record, int32_t j) {
+    const Value* args = record->args.data;
+    Value arg = args && j < record->args.count ? args[j] : valueNone;
+    uint32_t type = j < branch->paramTypes.count ? uint32_t(branch->paramTypes.data[j]) : 0;
+    // An untyped parameter is the argument itself.
+    if (type == 0 || !valueTypeValid(type)) return arg;
+    // A number given for a number parameter of its type: a fresh cell
+    // holding a copy of the word.
+    if (arg.type == type && arg.payload && (type == typeInteger || type == typeFloat)) {
+        void* cell = arenaAlloc(scriptTemporaries.scalarPool, 4);
+        memcpy(cell, arg.payload, 4);
+        return Value{type, cell};
+    }
     Value local = tempOfType(type);
     Value fallback = j < branch->paramDefaults.count ? branch->paramDefaults.data[j] : valueNone;
     if (arg.type == typeNone || !arg.payload) bindDefault(local, fallback);
@@ -224,37 +237,36 @@ static Value bindConverted(const Branch* branch, int32_t j, uint32_t type, Value
     return local;
 }
 
-void branchBindArgs(Branch* branch, ExecFrame* frame) {
-    const CallRecord* record = frame->record;
-    int32_t n = branch->paramNames.count;
-    if (n > frame->locals.count) n = frame->locals.count;
-    const Value* args = record ? record->args.data : nullptr;
-    int32_t given = args ? record->args.count : 0;
-    int32_t typed = branch->paramTypes.count;
-    Value* locals = frame->locals.data;
-    for (int32_t j = 0; j < n; j++) {
-        uint32_t type = j < typed ? uint32_t(branch->paramTypes.data[j]) : 0;
-        Value arg = j < given ? args[j] : valueNone;
-        // An untyped parameter is the argument itself.
-        if (type == 0 || !valueTypeValid(type)) {
+// The first n locals from the record's arguments, one per parameter. The
+// common cases, an untyped parameter or a number of the parameter's type,
+// are bound here; bindArg does the rest.
+static inline void bindArgs(const Branch* branch, const CallRecord* record, Value* locals, int32_t n) {
+    const Value* args = record->args.data;
+    int32_t common = args ? record->args.count : 0;
+    if (common > n) common = n;
+    if (common > branch->paramTypes.count) common = branch->paramTypes.count;
+    const int32_t* types = branch->paramTypes.data;
+    int32_t j = 0;
+    for (; j < common; j++) {
+        Value arg = args[j];
+        uint32_t type = uint32_t(types[j]);
+        if (type == 0) {
             locals[j] = arg;
-            continue;
-        }
-        // A number given for a number parameter of its type: a fresh cell
-        // holding a copy of the word.
-        if (arg.type == type && arg.payload && (type == typeInteger || type == typeFloat)) {
+        } else if (arg.type == type && (type == typeInteger || type == typeFloat) && arg.payload) {
             void* cell = arenaAlloc(scriptTemporaries.scalarPool, 4);
             memcpy(cell, arg.payload, 4);
             locals[j] = Value{type, cell};
-            continue;
+        } else {
+            locals[j] = bindArg(branch, record, j);
         }
-        locals[j] = bindConverted(branch, j, type, arg);
     }
+    for (; j < n; j++) locals[j] = bindArg(branch, record, j);
 }
 
-void branchRun(Branch* branch, CallRecord* record) {
-    if (!branch) return;
-    ExecFrame frame = {};
+// The body of branchRun, inlined into the dispatch of calls by name.
+static inline void branchRunInline(Branch* branch, CallRecord* record) {
+    ExecFrame frame;
+    frame.flagReturn = frame.flagBreak = frame.flagContinue = frame.flagResultKept = 0;
     frame.self = record->target;
     frame.record = record;
     if (!branchFrameEnter(&frame)) return;
@@ -264,30 +276,35 @@ void branchRun(Branch* branch, CallRecord* record) {
     int32_t slots = branch->localSlots > params ? branch->localSlots : params;
     SlotMark mark;
     Value* locals = slotsTake(slots, &mark);
-    // Binding fills the parameters; the other locals start as none.
-    memset(static_cast<void*>(locals + params), 0, sizeof(Value) * size_t(slots - params));
+    bindArgs(branch, record, locals, params);
+    // The other locals start as none.
+    for (int32_t i = params; i < slots; i++) locals[i] = valueNone;
     frame.locals = SharedArray<Value>{locals, slots};
-    branchBindArgs(branch, &frame);
     branchBodyRun(&frame, branch->body);
     slotsGiveBack(mark);
     branchFrameLeave(&frame);
 }
 
+void branchRun(Branch* branch, CallRecord* record) {
+    if (branch) branchRunInline(branch, record);
+}
+
 // ---- calls by name ----
 
 // The index of the object's first eval link of the name, -1 when none.
-static int32_t evalLinkFind(uint32_t object, Atom name) {
-    int32_t n = objectServices.evalLinkCount(object);
+static int32_t evalLinkFind(uint32_t object, int32_t n, Atom name) {
     for (int32_t i = 0; i < n; i++)
         if (objectServices.evalLinkName(object, i) == name) return i;
     return -1;
 }
 
 // Steps 2 to 6 of a dispatch; true when something ran.
-static bool dispatchResolved(uint32_t object, CallRecord* record) {
+static inline bool dispatchResolved(uint32_t object, CallRecord* record) {
+    CallTarget target = {nullptr, 0};
+    objectServices.callTarget(object, &target);
     Atom name = record->calledName;
     int32_t cache = record->siteCache;
-    int32_t links = objectServices.evalLinkCount(object);
+    int32_t links = target.evalLinks;
     if (cache < 0) {
         int32_t k = int32_t(uint32_t(cache) & ~kSiteCacheEvalLink);
         if (k < links && objectServices.evalLinkName(object, k) == name) {
@@ -297,14 +314,14 @@ static bool dispatchResolved(uint32_t object, CallRecord* record) {
     }
     // An eval link of the name overrides the class's branch for this object,
     // so a branch cached by another object of the class must not win.
-    int32_t link = links > 0 ? evalLinkFind(object, name) : -1;
-    BranchTable* table = objectServices.branchTable(object);
+    int32_t link = links > 0 ? evalLinkFind(object, links, name) : -1;
+    BranchTable* table = target.table;
     int32_t level = record->chainLevel;
     if (link < 0 && cache >= 0 && table && level >= 0 && level < table->positionCount) {
         const BranchPosition* at = &table->positions[level];
         if (cache < at->entryCount && at->entries[cache].branch && at->entries[cache].branch->name == name) {
             record->chainLevel = at->entries[cache].position;
-            branchRun(at->entries[cache].branch, record);
+            branchRunInline(at->entries[cache].branch, record);
             return true;
         }
     }
@@ -325,13 +342,35 @@ static bool dispatchResolved(uint32_t object, CallRecord* record) {
     return false;
 }
 
-Value scriptCallDispatch(uint32_t object, CallRecord* record) {
+// A dispatch on an object known to be live; the chain level is the caller's again after.
+static inline void dispatchLive(uint32_t object, CallRecord* record) {
     int32_t saved = record->chainLevel;
     record->resultType = typeNone;
     record->result = nullptr;
-    if (handleLive(object)) dispatchResolved(object, record);
+    dispatchResolved(object, record);
     record->chainLevel = saved;
+}
+
+Value scriptCallDispatch(uint32_t object, CallRecord* record) {
+    if (handleLive(object)) {
+        dispatchLive(object, record);
+    } else {
+        record->resultType = typeNone;
+        record->result = nullptr;
+    }
     return recordResult(record);
+}
+
+// callByNames on a live object without a step between calls, with the one
+// name of a constant call dispatched at once.
+static inline void callLive(uint32_t object, CallRecord* record, Value name) {
+    if (name.type == typeAtom && name.payload) {
+        record->target = object;
+        record->calledName = *valueAtomCell(name);
+        dispatchLive(object, record);
+    } else {
+        scriptCallByValue(object, record, name);
+    }
 }
 
 static void noStep() {}
@@ -356,7 +395,7 @@ Value callNameValue(CodeNode* node, ExecFrame* frame, Value* scratch) {
 
 // The node's argument values on the run-slot stack, above the caller's
 // locals; the mark gives them back once the call is done.
-static void callArgsEvaluate(CodeNode* node, ExecFrame* frame, CallRecord* record, SlotMark* mark) {
+static inline void callArgsEvaluate(CodeNode* node, ExecFrame* frame, CallRecord* record, SlotMark* mark) {
     record->args = SharedArray<Value>{};
     *mark = SlotMark{nullptr, 0};
     if (!node->childB) return;
@@ -402,7 +441,7 @@ static Value callOnTarget(CodeNode* node, ExecFrame* frame, Value target, Value 
     switch (target.type) {
     case typeReference: {
         uint32_t object = target.payload ? handleLive(*valueHandleCell(target)) : 0;
-        if (object) scriptCallByValue(object, &record, name);
+        if (object) callLive(object, &record, name);
         break;
     }
     case typeInstance:
@@ -438,7 +477,7 @@ Value* nodeCallSelf(Value* out, ExecFrame* frame, CodeNode* node) {
     SlotMark args;
     callRecordPrepare(node, frame, &record, true, &args);
     uint32_t self = frameSelf(frame);
-    if (self) scriptCallByValue(self, &record, name);
+    if (self) callLive(self, &record, name);
     node->slot = record.siteCache;
     callZoneRestore(frame);
     callArgsGiveBack(args);
@@ -533,8 +572,14 @@ void objectCallByName(const SharedArray<Value>* args, uint32_t object, Atom name
     scriptCallDispatch(object, &record);
 }
 
+// The branch table of a live object, or null.
+static BranchTable* branchTableOf(uint32_t object) {
+    CallTarget target = {nullptr, 0};
+    return handleLive(object) && objectServices.callTarget(object, &target) ? target.table : nullptr;
+}
+
 BranchRef objectFindBranch(uint32_t object, Atom name) {
-    BranchTable* table = handleLive(object) ? objectServices.branchTable(object) : nullptr;
+    BranchTable* table = branchTableOf(object);
     if (!table) return BranchRef{nullptr, 0};
     int32_t position = 0;
     Branch* branch = branchTableFind(table, &position, name);
@@ -542,7 +587,7 @@ BranchRef objectFindBranch(uint32_t object, Atom name) {
 }
 
 void objectBranchNames(uint32_t object, SharedArray<Atom>* names) {
-    BranchTable* table = handleLive(object) ? objectServices.branchTable(object) : nullptr;
+    BranchTable* table = branchTableOf(object);
     if (table) branchTableNames(table, names);
     else names->count = 0;
 }

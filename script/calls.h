@@ -66,7 +66,6 @@ void branchTableNames(const BranchTable* table, SharedArray<Atom>* names);
 // Runs one branch for a filled record; the result is the record's. Past the
 // nesting limit nothing runs and the result stays none.
 void branchRun(Branch* branch, CallRecord* record);
-void branchBindArgs(Branch* branch, ExecFrame* frame);
 Value scriptCallDispatch(uint32_t object, CallRecord* record);
 // Calls the object by an ATOM name, or by each name of an ATOMS name while
 // the stop flag is clear; any other name calls nothing. after() follows

@@ -150,11 +150,6 @@ void eventObjectLinkEvals(EventObject* object, ScriptClass*) {
 
 // ---- by handle ----
 
-int32_t evalLinkCountOf(uint32_t object) {
-    EventObject* o = linkedObject(object);
-    return o ? o->evalLinks.count : 0;
-}
-
 Atom evalLinkNameOf(uint32_t object, int32_t index) {
     EventObject* o = linkedObject(object);
     if (!o || index < 0 || index >= o->evalLinks.count) return 0;

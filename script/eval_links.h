@@ -53,6 +53,5 @@ void evalTreeDrop(CodeNode* root);
 
 // Eval links by object handle, for the call path. A link without code reads
 // as the name 0, so no call finds it.
-int32_t evalLinkCountOf(uint32_t object);
 Atom evalLinkNameOf(uint32_t object, int32_t index);
 void evalLinkRunOf(uint32_t object, int32_t index, CallRecord* record);

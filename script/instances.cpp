@@ -477,9 +477,12 @@ static bool serviceClassInfo(uint32_t reference, ObjectClassInfo* info) {
     return true;
 }
 
-static BranchTable* serviceBranchTable(uint32_t object) {
+static bool serviceCallTarget(uint32_t object, CallTarget* target) {
     EventObject* o = eventObjectOf(scriptObjectGet(object));
-    return o ? o->branchTable : nullptr;
+    if (!o) return false;
+    target->table = o->branchTable;
+    target->evalLinks = o->evalLinks.count;
+    return true;
 }
 
 static void serviceNativeMethod(uint32_t object, CallRecord* record) {
@@ -498,8 +501,7 @@ void instancesInstallServices() {
     objectServices.setPositional = serviceSetPositional;
     objectServices.memberDeclareAt = serviceMemberDeclareAt;
     objectServices.membersRewound = serviceMembersRewound;
-    objectServices.branchTable = serviceBranchTable;
-    objectServices.evalLinkCount = evalLinkCountOf;
+    objectServices.callTarget = serviceCallTarget;
     objectServices.evalLinkName = evalLinkNameOf;
     objectServices.evalLinkRun = evalLinkRunOf;
     objectServices.nativeMethod = serviceNativeMethod;

@@ -55,15 +55,6 @@ static bool frameStopped(const ExecFrame* frame) {
     return flags != 0;
 }
 
-void branchBodyRun(ExecFrame* frame, CodeNode* body) {
-    Value scratch;
-    for (CodeNode* s = body; s && !frameStopped(frame); s = s->next) {
-        // A break or continue outside any loop ends the branch like a bare return.
-        if (s->kind == nodeKindBreak || s->kind == nodeKindContinue) break;
-        s->handler(&scratch, frame, s);
-    }
-}
-
 // ---- helpers ----
 
 bool valueTruth(const Value* v) {
@@ -86,7 +77,6 @@ static int32_t evalInteger(CodeNode* node, ExecFrame* frame) {
     return valueAsInteger(*nodeEval(node, &scratch, frame));
 }
 
-uint32_t frameSelf(const ExecFrame* frame) { return handleLive(frame->self); }
 
 // The node's inline name: an ATOM constant, or whatever the value converts to.
 static Atom nodeName(const CodeNode* node) {

@@ -75,13 +75,22 @@ inline void branchFrameLeave(ExecFrame* frame) {
     frame->marked = 0;
     interpCallLeave();
 }
-// A branch body: statements in order while every frame flag is clear.
-void branchBodyRun(ExecFrame* frame, CodeNode* body);
 
 // Evaluates a child node into a scratch output and returns its value.
 inline Value* nodeEval(CodeNode* child, Value* scratch, ExecFrame* frame) {
     return child->handler(scratch, frame, child);
 }
+// A branch body: statements in order while every frame flag is clear.
+inline void branchBodyRun(ExecFrame* frame, CodeNode* body) {
+    Value scratch;
+    for (CodeNode* s = body; s; s = s->next) {
+        if (frame->flagReturn | frame->flagBreak | frame->flagContinue | frame->flagResultKept) break;
+        // A break or continue outside any loop ends the branch like a bare return.
+        if (s->kind == nodeKindBreak || s->kind == nodeKindContinue) break;
+        s->handler(&scratch, frame, s);
+    }
+}
+
 // Holds one share of an array value's block while code walks its data or
 // views into it, so a body that resizes or frees the array cannot pull the
 // storage away underneath.
@@ -106,7 +115,7 @@ bool valueTruth(const Value* v);
 bool statementListRun(CodeNode* first, ExecFrame* frame);
 
 // The live instance behind the frame's self, or 0.
-uint32_t frameSelf(const ExecFrame* frame);
+inline uint32_t frameSelf(const ExecFrame* frame) { return handleLive(frame->self); }
 
 Value* nodeNone(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeConstant(Value* out, ExecFrame* frame, CodeNode* node);

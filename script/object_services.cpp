@@ -10,8 +10,7 @@ static void noDeclareNativeMembers(uint32_t) {}
 static void noSetPositional(uint32_t, bool) {}
 static Value noMemberDeclareAt(uint32_t, int32_t, uint32_t) { return Value{typeNone, nullptr}; }
 static void noMembersRewound(uint32_t) {}
-static BranchTable* noBranchTable(uint32_t) { return nullptr; }
-static int32_t noEvalLinks(uint32_t) { return 0; }
+static bool noCallTarget(uint32_t, CallTarget*) { return false; }
 static Atom noEvalLinkName(uint32_t, int32_t) { return 0; }
 static void noEvalLinkRun(uint32_t, int32_t, CallRecord*) {}
 static void noNativeMethod(uint32_t, CallRecord*) {}
@@ -28,8 +27,7 @@ static constexpr ObjectServices defaultServices = {
     .setPositional = noSetPositional,
     .memberDeclareAt = noMemberDeclareAt,
     .membersRewound = noMembersRewound,
-    .branchTable = noBranchTable,
-    .evalLinkCount = noEvalLinks,
+    .callTarget = noCallTarget,
     .evalLinkName = noEvalLinkName,
     .evalLinkRun = noEvalLinkRun,
     .nativeMethod = noNativeMethod,

@@ -22,6 +22,12 @@ struct ObjectClassInfo {
     int32_t index;       // position in the class's instance array
 };
 
+// What a call by name needs of its target, found with one lookup.
+struct CallTarget {
+    BranchTable* table;  // null without one
+    int32_t evalLinks;   // the object's eval links
+};
+
 struct ObjectServices {
     // Classes and members; each takes a REFERENCE handle.
     // Fills info for a live instance; false when there is none.
@@ -53,8 +59,9 @@ struct ObjectServices {
     void (*membersRewound)(uint32_t reference);
 
     // For calls by name on an object.
-    BranchTable* (*branchTable)(uint32_t object);  // null without one
-    int32_t (*evalLinkCount)(uint32_t object);
+    // Fills target for a live object that answers calls by name; false
+    // (target left alone) for any other handle.
+    bool (*callTarget)(uint32_t object, CallTarget* target);
     Atom (*evalLinkName)(uint32_t object, int32_t index);
     // Runs link index for the filled record; the result is the record's.
     void (*evalLinkRun)(uint32_t object, int32_t index, CallRecord* record);

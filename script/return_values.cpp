@@ -67,20 +67,9 @@ Value returnValueStore(Value value) {
     return variableSetAllocCopy(&scriptReturnValues, value);
 }
 
-Value returnValueStoreAt(Value value, const BranchPoolsPosition& entry) {
+Value returnValueStoreAtSlow(Value value, const BranchPoolsPosition& entry) {
     if (value.type == typeNone || !valueTypeValid(value.type) || !value.payload) return Value{typeNone, nullptr};
     if (entry.temps.epoch != transientEpoch) return variableSetAllocCopy(&scriptReturnValues, value);
-    // A number is read before the rewind, so it needs no staging; its cell
-    // lands where the copy would.
-    if (value.type == typeInteger || value.type == typeFloat) {
-        uint32_t word;
-        memcpy(&word, value.payload, 4);
-        poolRewindTo(scriptReturnValues.scalarPool, entry.returnScalar);
-        poolRewindTo(scriptReturnValues.arrayPool, entry.returnArray);
-        void* cell = arenaAlloc(scriptReturnValues.scalarPool, 4);
-        memcpy(cell, &word, 4);
-        return Value{value.type, cell};
-    }
     if (valueTouches(&scriptReturnValues, value, 0)) value = stageInTemporaries(value);
     poolRewindTo(scriptReturnValues.scalarPool, entry.returnScalar);
     poolRewindTo(scriptReturnValues.arrayPool, entry.returnArray);

@@ -1,6 +1,8 @@
 #pragma once
 // Return values: a branch call's result, kept in scriptReturnValues past the
 // rewind of the branch's temporaries.
+#include <cstring>
+
 #include "script/global_sets.h"
 #include "script/temporaries.h"
 #include "script/value.h"
@@ -41,4 +43,19 @@ inline void branchPositionRewind(const BranchPoolsPosition& at, bool keptResult)
 }
 // returnValueStore against a branch's own entry position instead of the
 // top mark; a stale position only copies the value in.
-Value returnValueStoreAt(Value value, const BranchPoolsPosition& entry);
+Value returnValueStoreAtSlow(Value value, const BranchPoolsPosition& entry);
+inline Value returnValueStoreAt(Value value, const BranchPoolsPosition& entry) {
+    // A number is read before the rewind, so it needs no staging; its cell
+    // lands where the copy would.
+    if ((value.type == typeInteger || value.type == typeFloat) && value.payload &&
+        entry.temps.epoch == transientEpoch) {
+        uint32_t word;
+        memcpy(&word, value.payload, 4);
+        poolRewindTo(scriptReturnValues.scalarPool, entry.returnScalar);
+        poolRewindTo(scriptReturnValues.arrayPool, entry.returnArray);
+        void* cell = arenaAlloc(scriptReturnValues.scalarPool, 4);
+        memcpy(cell, &word, 4);
+        return Value{value.type, cell};
+    }
+    return returnValueStoreAtSlow(value, entry);
+}

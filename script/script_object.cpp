@@ -46,13 +46,6 @@ void EventObject::destroy(uint32_t flags) {
 }
 
 
-ScriptObject* scriptObjectGet(uint32_t handle) {
-    void* object = objectTableGet(handle);
-    // Engine objects share the table; their blocks carry a kind word.
-    if (!object || memKind(object) != 0) return nullptr;
-    return static_cast<ScriptObject*>(object);
-}
-
 int32_t objectClassKind(const ScriptObject* object) {
     return object && object->scriptClass ? object->scriptClass->classKind : classKindPlain;
 }

@@ -12,6 +12,8 @@
 #include <cstdint>
 
 #include "core/atoms.h"
+#include "core/memory.h"
+#include "core/object_table.h"
 #include "core/shared_array.h"
 #include "core/vector.h"
 #include "script/value.h"
@@ -136,7 +138,12 @@ inline EventObject* eventObjectOf(ScriptObject* object) {
 }
 // The live script object behind a REFERENCE handle; null for 0, a destroyed
 // object or an engine object.
-ScriptObject* scriptObjectGet(uint32_t handle);
+inline ScriptObject* scriptObjectGet(uint32_t handle) {
+    void* object = objectTableGet(handle);
+    // Engine objects share the table; their blocks carry a kind word.
+    if (!object || memKind(object) != 0) return nullptr;
+    return static_cast<ScriptObject*>(object);
+}
 inline uint32_t scriptObjectHandle(const ScriptObject* object) { return object ? object->handle : 0; }
 // The kind of the object's class; plain without a class.
 int32_t objectClassKind(const ScriptObject* object);

@@ -88,13 +88,12 @@ inline TestObject* testObjectOf(uint32_t h) {
         if (o.base->handle == h && handleLive(h)) return &o;
     return nullptr;
 }
-inline BranchTable* testBranchTable(uint32_t h) {
+inline bool testCallTarget(uint32_t h, CallTarget* target) {
     TestObject* o = testObjectOf(h);
-    return o ? o->table : nullptr;
-}
-inline int32_t testLinkCount(uint32_t h) {
-    TestObject* o = testObjectOf(h);
-    return o ? int32_t(o->links.size()) : 0;
+    if (!o) return false;
+    target->table = o->table;
+    target->evalLinks = int32_t(o->links.size());
+    return true;
 }
 inline Atom testLinkName(uint32_t h, int32_t i) { return testObjectOf(h)->links[size_t(i)].name; }
 // Runs the linked eval with the call's arguments as its locals.
@@ -139,8 +138,7 @@ protected:
         compilerState.loggingOff = 0;
         registerTestBuiltins();
         builtinCalls.clear();
-        objectServices.branchTable = testBranchTable;
-        objectServices.evalLinkCount = testLinkCount;
+        objectServices.callTarget = testCallTarget;
         objectServices.evalLinkName = testLinkName;
         objectServices.evalLinkRun = testLinkRun;
         objectServices.nativeMethod = testNativeMethod;
