@@ -453,6 +453,31 @@ bool streamWriteAtoms(ChunkStream* stream, const Atom* atoms, int32_t n) {
     return true;
 }
 
+size_t streamTextAtomsSpan(const ChunkStream* stream, int32_t n, const uint8_t** bytes) {
+    if (!stream || stream->writer || !stream->headerRead || !stream->dictionary.empty() || n <= 0) return 0;
+    int32_t channel = stream->channelOfType[streamTypeChar];
+    const ChannelBuffer* b = stream->channels[channel];
+    if (!b || stream->channelOfType[streamTypeInt] != channel) return 0;
+    const uint8_t* start = b->bytes.data() + b->readPos;
+    size_t left = b->bytes.size() - size_t(b->readPos), at = 0;
+    for (int32_t i = 0; i < n; i++) {
+        if (left - at < 4) return 0;
+        size_t size = getU32(start + at);
+        at += 4;
+        if (left - at < size) return 0;
+        at += size;
+    }
+    *bytes = start;
+    return at;
+}
+
+void streamSkipFetched(ChunkStream* stream, size_t length) {
+    ChannelBuffer* b = stream->channels[stream->channelOfType[streamTypeChar]];
+    if (!b || length > b->bytes.size() - size_t(b->readPos)) return;
+    b->readPos += int32_t(length);
+    stream->bufferedBytes -= int64_t(length);
+}
+
 bool streamRead(ChunkStream* stream, int32_t type, void* destination, int32_t count) {
     if (count < 0 || (count > 0 && !destination)) return false;
     return readBytes(stream, type, destination, size_t(count));

@@ -112,6 +112,13 @@ bool streamReadBools(ChunkStream* stream, uint8_t* values, int32_t n);
 bool streamReadStrings(ChunkStream* stream, SharedString* texts, int32_t n);
 bool streamReadAtoms(ChunkStream* stream, Atom* atoms, int32_t n);
 
+// The stored bytes of the next n atoms when the stream keeps atoms as texts
+// (each its size, then its bytes, in one channel) and all of them lie in
+// the bytes fetched already: their start and length. 0 otherwise (nothing
+// moves). streamSkipFetched then passes over such bytes.
+size_t streamTextAtomsSpan(const ChunkStream* stream, int32_t n, const uint8_t** bytes);
+void streamSkipFetched(ChunkStream* stream, size_t length);
+
 // streamRead for readers of many small values (compiled modules, records):
 // a few bytes that the type's channel holds already are taken in line.
 inline bool streamReadSmall(ChunkStream* stream, int32_t type, void* destination, int32_t count) {

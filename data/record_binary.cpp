@@ -29,14 +29,18 @@ bool readAtomBatch(ChunkStream* stream, Atom* out, int32_t n) { return streamRea
 
 // ---- shared lists ----
 
-enum ListTag : uint8_t { listAtoms = 1, listInts, listFloats, listBytes };
+// Names read as texts are keyed by their stored bytes, so a repeated list
+// is known before any of its names is interned.
+enum ListTag : uint8_t { listAtoms = 1, listInts, listFloats, listBytes, listAtomTexts };
 
 // Lists of up to this many elements are looked up among those read before.
 constexpr int32_t kShareMostElements = 64;
 
 struct ListShare {
-    uint64_t hash;  // 0: a free slot
-    void* data;     // a block the table holds a share of
+    uint64_t hash;       // 0: a free slot
+    void* data;          // a block the table holds a share of
+    const uint8_t* key;  // the elements, or a copy of the stored bytes it was read from
+    uint32_t keySize;
     int32_t count;
     uint8_t tag;
 };
@@ -60,31 +64,54 @@ RecordListShares* recordSharesCreate() {
 
 void recordSharesFree(RecordListShares* shares) {
     if (!shares) return;
-    for (uint32_t i = 0; i <= shares->mask; i++)
-        if (shares->slots[i].hash && memRelease(shares->slots[i].data)) memFree(shares->slots[i].data);
+    for (uint32_t i = 0; i <= shares->mask; i++) {
+        ListShare& e = shares->slots[i];
+        if (!e.hash) continue;
+        if (e.key != e.data) memHeapFree(const_cast<uint8_t*>(e.key));
+        if (memRelease(e.data)) memFree(e.data);
+    }
     memHeapFree(shares->slots);
     memHeapFree(shares);
 }
 
 namespace {
 
-// Word by word: the lists are short and their elements whole words.
-uint64_t listHash(uint8_t tag, const void* bytes, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    uint64_t h = 0x9e3779b97f4a7c15ull * (uint64_t(size) << 8 | tag);
-    for (; size >= 8; p += 8, size -= 8) {
-        uint64_t w;
-        memcpy(&w, p, 8);
-        h = (h ^ w) * 0xff51afd7ed558ccdull;
-        h ^= h >> 32;
+uint64_t load64(const uint8_t* p) {
+    uint64_t w;
+    memcpy(&w, p, 8);
+    return w;
+}
+
+uint32_t load32(const uint8_t* p) {
+    uint32_t w;
+    memcpy(&w, p, 4);
+    return w;
+}
+
+// Word by word in two lanes: the keys are short and made of whole words.
+// The last bytes are taken as two words that may overlap; the size is in
+// the seed, so that loses nothing.
+uint64_t listHash(uint8_t tag, const uint8_t* p, size_t size) {
+    uint64_t a = 0x9e3779b97f4a7c15ull * (uint64_t(size) << 8 | tag), b = ~a;
+    for (; size > 16; p += 16, size -= 16) {
+        a = (a ^ load64(p)) * 0xff51afd7ed558ccdull;
+        b = (b ^ load64(p + 8)) * 0xc4ceb9fe1a85ec53ull;
+        a ^= a >> 32;
+        b ^= b >> 29;
     }
-    if (size > 0) {
-        uint64_t w = 0;
-        memcpy(&w, p, size);
-        h = (h ^ w) * 0xff51afd7ed558ccdull;
-        h ^= h >> 32;
+    uint64_t w0 = 0, w1 = 0;
+    if (size >= 8) {
+        w0 = load64(p);
+        w1 = load64(p + size - 8);
+    } else if (size >= 4) {
+        w0 = load32(p);
+        w1 = load32(p + size - 4);
+    } else if (size > 0) {
+        w0 = uint64_t(p[0]) | uint64_t(p[size / 2]) << 8 | uint64_t(p[size - 1]) << 16;
     }
-    h ^= h >> 29;
+    a = (a ^ w0) * 0xff51afd7ed558ccdull;
+    b = (b ^ w1) * 0xc4ceb9fe1a85ec53ull;
+    uint64_t h = a ^ (b >> 31) ^ (a >> 29);
     return h | 1;  // never the free mark
 }
 
@@ -103,24 +130,37 @@ void sharesGrow(RecordListShares* shares) {
     shares->mask = size - 1;
 }
 
-// A share of the table's list of these elements, or a fresh block of them
-// that the table then knows too.
-template <typename T>
-SharedArray<T> sharesTake(RecordListShares* shares, uint8_t tag, const T* elements, int32_t count) {
-    size_t size = size_t(count) * sizeof(T);
-    uint64_t hash = listHash(tag, elements, size);
+// The entry of the key, or the free slot where it goes.
+ListShare* sharesFind(RecordListShares* shares, uint8_t tag, const uint8_t* key, uint32_t size, uint64_t hash) {
     uint32_t at = uint32_t(hash) & shares->mask;
     for (; shares->slots[at].hash; at = (at + 1) & shares->mask) {
-        const ListShare& e = shares->slots[at];
-        if (e.hash == hash && e.tag == tag && e.count == count && memcmp(e.data, elements, size) == 0) {
-            memShare(e.data);
-            return SharedArray<T>{static_cast<T*>(e.data), count};
-        }
+        ListShare& e = shares->slots[at];
+        if (e.hash == hash && e.tag == tag && e.keySize == size && memcmp(e.key, key, size) == 0) return &e;
+    }
+    return &shares->slots[at];
+}
+
+// A share of the entry's list, or, for a free slot, a fresh block of the
+// elements that the entry then holds (with a copy of the stored bytes for
+// a key of its own).
+template <typename T>
+SharedArray<T> sharesTake(RecordListShares* shares, ListShare* slot, ListShare entry, const T* elements) {
+    if (slot->hash) {
+        memShare(slot->data);
+        return SharedArray<T>{static_cast<T*>(slot->data), slot->count};
     }
     SharedArray<T> fresh;
-    memcpy(static_cast<void*>(arrayGrow(fresh, count)), elements, size);
+    memcpy(static_cast<void*>(arrayGrow(fresh, entry.count)), elements, size_t(entry.count) * sizeof(T));
     memShare(fresh.data);
-    shares->slots[at] = ListShare{hash, fresh.data, count, tag};
+    entry.data = fresh.data;
+    if (!entry.key) {
+        entry.key = reinterpret_cast<const uint8_t*>(fresh.data);
+    } else {
+        auto* copy = static_cast<uint8_t*>(memHeapAlloc(entry.keySize));
+        memcpy(copy, entry.key, entry.keySize);
+        entry.key = copy;
+    }
+    *slot = entry;
     if (uint32_t(++shares->used) * 2 > shares->mask + 1) sharesGrow(shares);
     return fresh;
 }
@@ -128,15 +168,17 @@ SharedArray<T> sharesTake(RecordListShares* shares, uint8_t tag, const T* elemen
 // Reads count elements into a fresh array; the target takes it only whole.
 // Through a share table, a short list is read whole first and then shared.
 template <typename T, typename Read>
-bool readList(ChunkStream* stream, SharedArray<T>& target, Read read, RecordListShares* shares = nullptr,
-              uint8_t tag = 0) {
-    int32_t count;
-    if (!streamReadCount(stream, &count)) return false;
+bool readCounted(ChunkStream* stream, int32_t count, SharedArray<T>& target, Read read, RecordListShares* shares,
+                 uint8_t tag) {
     SharedArray<T> fresh;
     if (shares && count > 0 && count <= kShareMostElements) {
         T elements[kShareMostElements];
         if (!read(stream, elements, count)) return false;
-        fresh = sharesTake(shares, tag, elements, count);
+        auto* key = reinterpret_cast<const uint8_t*>(elements);
+        uint32_t size = uint32_t(count) * sizeof(T);
+        uint64_t hash = listHash(tag, key, size);
+        ListShare* slot = sharesFind(shares, tag, key, size, hash);
+        fresh = sharesTake(shares, slot, ListShare{hash, nullptr, nullptr, size, count, tag}, elements);
     }
     for (int32_t done = fresh.count; done < count;) {
         int32_t k = nextStep(done, count);
@@ -152,11 +194,42 @@ bool readList(ChunkStream* stream, SharedArray<T>& target, Read read, RecordList
     return true;
 }
 
+template <typename T, typename Read>
+bool readList(ChunkStream* stream, SharedArray<T>& target, Read read, RecordListShares* shares = nullptr,
+              uint8_t tag = 0) {
+    int32_t count;
+    return streamReadCount(stream, &count) && readCounted(stream, count, target, read, shares, tag);
+}
+
 template <typename T>
 bool readPlainList(ChunkStream* stream, SharedArray<T>& target, RecordListShares* shares = nullptr,
                    uint8_t tag = 0) {
     return readList(
         stream, target, [](ChunkStream* s, T* out, int32_t n) { return readRawBatch(s, out, n); }, shares, tag);
+}
+
+// Atoms through a share table: names stored as texts are matched by their
+// stored bytes when those are at hand, and interned only the first time.
+bool readSharedAtoms(ChunkStream* stream, SharedArray<Atom>& atoms, RecordListShares* shares) {
+    int32_t count;
+    if (!streamReadCount(stream, &count)) return false;
+    const uint8_t* stored = nullptr;
+    size_t span = count <= kShareMostElements ? streamTextAtomsSpan(stream, count, &stored) : 0;
+    if (span == 0 || span > UINT32_MAX) return readCounted(stream, count, atoms, readAtomBatch, shares, listAtoms);
+    uint64_t hash = listHash(listAtomTexts, stored, span);
+    ListShare* slot = sharesFind(shares, listAtomTexts, stored, uint32_t(span), hash);
+    Atom elements[kShareMostElements];
+    if (slot->hash) {
+        streamSkipFetched(stream, span);
+    } else {
+        // The stored bytes stay where they are while names are read from them.
+        if (!readAtomBatch(stream, elements, count)) return false;
+    }
+    SharedArray<Atom> fresh =
+        sharesTake(shares, slot, ListShare{hash, nullptr, stored, uint32_t(span), count, listAtomTexts}, elements);
+    arrayRelease(atoms);
+    atoms = fresh;
+    return true;
 }
 
 // ---- records ----
@@ -177,7 +250,7 @@ bool readArrayList(ChunkStream* stream, ArrayList<T>& list, RecordListShares* sh
 }
 
 bool readAtoms(ChunkStream* stream, SharedArray<Atom>& atoms, RecordListShares* shares) {
-    return readList(stream, atoms, readAtomBatch, shares, listAtoms);
+    return shares ? readSharedAtoms(stream, atoms, shares) : readList(stream, atoms, readAtomBatch);
 }
 
 bool indicesInRange(const SharedArray<int32_t>& indices, int32_t limit) {

@@ -129,14 +129,19 @@ TEST_F(RecordBinaryTest, EmptyRecordIsTenZeroCounts) {
     recordFree(empty);
 }
 
-// Records read through one share table hold their alike lists together.
-// Each way of editing a record, done to the middle one of three, leaves the
-// other two as they were read, and freeing them gives back every block.
+// Records read through one share table hold their alike lists together,
+// whether names are stored as texts, as dictionary indices or in channels
+// of their own. Each way of editing a record, done to the middle one of
+// three, leaves the other two as they were read, and freeing them gives
+// back every block.
 TEST_F(RecordBinaryTest, RecordsSharingListsStayApartWhenOneIsEdited) {
     DataRecord* original = recordFromText(kRecordText);
-    std::string path = writeStream("three", {}, [&](ChunkStream* s) {
+    auto writeThree = [&](ChunkStream* s) {
         return recordWriteBinary(s, original) && recordWriteBinary(s, original) && recordWriteBinary(s, original);
-    });
+    };
+    const std::vector<std::string> paths = {writeStream("texts", {}, writeThree),
+                                            writeStream("indices", {"dictionary"}, writeThree),
+                                            writeStream("channels", {"int", "char"}, writeThree)};
     auto atom = [](const char* name) { return atomIntern(name); };
     auto merge = [](DataRecord* r, int32_t mode, const char* text) {
         StringList lines = recordTextLines(text, int64_t(strlen(text)));
@@ -163,10 +168,10 @@ TEST_F(RecordBinaryTest, RecordsSharingListsStayApartWhenOneIsEdited) {
     };
     for (const char* name : {"Extra", "one", "two", "floor"}) atom(name);  // the atom table grows first
     int32_t blocks = memLiveBlockCount();
-    for (size_t e = 0; e < edits.size(); e++) {
+    for (size_t e = 0; e < edits.size() * paths.size(); e++) {
         SCOPED_TRACE(e);
         DataRecord* read[3];
-        ChunkStream* s = streamOpenPath(path.c_str());
+        ChunkStream* s = streamOpenPath(paths[e % paths.size()].c_str());
         RecordListShares* shares = recordSharesCreate();
         for (DataRecord*& r : read) {
             r = recordNew();
@@ -174,7 +179,7 @@ TEST_F(RecordBinaryTest, RecordsSharingListsStayApartWhenOneIsEdited) {
         }
         recordSharesFree(shares);
         streamClose(s);
-        edits[e](read[1]);
+        edits[e / paths.size()](read[1]);
         EXPECT_TRUE(lists(read[1]->rowFields) != lists(original->rowFields) ||
                     items(read[1]->rowTypes) != items(original->rowTypes) ||
                     lists(read[1]->fieldValues) != lists(original->fieldValues));
