@@ -223,23 +223,13 @@ bool fetchChunk(ChunkStream& s, int32_t channel) {
 }
 
 // Nothing is handed out unless all count bytes are there.
-// Copies few bytes without a library call: most reads are one value.
-void copySmall(void* destination, const uint8_t* from, size_t count) {
-    if (count > 16) {
-        std::memcpy(destination, from, count);
-        return;
-    }
-    auto* to = static_cast<uint8_t*>(destination);
-    for (size_t i = 0; i < count; ++i) to[i] = from[i];
-}
-
 bool readBytes(ChunkStream* s, int32_t type, void* destination, size_t count) {
     if (!s || s->writer || !validType(type)) return false;
     // The usual case first: the bytes are in the channel's buffer already
     // (a buffer exists only once the header has been read).
     if (ChannelBuffer* b = s->channels[s->channelOfType[type]]; b && b->bytes.size() - size_t(b->readPos) >= count) {
         if (count == 0) return true;
-        copySmall(destination, b->bytes.data() + b->readPos, count);
+        streamCopySmall(destination, b->bytes.data() + b->readPos, count);
         b->readPos += int32_t(count);
         s->bufferedBytes -= int64_t(count);
         return true;
@@ -250,7 +240,7 @@ bool readBytes(ChunkStream* s, int32_t type, void* destination, size_t count) {
         if (!fetchChunk(*s, channel)) return false;
     if (count == 0) return true;
     ChannelBuffer* b = s->channels[channel];
-    copySmall(destination, b->bytes.data() + b->readPos, count);
+    streamCopySmall(destination, b->bytes.data() + b->readPos, count);
     b->readPos += int32_t(count);
     s->bufferedBytes -= int64_t(count);
     return true;

@@ -8,6 +8,7 @@
 // Every failure is a false result. A corrupt or truncated stream is refused:
 // type bytes, atom indices, lengths and codec blocks are all checked.
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -119,15 +120,31 @@ bool streamReadAtoms(ChunkStream* stream, Atom* atoms, int32_t n);
 size_t streamTextAtomsSpan(const ChunkStream* stream, int32_t n, const uint8_t** bytes);
 void streamSkipFetched(ChunkStream* stream, size_t length);
 
+// Copies a few bytes; values of 1, 2, 4 and 8 bytes as one store each, so
+// that reading the value back right away takes it from that store.
+inline void streamCopySmall(void* destination, const uint8_t* from, size_t count) {
+    switch (count) {
+    case 1: std::memcpy(destination, from, 1); return;
+    case 2: std::memcpy(destination, from, 2); return;
+    case 4: std::memcpy(destination, from, 4); return;
+    case 8: std::memcpy(destination, from, 8); return;
+    default:
+        if (count > 16) {
+            std::memcpy(destination, from, count);
+            return;
+        }
+        auto* to = static_cast<uint8_t*>(destination);
+        for (size_t i = 0; i < count; ++i) to[i] = from[i];
+    }
+}
+
 // streamRead for readers of many small values (compiled modules, records):
 // a few bytes that the type's channel holds already are taken in line.
 inline bool streamReadSmall(ChunkStream* stream, int32_t type, void* destination, int32_t count) {
     if (stream && !stream->writer && type >= 0 && type < streamChannelCount && count > 0 && count <= 8) {
         ChannelBuffer* b = stream->channels[stream->channelOfType[type]];
         if (b && b->bytes.size() - size_t(b->readPos) >= size_t(count)) {
-            const uint8_t* from = b->bytes.data() + b->readPos;
-            auto* to = static_cast<uint8_t*>(destination);
-            for (int32_t i = 0; i < count; ++i) to[i] = from[i];
+            streamCopySmall(destination, b->bytes.data() + b->readPos, size_t(count));
             b->readPos += count;
             stream->bufferedBytes -= count;
             return true;

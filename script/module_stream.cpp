@@ -256,10 +256,11 @@ static bool childListRead(ModuleReader* reader, CodeNode** first) {
 
 bool codeNodeRead(ModuleReader* reader, CodeNode* node) {
     ChunkStream* s = reader->stream;
-    uint8_t head[3];
-    if (!streamReadSmall(s, streamTypeChar, head, 3)) return false;
-    node->flags = head[0];
-    node->word = uint16_t(head[1] | head[2] << 8);
+    // The flags and the word as values of their own sizes, each read back
+    // from the store that copied it.
+    uint16_t word;
+    if (!readByte(s, &node->flags) || !streamReadSmall(s, streamTypeChar, &word, 2)) return false;
+    node->word = word;
     if (!wordInRange(node)) return false;
     if (hasSlot(node->kind) && (!readInt(s, &node->slot) || node->slot < 0 || node->slot >= reader->localLimit))
         return false;
