@@ -21,6 +21,18 @@ inline bool intPathEval(CodeNode* node, ExecFrame* frame, int32_t* out) {
     return r.ok;
 }
 
+// An operator's own handler tries its path first. A path that fails there is
+// dropped: the operands are not integers at that site, and trying again on
+// every evaluation would only cost time; the node then always runs its
+// handler, as nodes without a path do.
+inline bool intPathTry(CodeNode* node, ExecFrame* frame, int32_t* out) {
+    if (!node->intPath) return false;
+    IntPathResult r = node->intPath(frame, node);
+    if (!r.ok) node->intPath = nullptr;
+    *out = r.value;
+    return r.ok;
+}
+
 // The element an INTEGERS subscript with an integer path addresses, for a
 // write in place, and the INTEGERS value; null when the path fails or the
 // position is out of range.

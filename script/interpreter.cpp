@@ -187,11 +187,26 @@ Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node) {
     return out;
 }
 
-[[gnu::noinline]] static Value* assignLocalValue(Value* out, ExecFrame* frame, CodeNode* node) {
-    Value target = frame->locals.data[node->childA->slot];
+[[gnu::always_inline]] static inline Value* assignLocalValue(Value* out, ExecFrame* frame, CodeNode* node,
+                                                              Value target) {
     Value sb;
     Value source = *nodeEval(node->childB, &sb, frame);
     assignInto(target, source);
+    *out = target;
+    return out;
+}
+
+[[gnu::noinline]] static Value* assignLocalOther(Value* out, ExecFrame* frame, CodeNode* node, Value target) {
+    return assignLocalValue(out, frame, node, target);
+}
+
+// A FLOAT reads the right operand as a float, which runs no script, and its
+// own cell after the operand, as the operator does.
+[[gnu::noinline]] static Value* stepFloatLocal(Value* out, ExecFrame* frame, CodeNode* step, Value target) {
+    Value sb;
+    float r = valueAsFloat(*nodeEval(step->childB, &sb, frame));
+    float* cell = valueFloatCell(target);
+    *cell = step->word == opIdAdd ? *cell + r : *cell - r;
     *out = target;
     return out;
 }
@@ -209,7 +224,7 @@ Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
             return out;
         }
     }
-    return assignLocalValue(out, frame, node);
+    return assignLocalValue(out, frame, node, target);
 }
 
 Value* nodeAssignLocalStep(Value* out, ExecFrame* frame, CodeNode* node) {
@@ -228,7 +243,10 @@ Value* nodeAssignLocalStep(Value* out, ExecFrame* frame, CodeNode* node) {
             return out;
         }
     }
-    return assignLocalValue(out, frame, node);
+    if (target.type == typeFloat && target.payload && step->childA->slot == slot &&
+        step->handler == operatorHandlers[step->word])
+        return stepFloatLocal(out, frame, step, target);
+    return assignLocalOther(out, frame, node, target);
 }
 
 static void pinInTemporaries(Value array);

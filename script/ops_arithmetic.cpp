@@ -135,7 +135,7 @@ Value elementWise(Value a, Value b) {
 template <ArithOp op, bool compound>
 Value* arithmetic(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t n;
-    if (!compound && intPathEval(node, frame, &n)) {
+    if (!compound && intPathTry(node, frame, &n)) {
         *out = tempInteger(n);
         return out;
     }

@@ -132,7 +132,7 @@ bool compareScalars(Value a, Value b) {
 template <CompareOp op>
 Value* compare(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t n;
-    if (intPathEval(node, frame, &n)) {
+    if (intPathTry(node, frame, &n)) {
         *out = tempInteger(n);
         return out;
     }

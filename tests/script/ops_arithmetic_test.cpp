@@ -181,6 +181,30 @@ TEST_F(OpsArithmeticTest, DivisionByAConstantFollowsTheIntegerRules) {
     }
 }
 
+// One operator node met with floats and then with integers gives each its
+// own type's result.
+TEST_F(OpsArithmeticTest, OperandTypesMayChangeBetweenRuns) {
+    ExprRunner run;
+    CodeNode* sum = keep(binary(opIdAdd, local(0), local(1)));
+    CodeNode* below = keep(binary(opIdLess, local(0), local(1)));
+    const struct {
+        Make left, right;
+        const char* sum;
+        const char* below;
+    } cases[] = {
+        {mFloat(1.5f), mFloat(2), "f3.5", "1"},
+        {mInt(INT_MAX), mInt(1), "-2147483648", "0"},
+        {mInt(2), mFloat(2.5f), "4", "0"},
+        {mInt(-3), mInt(-2), "-5", "1"},
+    };
+    for (const auto& c : cases) {
+        run.frame.locals.data[0] = c.left();
+        run.frame.locals.data[1] = c.right();
+        EXPECT_EQ(renderValue(run.eval(sum)), c.sum);
+        EXPECT_EQ(renderValue(run.eval(below)), c.below);
+    }
+}
+
 // A constant's cell written through an alias divides by its new value.
 TEST_F(OpsArithmeticTest, DivisionFollowsAConstantWrittenInPlace) {
     ExprRunner run;
