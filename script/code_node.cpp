@@ -117,6 +117,8 @@ void codeNodePoolClose(CodeNodePool* pool) {
     if (slab->live == 0) slabFree(slab);
 }
 
+int32_t codeNodeSlabCount() { return codeNodeSlabs.count; }
+
 // One node's memory back: to the heap, or to its slab, which goes back to
 // the heap with its last node. A freed pooled node is poisoned for the
 // address checker, as a freed heap block is.

@@ -117,6 +117,8 @@ struct CodeNodePool {
 CodeNode* codeNodeNewPooled(CodeNodePool* pool, uint8_t kind);
 // Ends the pool's handing out; the nodes stay until they are freed.
 void codeNodePoolClose(CodeNodePool* pool);
+// Slabs not given back yet (for leak checks in tests).
+int32_t codeNodeSlabCount();
 // Binds the handler by kind, operator id and operands; for calls also stores
 // the argument count. Anything out of range binds to nodeNone.
 void codeNodeBind(CodeNode* node);

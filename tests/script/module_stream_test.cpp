@@ -396,6 +396,51 @@ struct Raw {
     }
 };
 
+// A section's nodes come from slabs, and each slab goes back to the heap
+// with the last module holding nodes in it, whatever order the modules are
+// freed in; a refused section gives back its slabs at once.
+TEST_F(ModuleStreamTest, ASectionsNodesGoBackWithItsModules) {
+    ScriptModule* original = own(sampleModule());
+    std::string path = write("ten", [&](ChunkStream* s) {
+        int32_t n = 10;
+        bool ok = streamWriteInts(s, &n, 1);
+        for (int32_t i = 0; i < n; i++) ok = ok && moduleWrite(s, original);
+        return ok;
+    });
+    auto read = [&](const std::string& file, ScriptModule** batch) {
+        ChunkStream* s = streamOpenPath(file.c_str());
+        ModuleReader reader;
+        moduleReaderInit(&reader, s, atomIntern("MAIN"));
+        bool ok = modulesReadSection(&reader, batch);
+        moduleReaderRelease(&reader);
+        streamClose(s);
+        return ok;
+    };
+    ASSERT_EQ(codeNodeSlabCount(), 0);
+    const std::vector<std::vector<int>> freeOrders = {
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, {0, 2, 4, 6, 8, 1, 3, 5, 7, 9}};
+    for (const std::vector<int>& order : freeOrders) {
+        SCOPED_TRACE(order[1]);
+        ScriptModule* batch = nullptr;
+        ASSERT_TRUE(read(path, &batch));
+        std::vector<ScriptModule*> modules;
+        for (ScriptModule* m = batch; m; m = m->next) modules.push_back(m);
+        ASSERT_EQ(modules.size(), 10u);
+        EXPECT_GT(codeNodeSlabCount(), 1);  // more nodes than the first slab holds
+        for (int i : order) {
+            modules[size_t(i)]->next = nullptr;
+            moduleFree(modules[size_t(i)]);
+        }
+        EXPECT_EQ(codeNodeSlabCount(), 0);
+    }
+    std::string bytes = hostRead(path);
+    std::string cut = folder / "cut";
+    hostWrite(cut, bytes.substr(0, bytes.size() * 3 / 4));
+    ScriptModule* batch = nullptr;
+    EXPECT_FALSE(read(cut, &batch));
+    EXPECT_EQ(codeNodeSlabCount(), 0);
+}
+
 TEST_F(ModuleStreamTest, DamagedSectionsAreRefusedAndInstallNothing) {
     struct Case {
         const char* name;
