@@ -196,10 +196,6 @@ Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node) {
     return out;
 }
 
-[[gnu::noinline]] static Value* assignLocalOther(Value* out, ExecFrame* frame, CodeNode* node, Value target) {
-    return assignLocalValue(out, frame, node, target);
-}
-
 // A FLOAT reads the right operand as a float, which runs no script, and its
 // own cell after the operand, as the operator does.
 [[gnu::noinline]] static Value* stepFloatLocal(Value* out, ExecFrame* frame, CodeNode* step, Value target) {
@@ -227,26 +223,36 @@ Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
     return assignLocalValue(out, frame, node, target);
 }
 
-Value* nodeAssignLocalStep(Value* out, ExecFrame* frame, CodeNode* node) {
+// The other forms of a step on a local whose slot is checked: a FLOAT in
+// place, anything else as any assignment.
+[[gnu::noinline]] static Value* stepLocalOther(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t slot = node->childA->slot;
-    if (slot < 0 || slot >= frame->locals.count) return setNone(out);
     Value target = frame->locals.data[slot];
     CodeNode* step = node->childB;
-    IntPathHandler path = step->childB->intPath;
-    // The operator's own path reads the same local first: both are pure.
-    if (target.type == typeInteger && target.payload && step->intPath && path && step->childA->slot == slot) {
-        IntPathResult r = path(frame, step->childB);
-        if (r.ok) {
-            int32_t* cell = valueIntegerCell(target);
-            *cell = step->word == opIdAdd ? intAdd(*cell, r.value) : intSub(*cell, r.value);
-            *out = target;
-            return out;
-        }
-    }
     if (target.type == typeFloat && target.payload && step->childA->slot == slot &&
         step->handler == operatorHandlers[step->word])
         return stepFloatLocal(out, frame, step, target);
-    return assignLocalOther(out, frame, node, target);
+    return assignLocalValue(out, frame, node, target);
+}
+
+Value* nodeAssignLocalStep(Value* out, ExecFrame* frame, CodeNode* node) {
+    int32_t slot = node->childA->slot;
+    if (slot < 0 || slot >= frame->locals.count) return setNone(out);
+    const Value& target = frame->locals.data[slot];
+    CodeNode* step = node->childB;
+    CodeNode* operand = step->childB;
+    // The operator's own path would read the same local first: both are pure,
+    // so a path that fails has changed nothing.
+    if (target.type == typeInteger && target.payload && operand->intPath && step->childA->slot == slot) {
+        int32_t* cell = valueIntegerCell(target);
+        IntPathResult r = operand->intPath(frame, operand);
+        if (r.ok) {
+            *cell = step->word == opIdAdd ? intAdd(*cell, r.value) : intSub(*cell, r.value);
+            *out = Value{typeInteger, cell};
+            return out;
+        }
+    }
+    return stepLocalOther(out, frame, node);
 }
 
 static void pinInTemporaries(Value array);
@@ -328,6 +334,22 @@ Value* nodeIf(Value* out, ExecFrame* frame, CodeNode* node) {
     return setNone(out);
 }
 
+// After a statement of a loop body stopped the frame: false leaves the
+// loop, true ends the iteration, and none of the three goes on with the list.
+enum class LoopStop { leave, next, none };
+static LoopStop loopStopTake(ExecFrame* frame) {
+    if (frame->flagReturn) return LoopStop::leave;
+    if (frame->flagBreak) {
+        frame->flagBreak = 0;
+        return LoopStop::leave;
+    }
+    if (frame->flagContinue) {
+        frame->flagContinue = 0;
+        return LoopStop::next;
+    }
+    return LoopStop::none;
+}
+
 bool statementListRun(CodeNode* first, ExecFrame* frame) {
     Value scratch;
     for (CodeNode* s = first; s; s = s->next) {
@@ -335,26 +357,37 @@ bool statementListRun(CodeNode* first, ExecFrame* frame) {
         if (s->kind == nodeKindContinue) return true;
         s->handler(&scratch, frame, s);
         if (!frameStopped(frame)) continue;
-        if (frame->flagReturn) return false;
-        if (frame->flagBreak) {
-            frame->flagBreak = 0;
-            return false;
-        }
-        if (frame->flagContinue) {
-            frame->flagContinue = 0;
-            return true;
-        }
+        LoopStop stop = loopStopTake(frame);
+        if (stop != LoopStop::none) return stop == LoopStop::next;
     }
     return true;
 }
 
+// A body of one statement, neither break nor continue: statementListRun
+// without the walk.
+static bool statementRunOne(CodeNode* s, ExecFrame* frame) {
+    Value scratch;
+    s->handler(&scratch, frame, s);
+    return !frameStopped(frame) || loopStopTake(frame) != LoopStop::leave;
+}
+
+static bool bodyIsOneStatement(const CodeNode* body) {
+    return body && !body->next && body->kind != nodeKindBreak && body->kind != nodeKindContinue;
+}
+
+// Each iteration starts where the previous one was rewound to, so the
+// position is taken again only after a reset made it stale.
 Value* nodeWhile(Value* out, ExecFrame* frame, CodeNode* node) {
+    TempPosition at = tempPosition();
+    bool one = bodyIsOneStatement(node->childA);
     for (;;) {
-        TempPosition at = tempPosition();
         bool go = !node->link || evalTruth(node->link, frame);
-        if (go) go = statementListRun(node->childA, frame);
+        if (go) go = one ? statementRunOne(node->childA, frame) : statementListRun(node->childA, frame);
         if (go && node->childB) go = evalTruth(node->childB, frame);
-        tempRewindTo(at);
+        if (at.epoch == transientEpoch)
+            tempRewindTo(at);
+        else
+            at = tempPosition();
         if (!go) break;
     }
     return setNone(out);
@@ -375,9 +408,10 @@ static bool forStep(ExecFrame* frame, CodeNode* node, Value variable, Value elem
 static void forCountedInteger(ExecFrame* frame, CodeNode* body, int32_t* cell, int32_t counter, int64_t count,
                               int32_t step) {
     TempPosition at = tempPosition();
+    bool one = bodyIsOneStatement(body);
     for (int64_t i = count; i > 0; i--) {
         *cell = counter;
-        bool go = statementListRun(body, frame);
+        bool go = one ? statementRunOne(body, frame) : statementListRun(body, frame);
         if (at.epoch == transientEpoch) {
             poolRewindTo(scriptTemporaries.scalarPool, at.scalar);
             poolRewindTo(scriptTemporaries.arrayPool, at.array);

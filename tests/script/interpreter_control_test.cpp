@@ -172,4 +172,43 @@ TEST_F(InterpreterControlTest, LoopsRewindTheTemporariesEveryIteration) {
     EXPECT_EQ(ticks, 1000);
 }
 
+// A body that resets the temporaries halfway (as the frame's reset does)
+// leaves its loop rewinding from then on, while and for alike.
+int32_t usedAfterReset;
+Value* resetAt500(Value* out, ExecFrame*, CodeNode*) {
+    if (ticks == 500) {
+        tempReset();
+        usedAfterReset = scriptTemporaries.scalarPool->current->used;
+    }
+    *out = tempInteger(ticks);
+    return out;
+}
+
+TEST_F(InterpreterControlTest, LoopsRewindAfterAResetInTheirBody) {
+    auto resetNode = [] {
+        CodeNode* n = codeNodeNew(nodeKindConstant);
+        n->handler = resetAt500;
+        return n;
+    };
+    CodeNode* loops[] = {
+        keep(intLocalLoop(forModeRange, chain({cInt(1), cInt(1000)}), chain({tick(tickNext), resetNode()}))),
+        keep(whileNode(tick(tickBelow, 1000), chain({tick(tickNext), resetNode()}), nullptr)),
+    };
+    for (CodeNode* body : loops) {
+        ticks = 0;
+        usedAfterReset = -1;
+        ExecFrame frame{};
+        CallRecord record{};
+        frame.record = &record;
+        ASSERT_TRUE(branchFrameEnter(&frame));
+        frame.locals = *tempValueArray(2);
+        branchBodyRun(&frame, body);
+        EXPECT_EQ(ticks, 1000);
+        ASSERT_GE(usedAfterReset, 0);
+        EXPECT_LE(scriptTemporaries.scalarPool->current->used, usedAfterReset + 64);
+        branchFrameLeave(&frame);
+        tempReset();
+    }
+}
+
 }  // namespace
