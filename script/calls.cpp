@@ -190,7 +190,7 @@ Value* slotsTakeNewChunk(int32_t n, SlotMark* mark) {
 }
 
 // n slots, not cleared; the mark gives them back.
-inline Value* slotsTake(int32_t n, SlotMark* mark) {
+[[gnu::always_inline]] inline Value* slotsTake(int32_t n, SlotMark* mark) {
     SlotChunk* c = runSlots.current;
     if (!c || n > c->capacity - c->used) return slotsTakeNewChunk(n, mark);
     *mark = SlotMark{c, c->used};
@@ -217,7 +217,7 @@ static void bindDefault(Value local, Value fallback) {
 
 // Parameter j from argument j in the general case: untyped, typed with
 // a conversion or a default, or past the arguments or the types.
-__attribute__((noinline)) static Value bindArg(const Branch* branch, const CallRecord* record, int32_t j) {
+[[gnu::noinline]] static Value bindArg(const Branch* branch, const CallRecord* record, int32_t j) {
     const Value* args = record->args.data;
     Value arg = args && j < record->args.count ? args[j] : valueNone;
     uint32_t type = j < branch->paramTypes.count ? uint32_t(branch->paramTypes.data[j]) : 0;
@@ -240,7 +240,7 @@ __attribute__((noinline)) static Value bindArg(const Branch* branch, const CallR
 // The first n locals from the record's arguments, one per parameter. The
 // common cases, an untyped parameter or a number of the parameter's type,
 // are bound here; bindArg does the rest.
-static inline void bindArgs(const Branch* branch, const CallRecord* record, Value* locals, int32_t n) {
+[[gnu::always_inline]] static inline void bindArgs(const Branch* branch, const CallRecord* record, Value* locals, int32_t n) {
     const Value* args = record->args.data;
     int32_t common = args ? record->args.count : 0;
     if (common > n) common = n;
@@ -263,8 +263,10 @@ static inline void bindArgs(const Branch* branch, const CallRecord* record, Valu
     for (; j < n; j++) locals[j] = bindArg(branch, record, j);
 }
 
-// The body of branchRun, inlined into the dispatch of calls by name.
-static inline void branchRunInline(Branch* branch, CallRecord* record) {
+// The body of branchRun, inlined into the dispatch of calls by name: a call
+// then costs one native frame for the dispatch and the run together. The
+// record is filled and its target live.
+[[gnu::always_inline]] static inline void branchRunInline(Branch* branch, CallRecord* record) {
     ExecFrame frame;
     frame.flagReturn = frame.flagBreak = frame.flagContinue = frame.flagResultKept = 0;
     frame.self = record->target;
