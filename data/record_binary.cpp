@@ -130,12 +130,19 @@ void sharesGrow(RecordListShares* shares) {
     shares->mask = size - 1;
 }
 
+// Keys of up to 16 bytes compare as two words that may overlap.
+bool keysEqual(const uint8_t* a, const uint8_t* b, uint32_t size) {
+    if (size >= 8 && size <= 16) return load64(a) == load64(b) && load64(a + size - 8) == load64(b + size - 8);
+    if (size >= 4 && size < 8) return load32(a) == load32(b) && load32(a + size - 4) == load32(b + size - 4);
+    return memcmp(a, b, size) == 0;
+}
+
 // The entry of the key, or the free slot where it goes.
 ListShare* sharesFind(RecordListShares* shares, uint8_t tag, const uint8_t* key, uint32_t size, uint64_t hash) {
     uint32_t at = uint32_t(hash) & shares->mask;
     for (; shares->slots[at].hash; at = (at + 1) & shares->mask) {
         ListShare& e = shares->slots[at];
-        if (e.hash == hash && e.tag == tag && e.keySize == size && memcmp(e.key, key, size) == 0) return &e;
+        if (e.hash == hash && e.tag == tag && e.keySize == size && keysEqual(e.key, key, size)) return &e;
     }
     return &shares->slots[at];
 }
