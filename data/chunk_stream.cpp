@@ -443,26 +443,47 @@ bool streamWriteAtoms(ChunkStream* stream, const Atom* atoms, int32_t n) {
     return true;
 }
 
-size_t streamTextAtomsSpan(const ChunkStream* stream, int32_t n, const uint8_t** bytes) {
-    if (!stream || stream->writer || !stream->headerRead || !stream->dictionary.empty() || n <= 0) return 0;
-    int32_t channel = stream->channelOfType[streamTypeChar];
-    const ChannelBuffer* b = stream->channels[channel];
-    if (!b || stream->channelOfType[streamTypeInt] != channel) return 0;
+namespace {
+
+// The fetched bytes of the channel that holds both types, or null.
+const ChannelBuffer* sharedChannel(const ChunkStream* stream, int32_t type, int32_t other) {
+    if (!stream || stream->writer || !stream->headerRead) return nullptr;
+    int32_t channel = stream->channelOfType[type];
+    return stream->channelOfType[other] == channel ? stream->channels[channel] : nullptr;
+}
+
+// Walks n pieces, each a count then count * width bytes; the length, or 0
+// when they pass the fetched bytes.
+size_t spanOfPieces(const ChannelBuffer* b, int32_t n, size_t width, const uint8_t** bytes) {
     const uint8_t* start = b->bytes.data() + b->readPos;
     size_t left = b->bytes.size() - size_t(b->readPos), at = 0;
     for (int32_t i = 0; i < n; i++) {
         if (left - at < 4) return 0;
-        size_t size = getU32(start + at);
+        uint64_t size = uint64_t(getU32(start + at)) * width;
         at += 4;
         if (left - at < size) return 0;
-        at += size;
+        at += size_t(size);
     }
     *bytes = start;
     return at;
 }
 
+}  // namespace
+
+size_t streamTextAtomsSpan(const ChunkStream* stream, int32_t n, const uint8_t** bytes) {
+    const ChannelBuffer* b = sharedChannel(stream, streamTypeChar, streamTypeInt);
+    if (!b || n <= 0 || !stream->dictionary.empty()) return 0;
+    return spanOfPieces(b, n, 1, bytes);
+}
+
+size_t streamListsSpan(const ChunkStream* stream, int32_t n, int32_t type, size_t width, const uint8_t** bytes) {
+    const ChannelBuffer* b = validType(type) ? sharedChannel(stream, type, streamTypeInt) : nullptr;
+    if (!b || n <= 0) return 0;
+    return spanOfPieces(b, n, width, bytes);
+}
+
 void streamSkipFetched(ChunkStream* stream, size_t length) {
-    ChannelBuffer* b = stream->channels[stream->channelOfType[streamTypeChar]];
+    ChannelBuffer* b = stream->channels[stream->channelOfType[streamTypeInt]];
     if (!b || length > b->bytes.size() - size_t(b->readPos)) return;
     b->readPos += int32_t(length);
     stream->bufferedBytes -= int64_t(length);

@@ -118,6 +118,10 @@ bool streamReadAtoms(ChunkStream* stream, Atom* atoms, int32_t n);
 // the bytes fetched already: their start and length. 0 otherwise (nothing
 // moves). streamSkipFetched then passes over such bytes.
 size_t streamTextAtomsSpan(const ChunkStream* stream, int32_t n, const uint8_t** bytes);
+// The same for the next n lists of elements of the type, each its count (an
+// int), then count elements of width bytes.
+size_t streamListsSpan(const ChunkStream* stream, int32_t n, int32_t type, size_t width, const uint8_t** bytes);
+// Passes over length fetched bytes of the int channel, where such spans lie.
 void streamSkipFetched(ChunkStream* stream, size_t length);
 
 // Copies a few bytes; values of 1, 2, 4 and 8 bytes as one store each, so

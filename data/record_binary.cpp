@@ -32,13 +32,16 @@ bool readAtomBatch(ChunkStream* stream, Atom* out, int32_t n) { return streamRea
 // Names read as texts are keyed by their stored bytes, so a repeated list
 // is known before any of its names is interned.
 enum ListTag : uint8_t { listAtoms = 1, listInts, listFloats, listBytes, listAtomTexts };
+// Marks a whole list of lists (a record's row or field lists), keyed by its
+// stored bytes; its entry holds a share of each list.
+constexpr uint8_t listOfLists = 0x80;
 
 // Lists of up to this many elements are looked up among those read before.
 constexpr int32_t kShareMostElements = 64;
 
 struct ListShare {
     uint64_t hash;       // 0: a free slot
-    void* data;          // a block the table holds a share of
+    void* data;          // a block the table holds a share of; for a list of lists, count records holding one each
     const uint8_t* key;  // the elements, or a copy of the stored bytes it was read from
     uint32_t keySize;
     int32_t count;
@@ -62,13 +65,25 @@ RecordListShares* recordSharesCreate() {
     return shares;
 }
 
+template <typename T>
+static void releaseLists(SharedArray<T>* lists, int32_t count) {
+    for (int32_t i = 0; i < count; i++) arrayRelease(lists[i]);
+    memHeapFree(lists);
+}
+
 void recordSharesFree(RecordListShares* shares) {
     if (!shares) return;
     for (uint32_t i = 0; i <= shares->mask; i++) {
         ListShare& e = shares->slots[i];
         if (!e.hash) continue;
         if (e.key != e.data) memHeapFree(const_cast<uint8_t*>(e.key));
-        if (memRelease(e.data)) memFree(e.data);
+        if (e.tag == (listBytes | listOfLists)) {
+            releaseLists(static_cast<SharedArray<uint8_t>*>(e.data), e.count);
+        } else if (e.tag & listOfLists) {
+            releaseLists(static_cast<SharedArray<int32_t>*>(e.data), e.count);
+        } else if (memRelease(e.data)) {
+            memFree(e.data);
+        }
     }
     memHeapFree(shares->slots);
     memHeapFree(shares);
@@ -250,9 +265,42 @@ bool writeArrayList(ChunkStream* stream, const ArrayList<T>& list, int32_t count
 }
 
 template <typename T>
-bool readArrayList(ChunkStream* stream, ArrayList<T>& list, RecordListShares* shares, uint8_t tag) {
+bool readEachList(ChunkStream* stream, ArrayList<T>& list, RecordListShares* shares, uint8_t tag) {
     for (int32_t i = 0; i < list.count; i++)
         if (!readPlainList(stream, list.items[i], shares, tag)) return false;
+    return true;
+}
+
+// The lists through a share table: when their stored bytes are at hand and
+// match a list of lists read before, each list is a share of that one's.
+template <typename T>
+bool readArrayList(ChunkStream* stream, ArrayList<T>& list, RecordListShares* shares, uint8_t tag) {
+    const uint8_t* stored = nullptr;
+    int32_t type = sizeof(T) == 1 ? streamTypeChar : streamTypeInt;
+    size_t span = shares ? streamListsSpan(stream, list.count, type, sizeof(T), &stored) : 0;
+    if (span == 0 || span > UINT32_MAX) return readEachList(stream, list, shares, tag);
+    uint8_t listsTag = tag | listOfLists;
+    uint64_t hash = listHash(listsTag, stored, span);
+    ListShare* slot = sharesFind(shares, listsTag, stored, uint32_t(span), hash);
+    if (slot->hash) {
+        const auto* lists = static_cast<const SharedArray<T>*>(slot->data);
+        for (int32_t i = 0; i < list.count; i++) arrayShareAssign(list.items[i], lists[i]);
+        streamSkipFetched(stream, span);
+        return true;
+    }
+    // The key is copied first: the reads below move through its bytes.
+    auto* key = static_cast<uint8_t*>(memHeapAlloc(span));
+    memcpy(key, stored, span);
+    if (!readEachList(stream, list, shares, tag)) {
+        memHeapFree(key);
+        return false;
+    }
+    auto* lists = static_cast<SharedArray<T>*>(memHeapAlloc(size_t(list.count) * sizeof(SharedArray<T>)));
+    for (int32_t i = 0; i < list.count; i++) arrayShareInit(lists[i], list.items[i]);
+    // The lists read may have grown the table: the slot is found again.
+    slot = sharesFind(shares, listsTag, key, uint32_t(span), hash);
+    *slot = ListShare{hash, lists, key, uint32_t(span), list.count, listsTag};
+    if (uint32_t(++shares->used) * 2 > shares->mask + 1) sharesGrow(shares);
     return true;
 }
 
