@@ -51,6 +51,35 @@ void scanSectionStart(ScanRecord* scan, Brush* brush) {
     spanContextSetXStep(context, scan->leftStep);
 }
 
+// A chain of one leaf that only draws colour, whose one stepped source (if
+// any) is a plain bounds row: each row is the leaf's span and two pointer
+// steps, so the rows run without the general per-row walk.
+static bool leafOverRows(const Brush* brush, const SpanContext* context) {
+    const PixelOp* root = brush->chain;
+    if (root->childA || root->childB || context->modeBits != modeColour) return false;
+    const SpanSource* rows = brush->activeSources;
+    if (!rows) return true;
+    constexpr uint32_t kinds = sourceBoundsFlag | sourcePatternFlag | sourceInterpolatedFlag;
+    return rows == root->source && !rows->nextActive && (rows->flags & kinds) == sourceBoundsFlag;
+}
+
+static void runLeafRows(const Brush* brush, SpanContext* context, int32_t y0, int32_t y1, int32_t n) {
+    PixelOp* root = brush->chain;
+    SpanSource* source = root->source;
+    PixelOp* saved = source ? source->currentOp : nullptr;
+    if (source) source->currentOp = root;
+    bool stepsRows = brush->activeSources != nullptr;
+    SpanFunction span = root->span;
+    for (int32_t y = y0; y < y1; y += context->yStep) {
+        span(context, source, n);
+        if (stepsRows) source->pixels = pixelStep(source->pixels, source->rowAdvance);
+        context->y += context->yStep;
+        context->x += context->xStep;
+        context->destination = pixelStep(context->destination, context->destinationRowAdvance);
+    }
+    if (source) source->currentOp = saved;
+}
+
 void brushDrawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t c0, int32_t c1, int32_t c2) {
     Brush* brush = brushCurrent();
     brushPrepare(brush);
@@ -91,6 +120,10 @@ void brushDrawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t c0, i
     scanSectionStart(&scan, brush);
 
     int32_t n = r.x1 - r.x0;
+    if (leafOverRows(brush, context)) {
+        runLeafRows(brush, context, r.y0, r.y1, n);
+        return;
+    }
     for (int32_t y = r.y0; y < r.y1; y += context->yStep) {
         brushRunSpan(brush, n);
         for (SpanSource* s = brush->activeSources; s; s = s->nextActive) spanSourceNextRow(s, false);

@@ -224,16 +224,17 @@ void spanBlendLoop(SpanContext* ctx, Reader& reader, int32_t n) {
     }
 }
 
-// Per channel min(s + ((d * (256 - s.A)) >> 8), 255) on four pixels: the
-// channels widened to 16 bits (255 * 256 fits), scaled by each pixel's
-// 256 - s.A, narrowed and added with unsigned saturation.
+// Per channel min(s + ((d * (256 - s.A)) >> 8), 255) on four pixels: each
+// channel d goes to the high byte of a 16-bit lane, so the high half of its
+// product with 256 - s.A is (d * (256 - s.A)) >> 8 already; narrowed and
+// added with unsigned saturation.
 inline __m128i wideAlpha(__m128i s, __m128i d) {
     const __m128i zero = _mm_setzero_si128();
     __m128i a = _mm_sub_epi32(_mm_set1_epi32(256), _mm_srli_epi32(s, 24));
     a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
-    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a, a));
-    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a, a));
-    return _mm_adds_epu8(s, _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+    __m128i lo = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, d), _mm_unpacklo_epi32(a, a));
+    __m128i hi = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, d), _mm_unpackhi_epi32(a, a));
+    return _mm_adds_epu8(s, _mm_packus_epi16(lo, hi));
 }
 
 // Per channel ((s + 1) * d) >> 8 on four pixels, in 16-bit lanes (256 * 255
