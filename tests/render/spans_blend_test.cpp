@@ -252,6 +252,25 @@ TEST(BlendSpans, OverlappingRowBlendsPixelByPixel) {
     }
 }
 
+// A row blended onto itself one word to the left reads each word before the
+// pixel over it is written, whatever the span's length.
+TEST(BlendSpans, RowBlendedOneWordLeftReadsWordsBeforeWritingThem) {
+    for (int mode : {1, 2, 5}) {
+        for (int32_t n = 1; n <= 40; n++) {
+            std::vector<uint32_t> row(size_t(n) + 1), want(size_t(n) + 1);
+            for (int32_t i = 0; i <= n; i++) row[i] = 0x80000000u | 0x00010203u * uint32_t(i + 1);
+            want = row;
+            for (int32_t i = 0; i < n; i++) want[i] = blendByRule(mode, row[i + 1], row[i], 0, 0);
+            SpanSource src{};
+            src.pixels = row.data() + 1;
+            SpanContext ctx{};
+            ctx.destination = row.data();
+            spanTableScanline[mode](&ctx, &src, n);
+            ASSERT_EQ(row, want) << "blend " << mode << ", " << n << " pixels";
+        }
+    }
+}
+
 // A texture drawn into itself one texel to the right: each texel is read
 // after the pixel before it was written, as one pixel at a time does.
 TEST(BlendSpans, TextureDrawnOntoItselfReadsPixelByPixel) {
