@@ -482,8 +482,25 @@ size_t streamListsSpan(const ChunkStream* stream, int32_t n, int32_t type, size_
     return spanOfPieces(b, n, width, bytes);
 }
 
-void streamSkipFetched(ChunkStream* stream, size_t length) {
-    ChannelBuffer* b = stream->channels[stream->channelOfType[streamTypeInt]];
+size_t streamListsSplitSpan(const ChunkStream* stream, int32_t n, int32_t type, size_t width, const uint8_t** counts,
+                            const uint8_t** elements) {
+    if (!stream || stream->writer || !stream->headerRead || !validType(type) || n <= 0) return 0;
+    int32_t countChannel = stream->channelOfType[streamTypeInt], channel = stream->channelOfType[type];
+    const ChannelBuffer* c = stream->channels[countChannel];
+    const ChannelBuffer* e = stream->channels[channel];
+    if (countChannel == channel || !c || !e || c->bytes.size() - size_t(c->readPos) < size_t(n) * 4) return 0;
+    const uint8_t* start = c->bytes.data() + c->readPos;
+    uint64_t total = 0;
+    for (int32_t i = 0; i < n; i++) total += uint64_t(getU32(start + 4 * size_t(i))) * width;
+    if (total == 0 || total > e->bytes.size() - size_t(e->readPos)) return 0;
+    *counts = start;
+    *elements = e->bytes.data() + e->readPos;
+    return size_t(total);
+}
+
+void streamSkipFetched(ChunkStream* stream, int32_t type, size_t length) {
+    if (!validType(type)) return;
+    ChannelBuffer* b = stream->channels[stream->channelOfType[type]];
     if (!b || length > b->bytes.size() - size_t(b->readPos)) return;
     b->readPos += int32_t(length);
     stream->bufferedBytes -= int64_t(length);

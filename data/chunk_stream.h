@@ -121,8 +121,13 @@ size_t streamTextAtomsSpan(const ChunkStream* stream, int32_t n, const uint8_t**
 // The same for the next n lists of elements of the type, each its count (an
 // int), then count elements of width bytes.
 size_t streamListsSpan(const ChunkStream* stream, int32_t n, int32_t type, size_t width, const uint8_t** bytes);
-// Passes over length fetched bytes of the int channel, where such spans lie.
-void streamSkipFetched(ChunkStream* stream, size_t length);
+// The same when the type has a channel of its own: the n counts (4 * n bytes
+// of the int channel) and the elements after one another in the type's
+// channel, whose length is answered; 0 when not all are fetched.
+size_t streamListsSplitSpan(const ChunkStream* stream, int32_t n, int32_t type, size_t width, const uint8_t** counts,
+                            const uint8_t** elements);
+// Passes over length fetched bytes of the type's channel, where such spans lie.
+void streamSkipFetched(ChunkStream* stream, int32_t type, size_t length);
 
 // Copies a few bytes; values of 1, 2, 4 and 8 bytes as one store each, so
 // that reading the value back right away takes it from that store.

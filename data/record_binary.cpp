@@ -38,6 +38,8 @@ constexpr uint8_t listOfLists = 0x80;
 
 // Lists of up to this many elements are looked up among those read before.
 constexpr int32_t kShareMostElements = 64;
+// The most bytes of a key joined from two channels.
+constexpr size_t kJoinedKeyMost = 1024;
 
 struct ListShare {
     uint64_t hash;       // 0: a free slot
@@ -242,7 +244,7 @@ bool readSharedAtoms(ChunkStream* stream, SharedArray<Atom>& atoms, RecordListSh
     ListShare* slot = sharesFind(shares, listAtomTexts, stored, uint32_t(span), hash);
     Atom elements[kShareMostElements];
     if (slot->hash) {
-        streamSkipFetched(stream, span);
+        streamSkipFetched(stream, streamTypeInt, span);
     } else {
         // The stored bytes stay where they are while names are read from them.
         if (!readAtomBatch(stream, elements, count)) return false;
@@ -278,6 +280,22 @@ bool readArrayList(ChunkStream* stream, ArrayList<T>& list, RecordListShares* sh
     const uint8_t* stored = nullptr;
     int32_t type = sizeof(T) == 1 ? streamTypeChar : streamTypeInt;
     size_t span = shares ? streamListsSpan(stream, list.count, type, sizeof(T), &stored) : 0;
+    // Counts and elements in channels of their own: the key is the counts,
+    // then the elements.
+    uint8_t joined[kJoinedKeyMost];
+    const uint8_t *counts = nullptr, *elements = nullptr;
+    size_t elementBytes = shares && span == 0 && list.count <= kShareMostElements
+                              ? streamListsSplitSpan(stream, list.count, type, sizeof(T), &counts, &elements)
+                              : 0;
+    size_t countBytes = size_t(list.count) * 4;
+    if (elementBytes > 0 && countBytes + elementBytes <= kJoinedKeyMost) {
+        memcpy(joined, counts, countBytes);
+        memcpy(joined + countBytes, elements, elementBytes);
+        stored = joined;
+        span = countBytes + elementBytes;
+    } else {
+        elementBytes = 0;
+    }
     if (span == 0 || span > UINT32_MAX) return readEachList(stream, list, shares, tag);
     uint8_t listsTag = tag | listOfLists;
     uint64_t hash = listHash(listsTag, stored, span);
@@ -285,7 +303,12 @@ bool readArrayList(ChunkStream* stream, ArrayList<T>& list, RecordListShares* sh
     if (slot->hash) {
         const auto* lists = static_cast<const SharedArray<T>*>(slot->data);
         for (int32_t i = 0; i < list.count; i++) arrayShareAssign(list.items[i], lists[i]);
-        streamSkipFetched(stream, span);
+        if (elementBytes > 0) {
+            streamSkipFetched(stream, streamTypeInt, countBytes);
+            streamSkipFetched(stream, type, elementBytes);
+        } else {
+            streamSkipFetched(stream, streamTypeInt, span);
+        }
         return true;
     }
     // The key is copied first: the reads below move through its bytes.
