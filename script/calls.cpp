@@ -303,7 +303,7 @@ static int32_t evalLinkFind(uint32_t object, int32_t n, Atom name) {
 // Steps 2 to 6 of a dispatch; true when something ran.
 static inline bool dispatchResolved(uint32_t object, CallRecord* record) {
     CallTarget target = {nullptr, 0};
-    objectServices.callTarget(object, &target);
+    bool found = objectServices.callTarget(object, &target);
     Atom name = record->calledName;
     int32_t cache = record->siteCache;
     int32_t links = target.evalLinks;
@@ -339,13 +339,16 @@ static inline bool dispatchResolved(uint32_t object, CallRecord* record) {
         branchRun(branch, record);
         return true;
     }
+    // The lookup of the target doubles as the test of its life.
+    if (!found && !handleLive(object)) return false;
     record->chainLevel = 0;
     objectServices.nativeMethod(object, record);
     return false;
 }
 
-// A dispatch on an object known to be live; the chain level is the caller's again after.
-static inline void dispatchLive(uint32_t object, CallRecord* record) {
+// One dispatch of the record's name, none for a dead object; the chain level
+// is the caller's again after.
+static inline void dispatchOne(uint32_t object, CallRecord* record) {
     int32_t saved = record->chainLevel;
     record->resultType = typeNone;
     record->result = nullptr;
@@ -354,23 +357,18 @@ static inline void dispatchLive(uint32_t object, CallRecord* record) {
 }
 
 Value scriptCallDispatch(uint32_t object, CallRecord* record) {
-    if (handleLive(object)) {
-        dispatchLive(object, record);
-    } else {
-        record->resultType = typeNone;
-        record->result = nullptr;
-    }
+    dispatchOne(object, record);
     return recordResult(record);
 }
 
-// callByNames on a live object without a step between calls, with the one
-// name of a constant call dispatched at once.
-static inline void callLive(uint32_t object, CallRecord* record, Value name) {
+// callByNames without a step between calls on an object that may be dead,
+// with the one name of a constant call dispatched at once.
+static inline void callOn(uint32_t object, CallRecord* record, Value name) {
     if (name.type == typeAtom && name.payload) {
         record->target = object;
         record->calledName = *valueAtomCell(name);
-        dispatchLive(object, record);
-    } else {
+        dispatchOne(object, record);
+    } else if (handleLive(object)) {
         scriptCallByValue(object, record, name);
     }
 }
@@ -441,11 +439,9 @@ static Value callOnTarget(CodeNode* node, ExecFrame* frame, Value target, Value 
     SlotMark args;
     callRecordPrepare(node, frame, &record, false, &args);
     switch (target.type) {
-    case typeReference: {
-        uint32_t object = target.payload ? handleLive(*valueHandleCell(target)) : 0;
-        if (object) callLive(object, &record, name);
+    case typeReference:
+        if (target.payload) callOn(*valueHandleCell(target), &record, name);
         break;
-    }
     case typeInstance:
         if (target.payload) methodCall(*valueHandleCell(target), valueAsAtom(name), &record);
         break;
@@ -478,8 +474,7 @@ Value* nodeCallSelf(Value* out, ExecFrame* frame, CodeNode* node) {
     CallRecord record;
     SlotMark args;
     callRecordPrepare(node, frame, &record, true, &args);
-    uint32_t self = frameSelf(frame);
-    if (self) callLive(self, &record, name);
+    callOn(frame->self, &record, name);
     node->slot = record.siteCache;
     callZoneRestore(frame);
     callArgsGiveBack(args);

@@ -142,6 +142,28 @@ TEST_F(CallsTest, NamesNobodyAnswersYieldNone) {
     EXPECT_EQ(o.nativeCalls, (std::vector<std::string>{"ghost", "nobranch"}));
 }
 
+// A call on an object destroyed meanwhile, by a constant name or a list of
+// names, yields none and reaches neither its branches nor its native methods.
+TEST_F(CallsTest, CallsOnADestroyedObjectYieldNone) {
+    compile("branch poke()\n t:rec('poke')\n return 1\nend\n"
+            "branch g(x, names)\n t:rec(x.poke(), x.ghost(), x.(names)())\nend\n");
+    TestObject& o = object({"MAIN:test"});
+    TestObject& gone = object({"MAIN:test"});
+    uint32_t handle = gone.base->handle;
+    Value names = tempAtoms({atomIntern("poke"), atomIntern("ghost")});
+    Value x = tempReference();
+    *valueHandleCell(x) = handle;
+    callByName(o.base->handle, "g", {x, names});
+    EXPECT_EQ(builtinCalls, (std::vector<std::string>{"'poke'", "'poke'", "1 none none"}));
+    EXPECT_EQ(gone.nativeCalls, (std::vector<std::string>{"ghost", "ghost"}));
+    builtinCalls.clear();
+    gone.nativeCalls.clear();
+    objectTableRemove(handle);
+    callByName(o.base->handle, "g", {x, names});
+    EXPECT_EQ(builtinCalls, (std::vector<std::string>{"none none none"}));
+    EXPECT_TRUE(gone.nativeCalls.empty());
+}
+
 TEST_F(CallsTest, RunawayRecursionStops) {
     compile("branch r(INTEGER n)\n t:set(n, 1)\n return r(n)\nend\n");
     TestObject& o = object({"MAIN:test"});
