@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -273,6 +274,27 @@ inline __m128i wideBlend(__m128i sv, __m128i dv, const uint8_t* pass) {
     return v;
 }
 
+// "alpha" over a row leaves d as it is where the source word is 0 and gives
+// the source word where its alpha is 255 (d * 1 >> 8 is 0), so sixteen such
+// source words in a row need no arithmetic: a block of sprite texels is often
+// wholly clear or wholly opaque.
+template <class Reader, int32_t Mode, bool Masked>
+constexpr bool wholeBlocks = Mode == spanBlendAlpha && !Masked && std::is_same_v<Reader, RowReader>;
+
+enum BlockKind : int32_t { blockMixed, blockClear, blockOpaque };
+
+inline int32_t alphaBlockKind(const uint32_t* s) {
+    __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4));
+    __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+    __m128i s3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12));
+    __m128i any = _mm_or_si128(_mm_or_si128(s0, s1), _mm_or_si128(s2, s3));
+    __m128i all = _mm_and_si128(_mm_and_si128(s0, s1), _mm_and_si128(s2, s3));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF) return blockClear;
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(-1))) & 0x8888) == 0x8888) return blockOpaque;
+    return blockMixed;
+}
+
 template <class Reader, int32_t Mode, bool Masked>
 void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
     Reader reader(src, n);
@@ -291,6 +313,19 @@ void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
     // stall the loads that follow them.
     int32_t i = 0;
     for (; i + 16 <= n; i += 16) {
+        if constexpr (wholeBlocks<Reader, Mode, Masked>) {
+            if (int32_t kind = alphaBlockKind(reader.row + i)) {
+                if (kind == blockOpaque) {
+                    __m128i s0 = reader.next4(i), s1 = reader.next4(i + 4);
+                    __m128i s2 = reader.next4(i + 8), s3 = reader.next4(i + 12);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), s0);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 4), s1);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 8), s2);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 12), s3);
+                }
+                continue;
+            }
+        }
         __m128i v0 = four(i), v1 = four(i + 4), v2 = four(i + 8), v3 = four(i + 12);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v0);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 4), v1);

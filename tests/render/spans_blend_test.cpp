@@ -252,6 +252,42 @@ TEST(BlendSpans, OverlappingRowBlendsPixelByPixel) {
     }
 }
 
+// "alpha" over rows of clear words (0), opaque words (alpha 255) and words
+// just short of either, in runs that cover whole blocks of sixteen or miss
+// them by one word, at every length up to 40 and four destination offsets.
+TEST(BlendSpans, AlphaOverClearAndOpaqueRuns) {
+    std::mt19937 rng(7);
+    auto word = [&](int kind) -> uint32_t {
+        switch (kind) {
+        case 0: return 0u;
+        case 1: return rng() | 0xFF000000u;
+        case 2: return (rng() & 0x00FFFFFFu) | 1u;  // alpha 0, colour set
+        case 3: return (rng() & 0x00FFFFFFu) | 0xFE000000u;
+        default: return rng();
+        }
+    };
+    for (int body = 0; body < 2; body++) {
+        for (int odd = 0; odd < 5; odd++) {
+            for (int32_t n = 0; n <= 40; n++) {
+                for (int32_t offset = 0; offset < 4; offset++) {
+                    auto row = std::vector<uint32_t>(size_t(n)), dst = std::vector<uint32_t>(size_t(n) + 4), want = dst;
+                    for (uint32_t& w : row) w = word(body);
+                    if (odd < 4 && n > 0) row[size_t(rng() % uint32_t(n))] = word(odd == body ? 4 : odd);
+                    for (uint32_t& w : dst) w = rng();
+                    want = dst;
+                    for (int32_t i = 0; i < n; i++) want[offset + i] = blendByRule(5, row[i], dst[offset + i], 0, 0);
+                    SpanSource src{};
+                    src.pixels = row.data();
+                    SpanContext ctx{};
+                    ctx.destination = dst.data() + offset;
+                    spanTableScanline[spanBlendAlpha](&ctx, &src, n);
+                    ASSERT_EQ(dst, want) << "runs " << body << "/" << odd << ", " << n << " pixels at " << offset;
+                }
+            }
+        }
+    }
+}
+
 // A row blended onto itself one word to the left reads each word before the
 // pixel over it is written, whatever the span's length.
 TEST(BlendSpans, RowBlendedOneWordLeftReadsWordsBeforeWritingThem) {
