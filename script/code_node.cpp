@@ -4,6 +4,7 @@
 
 #include "core/memory.h"
 #include "script/conversions.h"
+#include "script/float_path.h"
 #include "script/integer_path.h"
 #include "script/interpreter.h"
 #include "script/operators.h"
@@ -223,6 +224,7 @@ static NodeHandler bindHandler(CodeNode* node) {
 void codeNodeBind(CodeNode* node) {
     node->handler = bindHandler(node);
     node->intPath = intPathChoose(node);
+    node->floatPath = floatPathChoose(node);
 }
 
 // ---- freeing ----

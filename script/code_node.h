@@ -23,6 +23,12 @@ struct IntPathResult {
     bool ok;
 };
 using IntPathHandler = IntPathResult (*)(ExecFrame* frame, CodeNode* node);
+// The same for a FLOAT (script/float_path.h).
+struct FloatPathResult {
+    float value;
+    bool ok;
+};
+using FloatPathHandler = FloatPathResult (*)(ExecFrame* frame, CodeNode* node);
 
 enum CodeNodeKind : uint8_t {
     nodeKindConstant = 0,
@@ -93,8 +99,9 @@ struct CodeNode {
     ScriptModule* cachedModule;
     Branch* cachedBranch;
     // Chosen with the handler; null where the value may not be an integer
-    // read without effects.
+    // (a float) read without effects.
     IntPathHandler intPath;
+    FloatPathHandler floatPath;
     // The integer path of "/" and "%" by a constant: the divisor's
     // reciprocal, with the divisor it was made for (0: none yet).
     int32_t divisorCached;

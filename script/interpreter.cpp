@@ -11,6 +11,7 @@
 #include "script/calls.h"
 #include "script/conversions.h"
 #include "script/engine_kinds.h"
+#include "script/float_path.h"
 #include "script/global_sets.h"
 #include "script/integer_path.h"
 #include "script/object_services.h"
@@ -199,8 +200,18 @@ Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node) {
 // A FLOAT reads the right operand as a float, which runs no script, and its
 // own cell after the operand, as the operator does.
 [[gnu::noinline]] static Value* stepFloatLocal(Value* out, ExecFrame* frame, CodeNode* step, Value target) {
-    Value sb;
-    float r = valueAsFloat(*nodeEval(step->childB, &sb, frame));
+    CodeNode* operand = step->childB;
+    float r;
+    FloatPathResult f = operand->floatPath ? operand->floatPath(frame, operand) : FloatPathResult{0.0f, false};
+    IntPathResult n = !f.ok && operand->intPath ? operand->intPath(frame, operand) : IntPathResult{0, false};
+    if (f.ok) {
+        r = f.value;
+    } else if (n.ok) {
+        r = float(n.value);
+    } else {
+        Value sb;
+        r = valueAsFloat(*nodeEval(operand, &sb, frame));
+    }
     float* cell = valueFloatCell(target);
     *cell = step->word == opIdAdd ? *cell + r : *cell - r;
     *out = target;
@@ -216,6 +227,15 @@ Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
         IntPathResult r = path(frame, node->childB);
         if (r.ok) {
             *valueIntegerCell(target) = r.value;
+            *out = target;
+            return out;
+        }
+    }
+    FloatPathHandler floatPath = node->childB->floatPath;
+    if (target.type == typeFloat && target.payload && floatPath) {
+        FloatPathResult r = floatPath(frame, node->childB);
+        if (r.ok) {
+            *valueFloatCell(target) = r.value;
             *out = target;
             return out;
         }

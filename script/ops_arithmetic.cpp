@@ -6,6 +6,7 @@
 
 #include "core/int_math.h"
 #include "core/vector.h"
+#include "script/float_path.h"
 #include "script/integer_path.h"
 #include "script/operators.h"
 #include "script/ops_common.h"
@@ -137,6 +138,11 @@ Value* arithmetic(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t n;
     if (!compound && intPathTry(node, frame, &n)) {
         *out = tempInteger(n);
+        return out;
+    }
+    float f;
+    if (!compound && floatPathTry(node, frame, &f)) {
+        *out = tempFloat(f);
         return out;
     }
     Value a = opEval(node->childA, frame);

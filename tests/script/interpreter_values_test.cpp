@@ -76,6 +76,43 @@ TEST_F(InterpreterValuesTest, AssignmentStepsALocal) {
     }
 }
 
+// Float arithmetic on locals assigned to a FLOAT local: the left operand
+// decides the type, an INTEGER on the right reads as a float, one on the left
+// makes the whole an INTEGER; the same node again with other operand types.
+TEST_F(InterpreterValuesTest, FloatExpressionsIntoAFloatLocal) {
+    auto bin = [](uint16_t op, CodeNode* a, CodeNode* b) { return node(nodeKindBinary, nullptr, a, b, op); };
+    // x = (a * b + c) / d - 1
+    CodeNode* expression = keep(assign(
+        local(0),
+        bin(opIdSub, bin(opIdDiv, bin(opIdAdd, bin(opIdMul, local(1), local(2)), local(3)), local(4)), cInt(1))));
+    CodeNode* step = keep(assign(local(0), bin(opIdAdd, local(0), bin(opIdMul, local(1), local(2)))));
+    struct Case {
+        Value a, b, c, d;
+        const char* x;     // after the expression
+        const char* step;  // then after x = x + a * b
+    } cases[] = {
+        {tempFloat(1.5f), tempFloat(2), tempFloat(1), tempFloat(2), "f1", "f4"},
+        {tempFloat(1.5f), tempInteger(3), tempInteger(1), tempFloat(0.5f), "f10", "f14.5"},
+        {tempFloat(1), tempFloat(1), tempFloat(-1), tempFloat(0), "fnan", "fnan"},
+        {tempFloat(1), tempFloat(2), tempFloat(0), tempFloat(0), "finf", "finf"},
+        {tempInteger(7), tempFloat(2.5f), tempInteger(1), tempInteger(2), "f6", "f20"},
+        {tempFloat(2), tempFloat(3), tempAtom(atomIntern("a")), tempFloat(1), "f6", "f12"},
+    };
+    ExprRunner run(5);
+    run.eval(keep(declareLocal(0, typeFloat)));
+    for (const Case& c : cases) {
+        run.frame.locals.data[1] = c.a;
+        run.frame.locals.data[2] = c.b;
+        run.frame.locals.data[3] = c.c;
+        run.frame.locals.data[4] = c.d;
+        SCOPED_TRACE(renderValue(c.a) + " " + renderValue(c.b) + " " + renderValue(c.c) + " " + renderValue(c.d));
+        run.eval(expression);
+        EXPECT_EQ(renderValue(run.frame.locals.data[0]), c.x);
+        run.eval(step);
+        EXPECT_EQ(renderValue(run.frame.locals.data[0]), c.step);
+    }
+}
+
 TEST_F(InterpreterValuesTest, MultipleAssignment) {
     ExprRunner run;
     CodeNode* decls = keep(chain({declareLocal(0, typeInteger), declareLocal(1, typeFloat), declareLocal(2, typeInteger)}));

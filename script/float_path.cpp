@@ -1,0 +1,143 @@
+#include "script/float_path.h"
+
+#include "script/interpreter.h"
+#include "script/operators.h"
+
+namespace {
+
+constexpr FloatPathResult notFloat = {0.0f, false};
+
+inline FloatPathResult floatOf(Value v) {
+    if (v.type != typeFloat || !v.payload) return notFloat;
+    return {*valueFloatCell(v), true};
+}
+
+// A right operand: a FLOAT, or an INTEGER read as a float.
+inline FloatPathResult numberOf(Value v) {
+    if (v.payload && v.type == typeInteger) return {float(*valueIntegerCell(v)), true};
+    return floatOf(v);
+}
+
+inline bool localOf(const CodeNode* node, const ExecFrame* frame, Value* out) {
+    int32_t slot = node->slot;
+    if (slot < 0 || slot >= frame->locals.count) return false;
+    *out = frame->locals.data[slot];
+    return true;
+}
+
+FloatPathResult floatPathLocal(ExecFrame* frame, CodeNode* node) {
+    Value v;
+    return localOf(node, frame, &v) ? floatOf(v) : notFloat;
+}
+
+FloatPathResult floatPathConstant(ExecFrame*, CodeNode* node) { return floatOf(node->value); }
+
+// How an operator reads its operands, chosen at binding: locals and
+// constants in place, anything else through its path; a right operand
+// through its float path, else its integer path.
+enum OperandKind { operandLocal, operandConstant, operandPath };
+
+template <OperandKind kind>
+inline FloatPathResult leftRead(ExecFrame* frame, CodeNode* node) {
+    if constexpr (kind == operandLocal) return floatPathLocal(frame, node);
+    if constexpr (kind == operandConstant) return floatOf(node->value);
+    FloatPathHandler path = node->floatPath;
+    return path ? path(frame, node) : notFloat;
+}
+
+template <OperandKind kind>
+inline FloatPathResult rightRead(ExecFrame* frame, CodeNode* node) {
+    if constexpr (kind == operandLocal) {
+        Value v;
+        return localOf(node, frame, &v) ? numberOf(v) : notFloat;
+    }
+    if constexpr (kind == operandConstant) return numberOf(node->value);
+    if (FloatPathHandler path = node->floatPath) {
+        FloatPathResult r = path(frame, node);
+        if (r.ok) return r;
+    }
+    if (IntPathHandler path = node->intPath) {
+        IntPathResult r = path(frame, node);
+        if (r.ok) return {float(r.value), true};
+    }
+    return notFloat;
+}
+
+enum FloatOp { floatOpAdd, floatOpSub, floatOpMul, floatOpDiv };
+
+template <FloatOp op, OperandKind left, OperandKind right>
+FloatPathResult floatPathBinary(ExecFrame* frame, CodeNode* node) {
+    FloatPathResult a = leftRead<left>(frame, node->childA);
+    if (!a.ok) return notFloat;
+    FloatPathResult b = rightRead<right>(frame, node->childB);
+    if (!b.ok) return notFloat;
+    if constexpr (op == floatOpAdd) return {a.value + b.value, true};
+    if constexpr (op == floatOpSub) return {a.value - b.value, true};
+    if constexpr (op == floatOpMul) return {a.value * b.value, true};
+    return {a.value / b.value, true};
+}
+
+OperandKind leftKindOf(const CodeNode* node) {
+    if (node->floatPath == floatPathLocal) return operandLocal;
+    if (node->floatPath == floatPathConstant) return operandConstant;
+    return operandPath;
+}
+
+// Null when the node cannot be a right operand.
+bool rightKindOf(const CodeNode* node, OperandKind* kind) {
+    if (node->handler == nodeLocal) {
+        *kind = operandLocal;
+        return true;
+    }
+    if (node->handler == nodeConstant) {
+        *kind = operandConstant;
+        uint32_t type = node->value.type;
+        return node->kind == nodeKindGlobal || type == typeFloat || type == typeInteger;
+    }
+    *kind = operandPath;
+    return node->floatPath || node->intPath;
+}
+
+template <FloatOp op, OperandKind left>
+FloatPathHandler binaryPathRight(OperandKind right) {
+    switch (right) {
+    case operandLocal: return floatPathBinary<op, left, operandLocal>;
+    case operandConstant: return floatPathBinary<op, left, operandConstant>;
+    default: return floatPathBinary<op, left, operandPath>;
+    }
+}
+
+template <FloatOp op>
+FloatPathHandler binaryPath(const CodeNode* node, OperandKind right) {
+    switch (leftKindOf(node->childA)) {
+    case operandLocal: return binaryPathRight<op, operandLocal>(right);
+    case operandConstant: return binaryPathRight<op, operandConstant>(right);
+    default: return binaryPathRight<op, operandPath>(right);
+    }
+}
+
+FloatPathHandler operatorPath(const CodeNode* node) {
+    const CodeNode* a = node->childA;
+    const CodeNode* b = node->childB;
+    if (!a || !b || node->word >= operatorHandlerCount || node->handler != operatorHandlers[node->word]) return nullptr;
+    OperandKind right;
+    if (!a->floatPath || !rightKindOf(b, &right)) return nullptr;
+    switch (node->word) {
+    case opIdAdd: return binaryPath<floatOpAdd>(node, right);
+    case opIdSub: return binaryPath<floatOpSub>(node, right);
+    case opIdMul: return binaryPath<floatOpMul>(node, right);
+    case opIdDiv: return binaryPath<floatOpDiv>(node, right);
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+FloatPathHandler floatPathChoose(const CodeNode* node) {
+    if (node->handler == nodeLocal) return floatPathLocal;
+    // A constant keeps its type; a global's value is found after binding.
+    if (node->handler == nodeConstant)
+        return node->kind == nodeKindGlobal || node->value.type == typeFloat ? floatPathConstant : nullptr;
+    if (node->kind == nodeKindBinary) return operatorPath(node);
+    return nullptr;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Float paths, the FLOAT side of the integer paths (script/integer_path.h):
+// "+", "-", "*" and "/" with a FLOAT left operand read from locals and
+// constants, the right one a FLOAT or an INTEGER read as a float, hand their
+// FLOAT to a consumer that only reads it. A path reads and never writes; it
+// answers not ok, having changed nothing, when an operand has another type.
+#include <cstdint>
+
+#include "script/code_node.h"
+
+// The node's float path, or null; chosen once its handler is bound, after
+// its operands'.
+FloatPathHandler floatPathChoose(const CodeNode* node);
+
+// An operator's own handler tries its path first and drops it where it fails,
+// as with the integer paths.
+inline bool floatPathTry(CodeNode* node, ExecFrame* frame, float* out) {
+    if (!node->floatPath) return false;
+    FloatPathResult r = node->floatPath(frame, node);
+    if (!r.ok) node->floatPath = nullptr;
+    *out = r.value;
+    return r.ok;
+}
