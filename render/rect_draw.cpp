@@ -70,6 +70,20 @@ static void runLeafRows(const Brush* brush, SpanContext* context, int32_t y0, in
     if (source) source->currentOp = root;
     bool stepsRows = brush->activeSources != nullptr;
     SpanFunction span = root->span;
+    // Rows that follow one another in memory, in the source as in the target,
+    // are one span: its pixels go in the same order as row by row.
+    int64_t rows = (int64_t(y1) - y0 + context->yStep - 1) / context->yStep;
+    ptrdiff_t rowBytes = ptrdiff_t(4) * n;
+    if (rows > 1 && rows * n <= INT32_MAX && context->destinationRowAdvance == rowBytes &&
+        (!stepsRows || source->rowAdvance == rowBytes)) {
+        span(context, source, int32_t(rows * n));
+        if (stepsRows) source->pixels = pixelStep(source->pixels, rows * source->rowAdvance);
+        context->y += int32_t(rows) * context->yStep;
+        context->x += int32_t(rows) * context->xStep;
+        context->destination = pixelStep(context->destination, rows * context->destinationRowAdvance);
+        if (source) source->currentOp = saved;
+        return;
+    }
     for (int32_t y = y0; y < y1; y += context->yStep) {
         span(context, source, n);
         if (stepsRows) source->pixels = pixelStep(source->pixels, source->rowAdvance);

@@ -18,7 +18,7 @@
 // and the loop vectorises like its unmasked twin. Copy, "add", "sub", "mul"
 // and "alpha" over rows, flat colours, ramps and texels, which the compiler
 // does not vectorise well, have SSE2 forms (the flat copy is the C library's
-// word fill, the row copy its move); their plain loops stay as scalar twins.
+// word fill); their plain loops stay as scalar twins.
 
 namespace {
 
@@ -422,21 +422,11 @@ constexpr bool hasWideForm(int32_t kind, int32_t mode) {
     }
 }
 
-// The plain row copy: a forward copy one word at a time is the C library's
-// move wherever the destination does not start inside the source after its
-// start (there each word must be read after the one before it was written).
-void spanCopyRow(SpanContext* ctx, SpanSource* src, int32_t n) {
-    RowReader reader(src, n);
-    if (n > 0 && reader.wideSafe(ctx->destination, n)) std::memmove(ctx->destination, reader.row, 4 * size_t(n));
-    else spanBlendLoop<RowReader, spanBlendCopy, false>(ctx, reader, n);
-}
-
 // One table entry; Wide selects the SSE2 form where there is one, and its
 // scalar twin otherwise.
 template <int32_t Kind, int32_t Mode, bool Masked, bool Wide>
 void spanKindBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
     if constexpr (Kind == kindFlat && Mode == spanBlendCopy && !Masked) spanFillWords(ctx, src, n);
-    else if constexpr (Kind == kindRow && Mode == spanBlendCopy && !Masked && Wide) spanCopyRow(ctx, src, n);
     else if constexpr (Kind == kindRow && Wide) spanBlendWide<RowReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindRow) spanBlend<RowReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindFlat && Wide) spanBlendWide<FlatReader, Mode, Masked>(ctx, src, n);

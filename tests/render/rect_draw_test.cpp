@@ -1,8 +1,12 @@
 #include "render_test_support.h"
 
 #include <functional>
+#include <random>
+
+#include "blend_rules.h"
 
 using namespace renderTest;
+using blendrule::blendByRule;
 
 namespace {
 
@@ -390,6 +394,42 @@ TEST_F(RectDrawTest, FillsUseTheRootBlend) {
         rectFill(0, 0, 3, 3, 0x01020304);
         EXPECT_EQ(px(2, 2), c.want) << c.blend;
         EXPECT_EQ(px(3, 3), 0x10203040u) << c.blend;
+    }
+}
+
+// The real blend spans over blits whose rows follow one another in memory,
+// in the source as in the target: every pixel as blended one by one, row
+// after row, also where the target is the source texture one row down (each
+// row then reads the row just written).
+TEST_F(RectDrawTest, BlitsOfRowsThatFollowInMemory) {
+    tables.restore();
+    std::mt19937 rng(5);
+    Texture* t = textureCreate(H, W, atomIntern("wide"), nullptr);
+    for (const char* blend : {"", "add", "alpha"}) {
+        SCOPED_TRACE(blend);
+        int mode = *blend == 0 ? 1 : blend[1] == 'd' ? 2 : 5;
+        std::vector<uint32_t> texels(size_t(W) * H), want(size_t(W) * H);
+        for (uint32_t& w : texels) w = rng() % 3 == 0 ? rng() | 0xFF000000u : rng();
+        std::copy(texels.begin(), texels.end(), t->bitmap.pixels);
+        screenOn(W, H, 0);
+        for (uint32_t& p : screen) p = rng();
+        for (size_t i = 0; i < want.size(); i++) want[i] = blendByRule(mode, texels[i], screen[i], 0, 0);
+        brushClear(brushCurrent());
+        if (*blend) brushSetBlending(atomIntern(blend));
+        brushSetTexture(t);
+        brushDrawRect(0, 0, W, H, 0, 1, 2);
+        EXPECT_EQ(screen, want);
+
+        want = texels;
+        for (int32_t y = 1; y < H; y++)
+            for (int32_t x = 0; x < W; x++)
+                want[size_t(y) * W + x] = blendByRule(mode, want[size_t(y - 1) * W + x], want[size_t(y) * W + x], 0, 0);
+        renderSetTarget(t);
+        passSetOffset(0, 0, 1);
+        brushDrawRect(0, 1, W, H, 0, 1, 2);
+        passSetOffset(0, 0, 0);
+        renderSetTarget(nullptr);
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), t->bitmap.pixels));
     }
 }
 
