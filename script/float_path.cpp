@@ -131,7 +131,62 @@ FloatPathHandler operatorPath(const CodeNode* node) {
     }
 }
 
+// Comparisons with a FLOAT on the left give INTEGER 1 or 0 by the IEEE
+// rules; "<>" is the negation of "==", so it holds for a NaN.
+enum FloatCompare { floatLess, floatGreater, floatEqual, floatNotEqual, floatLessEqual, floatGreaterEqual };
+
+template <FloatCompare op, OperandKind left, OperandKind right>
+IntPathResult floatPathCompare(ExecFrame* frame, CodeNode* node) {
+    FloatPathResult a = leftRead<left>(frame, node->childA);
+    if (!a.ok) return {0, false};
+    FloatPathResult b = rightRead<right>(frame, node->childB);
+    if (!b.ok) return {0, false};
+    bool holds;
+    if constexpr (op == floatLess) holds = a.value < b.value;
+    if constexpr (op == floatGreater) holds = a.value > b.value;
+    if constexpr (op == floatEqual) holds = a.value == b.value;
+    if constexpr (op == floatNotEqual) holds = !(a.value == b.value);
+    if constexpr (op == floatLessEqual) holds = a.value <= b.value;
+    if constexpr (op == floatGreaterEqual) holds = a.value >= b.value;
+    return {holds ? 1 : 0, true};
+}
+
+template <FloatCompare op, OperandKind left>
+IntPathHandler comparePathRight(OperandKind right) {
+    switch (right) {
+    case operandLocal: return floatPathCompare<op, left, operandLocal>;
+    case operandConstant: return floatPathCompare<op, left, operandConstant>;
+    default: return floatPathCompare<op, left, operandPath>;
+    }
+}
+
+template <FloatCompare op>
+IntPathHandler comparePath(const CodeNode* node, OperandKind right) {
+    switch (leftKindOf(node->childA)) {
+    case operandLocal: return comparePathRight<op, operandLocal>(right);
+    case operandConstant: return comparePathRight<op, operandConstant>(right);
+    default: return comparePathRight<op, operandPath>(right);
+    }
+}
+
 }  // namespace
+
+IntPathHandler floatPathCompareChoose(const CodeNode* node) {
+    const CodeNode* a = node->childA;
+    const CodeNode* b = node->childB;
+    if (!a || !b || node->word >= operatorHandlerCount || node->handler != operatorHandlers[node->word]) return nullptr;
+    OperandKind right;
+    if (!a->floatPath || !rightKindOf(b, &right)) return nullptr;
+    switch (node->word) {
+    case opIdLess: return comparePath<floatLess>(node, right);
+    case opIdGreater: return comparePath<floatGreater>(node, right);
+    case opIdEqual: return comparePath<floatEqual>(node, right);
+    case opIdNotEqual: return comparePath<floatNotEqual>(node, right);
+    case opIdLessEqual: return comparePath<floatLessEqual>(node, right);
+    case opIdGreaterEqual: return comparePath<floatGreaterEqual>(node, right);
+    default: return nullptr;
+    }
+}
 
 FloatPathHandler floatPathChoose(const CodeNode* node) {
     if (node->handler == nodeLocal) return floatPathLocal;

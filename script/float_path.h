@@ -12,6 +12,10 @@
 // its operands'.
 FloatPathHandler floatPathChoose(const CodeNode* node);
 
+// The integer path of a comparison with a FLOAT on the left (1 or 0), or
+// null; the integer paths take it where integers alone cannot be compared.
+IntPathHandler floatPathCompareChoose(const CodeNode* node);
+
 // An operator's own handler tries its path first and drops it where it fails,
 // as with the integer paths.
 inline bool floatPathTry(CodeNode* node, ExecFrame* frame, float* out) {

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "core/int_math.h"
+#include "script/float_path.h"
 #include "script/interpreter.h"
 #include "script/operators.h"
 
@@ -174,6 +175,8 @@ IntPathHandler operatorPath(const CodeNode* node) {
     const CodeNode* a = node->childA;
     const CodeNode* b = node->childB;
     if (!a || !b || node->word >= operatorHandlerCount || node->handler != operatorHandlers[node->word]) return nullptr;
+    if (node->word >= opIdLess && node->word <= opIdGreaterEqual && !(a->intPath && b->intPath))
+        return floatPathCompareChoose(node);
     if (!b->intPath) return nullptr;
     if (node->word == opIdSubscript) return pureContainer(a) ? subscriptPath(node) : nullptr;
     if (!a->intPath) return nullptr;

@@ -49,6 +49,36 @@ TEST_F(OpsCompareTest, ScalarLeft) {
     });
 }
 
+// Operands read from locals, against a FLOAT constant too: the left operand
+// decides how the right is read, whatever the types were at the last run.
+TEST_F(OpsCompareTest, ScalarLocals) {
+    struct Case {
+        Make left, right;
+        const char* less;       // left < right
+        const char* notEqual;   // left <> right
+        const char* belowHalf;  // left < 2.5
+    } cases[] = {
+        {mFloat(2.5f), mFloat(2.5f), "0", "0", "0"},
+        {mFloat(2.4f), mInt(3), "1", "1", "1"},
+        {mInt(2), mFloat(2.9f), "0", "0", "0"},
+        {mFloat(NAN), mFloat(NAN), "0", "1", "0"},
+        {mInt(3), mInt(4), "1", "1", "0"},
+        {mFloat(-0.0f), mInt(0), "0", "0", "1"},
+    };
+    ExprRunner run;
+    CodeNode* less = keep(binary(opIdLess, local(0), local(1)));
+    CodeNode* notEqual = keep(binary(opIdNotEqual, local(0), local(1)));
+    CodeNode* belowHalf = keep(binary(opIdLess, local(0), cFloat(2.5f)));
+    for (const Case& c : cases) {
+        run.frame.locals.data[0] = c.left();
+        run.frame.locals.data[1] = c.right();
+        SCOPED_TRACE(renderValue(run.frame.locals.data[0]) + " and " + renderValue(run.frame.locals.data[1]));
+        EXPECT_EQ(renderValue(run.eval(less)), c.less);
+        EXPECT_EQ(renderValue(run.eval(notEqual)), c.notEqual);
+        EXPECT_EQ(renderValue(run.eval(belowHalf)), c.belowHalf);
+    }
+}
+
 TEST_F(OpsCompareTest, ArrayLeftGivesPositions) {
     expectBinaryCases({
         {opIdEqual, mInts({1, 2, 3}), mInts({1, 0}), "[1]"},
