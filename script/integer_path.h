@@ -3,9 +3,10 @@
 // elements and the integer operators alone hands it to a consumer that only
 // reads it (an operator, a condition, an assignment into an INTEGER) as a
 // plain number: no temporary cell, no handler call for a local or a constant
-// operand. A path reads and never writes, so it answers false, having
-// changed nothing, as soon as an operand is not an INTEGER, and the consumer
-// then runs the node's handler as before.
+// operand. Comparisons with a FLOAT on the left have one too (their result
+// is an INTEGER; see script/float_path.h). A path reads and never writes, so
+// it answers not ok, having changed nothing, as soon as an operand has
+// another type, and the consumer then runs the node's handler as before.
 #include <cstdint>
 
 #include "script/code_node.h"
