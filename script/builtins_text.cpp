@@ -104,25 +104,51 @@ void resultScriptString(CallRecord* record, const std::string& text) {
 
 // ---- "atom" ----
 
-void atomPart(std::string& out, const char* part) {
-    if (!out.empty()) out += '_';
-    out += part;
+// An atom's name as it is built: in place while it fits, in a string past
+// that. Names made in loops are short, and built without the heap.
+struct AtomName {
+    char inPlace[64];
+    size_t length = 0;
+    std::string spilled;
+
+    bool empty() const { return length == 0 && spilled.empty(); }
+    void append(const char* text, size_t n) {
+        if (spilled.empty() && length + n < sizeof(inPlace)) {
+            memcpy(inPlace + length, text, n);
+            length += n;
+            return;
+        }
+        if (spilled.empty()) spilled.assign(inPlace, length);
+        spilled.append(text, n);
+    }
+    const char* text() {
+        if (!spilled.empty()) return spilled.c_str();
+        inPlace[length] = 0;
+        return inPlace;
+    }
+};
+
+void atomPart(AtomName& out, const char* part) {
+    if (!out.empty()) out.append("_", 1);
+    out.append(part, strlen(part));
 }
 
-void atomPartInt(std::string& out, int32_t n) {
-    if (!out.empty()) out += '_';
-    textAppendInt(out, n);
+void atomPartInt(AtomName& out, int32_t n) {
+    if (!out.empty()) out.append("_", 1);
+    char digits[12];
+    char* end = std::to_chars(digits, digits + sizeof(digits), n).ptr;
+    out.append(digits, size_t(end - digits));
 }
 
-void atomPartsOfIntegers(std::string& out, const SharedArray<int32_t>* a) {
+void atomPartsOfIntegers(AtomName& out, const SharedArray<int32_t>* a) {
     for (int32_t i = 0; i < builtinArrayCount(a); i++) atomPartInt(out, a->data[i]);
 }
 
-void atomPartsOfAtoms(std::string& out, const SharedArray<Atom>* a) {
+void atomPartsOfAtoms(AtomName& out, const SharedArray<Atom>* a) {
     for (int32_t i = 0; i < builtinArrayCount(a); i++) atomPart(out, atomName(a->data[i]));
 }
 
-void atomParts(std::string& out, Value v) {
+void atomParts(AtomName& out, Value v) {
     switch (v.type) {
         case typeInteger: atomPartInt(out, *valueIntegerCell(v)); return;
         case typeFloat:
@@ -237,9 +263,9 @@ SharedString valueToText(Value v, TextMode mode) {
 }
 
 void builtinAtom(CallRecord* record) {
-    std::string text;
-    for (int32_t i = 0; i < builtinArgCount(record); i++) atomParts(text, callArg(i, record));
-    callResultAtom(record, atomIntern(text.c_str()));
+    AtomName name;
+    for (int32_t i = 0; i < builtinArgCount(record); i++) atomParts(name, callArg(i, record));
+    callResultAtom(record, atomIntern(name.text()));
 }
 
 void builtinStringMake(CallRecord* record) {

@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cinttypes>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -168,6 +169,7 @@ TEST_F(TextBuiltins, ScriptStrings) {
 
 TEST_F(TextBuiltins, AtomsAndStrings) {
     Value nullRef = tempRef(0);
+    const std::string longPart(60, 'x');
     struct Case {
         const char* label;
         std::string got, want;
@@ -181,6 +183,9 @@ TEST_F(TextBuiltins, AtomsAndStrings) {
         {"atom of a reference and a vector",
          renderValue(builtinCall(builtinAtom, {tempRef(testObjects.heroHandle), tempVector(-3.9f, 8, 8, 8)})),
          "'hero_-3'"},
+        {"atom longer than a short name",
+         renderValue(builtinCall(builtinAtom, {tempAtom(longPart.c_str()), tempInt(INT_MIN), tempAtom("end")})),
+         "'" + longPart + "_-2147483648_end'"},
         {"atom of atoms and floats",
          renderValue(builtinCall(builtinAtom, {tempAtoms({atomIntern("p"), atomIntern("q")}), tempFloats({1.9f})})),
          "'p_q_1'"},
