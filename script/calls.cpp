@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "script/conversions.h"
 #include "script/global_sets.h"
+#include "script/instances.h"
 #include "script/method_tables.h"
 #include "script/object_services.h"
 #include "script/temporaries.h"
@@ -208,6 +209,12 @@ inline void slotsGiveBack(const SlotMark& mark) {
 
 // ---- running a branch ----
 
+// Sets the current zone; a call within one zone, the common case, finds it
+// set already.
+static inline void zoneEnsure(Atom zone) {
+    if (zoneCurrent() != zone) objectServices.zoneSetCurrent(zone);
+}
+
 // A typed parameter's value from its default: copied when the default has
 // the parameter's type, else left cleared.
 static void bindDefault(Value local, Value fallback) {
@@ -237,17 +244,18 @@ static void bindDefault(Value local, Value fallback) {
     return local;
 }
 
-// The first n locals from the record's arguments, one per parameter. The
-// common cases, an untyped parameter or a number of the parameter's type,
-// are bound here; bindArg does the rest.
+// The first n locals from the record's arguments, one per parameter. When
+// every parameter has an argument and a type entry, the common cases, an
+// untyped parameter or a number of the parameter's type, are bound here;
+// bindArg does the rest.
 [[gnu::always_inline]] static inline void bindArgs(const Branch* branch, const CallRecord* record, Value* locals, int32_t n) {
     const Value* args = record->args.data;
-    int32_t common = args ? record->args.count : 0;
-    if (common > n) common = n;
-    if (common > branch->paramTypes.count) common = branch->paramTypes.count;
+    if (!args || record->args.count < n || branch->paramTypes.count < n) {
+        for (int32_t j = 0; j < n; j++) locals[j] = bindArg(branch, record, j);
+        return;
+    }
     const int32_t* types = branch->paramTypes.data;
-    int32_t j = 0;
-    for (; j < common; j++) {
+    for (int32_t j = 0; j < n; j++) {
         Value arg = args[j];
         uint32_t type = uint32_t(types[j]);
         if (type == 0) {
@@ -260,7 +268,6 @@ static void bindDefault(Value local, Value fallback) {
             locals[j] = bindArg(branch, record, j);
         }
     }
-    for (; j < n; j++) locals[j] = bindArg(branch, record, j);
 }
 
 // The body of branchRun, inlined into the dispatch of calls by name: a call
@@ -273,7 +280,7 @@ static void bindDefault(Value local, Value fallback) {
     frame.record = record;
     if (!branchFrameEnter(&frame)) return;
     record->zone = branch->zone;
-    objectServices.zoneSetCurrent(branch->zone);
+    zoneEnsure(branch->zone);
     int32_t params = branch->paramNames.count;
     int32_t slots = branch->localSlots > params ? branch->localSlots : params;
     SlotMark mark;
@@ -416,7 +423,7 @@ static void callArgsGiveBack(const SlotMark& mark) {
 }
 
 void callZoneRestore(ExecFrame* frame) {
-    objectServices.zoneSetCurrent(frame->record ? frame->record->zone : 0);
+    zoneEnsure(frame->record ? frame->record->zone : 0);
 }
 
 static uint32_t runningCaller(const ExecFrame* frame) { return frame->record ? frame->record->caller : 0; }

@@ -2,6 +2,7 @@
 // The tree interpreter: the execution frame and the handler of every node kind.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/atoms.h"
 #include "core/limits.h"
@@ -80,11 +81,19 @@ inline void branchFrameLeave(ExecFrame* frame) {
 inline Value* nodeEval(CodeNode* child, Value* scratch, ExecFrame* frame) {
     return child->handler(scratch, frame, child);
 }
+// True when any of the four flags is set: one read of the four bytes.
+inline bool frameFlagsAny(const ExecFrame* frame) {
+    static_assert(offsetof(ExecFrame, flagBreak) == 1 && offsetof(ExecFrame, flagContinue) == 2 &&
+                  offsetof(ExecFrame, flagResultKept) == 3);
+    uint32_t flags;
+    memcpy(&flags, frame, sizeof flags);
+    return flags != 0;
+}
 // A branch body: statements in order while every frame flag is clear.
 inline void branchBodyRun(ExecFrame* frame, CodeNode* body) {
     Value scratch;
     for (CodeNode* s = body; s; s = s->next) {
-        if (frame->flagReturn | frame->flagBreak | frame->flagContinue | frame->flagResultKept) break;
+        if (frameFlagsAny(frame)) break;
         // A break or continue outside any loop ends the branch like a bare return.
         if (s->kind == nodeKindBreak || s->kind == nodeKindContinue) break;
         s->handler(&scratch, frame, s);
