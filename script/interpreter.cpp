@@ -48,13 +48,6 @@ bool interpCallEnterOutermost() {
     return true;
 }
 
-// The four flags read as one word.
-static_assert(offsetof(ExecFrame, flagResultKept) == offsetof(ExecFrame, flagReturn) + 3, "frame flags side by side");
-static bool frameStopped(const ExecFrame* frame) {
-    uint32_t flags;
-    memcpy(&flags, &frame->flagReturn, sizeof(flags));
-    return flags != 0;
-}
 
 // ---- helpers ----
 

@@ -74,26 +74,26 @@ inline bool branchFrameEnter(ExecFrame* frame) {
 inline void branchFrameLeave(ExecFrame* frame) {
     branchPositionRewind(frame->entry, frame->flagResultKept != 0);
     frame->marked = 0;
-    interpCallLeave();
+    // The enter this pairs with counted the run.
+    interpreter.callDepth--;
 }
 
 // Evaluates a child node into a scratch output and returns its value.
 inline Value* nodeEval(CodeNode* child, Value* scratch, ExecFrame* frame) {
     return child->handler(scratch, frame, child);
 }
-// True when any of the four flags is set: one read of the four bytes.
-inline bool frameFlagsAny(const ExecFrame* frame) {
-    static_assert(offsetof(ExecFrame, flagBreak) == 1 && offsetof(ExecFrame, flagContinue) == 2 &&
-                  offsetof(ExecFrame, flagResultKept) == 3);
+// The four flags read as one word.
+static_assert(offsetof(ExecFrame, flagResultKept) == offsetof(ExecFrame, flagReturn) + 3, "frame flags side by side");
+inline bool frameStopped(const ExecFrame* frame) {
     uint32_t flags;
-    memcpy(&flags, frame, sizeof flags);
+    memcpy(&flags, &frame->flagReturn, sizeof(flags));
     return flags != 0;
 }
 // A branch body: statements in order while every frame flag is clear.
 inline void branchBodyRun(ExecFrame* frame, CodeNode* body) {
     Value scratch;
     for (CodeNode* s = body; s; s = s->next) {
-        if (frameFlagsAny(frame)) break;
+        if (frameStopped(frame)) break;
         // A break or continue outside any loop ends the branch like a bare return.
         if (s->kind == nodeKindBreak || s->kind == nodeKindContinue) break;
         s->handler(&scratch, frame, s);
