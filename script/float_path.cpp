@@ -2,8 +2,11 @@
 
 #include "script/interpreter.h"
 #include "script/operators.h"
+#include "script/path_operands.h"
 
 namespace {
+
+using namespace pathOperands;
 
 constexpr FloatPathResult notFloat = {0.0f, false};
 
@@ -18,13 +21,6 @@ inline FloatPathResult numberOf(Value v) {
     return floatOf(v);
 }
 
-inline bool localOf(const CodeNode* node, const ExecFrame* frame, Value* out) {
-    int32_t slot = node->slot;
-    if (slot < 0 || slot >= frame->locals.count) return false;
-    *out = frame->locals.data[slot];
-    return true;
-}
-
 FloatPathResult floatPathLocal(ExecFrame* frame, CodeNode* node) {
     Value v;
     return localOf(node, frame, &v) ? floatOf(v) : notFloat;
@@ -32,10 +28,8 @@ FloatPathResult floatPathLocal(ExecFrame* frame, CodeNode* node) {
 
 FloatPathResult floatPathConstant(ExecFrame*, CodeNode* node) { return floatOf(node->value); }
 
-// How an operator reads its operands, chosen at binding: locals and
-// constants in place, anything else through its path; a right operand
-// through its float path, else its integer path.
-enum OperandKind { operandLocal, operandConstant, operandPath };
+// A right operand that is not a local or a constant is read through its
+// float path, else its integer path.
 
 template <OperandKind kind>
 inline FloatPathResult leftRead(ExecFrame* frame, CodeNode* node) {
@@ -98,22 +92,11 @@ bool rightKindOf(const CodeNode* node, OperandKind* kind) {
     return node->floatPath || node->intPath;
 }
 
-template <FloatOp op, OperandKind left>
-FloatPathHandler binaryPathRight(OperandKind right) {
-    switch (right) {
-    case operandLocal: return floatPathBinary<op, left, operandLocal>;
-    case operandConstant: return floatPathBinary<op, left, operandConstant>;
-    default: return floatPathBinary<op, left, operandPath>;
-    }
-}
-
 template <FloatOp op>
 FloatPathHandler binaryPath(const CodeNode* node, OperandKind right) {
-    switch (leftKindOf(node->childA)) {
-    case operandLocal: return binaryPathRight<op, operandLocal>(right);
-    case operandConstant: return binaryPathRight<op, operandConstant>(right);
-    default: return binaryPathRight<op, operandPath>(right);
-    }
+    return operandsPick(leftKindOf(node->childA), right, []<OperandKind left, OperandKind r>() -> FloatPathHandler {
+        return floatPathBinary<op, left, r>;
+    });
 }
 
 FloatPathHandler operatorPath(const CodeNode* node) {
@@ -151,22 +134,11 @@ IntPathResult floatPathCompare(ExecFrame* frame, CodeNode* node) {
     return {holds ? 1 : 0, true};
 }
 
-template <FloatCompare op, OperandKind left>
-IntPathHandler comparePathRight(OperandKind right) {
-    switch (right) {
-    case operandLocal: return floatPathCompare<op, left, operandLocal>;
-    case operandConstant: return floatPathCompare<op, left, operandConstant>;
-    default: return floatPathCompare<op, left, operandPath>;
-    }
-}
-
 template <FloatCompare op>
 IntPathHandler comparePath(const CodeNode* node, OperandKind right) {
-    switch (leftKindOf(node->childA)) {
-    case operandLocal: return comparePathRight<op, operandLocal>(right);
-    case operandConstant: return comparePathRight<op, operandConstant>(right);
-    default: return comparePathRight<op, operandPath>(right);
-    }
+    return operandsPick(leftKindOf(node->childA), right, []<OperandKind left, OperandKind r>() -> IntPathHandler {
+        return floatPathCompare<op, left, r>;
+    });
 }
 
 }  // namespace

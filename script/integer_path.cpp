@@ -6,21 +6,17 @@
 #include "script/float_path.h"
 #include "script/interpreter.h"
 #include "script/operators.h"
+#include "script/path_operands.h"
 
 namespace {
+
+using namespace pathOperands;
 
 constexpr IntPathResult notInteger = {0, false};
 
 inline IntPathResult integerOf(Value v) {
     if (v.type != typeInteger || !v.payload) return notInteger;
     return {*valueIntegerCell(v), true};
-}
-
-inline bool localOf(const CodeNode* node, const ExecFrame* frame, Value* out) {
-    int32_t slot = node->slot;
-    if (slot < 0 || slot >= frame->locals.count) return false;
-    *out = frame->locals.data[slot];
-    return true;
 }
 
 IntPathResult intPathLocal(ExecFrame* frame, CodeNode* node) {
@@ -30,10 +26,7 @@ IntPathResult intPathLocal(ExecFrame* frame, CodeNode* node) {
 
 IntPathResult intPathConstant(ExecFrame*, CodeNode* node) { return integerOf(node->value); }
 
-// How an operator reads an operand, chosen at binding from the operand's
-// own path: locals and constants in place, anything else through its path.
-enum OperandKind { operandLocal, operandConstant, operandPath };
-
+// An operand's kind, from its own path.
 OperandKind operandKindOf(const CodeNode* node) {
     if (node->intPath == intPathLocal) return operandLocal;
     if (node->intPath == intPathConstant) return operandConstant;
@@ -140,25 +133,14 @@ IntPathResult intPathSubscript(ExecFrame* frame, CodeNode* node) {
     return i < 0 ? notInteger : integerOf(static_cast<const Value*>(cell->data)[i]);
 }
 
-template <IntOp op, OperandKind left>
-IntPathHandler binaryPathRight(OperandKind right) {
-    switch (right) {
-    case operandLocal: return intPathBinary<op, left, operandLocal>;
-    case operandConstant:
-        if constexpr (op == intOpDiv || op == intOpMod) return intPathDivideByConstant<op, left>;
-        return intPathBinary<op, left, operandConstant>;
-    default: return intPathBinary<op, left, operandPath>;
-    }
-}
-
 template <IntOp op>
 IntPathHandler binaryPath(const CodeNode* node) {
-    OperandKind right = operandKindOf(node->childB);
-    switch (operandKindOf(node->childA)) {
-    case operandLocal: return binaryPathRight<op, operandLocal>(right);
-    case operandConstant: return binaryPathRight<op, operandConstant>(right);
-    default: return binaryPathRight<op, operandPath>(right);
-    }
+    return operandsPick(operandKindOf(node->childA), operandKindOf(node->childB),
+                        []<OperandKind left, OperandKind right>() -> IntPathHandler {
+                            if constexpr ((op == intOpDiv || op == intOpMod) && right == operandConstant)
+                                return intPathDivideByConstant<op, left>;
+                            return intPathBinary<op, left, right>;
+                        });
 }
 
 IntPathHandler subscriptPath(const CodeNode* node) {
