@@ -92,6 +92,15 @@ bool rightKindOf(const CodeNode* node, OperandKind* kind) {
     return node->floatPath || node->intPath;
 }
 
+// An operator still bound to its own handler, its left operand with a float
+// path and its right one readable as a number; gives the right one's kind.
+bool floatOperands(const CodeNode* node, OperandKind* right) {
+    const CodeNode* a = node->childA;
+    const CodeNode* b = node->childB;
+    if (!a || !b || node->word >= operatorHandlerCount || node->handler != operatorHandlers[node->word]) return false;
+    return a->floatPath && rightKindOf(b, right);
+}
+
 template <FloatOp op>
 FloatPathHandler binaryPath(const CodeNode* node, OperandKind right) {
     return operandsPick(leftKindOf(node->childA), right, []<OperandKind left, OperandKind r>() -> FloatPathHandler {
@@ -100,11 +109,8 @@ FloatPathHandler binaryPath(const CodeNode* node, OperandKind right) {
 }
 
 FloatPathHandler operatorPath(const CodeNode* node) {
-    const CodeNode* a = node->childA;
-    const CodeNode* b = node->childB;
-    if (!a || !b || node->word >= operatorHandlerCount || node->handler != operatorHandlers[node->word]) return nullptr;
     OperandKind right;
-    if (!a->floatPath || !rightKindOf(b, &right)) return nullptr;
+    if (!floatOperands(node, &right)) return nullptr;
     switch (node->word) {
     case opIdAdd: return binaryPath<floatOpAdd>(node, right);
     case opIdSub: return binaryPath<floatOpSub>(node, right);
@@ -144,11 +150,8 @@ IntPathHandler comparePath(const CodeNode* node, OperandKind right) {
 }  // namespace
 
 IntPathHandler floatPathCompareChoose(const CodeNode* node) {
-    const CodeNode* a = node->childA;
-    const CodeNode* b = node->childB;
-    if (!a || !b || node->word >= operatorHandlerCount || node->handler != operatorHandlers[node->word]) return nullptr;
     OperandKind right;
-    if (!a->floatPath || !rightKindOf(b, &right)) return nullptr;
+    if (!floatOperands(node, &right)) return nullptr;
     switch (node->word) {
     case opIdLess: return comparePath<floatLess>(node, right);
     case opIdGreater: return comparePath<floatGreater>(node, right);
