@@ -51,9 +51,19 @@ inline Value returnValueStoreAt(Value value, const BranchPoolsPosition& entry) {
         entry.temps.epoch == transientEpoch) {
         uint32_t word;
         memcpy(&word, value.payload, 4);
-        poolRewindTo(scriptReturnValues.scalarPool, entry.returnScalar);
         poolRewindTo(scriptReturnValues.arrayPool, entry.returnArray);
-        void* cell = arenaAlloc(scriptReturnValues.scalarPool, 4);
+        // The rewind and the cell's take in one step where the entry's chunk
+        // is still the current one and has room.
+        Arena* pool = scriptReturnValues.scalarPool;
+        PoolPosition at = entry.returnScalar;
+        void* cell;
+        if (at.chunk == pool->current && at.chunk->capacity - at.used >= 4) {
+            cell = arenaChunkData(at.chunk) + at.used;
+            at.chunk->used = at.used + 4;
+        } else {
+            poolRewindTo(pool, at);
+            cell = arenaAlloc(pool, 4);
+        }
         memcpy(cell, &word, 4);
         return Value{value.type, cell};
     }
