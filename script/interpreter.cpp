@@ -44,6 +44,8 @@ bool interpCallEnterOutermost() {
     // the native stack; the distance from the outermost run does.
     interpreter.stackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (interpreter.stackBudget == 0) interpreter.stackBudget = stackBudgetMeasure();
+    interpreter.stackLimit =
+        interpreter.stackBudget < interpreter.stackBase ? interpreter.stackBase - interpreter.stackBudget : 0;
     interpreter.callDepth = 1;
     return true;
 }

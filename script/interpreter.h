@@ -37,6 +37,7 @@ struct InterpreterState {
     int32_t callDepth;    // nested branch and eval runs
     uintptr_t stackBase;  // frame address of the outermost run
     size_t stackBudget;   // native stack the nested runs may take; 0 until first measured
+    uintptr_t stackLimit; // frame addresses below it are past the budget
 };
 
 extern InterpreterState interpreter;
@@ -53,7 +54,7 @@ inline bool interpCallEnter() {
     if (interpreter.callDepth == 0) return interpCallEnterOutermost();
     if (interpreter.callDepth >= kMaxCallDepth) return false;
     uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    if (here < interpreter.stackBase && interpreter.stackBase - here > interpreter.stackBudget) return false;
+    if (here < interpreter.stackLimit) return false;
     interpreter.callDepth++;
     return true;
 }
