@@ -12,6 +12,9 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The interpreter running this script: a wrapper found first on PATH (a
+# version manager's shell script) would add its own noisy start-up.
+PYTHON = sys.executable or "python3"
 CASES = [
     # name, description, goal over Lua (None: none)
     ("loop", "integer loop, 10^7", 1.5),
@@ -63,9 +66,9 @@ class Runner:
 
     def python(self, case):
         if case == "empty":
-            seconds, out = cpu_seconds(["python3", "-c", "print('result')"], HERE)
+            seconds, out = cpu_seconds([PYTHON, "-c", "print('result')"], HERE)
         else:
-            seconds, out = cpu_seconds(["python3", case + ".py"], HERE)
+            seconds, out = cpu_seconds([PYTHON, case + ".py"], HERE)
         return seconds, result_line(out)
 
 
