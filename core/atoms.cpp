@@ -38,11 +38,13 @@ static void atomIndexPlace(AtomSlot* slots, uint32_t mask, AtomSlot slot) {
     slots[i] = slot;
 }
 
-// Doubles the index when a new name would make it more than half full.
+// Doubles the index when a new name would make it more than three quarters
+// full: the probes run along cache lines, and a smaller index misses the
+// cache less often on a new name.
 static void atomIndexReserve() {
     AtomTable& t = atomTable;
     uint32_t size = t.index ? t.indexMask + 1 : 0;
-    if (t.index && uint64_t(t.names.count) + 1 <= size / 2) return;
+    if (t.index && uint64_t(t.names.count) + 1 <= size / 4 * 3) return;
     uint32_t grown = size ? size * 2 : atomIndexFirstSize;
     auto* slots = static_cast<AtomSlot*>(memHeapAllocZero(size_t(grown) * sizeof(AtomSlot)));
     for (uint32_t i = 0; i < size; i++)

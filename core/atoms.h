@@ -34,7 +34,7 @@ struct AtomTable {
     SharedArray<AtomEntry> buckets[atomBucketCount];
     // Open-addressed index over a strong hash of the names: lookups stay
     // constant-time whatever the names. Its size is a power of two, at most
-    // half full.
+    // three quarters full.
     AtomSlot* index;
     uint32_t indexMask;
     bool ready;
