@@ -186,13 +186,32 @@ void fxAttach(FxEmitter* e, Sprite* sprite, int32_t index, bool append) {
 
 // ---- emission ----
 
+// An emitter's colour channels bounded and its life range as decrements,
+// fixed for one emission.
+struct EmitRanges {
+    int32_t r0, r1, g0, g1, b0, b1, a0, a1;
+    float d0, d1;
+};
+
+static EmitRanges emitRanges(const FxEmitter* e) {
+    return {colourBound(e->redMin),   colourBound(e->redMax),   colourBound(e->greenMin),
+            colourBound(e->greenMax), colourBound(e->blueMin),  colourBound(e->blueMax),
+            colourBound(e->alphaMin), colourBound(e->alphaMax), 4096.0f / e->lifeMin,
+            4096.0f / e->lifeMax};
+}
+
+// A new particle moved onto the emitter's axis and into layer space, then
+// stored in its slot of the cursor's block.
+static void emitPlace(FxEmitter* e, Particle& p, float x, float y, Particle* slot, ParticleBlock* cursor) {
+    if (e->axisUsed) axisApply(e, p);
+    if (e->layerSpace) layerSpread(e, p, x, y);
+    *slot = p;
+    cursor->count++;
+}
+
 void fxEmit(FxEmitter* e, int32_t n, float x, float y) {
     if (n > kFxEmitCap) n = kFxEmitCap;
-    const int32_t r0 = colourBound(e->redMin), r1 = colourBound(e->redMax);
-    const int32_t g0 = colourBound(e->greenMin), g1 = colourBound(e->greenMax);
-    const int32_t b0 = colourBound(e->blueMin), b1 = colourBound(e->blueMax);
-    const int32_t a0 = colourBound(e->alphaMin), a1 = colourBound(e->alphaMax);
-    const float d0 = 4096.0f / e->lifeMin, d1 = 4096.0f / e->lifeMax;
+    const EmitRanges range = emitRanges(e);
     ParticleBlock* cursor = nullptr;
     for (int32_t i = 0; i < n; i++) {
         Particle* slot = particleChainSlot(&e->particles, &cursor);
@@ -200,18 +219,15 @@ void fxEmit(FxEmitter* e, int32_t n, float x, float y) {
         Particle p;
         p.x = randRange(e->xMin, e->xMax);
         p.y = randRange(e->yMin, e->yMax);
-        p.r = randChannel(r0, r1);
-        p.g = randChannel(g0, g1);
-        p.b = randChannel(b0, b1);
-        p.a = randChannel(a0, a1);
+        p.r = randChannel(range.r0, range.r1);
+        p.g = randChannel(range.g0, range.g1);
+        p.b = randChannel(range.b0, range.b1);
+        p.a = randChannel(range.a0, range.a1);
         p.vx = randRange(e->xVelMin, e->xVelMax);
         p.vy = randRange(e->yVelMin, e->yVelMax);
         p.life = kParticleBirthLife;
-        p.decrement = randRange(d0, d1);
-        if (e->axisUsed) axisApply(e, p);
-        if (e->layerSpace) layerSpread(e, p, x, y);
-        *slot = p;
-        cursor->count++;
+        p.decrement = randRange(range.d0, range.d1);
+        emitPlace(e, p, x, y, slot, cursor);
     }
 }
 
@@ -221,11 +237,7 @@ void fxEmitFromSources(FxEmitter* e, int32_t n, float x, float y) {
         return;
     }
     if (n > kFxEmitCap) n = kFxEmitCap;
-    const int32_t r0 = colourBound(e->redMin), r1 = colourBound(e->redMax);
-    const int32_t g0 = colourBound(e->greenMin), g1 = colourBound(e->greenMax);
-    const int32_t b0 = colourBound(e->blueMin), b1 = colourBound(e->blueMax);
-    const int32_t a0 = colourBound(e->alphaMin), a1 = colourBound(e->alphaMax);
-    const float d0 = 4096.0f / e->lifeMin, d1 = 4096.0f / e->lifeMax;
+    const EmitRanges range = emitRanges(e);
     ParticleBlock* cursor = nullptr;
     for (int32_t i = 0; i < n; i++) {
         Particle* slot = particleChainSlot(&e->particles, &cursor);
@@ -237,20 +249,17 @@ void fxEmitFromSources(FxEmitter* e, int32_t n, float x, float y) {
         uint32_t w = e->sourceWords[s + 1] + (e->sourceWords[s] & fxRandomWord());
         int32_t f = int32_t(w & 0xff);
         Particle p;
-        p.r = channel16(r0 + ((int64_t(f) * (int64_t(r1) - r0)) >> 8));
-        p.g = channel16(g0 + ((int64_t(f) * (int64_t(g1) - g0)) >> 8));
-        p.b = channel16(b0 + ((int64_t(f) * (int64_t(b1) - b0)) >> 8));
-        p.a = channel16(a0 + ((int64_t(f) * (int64_t(a1) - a0)) >> 8));
+        p.r = channel16(range.r0 + ((int64_t(f) * (int64_t(range.r1) - range.r0)) >> 8));
+        p.g = channel16(range.g0 + ((int64_t(f) * (int64_t(range.g1) - range.g0)) >> 8));
+        p.b = channel16(range.b0 + ((int64_t(f) * (int64_t(range.b1) - range.b0)) >> 8));
+        p.a = channel16(range.a0 + ((int64_t(f) * (int64_t(range.a1) - range.a0)) >> 8));
         p.x = sx + randRange(e->xMin, e->xMax);
         p.y = sy + randRange(e->yMin, e->yMax);
         p.vx = e->xVelMin + float((w >> 8) & 0xff) * (e->xVelMax - e->xVelMin) / 65536.0f;
         p.vy = e->yVelMin + float((w >> 16) & 0xff) * (e->yVelMax - e->yVelMin) / 65536.0f;
         p.life = kParticleBirthLife;
-        p.decrement = d0 + float(w >> 24) * (d1 - d0) / 256.0f;
-        if (e->axisUsed) axisApply(e, p);
-        if (e->layerSpace) layerSpread(e, p, x, y);
-        *slot = p;
-        cursor->count++;
+        p.decrement = range.d0 + float(w >> 24) * (range.d1 - range.d0) / 256.0f;
+        emitPlace(e, p, x, y, slot, cursor);
     }
 }
 
