@@ -24,6 +24,7 @@
 #include "script/module.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
+#include "tests/script/module_list_support.h"
 
 namespace fuzzgame {
 
@@ -83,16 +84,7 @@ inline Atom configure() {
 // What a boot leaves: modules, eval programs, databases, folders, records,
 // cached files and the game's files.
 inline void forget() {
-    ScriptModule* m = moduleList.head;
-    moduleList = {};
-    while (m) {
-        ScriptModule* next = m->next;
-        m->next = nullptr;
-        moduleFree(m);
-        m = next;
-    }
-    for (int32_t i = 0; i < evalProgramList.programs.count; i++) evalFree(evalProgramList.programs.data[i]);
-    arrayRelease(evalProgramList.programs);
+    modulesDropAll();
     compilerNamesReset();
     databaseListFree();
     gameConfigReset();

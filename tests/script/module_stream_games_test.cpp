@@ -14,27 +14,12 @@
 #include "script/runtime.h"
 #include "script/value.h"
 #include "tests/data/game_test_support.h"
+#include "tests/script/module_list_support.h"
 
 namespace {
 
 using namespace gametest;
 namespace fs = std::filesystem;
-
-void modulesDrop() {
-    ScriptModule* m = moduleList.head;
-    moduleList = {};
-    while (m) {
-        ScriptModule* next = m->next;
-        m->next = nullptr;
-        moduleFree(m);
-        m = next;
-    }
-}
-
-void programsDrop() {
-    for (int32_t i = 0; i < evalProgramList.programs.count; i++) evalFree(evalProgramList.programs.data[i]);
-    arrayRelease(evalProgramList.programs);
-}
 
 struct PackedGames : ::testing::Test {
     DataHooks saved = dataHooks;
@@ -56,8 +41,7 @@ struct PackedGames : ::testing::Test {
         runtimeBootup(A("MAIN:GAME"));
         std::string log = game.read("run.txt");
         runtimeShutdown();
-        programsDrop();
-        modulesDrop();
+        modulesDropAll();
         gameStateReset();
         return log;
     }
