@@ -59,6 +59,14 @@ void atomTableFree();
 template <typename Atoms, typename... Names>
 const Atoms& atomsInterned(Names... names) {
     static_assert(std::is_class_v<Atoms>, "one struct per file: the atoms are kept per type");
+    // An array member takes its names in order too (brace elision).
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wmissing-braces"
+#endif
     static const Atoms atoms{atomIntern(names)...};
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     return atoms;
 }
