@@ -24,6 +24,10 @@
 #include "script/module.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
+#include "render/render_state.h"
+#include "shell/frame_clock.h"
+#include "shell/game_loop.h"
+#include "shell/install.h"
 #include "tests/script/module_list_support.h"
 
 namespace fuzzgame {
@@ -45,6 +49,17 @@ inline void scratchEnter() {
         });
     }
     if (!vfsSetCurrentDir(scratch().c_str())) abort();
+}
+
+// The engine as the window program starts it, without a window: the clock,
+// every subsystem's install, the renderer and the error console; then the
+// scratch folder. Once per process.
+inline void engineStart() {
+    frameClockStart();
+    shellInstall();
+    renderStartup();
+    errorConsoleCreate();
+    scratchEnter();
 }
 
 // Splits the bytes at each "\n%%\n": the parts in order, n of them (missing

@@ -15,11 +15,7 @@
 #include "shell/startup.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    frameClockStart();
-    shellInstall();
-    renderStartup();
-    errorConsoleCreate();
-    fuzzgame::scratchEnter();
+    fuzzgame::engineStart();
     return 0;
 }
 

@@ -79,11 +79,7 @@ end
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    frameClockStart();
-    shellInstall();
-    renderStartup();
-    errorConsoleCreate();
-    fuzzgame::scratchEnter();
+    fuzzgame::engineStart();
     return 0;
 }
 

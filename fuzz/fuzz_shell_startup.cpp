@@ -42,11 +42,7 @@ bool holdsCode(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    frameClockStart();
-    shellInstall();
-    renderStartup();
-    errorConsoleCreate();
-    fuzzgame::scratchEnter();
+    fuzzgame::engineStart();
     return 0;
 }
 
