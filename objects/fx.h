@@ -47,6 +47,9 @@ struct FxEmitter {
 
 // More particles than this are never emitted or inserted in one call.
 constexpr int32_t kFxEmitCap = 1 << 20;
+// A terminating emitter's particles live at most this many seconds of its
+// own time more, whatever life decrements they were given.
+constexpr float kFxTerminatedSeconds = 60.0f;
 
 // The defaults: no attachment, particles, animators or sources.
 void fxInit(FxEmitter* e);
