@@ -524,15 +524,20 @@ void fxDestroy(FxEmitter* e) {
     memFree(e);
 }
 
+// A pinned emitter (a template's own) is only taken off the list: its
+// owner destroys it.
 void fxListDestroy(FxEmitter* head) {
     while (head) {
         FxEmitter* next = head->next;
-        objectTableRemove(head->handle);
         head->part = nullptr;
         head->sprite = nullptr;
         head->next = nullptr;
-        fxFree(head);
-        memFree(head);
+        head->lastValid = 0;
+        if (!objectTablePinned(head->handle)) {
+            objectTableRemove(head->handle);
+            fxFree(head);
+            memFree(head);
+        }
         head = next;
     }
 }

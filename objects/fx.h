@@ -97,7 +97,8 @@ void fxClear(FxEmitter* e);
 void fxFree(FxEmitter* e);
 // Detach, free, retire the handle and free the record.
 void fxDestroy(FxEmitter* e);
-// Destroys a whole part list from its head (the part's emitters go with it).
+// Destroys a whole part list from its head (the part's emitters go with
+// it); a pinned emitter is detached and kept.
 void fxListDestroy(FxEmitter* head);
 
 // The tests a sprite makes on a part's list.
