@@ -53,13 +53,14 @@ struct Factories : renderTest::RenderFixture {
     }
 };
 
-CallRecord callMethod(void* object, const char* name, std::initializer_list<Value> args = {}) {
+CallRecord callMethod(void* object, const char* name, std::initializer_list<Value> args = {},
+                      int32_t kind = kindFactoryHandle) {
     CallRecord r{};
     SharedArray<Value>* a = tempValueArray(int32_t(args.size()));
     int32_t i = 0;
     for (Value v : args) a->data[i++] = v;
     r.args = *a;
-    MethodHandler h = scriptProviderMethod(kindFactoryHandle, name);
+    MethodHandler h = scriptProviderMethod(kind, name);
     EXPECT_NE(h, nullptr) << name;
     if (h) h(object, &r);
     return r;
@@ -280,6 +281,7 @@ TEST_F(Factories, DestroyingASpriteLeavesTheTemplateEmitterItHolds) {
     ASSERT_NE(childOwn, nullptr);
     EXPECT_TRUE(objectTablePinned(own->handle));
     FactoryHandle* h = factoryHandleFind(factoryKindFx, A("base"));
+    FactoryHandle* hc = factoryHandleFind(factoryKindFx, A("child"));
     const struct {
         const char* path;
         bool fromTemplate;
@@ -298,8 +300,14 @@ TEST_F(Factories, DestroyingASpriteLeavesTheTemplateEmitterItHolds) {
         else spritePartsAlloc(holder, 2);
         uint32_t holderHandle = holder->handle;
         spriteLayerAppend(holder, layer);
-        fxAttach(childOwn, holder, 0, false);
-        fxAttach(own, holder, 0, false);
+        // holder.partSetFX(1, factory('fx', name).get()) for both templates.
+        for (FactoryHandle* t : {hc, h}) {
+            Value got = tempInstance();
+            *valueHandleCell(got) = handleResult(callMethod(t, "get"));
+            callMethod(holder, "partSetFX", {tempInteger(1), got}, kindSprite);
+        }
+        ASSERT_EQ(holder->parts[0].fx, own) << c.path;
+        ASSERT_EQ(own->next, childOwn) << c.path;
         c.destroy(holder, layer);
         ASSERT_EQ(fxTemplateEmitter(base), own) << c.path;
         ASSERT_EQ(fxTemplateEmitter(child), childOwn) << c.path;
