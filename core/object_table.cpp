@@ -13,7 +13,7 @@ static uint32_t objectSlotNew() {
         objectTable.capacity = capacity;
     }
     uint32_t index = objectTable.count++;
-    objectTable.slots[index] = ObjectSlot{nullptr, 1, 0};
+    objectTable.slots[index] = ObjectSlot{nullptr, 1, 0, 0};
     return index;
 }
 
@@ -39,10 +39,20 @@ void objectTableRemove(uint32_t handle) {
     ObjectSlot& slot = objectTable.slots[index];
     if (slot.generation != handle >> objectIndexBits) return;
     slot.object = nullptr;
+    slot.pinned = 0;
     objectTable.live--;
     // A slot whose generation would wrap is retired for good.
     if (++slot.generation == objectGenerationLimit) return;
     if (objectTable.freeTail) objectTable.slots[objectTable.freeTail].nextFree = index;
     else objectTable.freeHead = index;
     objectTable.freeTail = index;
+}
+
+void objectTablePin(uint32_t handle, bool pinned) {
+    if (!objectTableGet(handle)) return;
+    objectTable.slots[handle & objectIndexMask].pinned = pinned ? 1 : 0;
+}
+
+bool objectTablePinned(uint32_t handle) {
+    return objectTableGet(handle) && objectTable.slots[handle & objectIndexMask].pinned;
 }

@@ -14,6 +14,7 @@ struct ObjectSlot {
     void* object;         // null while free
     uint32_t generation;  // 1 .. objectGenerationLimit - 1
     uint32_t nextFree;    // free-queue link (slot index, 0 = none)
+    uint8_t pinned;       // another owner keeps the object: destroying by kind leaves it
 };
 
 struct ObjectTable {
@@ -31,6 +32,10 @@ extern ObjectTable objectTable;
 uint32_t objectTableAdd(void* object);
 // Every handle to the object reads null from now on; a second call does nothing.
 void objectTableRemove(uint32_t handle);
+// Pins or unpins the live object of the handle; a stale handle does nothing.
+// Removing the object drops its pin.
+void objectTablePin(uint32_t handle, bool pinned);
+bool objectTablePinned(uint32_t handle);
 
 // The object, or null when the handle is 0, stale or out of range.
 inline void* objectTableGet(uint32_t handle) {

@@ -37,6 +37,7 @@ struct ActionNode {
     int32_t takenIndex;
     uint8_t pending;
     uint8_t retired;  // unlinked while a step ran; freed after the actors' steps
+    uint8_t waiting;  // its step of the actor's walk in progress is still to come
     ActionTransition* transitions;  // newest first
     ActionTransition* activeTransition;
     ActionPath* paths;  // newest first

@@ -116,6 +116,7 @@ void textureRowRead(TextureTemplate* t, DataRecord* r) {
     int32_t n = recordIntByName(r, fa.downscale, 0) + factorySettings.textureShift;
     for (int32_t i = 0; texture && i < n; i++) texture = textureHalve(texture);
     t->texture = textureHandle(texture);
+    objectTablePin(t->texture, true);
 }
 
 // ---- brush rows ----
@@ -127,7 +128,7 @@ void brushRowRead(BrushTemplate* t, DataRecord* r) {
     t->brush = 0;
     Brush* brush = brushCreate();
     if (!brush) return;
-    brush->templateOwned = 1;
+    objectTablePin(brush->handle, true);
     Brush* savedBrush = renderState.currentBrush;
     BrushNode* savedNode = renderGlobals.currentNode;
     renderState.currentBrush = brush;
@@ -176,6 +177,7 @@ void fxRowRead(FxTemplate* t, DataRecord* r) {
     FxEmitter* e = fxCreate(t->rowType);
     if (!e) return;
     t->emitter = e->handle;
+    objectTablePin(e->handle, true);
     Texture* texture = textureByName(recordAtomByName(r, fa.clusterTexture, 0));
     Texture* palette = textureByName(recordAtomByName(r, fa.fieldPalette, 0));
     Atom parentName = recordAtomByName(r, fa.parent, 0);
@@ -314,17 +316,6 @@ Texture* textureTemplateTexture(const TextureTemplate* t) { return t ? textureFr
 Brush* brushTemplateBrush(const BrushTemplate* t) { return t ? brushFromHandle(t->brush) : nullptr; }
 FxEmitter* fxTemplateEmitter(const FxTemplate* t) { return t ? fxFromHandle(t->emitter) : nullptr; }
 
-bool factoryOwnsObject(uint32_t handle) {
-    if (!handle) return false;
-    for (const FxTemplate* t = factoryLists.fx; t; t = t->next)
-        if (t->emitter == handle) return true;
-    for (const BrushTemplate* t = factoryLists.brushes; t; t = t->next)
-        if (t->brush == handle) return true;
-    for (const TextureTemplate* t = factoryLists.textures; t; t = t->next)
-        if (t->texture == handle) return true;
-    return false;
-}
-
 // ---- load and free ----
 
 void factoriesLoad() {
@@ -378,6 +369,7 @@ void factoriesFree() {
     while (TextureTemplate* t = l.textures) {
         l.textures = t->next;
         handleRetire(t->handle);
+        objectTablePin(t->texture, false);
         arrayRelease(t->aniName);
         arrayRelease(t->aniStart);
         arrayRelease(t->aniStop);

@@ -7,9 +7,12 @@
 // reboot's freeing of the world).
 //
 // Ownership. Templates hold the objects they own (their brush, their effect
-// emitter, a cloned or halved texture) by object-table handle, resolved at
-// each use. Those objects are handed to scripts by "get" and "factory:brush"
-// and are left alone by "free": only freeing the templates destroys them.
+// emitter, their texture) by object-table handle, resolved at each use, and
+// pin them in the object table while they hold them. Those objects are
+// handed to scripts by "get" and "factory:brush"; "free", a sprite's freeing
+// of its parts' emitters and every other destruction by kind leave them
+// alone: only freeing the templates destroys them (their textures stay on
+// the texture list).
 // A texture's template link lives here, not in the texture: the template of
 // a texture is the earliest read one that uses it, found by walking the list.
 #include <cstdint>
@@ -120,9 +123,6 @@ void spriteApplyTemplate(const SpriteTemplate* t, Sprite* sprite);
 Texture* textureHalve(const Texture* source);
 // An exact nameless copy of the pixels with the source's frame layout.
 Texture* textureClone(const Texture* source);
-
-// True when the object (an emitter, brush or texture) belongs to a template.
-bool factoryOwnsObject(uint32_t handle);
 
 // "loadFactories", "freeFactories", the shortcuts "factory:brush",
 // "factory:fx", "factory:sprite", the factory class and the script engine's

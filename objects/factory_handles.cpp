@@ -161,24 +161,6 @@ uint32_t hookFactoryHandleFind(int32_t kind, Atom name) {
 
 Atom kindName(void* object) { return factoryHandleName(static_cast<FactoryHandle*>(object)); }
 
-// "free" of an emitter or texture that a template owns does nothing; the
-// kinds' own operations handle every other object.
-EngineKindOps fxOpsBelow;
-EngineKindOps textureOpsBelow;
-
-void fxRelease(void* object) {
-    auto* e = static_cast<FxEmitter*>(object);
-    if (factoryOwnsObject(e->handle)) return;
-    objectTableRemove(e->handle);
-    if (fxOpsBelow.destroy) fxOpsBelow.destroy(object);
-}
-
-void textureRelease(void* object) {
-    auto* t = static_cast<Texture*>(object);
-    if (factoryOwnsObject(t->handle)) return;
-    if (textureOpsBelow.release) textureOpsBelow.release(object);
-}
-
 }  // namespace
 
 FactoryHandle* factoryHandleFind(int32_t kind, Atom name) {
@@ -214,18 +196,4 @@ void factoriesInstall() {
     EngineKindOps handleOps;
     handleOps.name = kindName;
     engineKindSetOps(kindFactoryHandle, handleOps);
-    // Installed again (after a reset of the kinds, or twice), the wrappers
-    // must not wrap themselves.
-    if (engineKindOps(kindFx).release != fxRelease) {
-        fxOpsBelow = engineKindOps(kindFx);
-        EngineKindOps fxOps = fxOpsBelow;
-        fxOps.release = fxRelease;
-        engineKindSetOps(kindFx, fxOps);
-    }
-    if (engineKindOps(kindTexture).release != textureRelease) {
-        textureOpsBelow = engineKindOps(kindTexture);
-        EngineKindOps textureOps = textureOpsBelow;
-        textureOps.release = textureRelease;
-        engineKindSetOps(kindTexture, textureOps);
-    }
 }

@@ -330,10 +330,26 @@ void fxSetSources(FxEmitter* e, int32_t n, const float* positions, int32_t posit
 
 namespace {
 
+// While an emitter terminates, every particle loses at least the life that
+// ends it within kFxTerminatedSeconds, and none holds more than a newborn:
+// a decrement of zero, below zero or too small to matter cannot keep the
+// effect alive for ever.
+void hastenEnd(ParticleBlock* block) {
+    constexpr float least = kParticleBirthLife / kFxTerminatedSeconds;
+    for (; block; block = block->next) {
+        for (int32_t i = 0; i < block->count; i++) {
+            Particle& p = block->particles[i];
+            if (p.decrement < least) p.decrement = least;  // NaN stays: it dies at once
+            if (p.life > kParticleBirthLife) p.life = kParticleBirthLife;
+        }
+    }
+}
+
 void fxStepOne(FxEmitter* e, float dt, int32_t x, int32_t y) {
     float d = e->speed * dt;
     if (!(d > 0.0f)) return;
     if (e->animators) stepAnimators(e->animators, d);
+    if (e->terminating) hastenEnd(e->particles);
     if (e->particles) {
         if (e->xGrav != 0.0f || e->yGrav != 0.0f) {
             particleChainStepGravity(&e->particles, d, e->xGrav * d, e->yGrav * d);
@@ -508,15 +524,20 @@ void fxDestroy(FxEmitter* e) {
     memFree(e);
 }
 
+// A pinned emitter (a template's own) is only taken off the list: its
+// owner destroys it.
 void fxListDestroy(FxEmitter* head) {
     while (head) {
         FxEmitter* next = head->next;
-        objectTableRemove(head->handle);
         head->part = nullptr;
         head->sprite = nullptr;
         head->next = nullptr;
-        fxFree(head);
-        memFree(head);
+        head->lastValid = 0;
+        if (!objectTablePinned(head->handle)) {
+            objectTableRemove(head->handle);
+            fxFree(head);
+            memFree(head);
+        }
         head = next;
     }
 }

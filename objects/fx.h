@@ -47,6 +47,9 @@ struct FxEmitter {
 
 // More particles than this are never emitted or inserted in one call.
 constexpr int32_t kFxEmitCap = 1 << 20;
+// A terminating emitter's particles live at most this many seconds of its
+// own time more, whatever life decrements they were given.
+constexpr float kFxTerminatedSeconds = 60.0f;
 
 // The defaults: no attachment, particles, animators or sources.
 void fxInit(FxEmitter* e);
@@ -94,7 +97,8 @@ void fxClear(FxEmitter* e);
 void fxFree(FxEmitter* e);
 // Detach, free, retire the handle and free the record.
 void fxDestroy(FxEmitter* e);
-// Destroys a whole part list from its head (the part's emitters go with it).
+// Destroys a whole part list from its head (the part's emitters go with
+// it); a pinned emitter is detached and kept.
 void fxListDestroy(FxEmitter* head);
 
 // The tests a sprite makes on a part's list.

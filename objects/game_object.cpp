@@ -26,17 +26,23 @@ bool listHas(uint32_t game, bool players, int32_t i) {
     return g && i < (players ? g->players.count : g->actors.count);
 }
 
-// Steps the actor's nodes newest first. A node that its step unlinked goes
-// on with the node that followed it; a retired follower (the whole list
-// released) or an actor that its step destroyed ends the walk.
+// Steps the actor's nodes newest first, each once. A node that its step
+// unlinked goes on with the first node of the list whose step is still to
+// come (nodes that a step added are newer and wait for the next frame); an
+// actor that its step destroyed ends the walk.
 void actorStep(ActorObject* actor) {
     uint32_t handle = actor->handle;
+    for (ActionNode* node = actor->actionNodes; node; node = node->next) node->waiting = 1;
     for (ActionNode* node = actor->actionNodes; node;) {
-        ActionNode* following = node->next;
+        node->waiting = 0;
         actorStepAction(node, actor);
         if (scriptObjectGet(handle) != actor) break;
-        node = node->retired ? following : node->next;
-        if (node && node->retired) break;
+        if (!node->retired) {
+            node = node->next;
+            continue;
+        }
+        node = actor->actionNodes;
+        while (node && !node->waiting) node = node->next;
     }
 }
 

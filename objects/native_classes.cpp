@@ -90,11 +90,13 @@ void ActorObject::destroy(uint32_t flags) {
     EventObject::destroy(flags);
 }
 
+// Deleting the instance frees its nodes and keeps its script members; a
+// deleted instance made anew in its slot starts from empty members.
 void ActorObject::resetMembers() {
     ActionNode* nodes = actionNodes;
     actionNodes = nullptr;
     actionNodesRelease(nodes);
-    EventObject::resetMembers();
+    if (!(stateFlags & objectDeleted)) EventObject::resetMembers();
 }
 
 void ActorObject::nativeMethod(CallRecord* record) { actorNativeMethod(this, record); }

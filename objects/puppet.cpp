@@ -218,10 +218,10 @@ int32_t puppetAddGroup(Puppet* p) {
     return int32_t(p->groups.size()) - 1;
 }
 
-// Joint numbers outside the skeleton are not taken: the rotation stage
-// writes the members' slots.
+// Any joint index is taken, also one the skeleton does not have yet: every
+// user of the members skips those outside the joints at the time of use.
 void puppetGroupAddJoint(Puppet* p, int32_t group, int32_t joint) {
-    if (puppetGroupValid(p, group) && puppetJointValid(p, joint)) p->groups[size_t(group)].members.push_back(joint);
+    if (puppetGroupValid(p, group)) p->groups[size_t(group)].members.push_back(joint);
 }
 
 void puppetGroupSetAxis(Puppet* p, int32_t group, const Vector4& axis) {
@@ -428,14 +428,21 @@ void puppetRotateGroups(Puppet* p) {
 
 // ---- drawing ----
 
+// The scratch is shared by every puppet and only grows, so drawing
+// allocates nothing once it is large enough. Depth sorting sorts indices
+// with the joint order breaking ties (NaN keys last), which needs no buffer.
 void puppetBuildDrawItems(const Matrix4& m, const Puppet* p, uint32_t skipMask, std::vector<PuppetDrawItem>* out) {
     static std::vector<Vector4> points;
+    static std::vector<PuppetDrawItem> built;
     static std::vector<float> keys;
     static std::vector<int32_t> order;
+    bool sort = (p->flags & puppetDepthSort) != 0;
+    std::vector<PuppetDrawItem>& items = sort ? built : *out;
     out->clear();
+    items.clear();
     keys.clear();
     size_t n = p->positions.size();
-    points.resize(n);
+    if (points.size() < n) points.resize(n);
     bool affine = matrixIsAffine(&m);
     for (size_t s = 0; s < n; s++) {
         const Vector4& v = p->positions[s];
@@ -448,7 +455,6 @@ void puppetBuildDrawItems(const Matrix4& m, const Puppet* p, uint32_t skipMask, 
         }
         points[s] = Vector4{dst[0], dst[1], dst[2], dst[3]};
     }
-    std::vector<PuppetDrawItem> items;
     for (size_t i = 0; i < p->joints.size(); i++) {
         const PuppetJoint& j = p->joints[i];
         if (j.mask & skipMask) continue;
@@ -457,12 +463,15 @@ void puppetBuildDrawItems(const Matrix4& m, const Puppet* p, uint32_t skipMask, 
         items.push_back(PuppetDrawItem{a.x, a.y, b.x, b.y, j.width, j.colour});
         keys.push_back((a.z + b.z) * 0.5f);
     }
-    if (!(p->flags & puppetDepthSort)) {
-        *out = std::move(items);
-        return;
-    }
+    if (!sort) return;
     order.resize(items.size());
-    indexSortByFloatKey(keys.data(), order.data(), int32_t(items.size()));
-    out->reserve(items.size());
+    for (size_t k = 0; k < order.size(); k++) order[k] = int32_t(k);
+    std::sort(order.begin(), order.end(), [](int32_t x, int32_t y) {
+        float kx = keys[size_t(x)], ky = keys[size_t(y)];
+        bool nanX = std::isnan(kx), nanY = std::isnan(ky);
+        if (nanX != nanY) return nanY;
+        if (!nanX && kx != ky) return kx < ky;
+        return x < y;
+    });
     for (int32_t k : order) out->push_back(items[size_t(k)]);
 }

@@ -14,7 +14,7 @@
 
 BrushKeywords brushKeywords;
 
-Brush defaultBrush = {{1, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr}, 0, 0, nullptr, 1, 0, 1, 1, 0, nullptr, 0, 0, 0};
+Brush defaultBrush = {{1, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr}, 0, 0, nullptr, 1, 0, 1, 1, 0, nullptr, 0, 0};
 
 // ---- keywords ----
 

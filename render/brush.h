@@ -39,7 +39,6 @@ struct Brush {
     SpanSource* activeSources;  // head of the chain's active-source list
     uint32_t textureEpoch;  // textureEpoch when the sources last resolved
     uint32_t handle;        // object-table handle; 0 for the default brush
-    uint8_t templateOwned;  // owned by a template: "free" leaves it alone
 };
 
 // The keyword vocabulary, built at start-up; a setter stores a keyword's

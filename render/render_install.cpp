@@ -50,11 +50,6 @@ const ScriptProvider renderProvider = {"render", renderBuiltin, renderMethod};
 void textureRelease(void* object) { textureDropPixels(static_cast<Texture*>(object)); }
 Atom textureName(void* object) { return static_cast<Texture*>(object)->name; }
 
-// Brushes owned by a template stay; the template frees them.
-void brushRelease(void* object) {
-    auto* brush = static_cast<Brush*>(object);
-    if (!brush->templateOwned) brushFree(brush);
-}
 void brushDestroy(void* object) { brushFree(static_cast<Brush*>(object)); }
 
 void areaDestroy(void* object) {
@@ -76,7 +71,6 @@ void renderInstall() {
     engineKindSetOps(kindTexture, textureOps);
     EngineKindOps brushOps;
     brushOps.destroy = brushDestroy;
-    brushOps.release = brushRelease;
     engineKindSetOps(kindBrush, brushOps);
     EngineKindOps areaOps;
     areaOps.destroy = areaDestroy;

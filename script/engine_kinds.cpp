@@ -61,10 +61,11 @@ int32_t objectKindOf(const void* object) { return object ? memKind(object) : 0; 
 void* engineObjectGet(uint32_t handle) { return objectTableGet(handle); }
 
 // Every kind whose block goes loses its handle first, so no INSTANCE can
-// reach the object while it is torn down or afterwards.
+// reach the object while it is torn down or afterwards. A pinned object
+// belongs to another owner, which alone destroys it.
 void objectDestroyByKind(uint32_t handle) {
     void* object = objectTableGet(handle);
-    if (!object) return;
+    if (!object || objectTablePinned(handle)) return;
     const EngineKindOps& ops = engineKindOps(memKind(object));
     if (ops.release) {
         ops.release(object);

@@ -77,7 +77,8 @@ void* engineObjectGet(uint32_t handle);
 // Destroys the object by its kind's operations. Kinds whose block is freed
 // lose their handle first, so every INSTANCE holding it reads null from then
 // on. Kinds without a destroy or release (menus, consoles, animators, factory
-// handles, unknown kinds) stay as they are. Null or stale handles do nothing.
+// handles, unknown kinds) stay as they are, and so do pinned objects (a
+// template's own). Null or stale handles do nothing.
 void objectDestroyByKind(uint32_t handle);
 void engineObjectDelete(uint32_t handle);
 

@@ -23,6 +23,28 @@ TEST(ObjectTable, HandlesResolveUntilRemoved) {
     objectTableRemove(hb);
 }
 
+TEST(ObjectTable, APinLastsUntilItsObjectIsRemoved) {
+    int a = 0, b = 0;
+    uint32_t ha = objectTableAdd(&a);
+    EXPECT_FALSE(objectTablePinned(ha));
+    objectTablePin(ha, true);
+    EXPECT_TRUE(objectTablePinned(ha));
+    EXPECT_EQ(objectTableGet(ha), &a);
+    objectTablePin(ha, false);
+    EXPECT_FALSE(objectTablePinned(ha));
+    objectTablePin(ha, true);
+    objectTableRemove(ha);
+    EXPECT_FALSE(objectTablePinned(ha));
+    objectTablePin(ha, true);  // stale: nothing
+    uint32_t hb = objectTableAdd(&b);
+    EXPECT_FALSE(objectTablePinned(hb));
+    for (uint32_t h : {0u, 0xffffffffu}) {
+        objectTablePin(h, true);
+        EXPECT_FALSE(objectTablePinned(h)) << h;
+    }
+    objectTableRemove(hb);
+}
+
 TEST(ObjectTable, NullForeignAndOutOfRangeHandlesReadNull) {
     struct Case {
         uint32_t handle;

@@ -2,7 +2,7 @@
 // transitions frame by frame (requests, via states, part animations from
 // the texture's template, paths, branch and branch-end callbacks in order),
 // keeps going once its sprite is freed, and a pair whose callbacks remove
-// and replace their own node and free their actor.
+// and replace their own node (and the next one) and free their actor.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -142,6 +142,10 @@ TEST_F(ActorsGame, CallbacksThatRemoveTheirNodeOrActorAreSurvived) {
     EXPECT_EQ(frame(), "frame 12 walk walk \n");
     instancePurge();
     EXPECT_EQ(frame(), "frame 13 walk walk \n");
+    // A new pair: a removes itself and b, the next node, and c still steps.
+    EXPECT_EQ(frame(), "frame 14 walk walk \n");
+    EXPECT_EQ(frame(), "began 4 \nother \nframe 15 walk walk \n");
+    EXPECT_EQ(frame(), "frame 16 walk walk \n");
 }
 
 // A method called on the actor as a script would: atom arguments only.

@@ -12,6 +12,7 @@
 #include "objects/factories.h"
 #include "objects/factory_handles.h"
 #include "objects/fx.h"
+#include "objects/layer.h"
 #include "objects/sprite.h"
 #include "render/brush.h"
 #include "render/texture.h"
@@ -31,6 +32,8 @@ struct Factories : renderTest::RenderFixture {
     void SetUp() override {
         RenderFixture::SetUp();
         fxClassInstall();
+        spriteKindInstall();
+        layerKindInstall();
         factoriesInstall();
         factorySettings = FactorySettings{};
         game = new gametest::GameFolder("factories");
@@ -42,6 +45,7 @@ struct Factories : renderTest::RenderFixture {
         for (int32_t i = 0; i < 32; i++) source->bitmap.pixels[i] = uint32_t(i) * 0x01020304u;
     }
     void TearDown() override {
+        layersFreeAll();
         factoriesFree();
         textureFreeAll();
         delete game;
@@ -49,13 +53,14 @@ struct Factories : renderTest::RenderFixture {
     }
 };
 
-CallRecord callMethod(void* object, const char* name, std::initializer_list<Value> args = {}) {
+CallRecord callMethod(void* object, const char* name, std::initializer_list<Value> args = {},
+                      int32_t kind = kindFactoryHandle) {
     CallRecord r{};
     SharedArray<Value>* a = tempValueArray(int32_t(args.size()));
     int32_t i = 0;
     for (Value v : args) a->data[i++] = v;
     r.args = *a;
-    MethodHandler h = scriptProviderMethod(kindFactoryHandle, name);
+    MethodHandler h = scriptProviderMethod(kind, name);
     EXPECT_NE(h, nullptr) << name;
     if (h) h(object, &r);
     return r;
@@ -74,7 +79,7 @@ TEST_F(Factories, SettingsAndEffectRows) {
     // The brush row sets its own brush; the render state keeps its brush.
     Brush* glow = brushTemplateBrush(brushTemplateFind(A("glow")));
     ASSERT_NE(glow, nullptr);
-    EXPECT_EQ(glow->templateOwned, 1);
+    EXPECT_TRUE(objectTablePinned(glow->handle));
     EXPECT_EQ(glow->root.renderer, 4);  // "texture"
     EXPECT_EQ(glow->root.blend, 2);     // "add"
     EXPECT_EQ(brushCurrent(), saved);
@@ -262,6 +267,72 @@ TEST_F(Factories, HandlesAndOwnedObjects) {
     EXPECT_EQ(textureTemplateOf(source->handle), nullptr);
     EXPECT_EQ(scriptHooks.factoryHandleFind(factoryKindFx, A("child")), 0u);
     objectDestroyByKind(shortcut->handle);
+}
+
+// A template's emitter put into a sprite's part (as partSetFX does with
+// what "get" hands out) outlives every way of destroying the part.
+TEST_F(Factories, DestroyingASpriteLeavesTheTemplateEmitterItHolds) {
+    factoriesLoad();
+    FxTemplate* base = fxTemplateFind(A("base"));
+    FxTemplate* child = fxTemplateFind(A("child"));
+    FxEmitter* own = fxTemplateEmitter(base);
+    FxEmitter* childOwn = fxTemplateEmitter(child);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(childOwn, nullptr);
+    EXPECT_TRUE(objectTablePinned(own->handle));
+    FactoryHandle* h = factoryHandleFind(factoryKindFx, A("base"));
+    FactoryHandle* hc = factoryHandleFind(factoryKindFx, A("child"));
+    const struct {
+        const char* path;
+        bool fromTemplate;
+        void (*destroy)(Sprite*, Layer*);
+    } cases[] = {
+        {"free", false, [](Sprite* s, Layer*) { objectDestroyByKind(s->handle); }},
+        {"free of a template's sprite", true, [](Sprite* s, Layer*) { objectDestroyByKind(s->handle); }},
+        {"partsInit", false, [](Sprite* s, Layer*) { spritePartsAlloc(s, 1); }},
+        {"layer clear", true, [](Sprite*, Layer* l) { layerClearSprites(l, true); }},
+    };
+    for (const auto& c : cases) {
+        Layer* layer = layerCreate(0);
+        Sprite* holder = c.fromTemplate ? spriteFromTemplate(spriteTemplateFind(A("hero"))) : spriteCreate(0);
+        ASSERT_NE(holder, nullptr);
+        if (c.fromTemplate) spriteApplyTemplate(spriteTemplateFind(A("hero")), holder);
+        else spritePartsAlloc(holder, 2);
+        uint32_t holderHandle = holder->handle;
+        spriteLayerAppend(holder, layer);
+        // holder.partSetFX(1, factory('fx', name).get()) for both templates.
+        for (FactoryHandle* t : {hc, h}) {
+            Value got = tempInstance();
+            *valueHandleCell(got) = handleResult(callMethod(t, "get"));
+            callMethod(holder, "partSetFX", {tempInteger(1), got}, kindSprite);
+        }
+        ASSERT_EQ(holder->parts[0].fx, own) << c.path;
+        ASSERT_EQ(own->next, childOwn) << c.path;
+        c.destroy(holder, layer);
+        ASSERT_EQ(fxTemplateEmitter(base), own) << c.path;
+        ASSERT_EQ(fxTemplateEmitter(child), childOwn) << c.path;
+        for (FxEmitter* e : {own, childOwn}) {
+            EXPECT_EQ(e->part, nullptr) << c.path;
+            EXPECT_EQ(e->sprite, nullptr) << c.path;
+            EXPECT_EQ(e->next, nullptr) << c.path;
+        }
+        EXPECT_FLOAT_EQ(own->pRate, 30.0f) << c.path;
+        EXPECT_FLOAT_EQ(childOwn->pRate, 15.0f) << c.path;
+        // Later emitters still copy the template's parameters.
+        FxEmitter* made = fxFromHandle(handleResult(callMethod(h, "new")));
+        ASSERT_NE(made, nullptr);
+        EXPECT_FLOAT_EQ(made->pRate, 30.0f) << c.path;
+        EXPECT_EQ(made->terminating, 0) << c.path;
+        Sprite* copy = spriteFromTemplate(spriteTemplateFind(A("hero")));
+        ASSERT_NE(copy, nullptr);
+        spriteApplyTemplate(spriteTemplateFind(A("hero")), copy);
+        ASSERT_NE(copy->parts[0].fx, nullptr);
+        EXPECT_FLOAT_EQ(copy->parts[0].fx->pRate, 15.0f) << c.path;
+        objectDestroyByKind(copy->handle);
+        objectDestroyByKind(made->handle);
+        objectDestroyByKind(holderHandle);
+        objectDestroyByKind(layer->handle);
+    }
 }
 
 }  // namespace

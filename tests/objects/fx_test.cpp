@@ -171,6 +171,28 @@ TEST_F(FxTest, ParticlesAgeMoveAndDieInPlace) {
     EXPECT_EQ(liveCount(e), 1);
 }
 
+TEST_F(FxTest, ATerminatedEffectEndsWhateverItsParticlesDecrements) {
+    const struct {
+        const char* what;
+        float rate;
+    } cases[] = {{"zero", 0.0f}, {"negative", -1.0f}, {"minus infinity", -INFINITY}, {"tiny", 1e-30f},
+                 {"ten minutes", 1.0f / 600.0f}};
+    for (const auto& c : cases) {
+        FxEmitter* e = emitter();
+        insert(e, 0, 0, 0, 0, c.rate, 0);
+        for (int32_t s = 0; s < 5; s++) fxStep(e, 1.0f, 0, 0, 0, 0);
+        EXPECT_EQ(liveCount(e), 1) << c.what;  // kept while the effect runs
+        fxListTerminate(e);
+        insert(e, 0, 0, 0, 0, 0.5f, 0);  // an ordinary life ages as before
+        fxStep(e, 1.0f, 0, 0, 0, 0);
+        std::vector<Particle> left = particlesOf(e);
+        ASSERT_EQ(left.size(), 2u) << c.what;
+        EXPECT_EQ(left[1].life, 2048.0f) << c.what;
+        for (int32_t s = 1; s <= int32_t(kFxTerminatedSeconds); s++) fxStep(e, 1.0f, 0, 0, 0, 0);
+        EXPECT_EQ(e->particles, nullptr) << c.what;
+    }
+}
+
 TEST_F(FxTest, EmptiedBlocksGoToThePoolUntilItIsFull) {
     particlePoolDrain();
     FxEmitter* e = emitter();

@@ -337,4 +337,29 @@ TEST_F(NativesGame, ActorNodesAreFreedByDestroyAndResetAndWaitForTheSteps) {
     EXPECT_EQ(before - memLiveBlockCount(), 3);
 }
 
+TEST_F(NativesGame, DeletingAnActorKeepsItsScriptMembersUntilItsSlotIsMadeAnew) {
+    ScriptObject* o = instanceCreateInit(A("walker"));
+    ASSERT_NE(o, nullptr);
+    auto* actor = static_cast<ActorObject*>(o);
+    actor->actionNodes = twoNodes();
+    int32_t count = variableSetCount(&o->members);
+    auto steps = [o]() -> int32_t* {
+        int32_t at = variableSetFind(&o->members, A("Steps"));
+        return at < 0 ? nullptr : static_cast<int32_t*>(variableSetValueAt(&o->members, at).payload);
+    };
+    ASSERT_NE(steps(), nullptr);
+    EXPECT_EQ(*steps(), 7);
+    *steps() = 9;
+    EXPECT_TRUE(instanceDelete(o));
+    EXPECT_EQ(actor->actionNodes, nullptr);
+    EXPECT_EQ(variableSetCount(&o->members), count);
+    ASSERT_NE(steps(), nullptr);
+    EXPECT_EQ(*steps(), 9);
+    // The slot made anew holds its members once, with their defaults.
+    ASSERT_EQ(instanceGetOrCreate(o->scriptClass->entry, o->index, true), o);
+    EXPECT_EQ(variableSetCount(&o->members), count);
+    ASSERT_NE(steps(), nullptr);
+    EXPECT_EQ(*steps(), 7);
+}
+
 }  // namespace

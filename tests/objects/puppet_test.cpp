@@ -1,11 +1,27 @@
 // Puppet skeletons, controls and groups stepped frame by frame.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
 
 #include "core/matrix.h"
 #include "core/memory.h"
 #include "objects/puppet.h"
+
+// Every operator new of the program is counted, so a test can see that a
+// path allocates nothing.
+static std::atomic<int64_t> newCalls{0};
+
+void* operator new(std::size_t n) {
+    newCalls.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -179,8 +195,8 @@ TEST(Puppet, FrequencyStopSnapAndGroups) {
     int32_t g = puppetAddGroup(p);
     EXPECT_EQ(puppetAddGroup(p), 1);
     puppetGroupAddJoint(p, g, 1);
-    puppetGroupAddJoint(p, g, 99);  // no such joint: not taken
-    EXPECT_EQ(p->groups[0].members.size(), 1u);
+    puppetGroupAddJoint(p, g, 99);  // no such joint yet: taken, and skipped by its users
+    EXPECT_EQ(p->groups[0].members.size(), 2u);
     int32_t gc = puppetAddControlGroup(p, g);
     EXPECT_EQ(p->groups[0].control, gc);
     EXPECT_EQ(p->groups[0].rotation.w, 1.0f);
@@ -193,6 +209,30 @@ TEST(Puppet, FrequencyStopSnapAndGroups) {
     EXPECT_NEAR(p->groups[0].rotation.x, 1.0f, 1e-6);  // half of 180 degrees about x
     EXPECT_EQ(puppetAddControl(p, 50), 0);   // invalid joint: nothing added
     EXPECT_EQ(puppetAddControlGroup(p, 7), 0);
+}
+
+TEST(Puppet, GroupMembersMayNameJointsMadeLater) {
+    PuppetHolder h;
+    Puppet* p = h.p;
+    puppetAddJoint(p, -1, Vector4{0, 0, 1, 0});
+    int32_t g = puppetAddGroup(p);
+    for (int32_t joint : {1, -4, 1 << 30}) puppetGroupAddJoint(p, g, joint);
+    puppetGroupAddJoint(p, 5, 0);  // no such group
+    ASSERT_EQ(p->groups[0].members.size(), 3u);
+    // Every user passes over the members that name no joint.
+    int32_t gc = puppetAddControlGroup(p, g);
+    puppetGroupSetFrequency(p, g, 2);
+    puppetGroupSnap(p, g);
+    puppetGroupStop(p, g);
+    puppetSetControlGoalY(p, gc, 90);
+    p->flags |= puppetDirty;
+    puppetUpdate(p, true);
+    // Once the joint exists the group reaches it.
+    puppetAddJoint(p, 0, Vector4{0, 0, 2, 0});
+    int32_t c = puppetAddControl(p, 1);
+    puppetGroupSetFrequency(p, g, 3);
+    EXPECT_EQ(p->controls[size_t(c)].frequency, 3);
+    EXPECT_EQ(p->controls[size_t(gc)].frequency, 9);
 }
 
 TEST(Puppet, DrawItemsThroughAMatrixInDepthOrder) {
@@ -214,6 +254,23 @@ TEST(Puppet, DrawItemsThroughAMatrixInDepthOrder) {
     puppetBuildDrawItems(m, p, 0, &items);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].y1, 10.0f);
+}
+
+TEST(Puppet, DrawingAllocatesNothingOnceItsBuffersAreLargeEnough) {
+    PuppetHolder h;
+    Puppet* p = h.p;
+    for (int32_t i = 0; i < 200; i++) puppetAddJoint(p, i - 1, Vector4{float(i), float(i % 7), float(i * 37 % 11), 0});
+    Matrix4 m;
+    matrixSetIdentity(&m);
+    std::vector<PuppetDrawItem> items;
+    for (bool sorted : {true, false}) {
+        p->flags = sorted ? p->flags | puppetDepthSort : p->flags & ~uint32_t(puppetDepthSort);
+        puppetBuildDrawItems(m, p, 0, &items);
+        int64_t before = newCalls.load();
+        for (int32_t k = 0; k < 3; k++) puppetBuildDrawItems(m, p, 0, &items);
+        EXPECT_EQ(newCalls.load() - before, 0) << "sorted " << sorted;
+        EXPECT_EQ(items.size(), 200u);
+    }
 }
 
 }  // namespace

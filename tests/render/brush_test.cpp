@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/object_table.h"
+
 using namespace renderTest;
 
 namespace {
@@ -144,10 +146,10 @@ TEST_F(BrushTest, FreeingTheCurrentBrushThenDrawing) {
 
 TEST_F(BrushTest, TemplateOwnedBrushesSurviveFree) {
     Brush* b = brushCreate();
-    b->templateOwned = 1;
+    objectTablePin(b->handle, true);
     objectDestroyByKind(b->handle);
     EXPECT_EQ(brushFromHandle(b->handle), b);
-    b->templateOwned = 0;
+    objectTablePin(b->handle, false);
     brushFree(b);
 }
 
