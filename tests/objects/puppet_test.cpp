@@ -12,7 +12,12 @@
 #include "objects/puppet.h"
 
 // Every operator new of the program is counted, so a test can see that a
-// path allocates nothing.
+// path allocates nothing. Not under AddressSanitizer: its own operator new
+// is what finds new/delete mismatches in the rest of this program.
+#if defined(__SANITIZE_ADDRESS__)
+#define TOLMI_COUNT_NEW 0
+#else
+#define TOLMI_COUNT_NEW 1
 static std::atomic<int64_t> newCalls{0};
 
 void* operator new(std::size_t n) {
@@ -22,6 +27,7 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -257,6 +263,9 @@ TEST(Puppet, DrawItemsThroughAMatrixInDepthOrder) {
 }
 
 TEST(Puppet, DrawingAllocatesNothingOnceItsBuffersAreLargeEnough) {
+#if !TOLMI_COUNT_NEW
+    GTEST_SKIP() << "operator new is AddressSanitizer's in this build";
+#else
     PuppetHolder h;
     Puppet* p = h.p;
     for (int32_t i = 0; i < 200; i++) puppetAddJoint(p, i - 1, Vector4{float(i), float(i % 7), float(i * 37 % 11), 0});
@@ -271,6 +280,7 @@ TEST(Puppet, DrawingAllocatesNothingOnceItsBuffersAreLargeEnough) {
         EXPECT_EQ(newCalls.load() - before, 0) << "sorted " << sorted;
         EXPECT_EQ(items.size(), 200u);
     }
+#endif
 }
 
 }  // namespace
