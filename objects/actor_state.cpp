@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/int_math.h"
 #include "core/memory.h"
 #include "objects/actor_nodes.h"
 #include "objects/engine_classes.h"
@@ -72,7 +73,8 @@ void actionInit(ActorObject* actor, CallRecord* r) {
     SharedArray<int32_t> parts = callArgIntegers(2, r);
     if (parts.count > 0) {
         arrayPrepare(n->parts, parts.count);
-        for (int32_t i = 0; i < parts.count; i++) n->parts.data[i] = parts.data[i] - 1;
+        // Part numbers count from 1; INT_MIN wraps to an index no sprite has.
+        for (int32_t i = 0; i < parts.count; i++) n->parts.data[i] = intSub(parts.data[i], 1);
     }
     arrayRelease(parts);
     n->next = actor->actionNodes;

@@ -1,8 +1,12 @@
 #include "objects/animation.h"
 
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
+#include "core/limits.h"
+#include "core/log_sink.h"
 #include "core/memory.h"
 #include "script/engine_kinds.h"
 
@@ -56,6 +60,18 @@ static int32_t channelGroup(Atom type) {
     return -1;
 }
 
+// Rows times channels (at least one, so the row count itself stays in
+// range) must fit the element limit.
+static bool animationShapeFits(int32_t frames, int64_t channels) {
+    int64_t rows = frames > 0 ? int64_t(frames) + 1 : 0;
+    if (countWithinLimit(rows * (channels > 0 ? channels : 1))) return true;
+    char line[160];
+    snprintf(line, sizeof line, "animation reset refused: %" PRId64 " rows x %" PRId64 " channels exceed %" PRId64
+             " values\n", rows, channels, kMaxScriptElements);
+    logSinkWriteText(&defaultLog, line);
+    return false;
+}
+
 void animationReset(Animation* a, int32_t frames, const Atom* types, int32_t typeCount, const Atom* names,
                     int32_t nameCount) {
     std::vector<Atom> groups[groupCount];
@@ -64,6 +80,9 @@ void animationReset(Animation* a, int32_t frames, const Atom* types, int32_t typ
         int32_t g = channelGroup(types[i]);
         if (g >= 0) groups[g].push_back(names[i]);
     }
+    int64_t channels = 0;
+    for (const std::vector<Atom>& g : groups) channels += int64_t(g.size());
+    if (!animationShapeFits(frames, channels)) return;  // the table stays as it was
     a->floatCount = int32_t(groups[groupFloat].size());
     a->integerCount = int32_t(groups[groupInteger].size());
     a->atomCount = int32_t(groups[groupAtom].size());

@@ -50,7 +50,8 @@ Animation* animationCreate(Atom name);
 void animationDestroy(Animation* animation);
 // Shapes the table: channel i is (types[i], names[i]); channels of another
 // type, or without a name, are left out. Values go back to zero; the pools
-// keep what they hold.
+// keep what they hold. Rows times channels past the script element limit
+// are refused with a line in the default log: the table stays as it was.
 void animationReset(Animation* a, int32_t frames, const Atom* types, int32_t typeCount, const Atom* names,
                     int32_t nameCount);
 int32_t animationRows(const Animation* a);

@@ -1,6 +1,9 @@
 #include "objects/collision.h"
 
+#include <cstdio>
+
 #include "core/int_math.h"
+#include "core/log_sink.h"
 #include "core/memory.h"
 #include "objects/layer.h"
 #include "objects/sprite.h"
@@ -9,16 +12,18 @@ CollisionState collisionState;
 
 namespace {
 
-void pairAppend(uint32_t first, uint32_t second, int32_t firstPart, int32_t secondPart) {
+// False once a pair finds the buffer full: the pass keeps what it found.
+bool pairAppend(uint32_t first, uint32_t second, int32_t firstPart, int32_t secondPart) {
     CollisionState& c = collisionState;
     if (c.count == c.capacity) {
-        if (c.capacity >= kCollisionPairLimit) return;  // full: keep what was found
+        if (c.capacity >= kCollisionPairLimit) return false;
         int32_t grown = c.capacity ? c.capacity * 2 : 64;
         if (grown > kCollisionPairLimit) grown = kCollisionPairLimit;
         c.pairs = static_cast<CollisionPair*>(memHeapRealloc(c.pairs, size_t(grown) * sizeof(CollisionPair)));
         c.capacity = grown;
     }
     c.pairs[c.count++] = CollisionPair{first, second, firstPart, secondPart};
+    return true;
 }
 
 // One sprite as the sprite test sees it: its collider box at its position
@@ -57,8 +62,9 @@ void candidatesFree(CandidateList& list) {
     list = CandidateList();
 }
 
-// The part tests of B's parts (outer) against A's (inner).
-void testParts(const Sprite* a, const Sprite* b) {
+// The part tests of B's parts (outer) against A's (inner); false when a
+// pair was dropped.
+bool testParts(const Sprite* a, const Sprite* b) {
     for (int32_t j = 0; j < b->partCount; j++) {
         const SpritePart& pb = b->parts[j];
         if (pb.filterBits == 0 && pb.matchBits == 0) continue;
@@ -72,25 +78,34 @@ void testParts(const Sprite* a, const Sprite* b) {
             if (pb.colliderX0 + dx > pa.colliderX1 || pb.colliderY0 + dy > pa.colliderY1 ||
                 pb.colliderX1 + dx < pa.colliderX0 || pb.colliderY1 + dy < pa.colliderY0)
                 continue;
-            if (f) pairAppend(b->handle, a->handle, j, k);
-            else pairAppend(a->handle, b->handle, k, j);
+            bool kept = f ? pairAppend(b->handle, a->handle, j, k) : pairAppend(a->handle, b->handle, k, j);
+            if (!kept) return false;
         }
     }
+    return true;
 }
 
 // Every A of the layer against the candidates B: the later sprites of the
 // same layer, or every sprite of another. The bits and the box must pass
-// before any part is looked at.
-void testLists(const CandidateList& as, const CandidateList& bs, bool same) {
+// before any part is looked at. False when a pair was dropped.
+bool testLists(const CandidateList& as, const CandidateList& bs, bool same) {
     for (int32_t i = 0; i < as.count; i++) {
         const Candidate a = as.items[i];
         for (int32_t j = same ? i + 1 : 0; j < bs.count; j++) {
             const Candidate& b = bs.items[j];
             if ((a.match & b.filter) == 0 && (a.filter & b.match) == 0) continue;
             if (b.x0 > a.x1 || b.y0 > a.y1 || b.x1 < a.x0 || b.y1 < a.y0) continue;
-            testParts(a.sprite, b.sprite);
+            if (!testParts(a.sprite, b.sprite)) return false;
         }
     }
+    return true;
+}
+
+// Both lists of the layer and one of its included layers.
+bool testLayerPair(Layer* l, Layer* other) {
+    if (other == l) return testLists(layerCandidates, layerCandidates, true);
+    candidatesFill(otherCandidates, other);
+    return testLists(layerCandidates, otherCandidates, false);
 }
 
 // A pair whose sprites are alive and whose part indices exist.
@@ -105,20 +120,20 @@ bool pairUsable(const CollisionPair& p) {
 
 // Bounds are refreshed once per sprite and layer pair before the loops; the
 // pass changes no sprite, so the pairs come in the same order as when each
-// candidate is refreshed where it is met.
+// candidate is refreshed where it is met. The first pair that finds the
+// buffer full ends the pass: the rest of the pairs could only be dropped.
 void findCollisionPairs() {
     collisionState.count = 0;
     for (Layer* l = layerGlobals.head; l; l = l->next) {
         if (l->included.count == 0) continue;
         candidatesFill(layerCandidates, l);
         for (int32_t m = 0; m < l->included.count; m++) {
-            Layer* other = l->included.items[m];
-            if (other == l) {
-                testLists(layerCandidates, layerCandidates, true);
-            } else {
-                candidatesFill(otherCandidates, other);
-                testLists(layerCandidates, otherCandidates, false);
-            }
+            if (testLayerPair(l, l->included.items[m])) continue;
+            char line[96];
+            snprintf(line, sizeof line, "collision pass: pair buffer full at %d pairs, later pairs dropped\n",
+                     int(kCollisionPairLimit));
+            logSinkWriteText(&defaultLog, line);
+            return;
         }
     }
 }

@@ -26,7 +26,8 @@ extern CollisionState collisionState;
 constexpr int32_t kCollisionPairLimit = 1 << 22;
 
 // The pass: refills the buffer in the order layer, included layer, sprite A,
-// sprite B, B's part, A's part.
+// sprite B, B's part, A's part. A pair beyond the limit ends the pass with a
+// line in the default log.
 void findCollisionPairs();
 // Runs the pass and hands out the first usable pair; null when none.
 const CollisionPair* collisionPairsFirst();

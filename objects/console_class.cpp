@@ -112,9 +112,10 @@ void mTabSize(void* o, CallRecord* r) {
 
 void mTab(void* o, CallRecord*) { consoleTab(self(o)); }
 
+// In 64 bits: style INT_MIN (what NaN and infinities convert to) selects 0.
 void mStyle(void* o, CallRecord* r) {
-    int32_t s = r->args.count > 0 ? arg(r, 0) - 1 : 0;
-    self(o)->currentColour = s < 0 ? 0 : s > 15 ? 15 : s;
+    int64_t s = r->args.count > 0 ? int64_t(arg(r, 0)) - 1 : 0;
+    self(o)->currentColour = s < 0 ? 0 : s > 15 ? 15 : int32_t(s);
 }
 
 void mReadsTwo(void*, CallRecord* r) {

@@ -2,8 +2,12 @@
 // arrays from its topology, "propagate" runs the input through the layers of
 // threshold neurons.
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
+#include "core/limits.h"
+#include "core/log_sink.h"
 #include "core/shared_array.h"
 #include "objects/native_classes.h"
 #include "script/call_record.h"
@@ -36,7 +40,9 @@ NetworkShape networkShape(const SharedArray<int32_t>& topology) {
     int32_t layers = layerCount(topology);
     for (int32_t t = 0; t < layers; t++) {
         s.width = std::max(s.width, layerSize(topology, t));
-        if (t > 0) s.weights += int64_t(layerSize(topology, t)) * (int64_t(layerSize(topology, t - 1)) + 1);
+        // Once past the element limit the sum stops growing: it cannot wrap.
+        if (t > 0 && countWithinLimit(s.weights))
+            s.weights += int64_t(layerSize(topology, t)) * (int64_t(layerSize(topology, t - 1)) + 1);
     }
     return s;
 }
@@ -50,9 +56,20 @@ void floatsResize(SharedArray<float>& a, int32_t n) {
     for (int32_t i = old; i < n; i++) a.data[i] = 0.0f;
 }
 
+// The weights and the widest layer (Input and Output) must each fit the
+// element limit.
+bool networkShapeFits(const NetworkShape& s) {
+    if (countWithinLimit(s.weights) && countWithinLimit(s.width)) return true;
+    char line[160];
+    snprintf(line, sizeof line, "neural allocate refused: %" PRId64 " weights and layers of %" PRId32
+             " exceed %" PRId64 " values\n", s.weights, s.width, kMaxScriptElements);
+    logSinkWriteText(&defaultLog, line);
+    return false;
+}
+
 void neuralAllocate(NeuralObject* neural) {
     NetworkShape s = networkShape(neural->topology);
-    if (s.weights > (int64_t(1) << 24)) return;  // past the element limit: left as they are
+    if (!networkShapeFits(s)) return;  // the arrays are left as they are
     floatsResize(neural->network, int32_t(s.weights));
     floatsResize(neural->input, s.width);
     floatsResize(neural->output, s.width);

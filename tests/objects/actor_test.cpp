@@ -5,6 +5,7 @@
 // and replace their own node (and the next one) and free their actor.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -180,6 +181,31 @@ TEST_F(ActorsGame, ANewRequestWhileATransitionPlaysStartsFromItsViaState) {
     callActor(hero, "stateChange", {"legs", "jump"});
     callActor(hero, "stateSet", {"legs", "idle"});
     EXPECT_EQ(frame(), "frame 3 idle idle \n");
+}
+
+// Watched part numbers count from 1, the whole integer range included.
+TEST(ActorParts, ActionInitTakesWatchedPartNumbersFromOne) {
+    valueSystemInit();
+    const int32_t numbers[] = {1, 3, 0, -5, INT_MAX, INT_MIN};
+    const int32_t indices[] = {0, 2, -1, -6, INT_MAX - 1, INT_MAX};
+    Value parts = tempIntegers();
+    SharedArray<int32_t>* cell = valueTypedCell<int32_t>(parts);
+    arrayPrepare(*cell, 6);
+    for (int32_t i = 0; i < 6; i++) cell->data[i] = numbers[i];
+    CallRecord r{};
+    SharedArray<Value>* args = tempValueArray(3);
+    args->data[0] = tempAtom(A("walk"));
+    args->data[1] = tempInteger(0);
+    args->data[2] = parts;
+    r.args = *args;
+    r.calledName = A("actionInit");
+    ActorObject actor;
+    actor.nativeMethod(&r);
+    ASSERT_NE(actor.actionNodes, nullptr);
+    ASSERT_EQ(actor.actionNodes->parts.count, 6);
+    for (int32_t i = 0; i < 6; i++) EXPECT_EQ(actor.actionNodes->parts.data[i], indices[i]) << numbers[i];
+    actionNodesRelease(actor.actionNodes);
+    tempReset();
 }
 
 }  // namespace

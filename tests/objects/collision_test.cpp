@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/object_table.h"
 #include "objects/collision.h"
 #include "objects/layer.h"
 #include "objects/sprite.h"
 #include "script/engine_kinds.h"
+#include "tests/objects/default_log_support.h"
 
 namespace {
 
@@ -109,6 +111,35 @@ TEST_F(CollisionTest, PairsOfDestroyedSpritesOrReplacedPartsArePassedOver) {
         rest += std::to_string(p->firstPart) + std::to_string(p->secondPart) + " ";
     // Left: (3, 1) part 0 only; pairs of sprite 2 and of part 1 skipped.
     EXPECT_EQ(rest, "00 ");
+}
+
+// Two or three sprites of many parts on one spot: the buffer fills with the
+// first pairs found; a pass that meets a pair beyond it stops there and says
+// so in one line.
+TEST_F(CollisionTest, AFullBufferEndsThePassAndLogsThatPairsWereDropped) {
+    const char* dropped = "collision pass: pair buffer full at 4194304 pairs, later pairs dropped\n";
+    struct Case {
+        const char* label;
+        std::vector<int32_t> parts;  // per sprite, in layer order
+        int32_t pairs;
+        const char* log;
+    } cases[] = {
+        {"exactly full", {2048, 2048}, kCollisionPairLimit, ""},
+        {"one pair of parts more", {2048, 2049}, kCollisionPairLimit, dropped},
+        {"a third sprite after the buffer filled", {2048, 2048, 1}, kCollisionPairLimit, dropped},
+        {"below the limit", {2, 2, 2}, 12, ""},
+    };
+    logtest::DefaultLogCapture log;
+    for (const Case& c : cases) {
+        Layer* l = layerCreate(0);
+        layerLink(l, l);
+        int32_t x = 1;
+        for (int32_t n : c.parts) box(l, x++, 0, 1, 1, n);
+        findCollisionPairs();
+        EXPECT_EQ(collisionState.count, c.pairs) << c.label;
+        EXPECT_EQ(log.take(), c.log) << c.label;
+        layersFreeAll();
+    }
 }
 
 }  // namespace

@@ -17,29 +17,14 @@
 #include "script/hooks.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
+#include "tests/objects/class_call_support.h"
 
 namespace {
 
-Value integer(int32_t x) { return tempInteger(x); }
-Value instance(uint32_t handle) {
-    Value v = tempInstance();
-    *valueHandleCell(v) = handle;
-    return v;
-}
-
-// Calls the method of the object's kind; the record keeps the result.
-CallRecord call(void* object, int32_t kind, const char* name, std::initializer_list<Value> args) {
-    CallRecord r{};
-    SharedArray<Value>* a = tempValueArray(int32_t(args.size()));
-    int32_t i = 0;
-    for (Value v : args) a->data[i++] = v;
-    r.args = *a;
-    MethodHandler h = scriptProviderMethod(kind, name);
-    EXPECT_NE(h, nullptr) << name;
-    if (h) h(object, &r);
-    return r;
-}
-int32_t intResult(const CallRecord& r) { return r.result ? *static_cast<int32_t*>(r.result) : -999; }
+using classtest::call;
+using classtest::instance;
+using classtest::integer;
+using classtest::intResult;
 
 struct ClassTest : ::testing::Test {
     void SetUp() override {
