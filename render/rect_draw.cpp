@@ -25,7 +25,7 @@ void rectFill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour) {
     SpanSource flat{};
     flat.kind = sourceFlat;
     flat.flatValue = colour;
-    int32_t rowStep = renderState.skipRows + 1;
+    int32_t rowStep = skipRowStep();
     ptrdiff_t stride = context->currentTarget.pitch * rowStep;
     uint32_t* saved = context->destination;
     uint32_t* row = targetViewAt(context->currentTarget, r.x0, r.y0);

@@ -81,6 +81,30 @@ TEST_F(RectDrawTest, SkipRows) {
     EXPECT_TRUE(screenIs([](int32_t x, int32_t y) { return x < 16 && y < 16 && y % 2 == 0 ? texel(x, y / 2) : bg; }));
 }
 
+// The skip set while a smaller target was current still spaces the rows on
+// the target drawn on; steps past its height draw the first row only.
+TEST_F(RectDrawTest, SkipRowsSetUnderAnotherTarget) {
+    Texture* small = textureCreate(4, 8, atomIntern("four rows"), nullptr);
+    Texture* t = taggedTexture(W, H, 1);
+    const int32_t skips[] = {10, H - 2, H - 1, H, INT32_MAX - 1, INT32_MAX};
+    for (int32_t skip : skips) {
+        renderSetTarget(small);
+        skipSet(skip);
+        renderSetTarget(nullptr);
+        int64_t step = int64_t(skip) + 1;
+        screenOn(W, H, bg);
+        rectFill(0, 0, W / 2, H, 0x44);
+        brushSetTexture(t);
+        spriteDrawWhole(W / 2, 0);
+        brushSetTexture(nullptr);
+        // Drawn row k shows the texture's row k.
+        EXPECT_TRUE(screenIs([&](int32_t x, int32_t y) {
+            if (y % step != 0) return bg;
+            return x < W / 2 ? 0x44u : texel(x - W / 2, int32_t(y / step));
+        })) << skip;
+    }
+}
+
 // Blits place the source through pass 0's offset; clipped at every edge,
 // with negative origins, positions and frames.
 TEST_F(RectDrawTest, BlitsAndSprites) {
