@@ -44,6 +44,12 @@ bool bitmapFresh(Bitmap* b, int32_t width, int32_t height) {
     return width > 0 && height > 0 && bitmapAlloc(b, width, height);
 }
 
+// A grid a file asks for: more rows than the image has would make frames of
+// no height, so the rows stop at the height.
+void frameGridFromFile(Bitmap* b, int32_t shift, int32_t rows, int32_t cellWidth, int32_t cellHeight) {
+    bitmapSetFrameGrid(b, shift, rows > b->height ? b->height : rows, cellWidth, cellHeight);
+}
+
 // Frame fields a file gives must agree with the sizes; otherwise the grid
 // is rebuilt from the shift and rows, clamped.
 void frameGridCheck(Bitmap* b) {
@@ -53,7 +59,7 @@ void frameGridCheck(Bitmap* b) {
                       b->height / rows >= 1 && int64_t(rows) << shift == b->frameTotal &&
                       b->frameWidth == (b->width >> shift) && b->frameHeight == b->height / rows &&
                       b->frameColumnMask == (1 << shift) - 1;
-    if (!consistent) bitmapSetFrameGrid(b, shift, rows > b->height ? b->height : rows, b->cellWidth, b->cellHeight);
+    if (!consistent) frameGridFromFile(b, shift, rows, b->cellWidth, b->cellHeight);
 }
 
 }  // namespace
@@ -212,8 +218,8 @@ void frameDescriptorApply(Bitmap* b, const char* text) {
     }
     if (!word.empty()) words.push_back(word);
     if (words.size() < 2) return;
-    // Rows below 1 and shifts past the width are clamped as for any grid.
-    bitmapSetFrameGrid(b, atoi(words[0].c_str()), atoi(words[1].c_str()), 0, 0);
+    // Rows below 1 or past the height and shifts past the width are clamped.
+    frameGridFromFile(b, atoi(words[0].c_str()), atoi(words[1].c_str()), 0, 0);
     if (words.size() >= 4) {
         b->cellWidth = atoi(words[2].c_str());
         b->cellHeight = atoi(words[3].c_str());

@@ -191,6 +191,10 @@ TEST(FrameDescriptors, ShiftRowsAndCells) {
         {"2", 0, 64, 48, 0, 0},
         {"", 0, 64, 48, 0, 0},
         {"2 0", 4, 16, 48, 16, 48},  // rows below 1 count as 1
+        // Shifts past the width and rows past the height stop at frames of one pixel.
+        {"31 2147483647", 64 * 48, 1, 1, 1, 1},
+        {"5 100000", 32 * 48, 2, 1, 2, 1},
+        {"1 48 3 4", 96, 32, 1, 3, 4},
     };
     for (const Case& c : cases) {
         Bitmap b;
@@ -273,6 +277,32 @@ TEST_F(LibraryFolder, TmgTwinsWinAndTgaImagesAreConverted) {
     EXPECT_FALSE(hostExists(dir / "b.tga"));
     textureLoadLibrary(atomIntern("../tiles"));
     textureLoadLibrary(atomIntern("missing"));
+}
+
+// A descriptor asking for more frames than the image holds gives the grid
+// that the converted tmg reads back: the second load sees the first's frames.
+TEST_F(LibraryFolder, OversizedDescriptorsLoadTheSameFramesTwice) {
+    std::string lib = dir / "Texture/frames";
+    const char* descriptors[] = {"31 2147483647", "5 100000", "0 33"};
+    for (const char* text : descriptors) {
+        hostWrite(lib + "/f.tga", tgaHeader(2, 32, 32, 32) + std::string(32 * 32 * 4, '\x40'));
+        hostWrite(lib + "/f.txt", text);
+        std::filesystem::remove(lib + "/f.tmg");
+        Atom frames = atomIntern("frames");
+        int32_t seen[2][4];
+        for (auto& run : seen) {
+            textureLoadLibrary(frames);
+            Texture* t = textureFind(atomIntern("f"), frames);
+            ASSERT_NE(t, nullptr) << text;
+            const Bitmap& b = t->bitmap;
+            run[0] = b.frameTotal, run[1] = b.frameWidth, run[2] = b.frameHeight, run[3] = b.frameRows;
+            textureFreeLibrary(frames);
+        }
+        EXPECT_TRUE(hostExists(lib + "/f.tmg"));
+        for (int k = 0; k < 4; k++) EXPECT_EQ(seen[0][k], seen[1][k]) << text << " field " << k;
+        EXPECT_EQ(seen[0][3], 32) << text;
+        EXPECT_GE(seen[0][2], 1) << text;
+    }
 }
 
 }  // namespace
