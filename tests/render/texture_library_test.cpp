@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,20 @@
 #include "data/vfs.h"
 #include "render/texture.h"
 #include "render/texture_library.h"
+
+// The largest block asked of operator new while a test watches; the
+// pixels themselves come from calloc.
+static size_t largestNewWhileWatching = 0;
+static bool watchingNew = false;
+
+void* operator new(size_t n) {
+    if (watchingNew && n > largestNewWhileWatching) largestNewWhileWatching = n;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+// Kept out of line: inlined, the compiler takes free after new for a mismatch.
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -177,6 +192,45 @@ TEST(TmgFiles, RoundTripKeepsEveryFieldAndByte) {
     EXPECT_GE(read.frameWidth, 1);
     EXPECT_EQ(read.frameRows, 1);
     EXPECT_EQ(read.frameTotal, (1 << read.frameShift) * read.frameRows);
+    bitmapFreePixels(&read);
+    bitmapFreePixels(&b);
+}
+
+// The reader holds the image once: nothing beside the pixels is as large
+// as one of its planes, and planes that end early leave the fresh pixels.
+TEST(TmgFiles, ReadingHoldsTheImageOnce) {
+    TempFolder dir;
+    const int32_t w = 1024, h = 512;
+    Bitmap b;
+    bitmapInit(&b);
+    ASSERT_TRUE(bitmapAlloc(&b, w, h));
+    for (int32_t i = 0; i < w * h; i++) b.pixels[i] = 0x80402010u + uint32_t(i / w) * 0x01010101u;
+    std::string path = dir / "big.tmg";
+    ChunkStream* out = streamCreate(path.c_str());
+    ASSERT_TRUE(tmgWrite(&b, out));
+    ASSERT_TRUE(streamFlushClose(out));
+
+    Bitmap read;
+    bitmapInit(&read);
+    ChunkStream* in = streamOpenPath(path.c_str());
+    largestNewWhileWatching = 0;
+    watchingNew = true;
+    bool ok = tmgRead(in, &read);
+    watchingNew = false;
+    streamClose(in);
+    ASSERT_TRUE(ok);
+    EXPECT_LT(largestNewWhileWatching, size_t(w) * h);
+    EXPECT_EQ(std::vector<uint32_t>(read.pixels, read.pixels + w * h), std::vector<uint32_t>(b.pixels, b.pixels + w * h));
+
+    // Cut inside the third plane: the texture is made, its pixels as fresh.
+    std::string bytes = hostRead(path);
+    std::string cut = dir / "cut.tmg";
+    hostWrite(cut, bytes.substr(0, bytes.size() * 5 / 8));
+    in = streamOpenPath(cut.c_str());
+    ASSERT_TRUE(tmgRead(in, &read));
+    streamClose(in);
+    ASSERT_NE(read.pixels, nullptr);
+    EXPECT_EQ(std::vector<uint32_t>(read.pixels, read.pixels + w * h), std::vector<uint32_t>(size_t(w) * h, 0u));
     bitmapFreePixels(&read);
     bitmapFreePixels(&b);
 }
