@@ -61,6 +61,14 @@ Decoded decode(const std::string& bytes) {
     return d;
 }
 
+// The bitmap as a tmg file at the path.
+bool tmgWriteFile(const Bitmap* b, const std::string& path) {
+    ChunkStream* out = streamCreate(path.c_str());
+    if (tmgWrite(b, out)) return streamFlushClose(out);
+    streamClose(out);
+    return false;
+}
+
 uint32_t pixelAt(const Bitmap& b, int x, int y) { return b.pixels[size_t(y) * size_t(b.width) + size_t(x)]; }
 
 TEST(TgaFiles, HeadersAndRows) {
@@ -158,9 +166,7 @@ TEST(TmgFiles, RoundTripKeepsEveryFieldAndByte) {
     bitmapSetFrameGrid(&b, 1, 2, 3, 5);
     b.keyColour = 0xdeadbeef;
     std::string first = dir / "a.tmg", second = dir / "b.tmg";
-    ChunkStream* out = streamCreate(first.c_str());
-    ASSERT_TRUE(tmgWrite(&b, out));
-    ASSERT_TRUE(streamFlushClose(out));
+    ASSERT_TRUE(tmgWriteFile(&b, first));
 
     Bitmap read;
     bitmapInit(&read);
@@ -176,16 +182,12 @@ TEST(TmgFiles, RoundTripKeepsEveryFieldAndByte) {
     EXPECT_EQ(read.keyColour, 0xdeadbeefu);
     EXPECT_EQ(std::vector<uint32_t>(read.pixels, read.pixels + 48), std::vector<uint32_t>(b.pixels, b.pixels + 48));
 
-    out = streamCreate(second.c_str());
-    ASSERT_TRUE(tmgWrite(&read, out));
-    ASSERT_TRUE(streamFlushClose(out));
+    ASSERT_TRUE(tmgWriteFile(&read, second));
     EXPECT_EQ(hostRead(first), hostRead(second));
 
     // Frame fields that disagree with the sizes are rebuilt, never trusted.
     b.frameShift = 40, b.frameTotal = 7, b.frameRows = 0;
-    out = streamCreate(second.c_str());
-    ASSERT_TRUE(tmgWrite(&b, out));
-    ASSERT_TRUE(streamFlushClose(out));
+    ASSERT_TRUE(tmgWriteFile(&b, second));
     in = streamOpenPath(second.c_str());
     ASSERT_TRUE(tmgRead(in, &read));
     streamClose(in);
@@ -206,9 +208,7 @@ TEST(TmgFiles, ReadingHoldsTheImageOnce) {
     ASSERT_TRUE(bitmapAlloc(&b, w, h));
     for (int32_t i = 0; i < w * h; i++) b.pixels[i] = 0x80402010u + uint32_t(i / w) * 0x01010101u;
     std::string path = dir / "big.tmg";
-    ChunkStream* out = streamCreate(path.c_str());
-    ASSERT_TRUE(tmgWrite(&b, out));
-    ASSERT_TRUE(streamFlushClose(out));
+    ASSERT_TRUE(tmgWriteFile(&b, path));
 
     Bitmap read;
     bitmapInit(&read);
@@ -293,9 +293,7 @@ TEST_F(LibraryFolder, TmgTwinsWinAndTgaImagesAreConverted) {
         bitmapInit(&b);
         ASSERT_TRUE(bitmapAlloc(&b, 1, 1));
         b.pixels[0] = 0xff222222;
-        ChunkStream* out = streamCreate((lib + "/a.tmg").c_str());
-        ASSERT_TRUE(tmgWrite(&b, out));
-        ASSERT_TRUE(streamFlushClose(out));
+        ASSERT_TRUE(tmgWriteFile(&b, lib + "/a.tmg"));
         bitmapFreePixels(&b);
     }
     Atom tiles = atomIntern("tiles");
