@@ -17,8 +17,8 @@
 // the old word back where the test byte is 0, so the store stays unconditional
 // and the loop vectorises like its unmasked twin. Copy, "add", "sub", "mul"
 // and "alpha" over rows, flat colours, ramps and texels, which the compiler
-// does not vectorise well, have SSE2 forms (the flat copy is the C library's
-// word fill); their plain loops stay as scalar twins.
+// does not vectorise well, have SSE2 forms (the flat copy is a word fill, see
+// spanFillWords); their plain loops stay as scalar twins.
 
 namespace {
 
@@ -416,7 +416,7 @@ void spanFillWords(SpanContext* ctx, SpanSource* src, int32_t n) {
     uint32_t* d = ctx->destination;
     uint32_t colour = src->flatValue;
     size_t count = size_t(n);
-    if (count < spanStringStoreWords) {
+    if (count < size_t(spanStringStoreWords)) {
         std::wmemset(reinterpret_cast<wchar_t*>(d), static_cast<wchar_t>(colour), count);
     } else if ((colour & 0xFFu) * 0x01010101u == colour) {
         std::memset(d, int(colour & 0xFFu), count * 4);
@@ -425,7 +425,7 @@ void spanFillWords(SpanContext* ctx, SpanSource* src, int32_t n) {
     }
 }
 
-// The kinds and modes with an SSE2 form (the flat copy is the word fill).
+// The kinds and modes with a fast form: SSE2, or the word fill of the flat copy.
 constexpr bool hasWideForm(int32_t kind, int32_t mode, bool masked) {
     switch (kind) {
     case kindRow: return mode >= spanBlendCopy && mode <= spanBlendAlpha;
