@@ -1,8 +1,10 @@
 #include "render/brush.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
+#include "core/log_sink.h"
 #include "core/memory.h"
 #include "core/object_table.h"
 #include "render/brush_compile.h"
@@ -293,8 +295,36 @@ void brushAppend(int32_t passNumber) {
     markDirty();
 }
 
+// Levels from the root down to the node: a first child's back link is its
+// parent, a sibling's the sibling before it.
+static int64_t brushNodeDepth(const BrushNode* node) {
+    int64_t depth = 0;
+    for (const BrushNode* n = node; n->backLink; n = n->backLink)
+        if (n->backLink->firstChild == n) depth++;
+    return depth;
+}
+
+// Levels of the trees from first along its siblings; no tree is deeper than
+// kMaxBrushDepth, which bounds the recursion.
+static int64_t brushTreeLevels(const BrushNode* first) {
+    int64_t most = 0;
+    for (const BrushNode* n = first; n; n = n->nextSibling) {
+        int64_t levels = 1 + brushTreeLevels(n->firstChild);
+        if (levels > most) most = levels;
+    }
+    return most;
+}
+
 void brushNest(int32_t passNumber) {
     BrushNode* current = brushCurrentNode();
+    // The new level lies under the current node and above its children.
+    if (brushNodeDepth(current) + 1 + brushTreeLevels(current->firstChild) > kMaxBrushDepth) {
+        char line[96];
+        snprintf(line, sizeof line, "rendBrushNest: a brush nests at most %d levels; the nest is refused\n",
+                 int(kMaxBrushDepth));
+        logSinkWriteText(&defaultLog, line);
+        return;
+    }
     BrushNode* node = brushNodeNew(passNumber);
     node->firstChild = current->firstChild;
     if (node->firstChild) node->firstChild->backLink = node;

@@ -92,6 +92,10 @@ void brushSetPass(int32_t n);
 Texture* brushSetTexture(Texture* texture);
 Texture* brushSetTestTexture(Texture* texture);
 void brushAppend(int32_t passNumber);
+// Compiling, copying and drawing go one call deeper per level, so a brush
+// holds at most this many levels below its root; a nest past them is
+// refused with a line in the default log.
+constexpr int32_t kMaxBrushDepth = 1024;
 void brushNest(int32_t passNumber);
 void brushBack();
 

@@ -25,13 +25,23 @@ void rectFill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour) {
     SpanSource flat{};
     flat.kind = sourceFlat;
     flat.flatValue = colour;
-    int32_t rowStep = renderState.skipRows + 1;
+    int32_t rowStep = skipRowStep();
     ptrdiff_t stride = context->currentTarget.pitch * rowStep;
+    int32_t n = r.x1 - r.x0;
+    int64_t rows = (int64_t(r.y1) - r.y0 + rowStep - 1) / rowStep;
     uint32_t* saved = context->destination;
     uint32_t* row = targetViewAt(context->currentTarget, r.x0, r.y0);
+    // Rows that follow one another in memory are one span: a flat span's
+    // pixels do not depend on where a row starts.
+    if (rows > 1 && stride == ptrdiff_t(4) * n && rows * n <= INT32_MAX) {
+        context->destination = row;
+        span(context, &flat, int32_t(rows * n));
+        context->destination = saved;
+        return;
+    }
     for (int32_t y = r.y0; y < r.y1; y += rowStep) {
         context->destination = row;
-        span(context, &flat, r.x1 - r.x0);
+        span(context, &flat, n);
         row = pixelStep(row, stride);
     }
     context->destination = saved;

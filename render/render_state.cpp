@@ -116,7 +116,6 @@ Texture* renderSetTarget(Texture* texture) {
     const Brush* brush = renderState.currentBrush ? renderState.currentBrush : &defaultBrush;
     c.modeBits = brush->modeBits;
     viewportReset();
-    if (renderState.skipRows > c.targetHeight) renderState.skipRows = c.targetHeight;
     renderUpdateMayDraw();
     if (renderHooks.particleStampReset) renderHooks.particleStampReset();
     return previous;
@@ -193,11 +192,14 @@ void originGet(int32_t* x, int32_t* y) {
     *y = renderState.originY;
 }
 
-// A negative count would step rows by 0 or upwards; a huge one past the
-// target and into overflowing strides.
-void skipSet(int32_t n) {
-    int32_t limit = renderState.spanContext.targetHeight;
-    renderState.skipRows = n < 0 ? 0 : n > limit ? limit : n;
+// A negative count would step rows by 0 or upwards.
+void skipSet(int32_t n) { renderState.skipRows = n < 0 ? 0 : n; }
+
+int32_t skipRowStep() {
+    int64_t step = int64_t(renderState.skipRows) + 1;
+    int64_t height = renderState.spanContext.targetHeight;
+    int64_t limit = height > 1 ? height : 1;
+    return int32_t(step < limit ? step : limit);
 }
 
 // ---- colour and palette ----

@@ -20,7 +20,7 @@ struct CallRecord;
 struct RenderState {
     int32_t originX, originY;
     int32_t originXFixed, originYFixed;  // the origin << 10
-    int32_t skipRows;                    // 0 .. target height
+    int32_t skipRows;                    // >= 0, as set; kept across target changes
     float culling;
     Texture* targetTexture;      // null: the screen
     Texture* testTargetTexture;  // null: no test target
@@ -104,8 +104,11 @@ void viewportClipRect(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1);
 bool viewportClampPoint(int32_t* x, int32_t* y);
 void originSet(int32_t x, int32_t y);
 void originGet(int32_t* x, int32_t* y);
-// Clamped to 0 .. target height.
+// Negative counts are 0; any other is kept as given.
 void skipSet(int32_t n);
+// Target rows from one drawn row to the next on the current target: skip rows
+// + 1, held at the target height, past which only a first row is drawn.
+int32_t skipRowStep();
 
 void renderSetColor(uint32_t colour);
 uint32_t renderGetColor();

@@ -15,7 +15,7 @@ void targetFill(const TargetView& view, uint32_t colour) {
 void spanContextBeginRow(SpanContext* context, int32_t x, int32_t y) {
     context->x = x;
     context->y = y;
-    context->yStep = renderState.skipRows + 1;
+    context->yStep = skipRowStep();
     if (context->modeBits & modeColour) {
         context->destination = targetViewAt(context->currentTarget, x, y);
         context->destinationStride = context->currentTarget.pitch * context->yStep;

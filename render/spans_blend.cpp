@@ -17,8 +17,8 @@
 // the old word back where the test byte is 0, so the store stays unconditional
 // and the loop vectorises like its unmasked twin. Copy, "add", "sub", "mul"
 // and "alpha" over rows, flat colours, ramps and texels, which the compiler
-// does not vectorise well, have SSE2 forms (the flat copy is the C library's
-// word fill); their plain loops stay as scalar twins.
+// does not vectorise well, have SSE2 forms (the flat copy is a word fill, see
+// spanFillWords); their plain loops stay as scalar twins.
 
 namespace {
 
@@ -404,19 +404,32 @@ void spanBlendSampled(SpanContext* ctx, SpanSource* src, int32_t n) {
 // Source kinds of the blend tables.
 enum SpanKind : int32_t { kindRow, kindFlat, kindRamp, kindTexture, kindTextureWrap, kindCount };
 
-// The plain fill is the C library's word fill (wchar_t is a 32-bit word
-// here), which runs at memset speed.
+// The plain fill: spans that fit the core's own cache take the C library's
+// word fill (wchar_t is a 32-bit word here), whose vector stores are the
+// quickest there; longer ones take the string store, as memset does, which
+// the C library's word fill never uses. A colour of four equal bytes is a
+// memset, which may also bypass the cache where the C library does so.
 static_assert(sizeof(wchar_t) == sizeof(uint32_t), "the word fill needs 32-bit wchar_t");
 
 void spanFillWords(SpanContext* ctx, SpanSource* src, int32_t n) {
-    if (n > 0) std::wmemset(reinterpret_cast<wchar_t*>(ctx->destination), static_cast<wchar_t>(src->flatValue), size_t(n));
+    if (n <= 0) return;
+    uint32_t* d = ctx->destination;
+    uint32_t colour = src->flatValue;
+    size_t count = size_t(n);
+    if (count < size_t(spanStringStoreWords)) {
+        std::wmemset(reinterpret_cast<wchar_t*>(d), static_cast<wchar_t>(colour), count);
+    } else if ((colour & 0xFFu) * 0x01010101u == colour) {
+        std::memset(d, int(colour & 0xFFu), count * 4);
+    } else {
+        asm volatile("rep stosl" : "+D"(d), "+c"(count) : "a"(colour) : "memory");
+    }
 }
 
-// The kinds and modes with an SSE2 form (the flat copy is the word fill).
-constexpr bool hasWideForm(int32_t kind, int32_t mode) {
+// The kinds and modes with a fast form: SSE2, or the word fill of the flat copy.
+constexpr bool hasWideForm(int32_t kind, int32_t mode, bool masked) {
     switch (kind) {
     case kindRow: return mode >= spanBlendCopy && mode <= spanBlendAlpha;
-    case kindFlat: return mode >= spanBlendAdd && mode <= spanBlendAlpha;
+    case kindFlat: return (mode == spanBlendCopy && !masked) || (mode >= spanBlendAdd && mode <= spanBlendAlpha);
     case kindRamp: return mode >= spanBlendCopy && mode <= spanBlendAlpha;
     case kindTexture:
     case kindTextureWrap: return mode >= spanBlendCopy && mode <= spanBlendAlpha;
@@ -428,7 +441,7 @@ constexpr bool hasWideForm(int32_t kind, int32_t mode) {
 // scalar twin otherwise.
 template <int32_t Kind, int32_t Mode, bool Masked, bool Wide>
 void spanKindBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
-    if constexpr (Kind == kindFlat && Mode == spanBlendCopy && !Masked) spanFillWords(ctx, src, n);
+    if constexpr (Kind == kindFlat && Mode == spanBlendCopy && Wide) spanFillWords(ctx, src, n);
     else if constexpr (Kind == kindRow && Wide) spanBlendWide<RowReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindRow) spanBlend<RowReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindFlat && Wide) spanBlendWide<FlatReader, Mode, Masked>(ctx, src, n);
@@ -454,7 +467,7 @@ constexpr TableEntry tablePattern[kindCount][kBlendCount] = {
 template <int32_t Kind, int32_t Mode, bool Masked>
 constexpr SpanFunction tableEntry() {
     constexpr TableEntry e = tablePattern[Kind][Mode];
-    if constexpr (e == F) return &spanKindBlend<Kind, Mode, Masked, hasWideForm(Kind, Mode)>;
+    if constexpr (e == F) return &spanKindBlend<Kind, Mode, Masked, hasWideForm(Kind, Mode, Masked)>;
     else if constexpr (e == N) return &spanNoop;
     else return nullptr;
 }
@@ -468,6 +481,7 @@ constexpr WideTwin wideTwin(bool masked) {
                   : WideTwin{&spanKindBlend<Kind, Mode, false, true>, &spanKindBlend<Kind, Mode, false, false>};
 }
 constexpr WideTwin wideTwins[] = {
+    {&spanKindBlend<kindFlat, spanBlendCopy, false, true>, &spanKindBlend<kindFlat, spanBlendCopy, false, false>},
     wideTwin<kindRow, spanBlendCopy>(false),   wideTwin<kindRow, spanBlendCopy>(true),
     wideTwin<kindRow, spanBlendAdd>(false),    wideTwin<kindRow, spanBlendAdd>(true),
     wideTwin<kindRow, spanBlendAlpha>(false),  wideTwin<kindRow, spanBlendAlpha>(true),

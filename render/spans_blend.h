@@ -149,6 +149,10 @@ inline uint32_t rampWord(const int32_t value[4]) {
            rampChannel(value[2]);
 }
 
+// Flat copies of this many words or more take the string store (about a
+// core's own cache: below it the vector stores of the word fill are quicker).
+constexpr int32_t spanStringStoreWords = int32_t(1) << 18;
+
 // The plain one-pixel-at-a-time loop of a table entry that has an SSE2 form;
 // any other entry is its own twin.
 SpanFunction spanBlendScalarTwin(SpanFunction entry);

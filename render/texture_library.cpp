@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int32_t kTmgChunkSize = 8192;
+constexpr size_t kTmgPlanePiece = 65536;  // bytes of a plane read at a time
 constexpr int32_t kTgaHeaderSize = 18;
 
 std::string atomText(Atom a) { return a ? atomName(a) : ""; }
@@ -44,6 +45,12 @@ bool bitmapFresh(Bitmap* b, int32_t width, int32_t height) {
     return width > 0 && height > 0 && bitmapAlloc(b, width, height);
 }
 
+// A grid a file asks for: more rows than the image has would make frames of
+// no height, so the rows stop at the height.
+void frameGridFromFile(Bitmap* b, int32_t shift, int32_t rows, int32_t cellWidth, int32_t cellHeight) {
+    bitmapSetFrameGrid(b, shift, rows > b->height ? b->height : rows, cellWidth, cellHeight);
+}
+
 // Frame fields a file gives must agree with the sizes; otherwise the grid
 // is rebuilt from the shift and rows, clamped.
 void frameGridCheck(Bitmap* b) {
@@ -53,7 +60,7 @@ void frameGridCheck(Bitmap* b) {
                       b->height / rows >= 1 && int64_t(rows) << shift == b->frameTotal &&
                       b->frameWidth == (b->width >> shift) && b->frameHeight == b->height / rows &&
                       b->frameColumnMask == (1 << shift) - 1;
-    if (!consistent) bitmapSetFrameGrid(b, shift, rows > b->height ? b->height : rows, b->cellWidth, b->cellHeight);
+    if (!consistent) frameGridFromFile(b, shift, rows, b->cellWidth, b->cellHeight);
 }
 
 }  // namespace
@@ -108,16 +115,25 @@ bool tmgRead(ChunkStream* stream, Bitmap* b) {
     read.frameShift = h[7], read.frameColumnMask = h[8], read.frameRows = h[9];
     read.keyColour = uint32_t(h[10]);
     frameGridCheck(&read);
+    // The planes go into the pixels piece by piece, so the image is held
+    // once; the first plane stores, the others add their channel.
     size_t n = pixelCount(&read);
-    std::vector<uint8_t> planes(n * 4);
+    std::vector<uint8_t> piece(n < kTmgPlanePiece ? n : kTmgPlanePiece);
     bool whole = true;
-    for (int p = 0; p < 4 && whole; p++) whole = streamRead(stream, streamTypeChar, planes.data() + n * size_t(p), int32_t(n));
-    // Planes that end early leave the pixels as the fresh block had them.
-    if (whole) {
-        const uint8_t *r = planes.data(), *g = r + n, *bl = g + n, *a = bl + n;
-        for (size_t i = 0; i < n; i++)
-            read.pixels[i] = uint32_t(a[i]) << 24 | uint32_t(r[i]) << 16 | uint32_t(g[i]) << 8 | bl[i];
+    const int shifts[4] = {16, 8, 0, 24};
+    for (int p = 0; p < 4 && whole; p++) {
+        for (size_t at = 0; at < n && whole; at += piece.size()) {
+            size_t count = n - at < piece.size() ? n - at : piece.size();
+            whole = streamRead(stream, streamTypeChar, piece.data(), int32_t(count));
+            uint32_t* out = read.pixels + at;
+            if (whole && p == 0)
+                for (size_t i = 0; i < count; i++) out[i] = uint32_t(piece[i]) << shifts[p];
+            else if (whole)
+                for (size_t i = 0; i < count; i++) out[i] |= uint32_t(piece[i]) << shifts[p];
+        }
     }
+    // Planes that end early leave the pixels as the fresh block had them.
+    if (!whole) memset(read.pixels, 0, n * 4);
     bitmapSetPowerOfTwo(&read);
     *b = read;
     return true;
@@ -212,8 +228,8 @@ void frameDescriptorApply(Bitmap* b, const char* text) {
     }
     if (!word.empty()) words.push_back(word);
     if (words.size() < 2) return;
-    // Rows below 1 and shifts past the width are clamped as for any grid.
-    bitmapSetFrameGrid(b, atoi(words[0].c_str()), atoi(words[1].c_str()), 0, 0);
+    // Rows below 1 or past the height and shifts past the width are clamped.
+    frameGridFromFile(b, atoi(words[0].c_str()), atoi(words[1].c_str()), 0, 0);
     if (words.size() >= 4) {
         b->cellWidth = atoi(words[2].c_str());
         b->cellHeight = atoi(words[3].c_str());

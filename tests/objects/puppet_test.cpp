@@ -10,24 +10,8 @@
 #include "core/matrix.h"
 #include "core/memory.h"
 #include "objects/puppet.h"
+#include "../new_watch_support.h"
 
-// Every operator new of the program is counted, so a test can see that a
-// path allocates nothing. Not under AddressSanitizer: its own operator new
-// is what finds new/delete mismatches in the rest of this program.
-#if defined(__SANITIZE_ADDRESS__)
-#define TOLMI_COUNT_NEW 0
-#else
-#define TOLMI_COUNT_NEW 1
-static std::atomic<int64_t> newCalls{0};
-
-void* operator new(std::size_t n) {
-    newCalls.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#endif
 
 namespace {
 
@@ -263,7 +247,7 @@ TEST(Puppet, DrawItemsThroughAMatrixInDepthOrder) {
 }
 
 TEST(Puppet, DrawingAllocatesNothingOnceItsBuffersAreLargeEnough) {
-#if !TOLMI_COUNT_NEW
+#if !TOLMI_NEW_WATCH
     GTEST_SKIP() << "operator new is AddressSanitizer's in this build";
 #else
     PuppetHolder h;
@@ -275,9 +259,9 @@ TEST(Puppet, DrawingAllocatesNothingOnceItsBuffersAreLargeEnough) {
     for (bool sorted : {true, false}) {
         p->flags = sorted ? p->flags | puppetDepthSort : p->flags & ~uint32_t(puppetDepthSort);
         puppetBuildDrawItems(m, p, 0, &items);
-        int64_t before = newCalls.load();
+        int64_t before = newWatch::start();
         for (int32_t k = 0; k < 3; k++) puppetBuildDrawItems(m, p, 0, &items);
-        EXPECT_EQ(newCalls.load() - before, 0) << "sorted " << sorted;
+        EXPECT_EQ(newWatch::calls.load() - before, 0) << "sorted " << sorted;
         EXPECT_EQ(items.size(), 200u);
     }
 #endif

@@ -1,7 +1,10 @@
 #include "render_test_support.h"
 
+#include <algorithm>
 #include <string>
 
+#include "../data/vfs_test_support.h"
+#include "core/log_sink.h"
 #include "core/object_table.h"
 
 using namespace renderTest;
@@ -169,6 +172,61 @@ TEST_F(BrushTest, LongSiblingChains) {
     brushDrawRect(0, 0, 1, 1, 0, 1, 2);
     EXPECT_EQ(px(0, 0), 0x42u);
     brushSelect(nullptr);
+    brushFree(clone);
+    brushFree(b);
+}
+
+// Nesting stops at kMaxBrushDepth levels, also when a level would be put
+// above children already there; each refusal is one line of the default
+// log. The deepest brush compiles, draws, copies and frees.
+TEST_F(BrushTest, NestingStopsAtTheDepthLimit) {
+    TempFolder dir;
+    std::string logPath = dir / "default.txt";
+    logSinkSetFile(&defaultLog, logPath.c_str());
+    auto depth = [](const Brush* brush) {
+        int32_t levels = 0;
+        for (const BrushNode* n = brush->root.firstChild; n; n = n->firstChild) levels++;
+        return levels;
+    };
+    Brush* b = brushCreate();
+    brushSelect(b);
+    brushSetRenderer(atomIntern("fill"));
+    for (int32_t i = 0; i < kMaxBrushDepth + 3; i++) {
+        brushNest(0);
+        brushSetRenderer(atomIntern("fill"));
+        brushSetBlending(atomIntern("add"));
+    }
+    EXPECT_EQ(depth(b), kMaxBrushDepth);
+    renderGlobals.currentNode = &b->root;
+    brushNest(0);  // a level above the others
+    EXPECT_EQ(depth(b), kMaxBrushDepth);
+    renderGlobals.currentNode = &b->root;
+    brushAppend(0);  // a sibling of the root is at the root's level
+    brushNest(0);
+    EXPECT_NE(b->root.nextSibling->firstChild, nullptr);
+    brushClear(b);
+    brushSetRenderer(atomIntern("fill"));
+    for (int32_t i = 0; i < kMaxBrushDepth; i++) {
+        brushNest(0);
+        brushSetRenderer(atomIntern("fill"));
+        brushSetBlending(atomIntern("add"));
+    }
+    defaultLog.fileOn = 0;
+    std::string logged = hostRead(logPath);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 4) << logged;
+
+    // Every level adds the colour once more onto the one above it.
+    renderSetColor(0x00000001);
+    brushDrawRect(0, 0, 2, 1, 0, 1, 2);
+    EXPECT_EQ(px(1, 0), 0x000000FFu);
+    Brush* clone = brushClone(b);
+    EXPECT_EQ(depth(clone), kMaxBrushDepth);
+    brushSelect(clone);
+    brushDrawRect(2, 0, 4, 1, 0, 1, 2);
+    EXPECT_EQ(px(3, 0), 0x000000FFu);
+    brushSelect(nullptr);
+    brushCopy(clone, b);
+    EXPECT_EQ(depth(clone), kMaxBrushDepth);
     brushFree(clone);
     brushFree(b);
 }

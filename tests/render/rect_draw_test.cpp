@@ -1,5 +1,6 @@
 #include "render_test_support.h"
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -79,6 +80,30 @@ TEST_F(RectDrawTest, SkipRows) {
     brushSetTexture(t);
     spriteDrawWhole(0, 0);
     EXPECT_TRUE(screenIs([](int32_t x, int32_t y) { return x < 16 && y < 16 && y % 2 == 0 ? texel(x, y / 2) : bg; }));
+}
+
+// The skip set while a smaller target was current still spaces the rows on
+// the target drawn on; steps past its height draw the first row only.
+TEST_F(RectDrawTest, SkipRowsSetUnderAnotherTarget) {
+    Texture* small = textureCreate(4, 8, atomIntern("four rows"), nullptr);
+    Texture* t = taggedTexture(W, H, 1);
+    const int32_t skips[] = {10, H - 2, H - 1, H, INT32_MAX - 1, INT32_MAX};
+    for (int32_t skip : skips) {
+        renderSetTarget(small);
+        skipSet(skip);
+        renderSetTarget(nullptr);
+        int64_t step = int64_t(skip) + 1;
+        screenOn(W, H, bg);
+        rectFill(0, 0, W / 2, H, 0x44);
+        brushSetTexture(t);
+        spriteDrawWhole(W / 2, 0);
+        brushSetTexture(nullptr);
+        // Drawn row k shows the texture's row k.
+        EXPECT_TRUE(screenIs([&](int32_t x, int32_t y) {
+            if (y % step != 0) return bg;
+            return x < W / 2 ? 0x44u : texel(x - W / 2, int32_t(y / step));
+        })) << skip;
+    }
 }
 
 // Blits place the source through pass 0's offset; clipped at every edge,
@@ -395,6 +420,47 @@ TEST_F(RectDrawTest, FillsUseTheRootBlend) {
         EXPECT_EQ(px(2, 2), c.want) << c.blend;
         EXPECT_EQ(px(3, 3), 0x10203040u) << c.blend;
     }
+}
+
+// Fills whose rows follow one another in memory (the whole target width, no
+// skip) are one span: every pixel as the rule gives it, nothing outside the
+// rectangle, with the real flat spans, on the screen and on a texture.
+TEST_F(RectDrawTest, FillsOfRowsThatFollowInMemory) {
+    tables.restore();
+    std::mt19937 rng(11);
+    Texture* t = textureCreate(H, W, atomIntern("fill target"), nullptr);
+    const struct {
+        Rect rect;
+        int32_t skip;
+        const char* blend;
+        int mode;
+    } cases[] = {
+        {{0, 0, W, H}, 0, "", 1},          {{0, 5, W, 6}, 0, "", 1},       {{0, 3, W, 40}, 0, "add", 2},
+        {{-9, -9, W + 9, 20}, 0, "xor", 13}, {{0, 2, W, 30}, 1, "", 1},     {{0, 2, W, 30}, 2, "add", 2},
+        {{1, 0, W, H}, 0, "", 1},          {{0, 0, W - 1, H}, 0, "alpha", 5},
+    };
+    for (Texture* target : {static_cast<Texture*>(nullptr), t}) {
+        for (const auto& c : cases) {
+            renderSetTarget(target);
+            uint32_t* pixels = target ? target->bitmap.pixels : screen.data();
+            for (int32_t i = 0; i < W * H; i++) pixels[i] = rng();
+            std::vector<uint32_t> want(pixels, pixels + W * H);
+            uint32_t colour = rng();
+            for (int32_t y = std::max(c.rect.y0, 0); y < std::min(c.rect.y1, H); y++)
+                for (int32_t x = std::max(c.rect.x0, 0); x < std::min(c.rect.x1, W); x++)
+                    if ((y - std::max(c.rect.y0, 0)) % (c.skip + 1) == 0)
+                        want[size_t(y) * W + x] = blendByRule(c.mode, colour, want[size_t(y) * W + x], 0, 0);
+            brushClear(brushCurrent());
+            if (*c.blend) brushSetBlending(atomIntern(c.blend));
+            skipSet(c.skip);
+            rectFill(c.rect.x0, c.rect.y0, c.rect.x1, c.rect.y1, colour);
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), pixels))
+                << c.rect.x0 << "," << c.rect.y0 << "," << c.rect.x1 << "," << c.rect.y1 << " skip " << c.skip << " "
+                << c.blend << (target ? " on the texture" : "");
+        }
+    }
+    skipSet(0);
+    renderSetTarget(nullptr);
 }
 
 // The real blend spans over blits whose rows follow one another in memory,

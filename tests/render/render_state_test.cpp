@@ -126,11 +126,18 @@ TEST_F(RenderStateTest, PaletteLookupsStayInsideThePalette) {
     EXPECT_NE(renderGlobals.palettePointer, nullptr);
 }
 
-TEST_F(RenderStateTest, SkipRowsAreClampedToTheTarget) {
-    const int32_t cases[][2] = {{-1, 0}, {-100, 0}, {2, 2}, {H, H}, {INT32_MAX, H}};
+// Negative counts become 0; the rest are kept, also across a change of
+// target, and the row step is held at the height of the target drawn on.
+TEST_F(RenderStateTest, SkipRowsAreKeptAsGiven) {
+    Texture* small = textureCreate(4, 8, atomIntern("four rows"), nullptr);
+    const int32_t cases[][3] = {{-1, 0, 1},          {-100, 0, 1},       {2, 2, 3},
+                                {H - 1, H - 1, H},   {H, H, H},          {INT32_MAX, INT32_MAX, H}};
     for (const auto& c : cases) {
+        renderSetTarget(small);
         skipSet(c[0]);
+        renderSetTarget(nullptr);
         EXPECT_EQ(renderState.skipRows, c[1]) << c[0];
+        EXPECT_EQ(skipRowStep(), c[2]) << c[0];
     }
 }
 

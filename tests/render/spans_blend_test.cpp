@@ -195,6 +195,40 @@ TEST(BlendSpans, EveryTableEntryFollowsItsRule) {
     }
 }
 
+// The flat copy and its scalar twin at every start alignment, at lengths
+// around the vector blocks and around the switch to the string store, with
+// colours of four equal bytes and others: every word of the span is the
+// colour and the words on either side are untouched.
+TEST(BlendSpans, FlatCopyFillsEveryLengthAndAlignment) {
+    constexpr uint32_t guard = 0x5A5A5A5Bu;
+    const int32_t big = spanStringStoreWords;
+    const int32_t lengths[] = {1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 31, 33, 64, 65, 1000, big - 1, big, big + 1, big + 7};
+    const uint32_t colours[] = {0xFF336699u, 0x7F7F7F7Fu, 0u, 0xFFFFFFFFu, 0x01010102u};
+    SpanFunction fill = spanTableFlat[spanBlendCopy];
+    std::vector<uint32_t> buffer(size_t(big) + 16);
+    for (SpanFunction f : {fill, spanBlendScalarTwin(fill)}) {
+        for (int32_t n : lengths) {
+            for (int32_t offset = 0; offset < 4; offset++) {
+                for (uint32_t colour : colours) {
+                    std::fill(buffer.begin(), buffer.end(), guard);
+                    SpanContext ctx{};
+                    ctx.destination = buffer.data() + 1 + offset;
+                    SpanSource src{};
+                    src.flatValue = colour;
+                    f(&ctx, &src, n);
+                    auto first = buffer.begin() + 1 + offset;
+                    bool ok = std::all_of(buffer.begin(), first, [](uint32_t w) { return w == guard; }) &&
+                              std::all_of(first, first + n, [&](uint32_t w) { return w == colour; }) &&
+                              std::all_of(first + n, buffer.end(), [](uint32_t w) { return w == guard; });
+                    ASSERT_TRUE(ok) << "n " << n << " offset " << offset << " colour " << std::hex << colour
+                                    << (f == fill ? "" : " scalar twin");
+                }
+            }
+        }
+    }
+    EXPECT_NE(spanBlendScalarTwin(fill), fill);
+}
+
 // One pixel through a row span: the worked examples of the blend rules.
 TEST(BlendSpans, WorkedExamples) {
     renderGlobals.colourKey = 0xFF00FF00u;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "data/vfs.h"
 #include "render/texture.h"
 #include "render/texture_library.h"
+#include "../new_watch_support.h"
+
 
 namespace {
 
@@ -44,6 +47,14 @@ Decoded decode(const std::string& bytes) {
     bitmapInit(&d.bitmap);
     d.ok = tgaDecode(reinterpret_cast<const uint8_t*>(bytes.data()), int64_t(bytes.size()), &d.bitmap);
     return d;
+}
+
+// The bitmap as a tmg file at the path.
+bool tmgWriteFile(const Bitmap* b, const std::string& path) {
+    ChunkStream* out = streamCreate(path.c_str());
+    if (tmgWrite(b, out)) return streamFlushClose(out);
+    streamClose(out);
+    return false;
 }
 
 uint32_t pixelAt(const Bitmap& b, int x, int y) { return b.pixels[size_t(y) * size_t(b.width) + size_t(x)]; }
@@ -143,9 +154,7 @@ TEST(TmgFiles, RoundTripKeepsEveryFieldAndByte) {
     bitmapSetFrameGrid(&b, 1, 2, 3, 5);
     b.keyColour = 0xdeadbeef;
     std::string first = dir / "a.tmg", second = dir / "b.tmg";
-    ChunkStream* out = streamCreate(first.c_str());
-    ASSERT_TRUE(tmgWrite(&b, out));
-    ASSERT_TRUE(streamFlushClose(out));
+    ASSERT_TRUE(tmgWriteFile(&b, first));
 
     Bitmap read;
     bitmapInit(&read);
@@ -161,22 +170,57 @@ TEST(TmgFiles, RoundTripKeepsEveryFieldAndByte) {
     EXPECT_EQ(read.keyColour, 0xdeadbeefu);
     EXPECT_EQ(std::vector<uint32_t>(read.pixels, read.pixels + 48), std::vector<uint32_t>(b.pixels, b.pixels + 48));
 
-    out = streamCreate(second.c_str());
-    ASSERT_TRUE(tmgWrite(&read, out));
-    ASSERT_TRUE(streamFlushClose(out));
+    ASSERT_TRUE(tmgWriteFile(&read, second));
     EXPECT_EQ(hostRead(first), hostRead(second));
 
     // Frame fields that disagree with the sizes are rebuilt, never trusted.
     b.frameShift = 40, b.frameTotal = 7, b.frameRows = 0;
-    out = streamCreate(second.c_str());
-    ASSERT_TRUE(tmgWrite(&b, out));
-    ASSERT_TRUE(streamFlushClose(out));
+    ASSERT_TRUE(tmgWriteFile(&b, second));
     in = streamOpenPath(second.c_str());
     ASSERT_TRUE(tmgRead(in, &read));
     streamClose(in);
     EXPECT_GE(read.frameWidth, 1);
     EXPECT_EQ(read.frameRows, 1);
     EXPECT_EQ(read.frameTotal, (1 << read.frameShift) * read.frameRows);
+    bitmapFreePixels(&read);
+    bitmapFreePixels(&b);
+}
+
+// The reader holds the image once: nothing beside the pixels is as large
+// as one of its planes, and planes that end early leave the fresh pixels.
+TEST(TmgFiles, ReadingHoldsTheImageOnce) {
+    TempFolder dir;
+    const int32_t w = 1024, h = 512;
+    Bitmap b;
+    bitmapInit(&b);
+    ASSERT_TRUE(bitmapAlloc(&b, w, h));
+    for (int32_t i = 0; i < w * h; i++) b.pixels[i] = 0x80402010u + uint32_t(i / w) * 0x01010101u;
+    std::string path = dir / "big.tmg";
+    ASSERT_TRUE(tmgWriteFile(&b, path));
+
+    Bitmap read;
+    bitmapInit(&read);
+    ChunkStream* in = streamOpenPath(path.c_str());
+    newWatch::start();
+    bool ok = tmgRead(in, &read);
+    size_t largest = newWatch::largest.load();
+    streamClose(in);
+    ASSERT_TRUE(ok);
+    // The pixels themselves come from calloc; no other block is a plane's size.
+    if (TOLMI_NEW_WATCH) {
+        EXPECT_LT(largest, size_t(w) * h);
+    }
+    EXPECT_EQ(std::vector<uint32_t>(read.pixels, read.pixels + w * h), std::vector<uint32_t>(b.pixels, b.pixels + w * h));
+
+    // Cut inside the third plane: the texture is made, its pixels as fresh.
+    std::string bytes = hostRead(path);
+    std::string cut = dir / "cut.tmg";
+    hostWrite(cut, bytes.substr(0, bytes.size() * 5 / 8));
+    in = streamOpenPath(cut.c_str());
+    ASSERT_TRUE(tmgRead(in, &read));
+    streamClose(in);
+    ASSERT_NE(read.pixels, nullptr);
+    EXPECT_EQ(std::vector<uint32_t>(read.pixels, read.pixels + w * h), std::vector<uint32_t>(size_t(w) * h, 0u));
     bitmapFreePixels(&read);
     bitmapFreePixels(&b);
 }
@@ -191,6 +235,10 @@ TEST(FrameDescriptors, ShiftRowsAndCells) {
         {"2", 0, 64, 48, 0, 0},
         {"", 0, 64, 48, 0, 0},
         {"2 0", 4, 16, 48, 16, 48},  // rows below 1 count as 1
+        // Shifts past the width and rows past the height stop at frames of one pixel.
+        {"31 2147483647", 64 * 48, 1, 1, 1, 1},
+        {"5 100000", 32 * 48, 2, 1, 2, 1},
+        {"1 48 3 4", 96, 32, 1, 3, 4},
     };
     for (const Case& c : cases) {
         Bitmap b;
@@ -235,9 +283,7 @@ TEST_F(LibraryFolder, TmgTwinsWinAndTgaImagesAreConverted) {
         bitmapInit(&b);
         ASSERT_TRUE(bitmapAlloc(&b, 1, 1));
         b.pixels[0] = 0xff222222;
-        ChunkStream* out = streamCreate((lib + "/a.tmg").c_str());
-        ASSERT_TRUE(tmgWrite(&b, out));
-        ASSERT_TRUE(streamFlushClose(out));
+        ASSERT_TRUE(tmgWriteFile(&b, lib + "/a.tmg"));
         bitmapFreePixels(&b);
     }
     Atom tiles = atomIntern("tiles");
@@ -273,6 +319,32 @@ TEST_F(LibraryFolder, TmgTwinsWinAndTgaImagesAreConverted) {
     EXPECT_FALSE(hostExists(dir / "b.tga"));
     textureLoadLibrary(atomIntern("../tiles"));
     textureLoadLibrary(atomIntern("missing"));
+}
+
+// A descriptor asking for more frames than the image holds gives the grid
+// that the converted tmg reads back: the second load sees the first's frames.
+TEST_F(LibraryFolder, OversizedDescriptorsLoadTheSameFramesTwice) {
+    std::string lib = dir / "Texture/frames";
+    const char* descriptors[] = {"31 2147483647", "5 100000", "0 33"};
+    for (const char* text : descriptors) {
+        hostWrite(lib + "/f.tga", tgaHeader(2, 32, 32, 32) + std::string(32 * 32 * 4, '\x40'));
+        hostWrite(lib + "/f.txt", text);
+        std::filesystem::remove(lib + "/f.tmg");
+        Atom frames = atomIntern("frames");
+        int32_t seen[2][4];
+        for (auto& run : seen) {
+            textureLoadLibrary(frames);
+            Texture* t = textureFind(atomIntern("f"), frames);
+            ASSERT_NE(t, nullptr) << text;
+            const Bitmap& b = t->bitmap;
+            run[0] = b.frameTotal, run[1] = b.frameWidth, run[2] = b.frameHeight, run[3] = b.frameRows;
+            textureFreeLibrary(frames);
+        }
+        EXPECT_TRUE(hostExists(lib + "/f.tmg"));
+        for (int k = 0; k < 4; k++) EXPECT_EQ(seen[0][k], seen[1][k]) << text << " field " << k;
+        EXPECT_EQ(seen[0][3], 32) << text;
+        EXPECT_GE(seen[0][2], 1) << text;
+    }
 }
 
 }  // namespace
