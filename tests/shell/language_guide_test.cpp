@@ -1,0 +1,150 @@
+// The examples of the language guide are games under fixtures/guide: every
+// file the guide shows must be the fixture's own, and every log it shows
+// must be what the headless program writes when it runs the game.
+//
+// In docs/language.md a line "<!-- example: NAME -->" starts an example; it
+// runs to the next such line or the next heading. Each fenced block of an
+// example names a path of the game's folder after its language word:
+// "log" blocks are files the run writes, the others files of the fixture.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "game_run_support.h"
+
+namespace {
+
+using namespace gamerun;
+
+const std::string guidePath = std::string(TOLMI_DOCS) + "/language.md";
+const std::string guideFixtures = std::string(TOLMI_FIXTURES) + "/guide";
+
+struct ShownFile {
+    std::string path;  // inside the game's folder
+    std::string text;
+    bool written = false;  // a "log" block: written by the run
+    int line = 0;          // of the guide, for messages
+};
+
+struct Example {
+    std::string name;
+    int line = 0;
+    std::vector<ShownFile> files;
+};
+
+struct Guide {
+    std::vector<Example> examples;
+    std::vector<std::string> faults;  // blocks the reading could not place
+};
+
+Guide readGuide(const std::string& text) {
+    Guide guide;
+    std::istringstream in(text);
+    const std::string marker = "<!-- example: ";
+    Example* current = nullptr;
+    bool inBlock = false;
+    std::string unplaced;  // the text of a block that belongs to no example
+    std::string* sink = nullptr;
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        number++;
+        if (inBlock) {
+            if (line == "```")
+                inBlock = false;
+            else
+                *sink += line + "\n";
+            continue;
+        }
+        if (line.rfind(marker, 0) == 0 && line.size() > marker.size() + 4 &&
+            line.compare(line.size() - 4, 4, " -->") == 0) {
+            guide.examples.push_back({line.substr(marker.size(), line.size() - marker.size() - 4), number, {}});
+            current = &guide.examples.back();
+        } else if (line.rfind("#", 0) == 0) {
+            current = nullptr;
+        } else if (line.rfind("```", 0) == 0) {
+            std::istringstream info(line.substr(3));
+            std::string language, path;
+            info >> language >> path;
+            inBlock = true;
+            if (current && !path.empty()) {
+                current->files.push_back({path, "", language == "log", number});
+                sink = &current->files.back().text;
+            } else {
+                guide.faults.push_back("line " + std::to_string(number) + ": a block outside an example or without a path");
+                sink = &unplaced;
+            }
+        }
+    }
+    if (inBlock) guide.faults.push_back("the last block is not closed");
+    return guide;
+}
+
+// Each line without its trailing blanks: the log writers end values with a
+// blank, which a guide's text need not keep.
+std::string trimLineEnds(const std::string& text) {
+    std::string out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        line.erase(line.find_last_not_of(" \t") + 1);
+        out += line + "\n";
+    }
+    return out;
+}
+
+// A copy of one example's game in a fresh temporary folder, removed afterwards.
+struct ExampleCopy {
+    std::string root;
+    explicit ExampleCopy(const std::string& name) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tolmi_guide_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        root = pattern;
+        std::filesystem::copy(guideFixtures + "/" + name, root + "/" + name,
+                              std::filesystem::copy_options::recursive);
+    }
+    ~ExampleCopy() {
+        std::error_code ec;
+        if (!root.empty()) std::filesystem::remove_all(root, ec);
+    }
+};
+
+TEST(LanguageGuide, EveryExampleIsAFixtureGameWhoseLogIsShown) {
+    Guide guide = readGuide(readFile(guidePath));
+    EXPECT_TRUE(guide.faults.empty()) << guide.faults.front();
+    ASSERT_FALSE(guide.examples.empty()) << guidePath;
+    std::set<std::string> names;
+    for (const Example& example : guide.examples) {
+        const std::string where = example.name + " (guide line " + std::to_string(example.line) + ")";
+        EXPECT_TRUE(names.insert(example.name).second) << where << ": a second example of that name";
+        const std::string folder = guideFixtures + "/" + example.name;
+        ASSERT_TRUE(std::filesystem::is_directory(folder)) << where << ": no fixture " << folder;
+        int logs = 0;
+        for (const ShownFile& file : example.files) {
+            if (file.written) {
+                logs++;
+                continue;
+            }
+            EXPECT_EQ(file.text, readFile(folder + "/" + file.path))
+                << where << ": the guide's " << file.path << " (line " << file.line << ") differs from the fixture";
+        }
+        EXPECT_GT(logs, 0) << where << ": no log shown";
+
+        ExampleCopy copy(example.name);
+        ASSERT_FALSE(copy.root.empty());
+        // The examples end themselves; the frame limit only keeps a fault from hanging the test.
+        GameRun run = runHeadless({"--frames", "200", example.name + "/" + example.name + ".tmi"}, copy.root);
+        EXPECT_EQ(run.status, 0) << where << ": " << run.err;
+        for (const ShownFile& file : example.files) {
+            if (!file.written) continue;
+            std::string written = readFile(copy.root + "/" + example.name + "/" + file.path);
+            EXPECT_EQ(trimLineEnds(written), trimLineEnds(file.text))
+                << where << ": " << file.path << " (guide line " << file.line << ")";
+        }
+    }
+    // No fixture lies unused.
+    for (const auto& entry : std::filesystem::directory_iterator(guideFixtures))
+        EXPECT_EQ(names.count(entry.path().filename().string()), 1u)
+            << entry.path() << " is no example of the guide";
+}
+
+}  // namespace
