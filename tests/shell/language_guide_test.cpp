@@ -8,10 +8,13 @@
 // "log" blocks are files the run writes, the others files of the fixture.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "game_run_support.h"
+#include "script/builtin_registry.h"
+#include "shell/install.h"
 
 namespace {
 
@@ -80,6 +83,26 @@ Guide readGuide(const std::string& text) {
     return guide;
 }
 
+// The names a reference table lists, by the heading of its section: the
+// names in backquotes in the first cell of each row.
+std::map<std::string, std::set<std::string>> referenceRows(const std::string& text) {
+    std::map<std::string, std::set<std::string>> rows;
+    std::istringstream in(text);
+    std::string heading;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("### ", 0) == 0) heading = line.substr(4);
+        if (heading.empty() || line.rfind("| ", 0) != 0) continue;
+        std::string cell = line.substr(2, line.find(" |", 1) - 2);
+        for (size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open)) {
+            size_t close = cell.find('`', open + 1);
+            if (close == std::string::npos) break;
+            rows[heading].insert(cell.substr(open + 1, close - open - 1));
+            open = close + 1;
+        }
+    }
+    return rows;
+}
+
 // Each line without its trailing blanks: the log writers end values with a
 // blank, which a guide's text need not keep.
 std::string trimLineEnds(const std::string& text) {
@@ -145,6 +168,23 @@ TEST(LanguageGuide, EveryExampleIsAFixtureGameWhoseLogIsShown) {
     for (const auto& entry : std::filesystem::directory_iterator(guideFixtures))
         EXPECT_EQ(names.count(entry.path().filename().string()), 1u)
             << entry.path() << " is no example of the guide";
+}
+
+// Every built-in the registry answers has its row under a heading
+// "Built-ins ...", and every row there names a built-in.
+TEST(LanguageGuide, TheReferenceListsEveryBuiltin) {
+    std::set<std::string> rows;
+    for (const auto& [heading, names] : referenceRows(readFile(guidePath)))
+        if (heading.rfind("Built-ins", 0) == 0) rows.insert(names.begin(), names.end());
+    shellInstall();
+    builtinLookup(0);
+    std::set<std::string> registered;
+    for (Atom name : builtinRegistry.builtinNames) {
+        registered.insert(atomName(name));
+        EXPECT_EQ(rows.count(atomName(name)), 1u) << "no row for the built-in " << atomName(name);
+    }
+    for (const std::string& name : rows)
+        EXPECT_EQ(registered.count(name), 1u) << "a row for " << name << ", which is no built-in";
 }
 
 }  // namespace
