@@ -14,6 +14,8 @@
 
 #include "game_run_support.h"
 #include "script/builtin_registry.h"
+#include "script/engine_kinds.h"
+#include "script/method_tables.h"
 #include "shell/install.h"
 
 namespace {
@@ -185,6 +187,33 @@ TEST(LanguageGuide, TheReferenceListsEveryBuiltin) {
     }
     for (const std::string& name : rows)
         EXPECT_EQ(registered.count(name), 1u) << "a row for " << name << ", which is no built-in";
+}
+
+// Every method of every engine class has its row under "Class `name`",
+// and every row there names one of its methods.
+TEST(LanguageGuide, TheReferenceListsEveryEngineMethod) {
+    std::map<std::string, std::set<std::string>> rows;  // by class name
+    for (const auto& [heading, names] : referenceRows(readFile(guidePath))) {
+        size_t open = heading.find('`');
+        size_t close = heading.find('`', open + 1);
+        if (heading.rfind("Class `", 0) == 0 && close != std::string::npos)
+            rows[heading.substr(open + 1, close - open - 1)] = names;
+    }
+    shellInstall();
+    builtinLookup(0);
+    const MethodRegistry& m = methodRegistry;
+    for (int32_t kind = 0; kind < kEngineKindCount; kind++) {
+        if (m.methodFirst[kind] == m.methodEnd[kind]) continue;
+        const std::string cls = atomName(engineKinds.kindClassNames[kind]);
+        std::set<std::string> own;
+        for (int32_t i = m.methodFirst[kind]; i < m.methodEnd[kind]; i++) {
+            std::string name = atomName(m.methodNames[size_t(i)]);
+            own.insert(name);
+            EXPECT_EQ(rows[cls].count(name), 1u) << "no row for " << cls << "." << name;
+        }
+        for (const std::string& name : rows[cls])
+            EXPECT_EQ(own.count(name), 1u) << "a row for " << cls << "." << name << ", which is no method";
+    }
 }
 
 }  // namespace
