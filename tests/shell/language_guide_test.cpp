@@ -8,12 +8,14 @@
 // "log" blocks are files the run writes, the others files of the fixture.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "game_run_support.h"
 #include "script/builtin_registry.h"
+#include "script/compiler_setup.h"
 #include "script/engine_kinds.h"
 #include "script/method_tables.h"
 #include "shell/install.h"
@@ -85,24 +87,39 @@ Guide readGuide(const std::string& text) {
     return guide;
 }
 
-// The names a reference table lists, by the heading of its section: the
-// names in backquotes in the first cell of each row.
-std::map<std::string, std::set<std::string>> referenceRows(const std::string& text) {
-    std::map<std::string, std::set<std::string>> rows;
+// The rows of the reference tables by the heading of their section: each
+// name in backquotes in a row's first cell, with the row's second cell.
+using TableRows = std::map<std::string, std::map<std::string, std::string>>;
+
+TableRows referenceRows(const std::string& text) {
+    TableRows rows;
     std::istringstream in(text);
     std::string heading;
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("### ", 0) == 0) heading = line.substr(4);
+        if (line.rfind("#", 0) == 0) heading = line.rfind("### ", 0) == 0 ? line.substr(4) : "";
         if (heading.empty() || line.rfind("| ", 0) != 0) continue;
-        std::string cell = line.substr(2, line.find(" |", 1) - 2);
+        size_t end = line.find(" |", 1);
+        if (end == std::string::npos) continue;
+        std::string cell = line.substr(2, end - 2);
+        size_t next = line.find(" |", end + 2);
+        std::string second = next == std::string::npos ? "" : line.substr(end + 3, next - end - 3);
         for (size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open)) {
             size_t close = cell.find('`', open + 1);
             if (close == std::string::npos) break;
-            rows[heading].insert(cell.substr(open + 1, close - open - 1));
+            rows[heading][cell.substr(open + 1, close - open - 1)] = second;
             open = close + 1;
         }
     }
     return rows;
+}
+
+// The names of one section's rows.
+std::set<std::string> rowNames(const TableRows& rows, const std::string& heading) {
+    std::set<std::string> names;
+    auto it = rows.find(heading);
+    if (it != rows.end())
+        for (const auto& [name, second] : it->second) names.insert(name);
+    return names;
 }
 
 // Each line without its trailing blanks: the log writers end values with a
@@ -176,8 +193,9 @@ TEST(LanguageGuide, EveryExampleIsAFixtureGameWhoseLogIsShown) {
 // "Built-ins ...", and every row there names a built-in.
 TEST(LanguageGuide, TheReferenceListsEveryBuiltin) {
     std::set<std::string> rows;
-    for (const auto& [heading, names] : referenceRows(readFile(guidePath)))
-        if (heading.rfind("Built-ins", 0) == 0) rows.insert(names.begin(), names.end());
+    TableRows tables = referenceRows(readFile(guidePath));
+    for (const auto& [heading, names] : tables)
+        if (heading.rfind("Built-ins", 0) == 0) rows.merge(rowNames(tables, heading));
     shellInstall();
     builtinLookup(0);
     std::set<std::string> registered;
@@ -193,11 +211,12 @@ TEST(LanguageGuide, TheReferenceListsEveryBuiltin) {
 // and every row there names one of its methods.
 TEST(LanguageGuide, TheReferenceListsEveryEngineMethod) {
     std::map<std::string, std::set<std::string>> rows;  // by class name
-    for (const auto& [heading, names] : referenceRows(readFile(guidePath))) {
+    TableRows tables = referenceRows(readFile(guidePath));
+    for (const auto& [heading, names] : tables) {
         size_t open = heading.find('`');
         size_t close = heading.find('`', open + 1);
         if (heading.rfind("Class `", 0) == 0 && close != std::string::npos)
-            rows[heading.substr(open + 1, close - open - 1)] = names;
+            rows[heading.substr(open + 1, close - open - 1)] = rowNames(tables, heading);
     }
     shellInstall();
     builtinLookup(0);
@@ -214,6 +233,31 @@ TEST(LanguageGuide, TheReferenceListsEveryEngineMethod) {
         for (const std::string& name : rows[cls])
             EXPECT_EQ(own.count(name), 1u) << "a row for " << cls << "." << name << ", which is no method";
     }
+}
+
+// The operators the compiler knows have their rows, binary ones with their
+// binding strength; the prefix words and the queries likewise.
+TEST(LanguageGuide, TheReferenceListsEveryOperatorAndQuery) {
+    TableRows tables = referenceRows(readFile(guidePath));
+    compilerInit();
+    const CompilerState& c = compilerState;
+    std::set<std::string> binary;
+    for (const OperatorEntry* e = c.operatorList; e; e = e->next) {
+        std::string spelling = std::string(atomName(e->first)) + (e->second ? atomName(e->second) : "");
+        binary.insert(spelling);
+        auto row = tables["Operators"].find(spelling);
+        if (row == tables["Operators"].end()) {
+            ADD_FAILURE() << "no row for the operator " << spelling;
+            continue;
+        }
+        EXPECT_EQ(row->second, std::to_string(std::abs(e->precedence))) << "the strength of " << spelling;
+    }
+    EXPECT_EQ(rowNames(tables, "Operators"), binary);
+    std::set<std::string> prefix, queries;
+    for (int32_t i = 0; i < c.unaryOperatorNames.count; i++) prefix.insert(atomName(c.unaryOperatorNames.data[i]));
+    for (int32_t i = 0; i < c.objectQueryNames.count; i++) queries.insert(atomName(c.objectQueryNames.data[i]));
+    EXPECT_EQ(rowNames(tables, "Prefix operators"), prefix);
+    EXPECT_EQ(rowNames(tables, "Queries"), queries);
 }
 
 }  // namespace
