@@ -95,7 +95,10 @@ TableRows referenceRows(const std::string& text) {
     TableRows rows;
     std::istringstream in(text);
     std::string heading;
+    bool inBlock = false;
     for (std::string line; std::getline(in, line);) {
+        if (line.rfind("```", 0) == 0) inBlock = !inBlock;
+        if (inBlock) continue;
         if (line.rfind("#", 0) == 0) heading = line.rfind("### ", 0) == 0 ? line.substr(4) : "";
         if (heading.empty() || line.rfind("| ", 0) != 0) continue;
         size_t end = line.find(" |", 1);
