@@ -1,6 +1,8 @@
 // The examples of the language guide are games under fixtures/guide: every
 // file the guide shows must be the fixture's own, and every log it shows
-// must be what the headless program writes when it runs the game.
+// must be what the headless program writes when it runs the game. Its
+// reference tables must list exactly the built-ins, engine-class methods,
+// operators and queries the engine has.
 //
 // In docs/language.md a line "<!-- example: NAME -->" starts an example; it
 // runs to the next such line or the next heading. Each fenced block of an
@@ -179,11 +181,18 @@ TEST(LanguageGuide, EveryExampleIsAFixtureGameWhoseLogIsShown) {
         // The examples end themselves; the frame limit only keeps a fault from hanging the test.
         GameRun run = runHeadless({"--frames", "200", example.name + "/" + example.name + ".tmi"}, copy.root);
         EXPECT_EQ(run.status, 0) << where << ": " << run.err;
+        bool showsCompileLog = false;
         for (const ShownFile& file : example.files) {
             if (!file.written) continue;
+            showsCompileLog |= file.path == "Compiler.txt";
             std::string written = readFile(copy.root + "/" + example.name + "/" + file.path);
             EXPECT_EQ(trimLineEnds(written), trimLineEnds(file.text))
                 << where << ": " << file.path << " (guide line " << file.line << ")";
+        }
+        // An example that shows no compile log compiles without an error.
+        if (!showsCompileLog) {
+            EXPECT_FALSE(std::filesystem::exists(copy.root + "/" + example.name + "/Compiler.txt"))
+                << where << ": " << readFile(copy.root + "/" + example.name + "/Compiler.txt");
         }
     }
     // No fixture lies unused.
