@@ -48,7 +48,7 @@ bench-peers: bootstrap
 # copy in the build folder. Without a display (or when the window cannot
 # open on it) it says so and plays a fixed number of frames with scripted
 # keys on SDL's dummy drivers. Then prints the game's log.
-DEMO_FRAMES ?= 600
+DEMO_FRAMES ?= 250
 DEMO_KEYS ?= 20+275,75-275,80+32,82-32,90+286,92-286,100+274,123-274,150+275,190-275,200+290,202-290
 run: bootstrap $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) --target tolmi
