@@ -72,13 +72,13 @@ int main(int argc, char** argv) {
     if (args.frameMs >= 0) frameClockSetTimer(&stepped);
     frameClockStart();
     shellInstall();
-    if (!startupConfigure(argv[0], args.game, args.option) || !startupGameFound())
-        return startupFailed("game not found", args.game);
+    if (!startupConfigure(argv[0], args.game, args.option)) return startupFailed("game not found", args.game);
     startupSeed(shellTicks());
-    if (!startupHasMainDatabase()) return startupFailed("no MAIN database", args.game);
+    if (const char* problem = startupGameProblem()) return startupFailed(problem, args.game);
     // No window: the renderer still starts, so the drawing built-ins work.
     renderStartup();
     gameStart(startupState.gameName);
+    startupReportCompileErrors("tolmi-headless");
     if (!gameHasEntryClass()) {
         // A damaged or empty game (neither its packed file nor its source
         // folders gave an entry class) would run an empty loop for ever.

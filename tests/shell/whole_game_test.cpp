@@ -83,6 +83,23 @@ TEST(WholeGame, StartupFailuresExitWithOneLine) {
     }
 }
 
+TEST(WholeGame, CompileErrorsAreCountedOnStandardError) {
+    struct Case {
+        const char* game;
+        std::string err;  // the folder's path follows "see "
+    } cases[] = {
+        {"broken", "tolmi-headless: 3 compile errors, see "},
+        {"printing", ""},
+    };
+    for (const Case& c : cases) {
+        GameCopy game(c.game);
+        GameRun run = runHeadless({"--frames", "5", std::string(c.game) + "/" + c.game + ".tmi"}, game.path(".."));
+        EXPECT_EQ(run.status, 0) << c.game << ": " << run.err;
+        std::string folder = std::filesystem::canonical(game.folder).string();
+        EXPECT_EQ(run.err, c.err.empty() ? "" : c.err + folder + "/Compiler.txt\n") << c.game;
+    }
+}
+
 TEST(WholeGame, FrameLimitAndWriteBack) {
     GameCopy game("purging");
     std::string before = game.read("purging.tmi");
