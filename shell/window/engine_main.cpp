@@ -49,7 +49,7 @@ std::string audioFailureDetail() {
 // The game runs on with the error console, which shows the line too.
 void reportGameProblem(const char* gameArg) {
     std::string line = std::string("tolmi: ") + engine.gameProblem + ": ";
-    if (gameArg) line += gameArg;
+    if (gameArg && *gameArg) line += gameArg;
     else line += std::string(atomName(startupState.gameName)) + " (no game named; " + engineUsage + ")";
     line += "\n";
     fputs(line.c_str(), stderr);
