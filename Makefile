@@ -45,22 +45,30 @@ bench-peers: bootstrap
 	python3 bench/peers/run.py $(BUILD)-bench/bin/tolmi-headless $(PEER_RUNS)
 
 # Builds only the window program and opens the demo game in a window, on a
-# copy in the build folder. Without a display (or when the window cannot
-# open on it) it says so and plays a fixed number of frames with scripted
-# keys on SDL's dummy drivers. Then prints the game's log.
-DEMO_FRAMES ?= 600
+# copy in the build folder. Without a display, or when the window cannot
+# open on it (SDL or the video mode failed), it says so and plays a fixed
+# number of frames with scripted keys on SDL's dummy drivers; any other
+# failure ends it with the program's own line. Then prints the game's log.
+DEMO_FRAMES ?= 250
 DEMO_KEYS ?= 20+275,75-275,80+32,82-32,90+286,92-286,100+274,123-274,150+275,190-275,200+290,202-290
 run: bootstrap $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) --target tolmi
 	@rm -rf $(BUILD)/demo && cp -r games/demo $(BUILD)/demo
-	@unseen() { SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $(BUILD)/bin/tolmi --frames $(DEMO_FRAMES) \
-	    --keys $(DEMO_KEYS) $(BUILD)/demo/demo.tmi; }; \
+	@demo=$(BUILD)/demo; \
+	  unseen() { SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $(BUILD)/bin/tolmi --frames $(DEMO_FRAMES) \
+	    --keys $(DEMO_KEYS) $$demo/demo.tmi || exit $$?; }; \
 	  if [ -z "$$SDL_AUDIODRIVER" ] && ! [ -e /dev/snd ]; then export SDL_AUDIODRIVER=dummy; fi; \
 	  if [ -z "$$DISPLAY" ]; then \
 	    echo "run: no DISPLAY, so the demo plays $(DEMO_FRAMES) frames unseen on SDL's dummy drivers"; unseen; \
-	  elif ! SDL_VIDEODRIVER=$${SDL_VIDEODRIVER:-x11} $(BUILD)/bin/tolmi $(BUILD)/demo/demo.tmi; then \
-	    echo "run: no window on $$DISPLAY, so the demo plays $(DEMO_FRAMES) frames unseen instead"; \
-	    rm -f $(BUILD)/demo/demo.txt; unseen; \
+	  else \
+	    { { SDL_VIDEODRIVER=$${SDL_VIDEODRIVER:-x11} $(BUILD)/bin/tolmi $$demo/demo.tmi; echo $$? >$$demo/status; } \
+	      2>&1 1>&3 | tee $$demo/stderr.txt >&2; } 3>&1; \
+	    status=$$(cat $$demo/status); \
+	    if [ "$$status" != 0 ]; then \
+	      grep -Eq '^tolmi: (SDL_Init|video mode) failed' $$demo/stderr.txt || exit $$status; \
+	      echo "run: no window on $$DISPLAY, so the demo plays $(DEMO_FRAMES) frames unseen instead"; \
+	      rm -f $$demo/demo.txt; unseen; \
+	    fi; \
 	  fi
 	@cat $(BUILD)/demo/demo.txt
 

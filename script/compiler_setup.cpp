@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/int_math.h"
 #include "core/log_sink.h"
 #include "core/memory.h"
 #include "script/module.h"
@@ -194,6 +195,7 @@ bool tokenAtIsAtomKind(const TokenLine& line, int32_t i) {
 void compilerError(int32_t line, const char* message) {
     CompilerState& c = compilerState;
     if (c.loggingOff) return;
+    c.errorsLogged = intAdd(c.errorsLogged, 1);
     logSinkWriteText(&compilerLog, "ERROR: ");
     logSinkWriteText(&compilerLog, message);
     logSinkWriteText(&compilerLog, ".");

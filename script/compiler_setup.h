@@ -69,6 +69,7 @@ struct CompilerState {
     uint8_t declareError;
     uint8_t loggingOff;           // set by the first run-time compile, never cleared
     uint8_t logStarted;           // "Compiler.txt" was started afresh this run
+    int32_t errorsLogged;         // entries written to "Compiler.txt" this run
     Atom lastTerminator;          // consumed by the last successful terminator test; 0 at line end
     uint8_t initialised;
 

@@ -88,7 +88,7 @@ void frameTick() {
     frameClock.frameMilliseconds = elapsed;
     int32_t fixed = startupState.fixedFrameTime;
     frameClock.frameSeconds = float(fixed != 0 ? fixed : elapsed) * 0.001f;
-    scriptFrameClock.frameDuration = fixed != 0 ? fixed : elapsed;
+    scriptFrameClock.frameDuration = elapsed;
 }
 
 void frameSetFpsLock(int32_t fps) { frameClock.minFrameMilliseconds = fps == 0 ? 0 : 1000 / fps; }

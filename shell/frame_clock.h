@@ -3,7 +3,7 @@
 // per frame, an optional frame-rate lock that sleeps off the rest of a short
 // frame, and a frames-per-second figure refreshed every 32 frames. Scripts
 // read it through the time built-ins; the timed calls count down by the
-// frame's duration.
+// measured length of the frame.
 #include <cstdint>
 
 #include "script/hooks.h"
@@ -38,9 +38,9 @@ uint32_t shellTicks();
 // start again from zero.
 void frameClockStart();
 // Measures the frame, sleeps off what the frame-rate lock asks, refreshes the
-// frames-per-second figure every 32nd frame and hands the frame time to the
-// script engine: the fixed frame time of the start-up settings when one is
-// set, else the measured one.
+// frames-per-second figure every 32nd frame and hands the frame times on:
+// scripts and layers get the fixed frame time of the start-up settings when
+// one is set, else the measured one; the timed calls always the measured one.
 void frameTick();
 // The frame-rate lock: the shortest frame becomes 1000 / fps milliseconds;
 // 0 lifts the limit.

@@ -1,8 +1,10 @@
 #include "shell/startup.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <string>
@@ -14,6 +16,7 @@
 #include "data/path.h"
 #include "data/settings.h"
 #include "data/vfs.h"
+#include "script/compiler_setup.h"
 #include "shell/display.h"
 
 StartupState startupState;
@@ -135,6 +138,21 @@ bool startupHasMainDatabase() {
     while (!found && recordNextRow(main, database, mainName)) found = databaseRowInstalls(main);
     main->cursor = cursor;
     return found;
+}
+
+const char* startupGameProblem() {
+    if (!startupGameFound()) return "game not found";
+    if (!startupHasMainDatabase()) return "no MAIN database";
+    return nullptr;
+}
+
+void startupReportCompileErrors(const char* program) {
+    int32_t n = compilerState.errorsLogged;
+    if (n <= 0) return;
+    char* folder = getcwd(nullptr, 0);
+    fprintf(stderr, "%s: %d compile error%s, see %s/Compiler.txt\n", program, n, n == 1 ? "" : "s",
+            folder ? folder : ".");
+    free(folder);
 }
 
 void startupSeed(uint32_t ticks) {

@@ -50,6 +50,12 @@ void startupReadVisual();
 bool startupGameFound();
 // True when the settings store installs a database named "MAIN".
 bool startupHasMainDatabase();
+// Why the configured game cannot run: "game not found" (neither a packed
+// database nor a text configuration) or "no MAIN database"; null when it can.
+const char* startupGameProblem();
+// After the boot: one line on standard error, "PROGRAM: N compile errors, see
+// FOLDER/Compiler.txt", when compiling the game's scripts logged any.
+void startupReportCompileErrors(const char* program);
 // Seeds the random generator (PLUMBEX RndSeed, else the tick count) and
 // reads the fixed frame time.
 void startupSeed(uint32_t ticks);

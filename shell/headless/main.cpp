@@ -1,7 +1,10 @@
-// tolmi-headless [--frames N] GAME [-tmi]: runs a game without a window. GAME
-// is what the engine's first argument is: a "tmi" or "tmd" path, whose
-// folder becomes the current folder, or the game's name. The game runs
-// until a script calls "sys:shutdown" or N frames have run, then shuts down.
+// tolmi-headless [--frames N] [--frame-ms MS] GAME [-tmi]: runs a game without
+// a window. GAME is what the engine's first argument is: a "tmi" or "tmd"
+// path, whose folder becomes the current folder, or the game's name. The game
+// runs until a script calls "sys:shutdown" or N frames have run, then shuts
+// down. --frame-ms serves tests: the frame clock then reads no wall clock and
+// every frame measures MS milliseconds (a frame-rate lock's sleep included),
+// so timed calls fall on known frames.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,24 +22,32 @@ namespace {
 struct HeadlessArgs {
     const char* game = nullptr;
     const char* option = nullptr;
-    long frames = -1;  // -1: until "sys:shutdown"
+    long frames = -1;     // -1: until "sys:shutdown"
+    long frameMs = -1;    // -1: the wall clock
 };
 
-bool parseFrames(const char* text, long* frames) {
+// The clock of --frame-ms: moved by the loop, and by the lock's sleeps.
+uint32_t steppedNow = 0;
+uint32_t steppedTicks() { return steppedNow; }
+void steppedDelay(uint32_t millis) { steppedNow += millis; }
+
+bool parseCount(const char* text, long* out) {
     if (!text || !*text) return false;
     char* end = nullptr;
     errno = 0;
     long n = strtol(text, &end, 10);
     if (errno != 0 || *end != 0 || n < 0) return false;
-    *frames = n;
+    *out = n;
     return true;
 }
 
 bool parseArgs(int argc, char** argv, HeadlessArgs* args) {
     int i = 1;
-    if (i < argc && strcmp(argv[i], "--frames") == 0) {
-        if (!parseFrames(i + 1 < argc ? argv[i + 1] : nullptr, &args->frames)) return false;
-        i += 2;
+    for (; i < argc && strncmp(argv[i], "--", 2) == 0; i += 2) {
+        long* target = strcmp(argv[i], "--frames") == 0     ? &args->frames
+                       : strcmp(argv[i], "--frame-ms") == 0 ? &args->frameMs
+                                                            : nullptr;
+        if (!target || !parseCount(i + 1 < argc ? argv[i + 1] : nullptr, target)) return false;
     }
     if (i >= argc) return false;
     args->game = argv[i++];
@@ -54,18 +65,20 @@ int startupFailed(const char* what, const char* game) {
 int main(int argc, char** argv) {
     HeadlessArgs args;
     if (!parseArgs(argc, argv, &args)) {
-        fprintf(stderr, "usage: tolmi-headless [--frames N] GAME [-tmi]\n");
+        fprintf(stderr, "usage: tolmi-headless [--frames N] [--frame-ms MS] GAME [-tmi]\n");
         return 2;
     }
+    static const FrameClockTimer stepped = {steppedTicks, steppedDelay};
+    if (args.frameMs >= 0) frameClockSetTimer(&stepped);
     frameClockStart();
     shellInstall();
-    if (!startupConfigure(argv[0], args.game, args.option) || !startupGameFound())
-        return startupFailed("game not found", args.game);
+    if (!startupConfigure(argv[0], args.game, args.option)) return startupFailed("game not found", args.game);
     startupSeed(shellTicks());
-    if (!startupHasMainDatabase()) return startupFailed("no MAIN database", args.game);
+    if (const char* problem = startupGameProblem()) return startupFailed(problem, args.game);
     // No window: the renderer still starts, so the drawing built-ins work.
     renderStartup();
     gameStart(startupState.gameName);
+    startupReportCompileErrors("tolmi-headless");
     if (!gameHasEntryClass()) {
         // A damaged or empty game (neither its packed file nor its source
         // folders gave an entry class) would run an empty loop for ever.
@@ -74,6 +87,7 @@ int main(int argc, char** argv) {
         return startupFailed("no entry class MAIN:GAME", args.game);
     }
     for (long frame = 0; !gameLoop.exitRequested && frame != args.frames; frame++) {
+        if (args.frameMs >= 0) steppedNow += uint32_t(args.frameMs);
         frameTick();
         gameStep();
     }

@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/log_sink.h"
 #include "data/vfs.h"
 #include "objects/animation.h"
 #include "render/render_state.h"
@@ -26,6 +28,7 @@ struct EngineState {
     VfsDir* vfsRoot;  // the root ">", held for the whole run
     const char* failedStep;
     std::string failureDetail;
+    const char* gameProblem;  // why the game cannot run; null when it can
     uint8_t testKeys[inputKeyCount];
 };
 
@@ -37,6 +40,22 @@ bool failed(const char* step, const char* detail) {
     return false;
 }
 
+// What SDL said, and how to run without sound.
+std::string audioFailureDetail() {
+    return std::string(SDL_GetError()) +
+           " (to run without sound: SDL_AUDIODRIVER=dummy, or INTEGER Disable = 1 in the settings group SOUND)";
+}
+
+// The game runs on with the error console, which shows the line too.
+void reportGameProblem(const char* gameArg) {
+    std::string line = std::string("tolmi: ") + engine.gameProblem + ": ";
+    if (gameArg && *gameArg) line += gameArg;
+    else line += std::string(atomName(startupState.gameName)) + " (no game named; " + engineUsage + ")";
+    line += "\n";
+    fputs(line.c_str(), stderr);
+    logSinkWriteText(&defaultLog, line.c_str());
+}
+
 // Each step that can fail is tested at once; a failure skips every later one.
 bool engineStartup(int argc, char** argv) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0) return failed("SDL_Init", SDL_GetError());
@@ -45,13 +64,17 @@ bool engineStartup(int argc, char** argv) {
     engine.vfsRoot = vfsOpenDir(nullptr, ">");
     frameClockStart();
     if (!startupConfigure(argc, argv)) return failed("game folder", argc > 1 ? argv[1] : "");
+    engine.gameProblem = startupGameProblem();
     startupSeed(shellTicks());
     if (!inputStartup()) return failed("input devices", nullptr);
     loadCommandSets();
-    if (!soundStartup()) return failed("audio device", SDL_GetError());
+    if (!soundStartup()) return failed("audio device", audioFailureDetail().c_str());
     if (!openDisplay()) return failed("video mode", SDL_GetError());
     if (!registerChannelTypes()) return failed("animation channel types", nullptr);
     gameStart(startupState.gameName);
+    startupReportCompileErrors("tolmi");
+    if (!engine.gameProblem && !gameHasEntryClass()) engine.gameProblem = "no entry class MAIN:GAME";
+    if (engine.gameProblem) reportGameProblem(argc > 1 ? argv[1] : nullptr);
     return true;
 }
 
@@ -87,7 +110,7 @@ int32_t engineMain(int argc, char** argv) {
     gameShutdown();
     renderShutdown();
     soundShutdown();
-    return 0;
+    return engine.gameProblem ? 1 : 0;
 }
 
 EngineFailure engineFailure() { return EngineFailure{engine.failedStep, engine.failureDetail.c_str()}; }

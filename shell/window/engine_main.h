@@ -19,8 +19,14 @@ struct EngineTestControls {
 
 extern EngineTestControls engineTestControls;
 
+// The command line of the window program.
+inline constexpr const char* engineUsage = "usage: tolmi [--frames N] [--keys STEPS] GAME [-tmi]";
+
 // argv[1] names the game, argv[2] may be "-tmi". 0 after a normal shutdown;
-// -1 when a start-up step failed, which engineFailure then describes.
+// -1 when a start-up step failed, which engineFailure then describes; 1 when
+// the game could not run (not found, no MAIN database, no entry class): the
+// error console then showed why for the whole run, and standard error got
+// the same line at start-up.
 int32_t engineMain(int argc, char** argv);
 
 // The failed start-up step and what SDL said, when it said anything.

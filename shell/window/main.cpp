@@ -9,7 +9,10 @@
 // SDL key code: --keys 2+32,5-32 holds the space bar for frames 2 to 4.
 //
 // A start-up step that fails ends the program with status 1 and one line on
-// standard error naming the step.
+// standard error naming the step. A game that cannot run (not found, no MAIN
+// database, no entry class) gets one line on standard error and in the error
+// console, which the window then shows until it is closed (or --frames ends
+// the run); the status is 1 then too. "-h" and "--help" print the usage.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +66,7 @@ bool parseOptions(int argc, char** argv, std::vector<char*>* engineArgs) {
             return false;
         }
     }
-    if (i < argc && strncmp(argv[i], "--", 2) == 0) return false;
+    if (i < argc && (strncmp(argv[i], "--", 2) == 0 || strcmp(argv[i], "-h") == 0)) return false;
     for (; i < argc; i++) engineArgs->push_back(argv[i]);
     engineArgs->push_back(nullptr);
     return true;
@@ -74,10 +77,12 @@ bool parseOptions(int argc, char** argv, std::vector<char*>* engineArgs) {
 int main(int argc, char** argv) {
     std::vector<char*> engineArgs;
     if (!parseOptions(argc, argv, &engineArgs)) {
-        fprintf(stderr, "usage: tolmi [--frames N] [--keys STEPS] GAME [-tmi]\n");
+        fprintf(stderr, "%s\n", engineUsage);
         return 2;
     }
-    if (engineMain(int(engineArgs.size()) - 1, engineArgs.data()) != 0) {
+    int32_t result = engineMain(int(engineArgs.size()) - 1, engineArgs.data());
+    if (result > 0) return EXIT_FAILURE;  // the reason is on standard error already
+    if (result < 0) {
         EngineFailure f = engineFailure();
         if (f.detail && *f.detail) fprintf(stderr, "tolmi: %s failed: %s\n", f.step, f.detail);
         else fprintf(stderr, "tolmi: %s failed\n", f.step);

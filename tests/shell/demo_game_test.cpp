@@ -2,11 +2,12 @@
 // scripted keys, and the log shows what the keys made happen (coins and a
 // rock hit, the score, a save and the load that brings it back, Escape).
 // Under Xvfb the window's pixels are compared with the frame the game kept
-// when it paused.
+// when it paused, and the demo keeps to its frame rate.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -100,6 +101,19 @@ int64_t tgaPixel(const std::string& image, int32_t x, int32_t y) {
     return int64_t(h[at + 2]) << 16 | int64_t(h[at + 1]) << 8 | h[at];
 }
 
+// Window pixels that differ from the kept frame: the window doubles every
+// game pixel, and the console covers the top 64 rows. -1 without a frame.
+int windowDifferences(const std::string& window, const std::string& frame) {
+    int wrong = 0;
+    for (int32_t y = 64; y < 240; y++)
+        for (int32_t x = 0; x < 320; x++) {
+            int64_t expected = tgaPixel(frame, x, y);
+            if (expected < 0) return -1;
+            for (int32_t k = 0; k < 4; k++) wrong += xwdPixel(window, 2 * x + k % 2, 2 * y + k / 2) != expected;
+        }
+    return wrong;
+}
+
 struct WindowShot {
     int status = -1;        // the program's exit status
     std::string log;        // the game's log
@@ -110,6 +124,9 @@ struct WindowShot {
 // Plays the demo in a real window: the keys pause it at frame 40, which keeps
 // the frame as "shot.tga"; once the log says so, the screen is taken and the
 // program is ended as a window manager would (SIGTERM becomes a quit event).
+// The line is logged before that frame is shown, and the paused game shows
+// the same frame over and over: the screen is taken again until it matches,
+// a few times at most.
 WindowShot playUnderXvfb(const std::string& displayName, const DemoCopy& demo) {
     WindowShot out;
     std::string program = std::string(TOLMI_BIN) + "/tolmi";
@@ -128,21 +145,31 @@ WindowShot playUnderXvfb(const std::string& displayName, const DemoCopy& demo) {
         _exit(127);
     }
     if (pid < 0) return out;
-    for (int i = 0; i < 2000 && demo.log().find("\nshot ") == std::string::npos; i++) usleep(10000);
-    std::string shotPath = demo.root + "/window.xwd";
-    std::string command = "xwd -root -silent -display " + displayName + " -out " + shotPath;
-    if (demo.log().find("\nshot ") != std::string::npos && system(command.c_str()) == 0)
-        out.window = readFile(shotPath);
-    kill(pid, SIGTERM);
+    // A program that could not reach the server ends at once.
     int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) out.status = WEXITSTATUS(status);
-    out.log = demo.log();
+    bool ended = false;
+    for (int i = 0; i < 2000 && !ended && demo.log().find("\nshot ") == std::string::npos; i++) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) usleep(10000);
+    }
+    std::string shotPath = demo.root + "/window.xwd";
+    bool shown = demo.log().find("\nshot ") != std::string::npos;
     out.frame = readFile(demo.path("demo/Texture/art/shot.tga"));
+    for (int i = 0; shown && i < 20 && (out.window.empty() || windowDifferences(out.window, out.frame) != 0); i++) {
+        if (i > 0) usleep(50000);
+        if (screenshot(displayName, shotPath)) out.window = readFile(shotPath);
+    }
+    if (!ended) {
+        kill(pid, SIGTERM);
+        ended = waitpid(pid, &status, 0) == pid;
+    }
+    if (ended && WIFEXITED(status)) out.status = WEXITSTATUS(status);
+    out.log = demo.log();
     return out;
 }
 
 TEST(DemoGame, TheWindowShowsTheFrameTheGameDrew) {
-    if (!onPath("Xvfb") || !onPath("xwd")) GTEST_SKIP() << "Xvfb or xwd is missing";
+    XVFB_TOOLS_OR_SKIP();
     DemoCopy demo;
     ASSERT_FALSE(demo.root.empty());
     WindowShot shot;
@@ -158,21 +185,33 @@ TEST(DemoGame, TheWindowShowsTheFrameTheGameDrew) {
     EXPECT_EQ(shot.status, 0);
     EXPECT_NE(shot.log.find("pause 39 1 \nshot 39 \n"), std::string::npos) << shot.log;
     EXPECT_NE(shot.log.find("free shutdown \n"), std::string::npos) << shot.log;
-    // The window doubles every game pixel; the console covers the top 64 rows.
-    int wrong = 0, compared = 0;
+    ASSERT_FALSE(shot.frame.empty()) << "no kept frame";
+    EXPECT_EQ(windowDifferences(shot.window, shot.frame), 0) << "of " << 4 * 320 * (240 - 64);
     std::set<int64_t> colours;  // the frame is a picture, not a blank
     for (int32_t y = 64; y < 240; y++)
-        for (int32_t x = 0; x < 320; x++) {
-            int64_t expected = tgaPixel(shot.frame, x, y);
-            ASSERT_GE(expected, 0) << "no kept frame at " << x << ", " << y;
-            colours.insert(expected);
-            for (int32_t k = 0; k < 4; k++) {
-                compared++;
-                if (xwdPixel(shot.window, 2 * x + k % 2, 2 * y + k / 2) != expected) wrong++;
-            }
-        }
-    EXPECT_EQ(wrong, 0) << "of " << compared;
+        for (int32_t x = 0; x < 320; x++) colours.insert(tgaPixel(shot.frame, x, y));
     EXPECT_GT(colours.size(), 20u);
+}
+
+// The demo locks its frame rate to its fixed frame time of 20 ms: 100 frames
+// in a window take two seconds, and never less than 1.6.
+TEST(DemoGame, AWindowedRunKeepsToFiftyFramesASecond) {
+    XVFB_TOOLS_OR_SKIP();
+    DemoCopy demo;
+    ASSERT_FALSE(demo.root.empty());
+    GameRun run;
+    double seconds = 0;
+    // As above, a server that did not start or cannot be reached is started again.
+    for (int attempt = 0; attempt < 5 && run.status != 0; attempt++) {
+        VirtualScreen screen("800x600x24");
+        if (screen.display.empty()) continue;
+        auto start = std::chrono::steady_clock::now();
+        run = runProgram("tolmi", {"--frames", "100", "demo/demo.tmi"}, demo.root,
+                         {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", screen.display}});
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    ASSERT_EQ(run.status, 0) << "no run in a window: " << run.err;
+    EXPECT_GE(seconds, 1.6);
 }
 
 }  // namespace

@@ -198,10 +198,9 @@ int runOnX11(const std::string& displayName, const std::string& shotPath) {
         }
         ScreenSize size(64, 48);
         if (presentAndCompare(2) != 0) _exit(4);
-        std::string command = "xwd -root -silent -display " + displayName + " -out " + shotPath;
-        int status = system(command.c_str());
+        bool taken = screenshot(displayName, shotPath);
         SDL_Quit();
-        _exit(status == 0 ? 0 : 5);
+        _exit(taken ? 0 : 5);
     }
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
@@ -209,7 +208,7 @@ int runOnX11(const std::string& displayName, const std::string& shotPath) {
 }
 
 TEST(Display, RealWindowUnderXvfbMatchesTheFrame) {
-    if (!onPath("Xvfb") || !onPath("xwd")) GTEST_SKIP() << "Xvfb or xwd is missing";
+    XVFB_TOOLS_OR_SKIP();
     std::string shot = (std::filesystem::temp_directory_path() / ("tolmi_shot_" + std::to_string(getpid()))).string();
     // Servers started at once elsewhere on the machine may take the same
     // display number: a server that cannot be reached is started again.

@@ -76,7 +76,7 @@ TEST_F(FrameClockTest, FixedFrameTimeReplacesOnlyTheSeconds) {
     frames(1, 50);
     EXPECT_FLOAT_EQ(builtinFloat("frameTime"), 0.02f);
     EXPECT_EQ(builtinInt("frameTimeMS"), 50);
-    EXPECT_EQ(scriptFrameClock.frameDuration, 20);
+    EXPECT_EQ(scriptFrameClock.frameDuration, 50);  // timed calls wait real time
     startupState.fixedFrameTime = 0;
     frames(1, 50);
     EXPECT_FLOAT_EQ(builtinFloat("frameTime"), 0.05f);

@@ -10,7 +10,7 @@ using namespace gamerun;
 
 TEST(QueuedPurge, FreedSlotsComeBackInTheNextFrame) {
     GameCopy game("requeue");
-    GameRun run = runHeadless({"--frames", "4", "requeue/requeue.tmi"}, game.path(".."));
+    GameRun run = runHeadless({"--frames", "4", "--frame-ms", "100", "requeue/requeue.tmi"}, game.path(".."));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(game.read("requeue.txt"), GameCopy::expected("requeue", "expected.txt"));
 }

@@ -23,9 +23,9 @@ TEST(WholeGame, LogsMatchTheirExpectedText) {
         {"printing", {"--frames", "100"}, "printing.txt", "expected.txt"},
         {"phases", {"--frames", "100"}, "phases.txt", "expected.txt"},
         {"purging", {"--frames", "1"}, "purging.txt", "expected.txt"},
-        {"timing", {"--frames", "50"}, "timing.txt", "expected.txt"},
+        {"timing", {"--frames", "50", "--frame-ms", "20"}, "timing.txt", "expected.txt"},
         {"restore", {"--frames", "3"}, "restore.txt", "expected.txt"},
-        {"timers", {"--frames", "12"}, "timers.txt", "expected.txt"},
+        {"timers", {"--frames", "12", "--frame-ms", "100"}, "timers.txt", "expected.txt"},
         {"saving", {"--frames", "100"}, "saving.txt", "expected.txt"},
         {"broken", {"--frames", "100"}, "Compiler.txt", "expected_compiler.txt"},
         {"broken", {"--frames", "100"}, "broken.txt", "expected.txt"},
@@ -71,6 +71,7 @@ TEST(WholeGame, StartupFailuresExitWithOneLine) {
         {"no MAIN database", "nomain", {"nomain/nomain.tmi"}, "no MAIN database"},
         {"no game argument", "nomain", {}, "usage"},
         {"a frame count that is no number", "nomain", {"--frames", "x", "nomain/nomain.tmi"}, "usage"},
+        {"a frame length that is no number", "nomain", {"--frame-ms", "-1", "nomain/nomain.tmi"}, "usage"},
     };
     for (const Case& c : cases) {
         GameCopy game(c.game);
@@ -79,6 +80,23 @@ TEST(WholeGame, StartupFailuresExitWithOneLine) {
         EXPECT_NE(run.status, -1) << c.label << ": ended by a signal";
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.label << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.label << ": " << run.err;
+    }
+}
+
+TEST(WholeGame, CompileErrorsAreCountedOnStandardError) {
+    struct Case {
+        const char* game;
+        std::string err;  // the folder's path follows "see "
+    } cases[] = {
+        {"broken", "tolmi-headless: 3 compile errors, see "},
+        {"printing", ""},
+    };
+    for (const Case& c : cases) {
+        GameCopy game(c.game);
+        GameRun run = runHeadless({"--frames", "5", std::string(c.game) + "/" + c.game + ".tmi"}, game.path(".."));
+        EXPECT_EQ(run.status, 0) << c.game << ": " << run.err;
+        std::string folder = std::filesystem::canonical(game.folder).string();
+        EXPECT_EQ(run.err, c.err.empty() ? "" : c.err + folder + "/Compiler.txt\n") << c.game;
     }
 }
 

@@ -1,12 +1,14 @@
 // The window program on SDL's dummy drivers: a game that binds commands gets
 // its players' events from the simulated keyboard, reboots and shuts down in
-// order, writes its settings back with "-tmi", and a game that cannot start
-// ends with status 1 and a line naming the failed step.
+// order, writes its settings back with "-tmi", a game that cannot start
+// ends with status 1 and a line naming the failed step, and one that cannot
+// run or has compile errors says so on standard error.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "game_run_support.h"
 
@@ -60,9 +62,11 @@ TEST(WindowProgram, AGameThatCannotStartEndsWithOneLineNamingTheStep) {
         std::vector<std::pair<std::string, std::string>> env;
         int status;
         const char* message;  // the one line on standard error
+        const char* ending = "";  // how that line ends
     } cases[] = {
         {"no video driver", {"window/window.tmi"}, {{"SDL_VIDEODRIVER", "nosuch"}}, 1, "tolmi: SDL_Init failed: "},
-        {"no audio device", {"window/window.tmi"}, {{"SDL_AUDIODRIVER", "nosuch"}}, 1, "tolmi: audio device failed: "},
+        {"no audio device", {"window/window.tmi"}, {{"SDL_AUDIODRIVER", "nosuch"}}, 1, "tolmi: audio device failed: ",
+         " (to run without sound: SDL_AUDIODRIVER=dummy, or INTEGER Disable = 1 in the settings group SOUND)"},
         {"a folder that does not exist", {"missing/window.tmi"}, {}, 1, "tolmi: game folder failed: missing/window.tmi"},
         {"a frame count that is no number", {"--frames", "x", "window/window.tmi"}, {}, 2, "usage: tolmi"},
         {"a key step without a frame", {"--keys", "+32", "window/window.tmi"}, {}, 2, "usage: tolmi"},
@@ -73,9 +77,52 @@ TEST(WindowProgram, AGameThatCannotStartEndsWithOneLineNamingTheStep) {
         GameRun run = runWindow(c.args, game.path(".."), c.env);
         EXPECT_EQ(run.status, c.status) << c.label << ": " << run.err;
         EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.label << ": " << run.err;
+        std::string ending = c.ending + std::string("\n");
+        EXPECT_TRUE(run.err.ends_with(ending)) << c.label << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.label << ": " << run.err;
         EXPECT_FALSE(game.exists("window.txt")) << c.label;
     }
+}
+
+TEST(WindowProgram, AGameThatCannotRunSaysWhyAndEndsWithStatusOne) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;  // after --frames 5
+        int status;
+        const char* message;  // the one line on standard error
+    } cases[] = {
+        {"no game argument", {}, 1, "tolmi: game not found: tolmi (no game named; usage: tolmi "},
+        {"-h", {"-h"}, 2, "usage: tolmi [--frames N] [--keys STEPS] GAME [-tmi]"},
+        {"--help", {"--help"}, 2, "usage: tolmi [--frames N] [--keys STEPS] GAME [-tmi]"},
+        {"a game file that does not exist", {"missing.tmi"}, 1, "tolmi: game not found: missing.tmi"},
+        {"a folder", {"window"}, 1, "tolmi: game not found: window"},
+        {"a tmi of random bytes", {"junk.tmi"}, 1, "tolmi: no MAIN database: junk.tmi"},
+        {"a tmd of random bytes", {"rubble.tmd"}, 1, "tolmi: no MAIN database: rubble.tmd"},
+        {"no entry class", {"window/window.tmi"}, 1, "tolmi: no entry class MAIN:GAME: window/window.tmi"},
+    };
+    std::string junk;
+    for (uint32_t n = 1; junk.size() < 4096; n = n * 1103515245u + 12345u) junk += char(n >> 16);
+    for (const Case& c : cases) {
+        GameCopy game("window");
+        std::ofstream(game.path("../junk.tmi"), std::ios::binary) << junk;
+        std::ofstream(game.path("../rubble.tmd"), std::ios::binary) << junk;
+        if (std::string(c.label) == "no entry class") std::filesystem::remove(game.path("window/Object/game.tme"));
+        std::vector<std::string> args = {"--frames", "5"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        GameRun run = runWindow(args, game.path(".."));
+        EXPECT_EQ(run.status, c.status) << c.label << ": " << run.err;
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.label << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.label << ": " << run.err;
+    }
+}
+
+TEST(WindowProgram, CompileErrorsAreCountedOnStandardError) {
+    GameCopy game("broken");
+    GameRun run = runWindow({"--frames", "5", "broken/broken.tmi"}, game.path(".."));
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string folder = std::filesystem::canonical(game.folder).string();
+    EXPECT_EQ(run.err, "tolmi: 3 compile errors, see " + folder + "/Compiler.txt\n");
+    EXPECT_EQ(game.read("Compiler.txt"), GameCopy::expected("broken", "expected_compiler.txt"));
 }
 
 TEST(WindowProgram, TheLoopRunsWhatTheGameAndItsSettingsAllow) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the tests of a real window share: Xvfb on a display it picks itself,
-// and the pixels of its xwd screenshots.
+// screenshots of its root window taken with ImageMagick's "import" in xwd
+// format, and their pixels.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,31 @@ namespace xvfbtest {
 
 inline bool onPath(const char* program) {
     std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return system(command.c_str()) == 0;
+}
+
+// The tools a window test needs that are not installed, blank-separated.
+inline std::string missingTools() {
+    std::string missing;
+    for (const char* tool : {"Xvfb", "import"})
+        if (!onPath(tool)) missing += std::string(missing.empty() ? "" : " ") + tool;
+    return missing;
+}
+
+// A window test skips itself where its tools are missing, but fails in CI
+// (the environment variable CI is set), where a skip would go unseen.
+#define XVFB_TOOLS_OR_SKIP()                                                              \
+    do {                                                                                  \
+        std::string missing_ = xvfbtest::missingTools();                                  \
+        if (!missing_.empty()) {                                                          \
+            if (getenv("CI")) FAIL() << "missing in CI: " << missing_;                    \
+            GTEST_SKIP() << "missing: " << missing_;                                      \
+        }                                                                                 \
+    } while (0)
+
+// The whole screen of the display as an xwd file at the path; true on success.
+inline bool screenshot(const std::string& display, const std::string& path) {
+    std::string command = "DISPLAY=" + display + " import -silent -window root xwd:" + path + " 2>/dev/null";
     return system(command.c_str()) == 0;
 }
 

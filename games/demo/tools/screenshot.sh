@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes docs/demo.png: plays the demo under Xvfb with scripted keys until it
-# pauses, takes the window with xwd and converts it. Run from the repository
+# pauses, and takes the window with ImageMagick's import. Run from the repository
 # root after building build/bin/tolmi.
 set -eu
 out=${1:-docs/demo.png}
@@ -18,7 +18,6 @@ display=":$(tr -dc 0-9 < "$work/display")"
 game=$!
 for _ in $(seq 200); do grep -q '^shot ' "$work/demo/demo.txt" 2>/dev/null && break; sleep 0.1; done
 grep -q '^shot ' "$work/demo/demo.txt" || { echo "screenshot: the demo did not pause" >&2; exit 1; }
-xwd -root -silent -display "$display" -out "$work/screen.xwd"
 mkdir -p "$(dirname "$out")"
-convert "$work/screen.xwd" -crop 640x480+0+0 +repage "$out"
+DISPLAY=$display import -silent -window root -crop 640x480+0+0 +repage "$out"
 echo "screenshot: $out"
