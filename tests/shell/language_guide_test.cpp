@@ -5,7 +5,9 @@
 // operators and queries the engine has.
 //
 // In docs/language.md a line "<!-- example: NAME -->" starts an example; it
-// runs to the next such line or the next heading. Each fenced block of an
+// runs to the next such line or the next heading. Words after the name are
+// further arguments of the headless run ("--frame-ms 100" for an example
+// whose log depends on the length of its frames). Each fenced block of an
 // example names a path of the game's folder after its language word:
 // "log" blocks are files the run writes, the others files of the fixture.
 #include <gtest/gtest.h>
@@ -38,6 +40,7 @@ struct ShownFile {
 
 struct Example {
     std::string name;
+    std::vector<std::string> arguments;
     int line = 0;
     std::vector<ShownFile> files;
 };
@@ -67,7 +70,12 @@ Guide readGuide(const std::string& text) {
         }
         if (line.rfind(marker, 0) == 0 && line.size() > marker.size() + 4 &&
             line.compare(line.size() - 4, 4, " -->") == 0) {
-            guide.examples.push_back({line.substr(marker.size(), line.size() - marker.size() - 4), number, {}});
+            std::istringstream words(line.substr(marker.size(), line.size() - marker.size() - 4));
+            Example example;
+            example.line = number;
+            words >> example.name;
+            for (std::string word; words >> word;) example.arguments.push_back(word);
+            guide.examples.push_back(example);
             current = &guide.examples.back();
         } else if (line.rfind("#", 0) == 0) {
             current = nullptr;
@@ -179,7 +187,10 @@ TEST(LanguageGuide, EveryExampleIsAFixtureGameWhoseLogIsShown) {
         ExampleCopy copy(example.name);
         ASSERT_FALSE(copy.root.empty());
         // The examples end themselves; the frame limit only keeps a fault from hanging the test.
-        GameRun run = runHeadless({"--frames", "200", example.name + "/" + example.name + ".tmi"}, copy.root);
+        std::vector<std::string> arguments = {"--frames", "200"};
+        arguments.insert(arguments.end(), example.arguments.begin(), example.arguments.end());
+        arguments.push_back(example.name + "/" + example.name + ".tmi");
+        GameRun run = runHeadless(arguments, copy.root);
         EXPECT_EQ(run.status, 0) << where << ": " << run.err;
         bool showsCompileLog = false;
         for (const ShownFile& file : example.files) {
