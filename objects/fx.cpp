@@ -557,17 +557,7 @@ void fxListClear(FxEmitter* head) {
     for (; head; head = head->next) fxClear(head);
 }
 
-// ---- the sprites' hooks and the kind ----
-
-namespace {
-
-void hookDestroyList(SpritePart* part) {
-    FxEmitter* head = part->fx;
-    part->fx = nullptr;
-    fxListDestroy(head);
-}
-
-void hookCopyList(Sprite* sprite, SpritePart* part, const FxEmitter* source) {
+void fxListCopyOnto(Sprite* sprite, SpritePart* part, const FxEmitter* source) {
     FxEmitter** link = &part->fx;
     while (*link) link = &(*link)->next;
     for (; source; source = source->next) {
@@ -583,12 +573,16 @@ void hookCopyList(Sprite* sprite, SpritePart* part, const FxEmitter* source) {
     }
 }
 
-void hookCopyParamsList(FxEmitter* d, const FxEmitter* s) {
+void fxListCopyParams(FxEmitter* d, const FxEmitter* s) {
     for (; d && s; d = d->next, s = s->next) {
         fxCopyParams(d, s);
         fxCopyAxis(d, s);
     }
 }
+
+// ---- the kind ----
+
+namespace {
 
 void kindDestroy(void* object) { fxDestroy(static_cast<FxEmitter*>(object)); }
 
@@ -596,15 +590,7 @@ void kindDestroy(void* object) { fxDestroy(static_cast<FxEmitter*>(object)); }
 
 void fxCopyAxisFrom(FxEmitter* d, const FxEmitter* s) { fxCopyAxis(d, s); }
 
-void fxHooksInstall() {
-    spriteHooks.fxDestroyList = hookDestroyList;
-    spriteHooks.fxStep = fxStep;
-    spriteHooks.fxDraw = fxDraw;
-    spriteHooks.fxFinished = fxListFinished;
-    spriteHooks.fxTerminate = fxListTerminate;
-    spriteHooks.fxClear = fxListClear;
-    spriteHooks.fxCopyList = hookCopyList;
-    spriteHooks.fxCopyParamsList = hookCopyParamsList;
+void fxKindInstall() {
     EngineKindOps ops;
     ops.destroy = kindDestroy;
     engineKindSetOps(kindFx, ops);

@@ -199,6 +199,6 @@ const ScriptProvider fxProvider = {"fx", fxBuiltin, fxMethod};
 }  // namespace
 
 void fxClassInstall() {
-    fxHooksInstall();
+    fxKindInstall();
     scriptProviderAdd(&fxProvider);
 }

@@ -156,7 +156,7 @@ bool physicsPartPos(const PhysicsBody* body, int32_t i, float* x, float* y) {
     return true;
 }
 
-// ---- the kind and the sprites' hooks ----
+// ---- the kind ----
 
 namespace {
 
@@ -164,17 +164,9 @@ void kindDestroy(void* object) { physicsDestroy(static_cast<PhysicsBody*>(object
 uint32_t kindOwner(void* object) { return static_cast<PhysicsBody*>(object)->owner; }
 void kindSetOwner(void* object, uint32_t owner) { static_cast<PhysicsBody*>(object)->owner = owner; }
 
-// The sprite is being destroyed: its link is already cleared.
-void hookDestroy(PhysicsBody* body) {
-    body->sprite = nullptr;
-    physicsFree(body);
-}
-
 }  // namespace
 
-void physicsHooksInstall() {
-    spriteHooks.physicsDestroy = hookDestroy;
-    spriteHooks.physicsStep = physicsStep;
+void physicsKindInstall() {
     EngineKindOps ops;
     ops.destroy = kindDestroy;
     ops.owner = kindOwner;
