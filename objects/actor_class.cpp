@@ -68,9 +68,7 @@ MethodHandler actorClassMethod(int32_t kind, const char* name) {
     return engineMethodFind(spriteAnimationMethods, 2, name);
 }
 
-BuiltinHandler actorClassBuiltin(const char*) { return nullptr; }
-
-const ScriptProvider actorClassProvider = {"actor state", actorClassBuiltin, actorClassMethod};
+const ScriptProvider actorClassProvider = {"actor state", nullptr, actorClassMethod};
 
 }  // namespace
 
