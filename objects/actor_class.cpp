@@ -16,13 +16,9 @@ struct ActorAtoms {
 };
 
 const ActorAtoms& actorAtoms() {
-    static const ActorAtoms atoms = {
-        atomIntern("actionInit"), atomIntern("actionDone"),  atomIntern("actionTransition"),
-        atomIntern("actBranch"),  atomIntern("actBranchEnd"), atomIntern("actPlay"),
-        atomIntern("actPlayLoop"), atomIntern("actionPath"),  atomIntern("stateChange"),
-        atomIntern("stateSet"),   atomIntern("stateGet"),    atomIntern("stateGetNext"),
-    };
-    return atoms;
+    return atomsInterned<ActorAtoms>("actionInit", "actionDone", "actionTransition", "actBranch", "actBranchEnd",
+                                     "actPlay", "actPlayLoop", "actionPath", "stateChange", "stateSet", "stateGet",
+                                     "stateGetNext");
 }
 
 // Anything but a live sprite is no sprite.

@@ -14,14 +14,7 @@ struct AnimatorAtoms {
     Atom speed, min, max, wrap, loop;
 };
 
-const AnimatorAtoms& animatorAtoms() {
-    static AnimatorAtoms atoms;
-    if (!atoms.speed) {
-        atoms = AnimatorAtoms{atomIntern("speed"), atomIntern("min"), atomIntern("max"), atomIntern("wrap"),
-                              atomIntern("loop")};
-    }
-    return atoms;
-}
+const AnimatorAtoms& animatorAtoms() { return atomsInterned<AnimatorAtoms>("speed", "min", "max", "wrap", "loop"); }
 
 Animation* animatorTable(const Animator* a) {
     void* object = a->animation ? objectTableGet(a->animation) : nullptr;

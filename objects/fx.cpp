@@ -25,27 +25,13 @@ struct FxAtoms {
     Atom pClass, pSpace, layer, brush, texture, palette, axis;
 };
 
-const char* const kParamNames[25] = {
-    "pRate",   "lifeMin", "lifeMax", "redMin",  "redMax",  "greenMin", "greenMax", "blueMin", "blueMax",
-    "alphaMin", "alphaMax", "xVelMin", "xVelMax", "yVelMin", "yVelMax",  "xMin",     "xMax",    "yMin",
-    "yMax",    "axisXx",  "axisXy",  "axisYx",  "axisYy",  "xGrav",    "yGrav",
-};
-
+// The parameter keys in the order of paramField.
 const FxAtoms& fxAtoms() {
-    static FxAtoms atoms;
-    static bool ready = false;
-    if (!ready) {
-        for (int32_t i = 0; i < 25; i++) atoms.params[i] = atomIntern(kParamNames[i]);
-        atoms.pClass = atomIntern("pClass");
-        atoms.pSpace = atomIntern("pSpace");
-        atoms.layer = atomIntern("layer");
-        atoms.brush = atomIntern("brush");
-        atoms.texture = atomIntern("texture");
-        atoms.palette = atomIntern("palette");
-        atoms.axis = atomIntern("axis");
-        ready = true;
-    }
-    return atoms;
+    return atomsInterned<FxAtoms>("pRate", "lifeMin", "lifeMax", "redMin", "redMax", "greenMin", "greenMax",
+                                  "blueMin", "blueMax", "alphaMin", "alphaMax", "xVelMin", "xVelMax", "yVelMin",
+                                  "yVelMax", "xMin", "xMax", "yMin", "yMax", "axisXx", "axisXy", "axisYx", "axisYy",
+                                  "xGrav", "yGrav", "pClass", "pSpace", "layer", "brush", "texture", "palette",
+                                  "axis");
 }
 
 // The float fields in key order; the 19 emission parameters come first.

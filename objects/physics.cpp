@@ -122,14 +122,23 @@ void physicsDestroy(PhysicsBody* body) {
     physicsFree(body);
 }
 
+namespace {
+
+struct PhysicsAtoms {
+    Atom posX, posY, velX, velY;
+};
+
+const PhysicsAtoms& physicsAtoms() { return atomsInterned<PhysicsAtoms>("posX", "posY", "velX", "velY"); }
+
+}  // namespace
+
 float* physicsFieldByName(PhysicsBody* body, Atom name) {
-    static const Atom posX = atomIntern("posX"), posY = atomIntern("posY");
-    static const Atom velX = atomIntern("velX"), velY = atomIntern("velY");
+    const PhysicsAtoms& k = physicsAtoms();
     if (!name) return nullptr;
-    if (name == posX) return &body->posX;
-    if (name == posY) return &body->posY;
-    if (name == velX) return &body->velX;
-    if (name == velY) return &body->velY;
+    if (name == k.posX) return &body->posX;
+    if (name == k.posY) return &body->posY;
+    if (name == k.velX) return &body->velX;
+    if (name == k.velY) return &body->velY;
     return nullptr;
 }
 

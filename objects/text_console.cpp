@@ -240,6 +240,8 @@ struct ConsoleDrawWords {
     Atom alpha, top;
 };
 
+const ConsoleDrawWords& consoleDrawWords() { return atomsInterned<ConsoleDrawWords>("alpha", "top"); }
+
 // A background fill in the colour entry's background under the console's
 // opacity: plain copy when that is fully opaque, else the "alpha" blend.
 static void consoleFillBackground(const TextConsole* console, const ConsoleColour& entry,
@@ -290,7 +292,7 @@ void consoleDraw(TextConsole* console) {
                 clampCoordinate(int64_t(console->y) + console->height));
     originSet(console->x, console->y);
 
-    ConsoleDrawWords words = {atomIntern("alpha"), atomIntern("top")};
+    const ConsoleDrawWords& words = consoleDrawWords();
     Texture* font = consoleFont(console);
     brushSetTexture(font ? font : textureFromHandle(consoleList.defaultFont));
     textSetAlignment(words.top);
