@@ -1,7 +1,6 @@
 #include "objects/physics.h"
 
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "core/int_math.h"
@@ -12,13 +11,23 @@
 #include "objects/sprite.h"
 #include "script/engine_kinds.h"
 
+constexpr PhysicsBody physicsDefaults = {
+    .posX = 0, .posY = 0,
+    .velX = 0, .velY = 0,
+    .lifetime = -1.0f,
+    .sprite = nullptr,
+    .finished = 0,
+    .owner = 0,
+    .animators = nullptr,
+    .handle = 0,
+};
+
 PhysicsBody* physicsCreate(Sprite* sprite) {
     void* block = memAllocDefault(int32_t(sizeof(PhysicsBody)));
     if (!block) return nullptr;
     memSetKind(block, kindPhysics);
     PhysicsBody* b = static_cast<PhysicsBody*>(block);
-    memset(static_cast<void*>(b), 0, sizeof(PhysicsBody));
-    b->lifetime = -1.0f;
+    *b = physicsDefaults;
     b->handle = objectTableAdd(b);
     if (sprite) physicsSetSprite(b, sprite);
     return b;
