@@ -1,7 +1,8 @@
 #pragma once
 // The action nodes an actor owns: one small state machine per name over the
 // parts of one sprite. This file holds the records and their freeing; the
-// stepping and the actor methods that build them are in objects/actor_state.cpp.
+// stepping is in objects/actor_state.cpp, the actor methods that build them
+// in objects/actor_class.cpp.
 #include <cstdint>
 
 #include "core/atoms.h"

@@ -1,38 +1,18 @@
 #include "objects/actor_state.h"
 
-#include <cstring>
-
 #include "core/int_math.h"
 #include "core/memory.h"
 #include "objects/actor_nodes.h"
-#include "objects/engine_classes.h"
 #include "objects/factories.h"
 #include "objects/native_classes.h"
 #include "objects/sprite.h"
 #include "render/texture.h"
-#include "script/call_record.h"
+#include "script/calls.h"
 #include "script/conversions.h"
-#include "script/engine_kinds.h"
-#include "script/hooks.h"
 #include "script/script_object.h"
 #include "script/temporaries.h"
 
 namespace {
-
-struct ActorAtoms {
-    Atom actionInit, actionDone, actionTransition, actBranch, actBranchEnd, actPlay, actPlayLoop;
-    Atom actionPath, stateChange, stateSet, stateGet, stateGetNext;
-};
-
-const ActorAtoms& actorAtoms() {
-    static const ActorAtoms atoms = {
-        atomIntern("actionInit"), atomIntern("actionDone"),  atomIntern("actionTransition"),
-        atomIntern("actBranch"),  atomIntern("actBranchEnd"), atomIntern("actPlay"),
-        atomIntern("actPlayLoop"), atomIntern("actionPath"),  atomIntern("stateChange"),
-        atomIntern("stateSet"),   atomIntern("stateGet"),    atomIntern("stateGetNext"),
-    };
-    return atoms;
-}
 
 template <typename T>
 T elementAt(const SharedArray<T>& a, int32_t i) {
@@ -47,111 +27,6 @@ ActionNode* nodeFind(ActorObject* actor, Atom name) {
 
 ActionTransition* newestTransition(ActorObject* actor) {
     return actor->actionNodes ? actor->actionNodes->transitions : nullptr;
-}
-
-// ---- the methods ----
-
-void actionDone(ActorObject* actor, Atom name) {
-    for (ActionNode** link = &actor->actionNodes; *link; link = &(*link)->next) {
-        ActionNode* n = *link;
-        if (n->name != name) continue;
-        *link = n->next;
-        n->next = nullptr;
-        actionNodesRelease(n);
-        return;
-    }
-}
-
-void actionInit(ActorObject* actor, CallRecord* r) {
-    Atom name = callArgAtom(0, r);
-    actionDone(actor, name);
-    auto* n = static_cast<ActionNode*>(memAlloc(int32_t(sizeof(ActionNode)), memFlagZeroFill, 4));
-    if (!n) return;
-    n->name = name;
-    // Anything but a live sprite is no sprite.
-    if (auto* s = static_cast<Sprite*>(callArgInstanceOfKind(1, r, kindSprite))) n->sprite = s->handle;
-    SharedArray<int32_t> parts = callArgIntegers(2, r);
-    if (parts.count > 0) {
-        arrayPrepare(n->parts, parts.count);
-        // Part numbers count from 1; INT_MIN wraps to an index no sprite has.
-        for (int32_t i = 0; i < parts.count; i++) n->parts.data[i] = intSub(parts.data[i], 1);
-    }
-    arrayRelease(parts);
-    n->next = actor->actionNodes;
-    actor->actionNodes = n;
-}
-
-// to[i] and via[i] repeat their arguments over the from list.
-void actionTransition(ActorObject* actor, CallRecord* r) {
-    ActionNode* node = actor->actionNodes;
-    SharedArray<Atom> from = callArgAtoms(0, r);
-    SharedArray<Atom> to = callArgAtoms(1, r);
-    SharedArray<Atom> via = callArgAtoms(2, r);
-    auto* t = node && from.count > 0 && to.count > 0 && via.count > 0
-                  ? static_cast<ActionTransition*>(memAlloc(int32_t(sizeof(ActionTransition)), memFlagZeroFill, 4))
-                  : nullptr;
-    if (t) {
-        t->fromStates = from;
-        from = SharedArray<Atom>{};
-        arrayPrepare(t->toStates, t->fromStates.count);
-        arrayPrepare(t->viaStates, t->fromStates.count);
-        for (int32_t i = 0; i < t->fromStates.count; i++) {
-            t->toStates.data[i] = to.data[i % to.count];
-            t->viaStates.data[i] = via.data[i % via.count];
-        }
-        t->next = node->transitions;
-        node->transitions = t;
-    }
-    arrayRelease(from);
-    arrayRelease(to);
-    arrayRelease(via);
-}
-
-void actPlay(ActorObject* actor, CallRecord* r, int32_t loop) {
-    ActionTransition* t = newestTransition(actor);
-    if (!t) return;
-    *arrayGrow(t->playParts, 1) = callArgIndex(0, r);
-    *arrayGrow(t->playAnimations, 1) = callArgAtom(1, r);
-    *arrayGrow(t->playLoops, 1) = loop;
-}
-
-void actionPath(ActorObject* actor, CallRecord* r) {
-    ActionNode* node = actor->actionNodes;
-    if (!node) return;
-    auto* p = static_cast<ActionPath*>(memAlloc(int32_t(sizeof(ActionPath)), memFlagZeroFill, 4));
-    if (!p) return;
-    SharedArray<Atom> states = callArgAtoms(1, r);
-    arrayPrepare(p->states, states.count + 1);
-    p->states.data[0] = callArgAtom(0, r);
-    for (int32_t i = 0; i < states.count; i++) p->states.data[i + 1] = states.data[i];
-    arrayRelease(states);
-    p->next = node->paths;
-    node->paths = p;
-}
-
-void stateChange(ActorObject* actor, CallRecord* r) {
-    ActionNode* n = nodeFind(actor, callArgAtom(0, r));
-    Atom state = callArgAtom(1, r);
-    if (!n || state == n->requestedState) return;
-    n->requestedState = state;
-    n->chosenPath = nullptr;
-    if (!state) return;
-    n->pending = 1;
-    for (ActionPath* p = n->paths; p; p = p->next) {
-        if (elementAt(p->states, 0) == state) {
-            n->chosenPath = p;
-            break;
-        }
-    }
-}
-
-void stateSet(ActorObject* actor, CallRecord* r) {
-    ActionNode* n = nodeFind(actor, callArgAtom(0, r));
-    if (!n) return;
-    n->requestedState = 0;
-    n->currentState = callArgAtom(1, r);
-    n->activeTransition = nullptr;
-    n->chosenPath = nullptr;
 }
 
 Atom stateNext(const ActionNode* n) {
@@ -257,36 +132,6 @@ void stepRun(ActionNode* n, ActorObject* actor) {
     n->pending = 0;
 }
 
-// ---- sprite methods ----
-
-void partAniPlayIDWith(void* o, CallRecord* r, bool loop) {
-    if (r->args.count < 2) return;
-    auto* s = static_cast<Sprite*>(o);
-    int32_t i = callArgIndex(0, r);
-    SpritePart* p = spritePart(s, i);
-    int32_t start = 0, end = 0;
-    if (!p || !spritePartFindAnimation(s, i, callArg(1, r), &start, &end)) return;
-    p->frame = start;
-    if (loop) spritePartPlayLoop(p, start, end);
-    else spritePartPlay(p, end);
-}
-void sPartAniPlayID(void* o, CallRecord* r) { partAniPlayIDWith(o, r, false); }
-void sPartAniPlayIDLoop(void* o, CallRecord* r) { partAniPlayIDWith(o, r, true); }
-
-const EngineMethod spriteAnimationMethods[] = {
-    {"partAniPlayID", sPartAniPlayID},
-    {"partAniPlayIDLoop", sPartAniPlayIDLoop},
-};
-
-MethodHandler actorStateMethod(int32_t kind, const char* name) {
-    if (kind != kindSprite) return nullptr;
-    return engineMethodFind(spriteAnimationMethods, 2, name);
-}
-
-BuiltinHandler actorStateBuiltin(const char*) { return nullptr; }
-
-const ScriptProvider actorStateProvider = {"actor state", actorStateBuiltin, actorStateMethod};
-
 }  // namespace
 
 bool spritePartFindAnimation(Sprite* sprite, int32_t part, Value name, int32_t* start, int32_t* end) {
@@ -319,30 +164,116 @@ void actorStepAction(ActionNode* node, ActorObject* actor) {
     actionStepsEnd();
 }
 
-void actorNativeMethod(ActorObject* actor, CallRecord* r) {
-    const ActorAtoms& k = actorAtoms();
-    Atom name = r->calledName;
-    if (name == k.actionInit) {
-        actionInit(actor, r);
-    } else if (name == k.actionDone) {
-        actionDone(actor, callArgAtom(0, r));
-    } else if (name == k.actionTransition) {
-        actionTransition(actor, r);
-    } else if (name == k.actBranch || name == k.actBranchEnd) {
-        if (ActionTransition* t = newestTransition(actor))
-            (name == k.actBranch ? t->branch : t->branchEnd) = objectFindBranch(actor->handle, callArgAtom(0, r));
-    } else if (name == k.actPlay || name == k.actPlayLoop) {
-        actPlay(actor, r, name == k.actPlayLoop ? 1 : 0);
-    } else if (name == k.actionPath) {
-        actionPath(actor, r);
-    } else if (name == k.stateChange) {
-        stateChange(actor, r);
-    } else if (name == k.stateSet) {
-        stateSet(actor, r);
-    } else if (name == k.stateGet || name == k.stateGetNext) {
-        ActionNode* n = nodeFind(actor, callArgAtom(0, r));
-        callResultAtom(r, !n ? 0 : name == k.stateGet ? n->currentState : stateNext(n));
+void actorPlayPartAnimation(Sprite* sprite, int32_t part, Value name, bool loop) {
+    SpritePart* p = spritePart(sprite, part);
+    int32_t start = 0, end = 0;
+    if (!p || !spritePartFindAnimation(sprite, part, name, &start, &end)) return;
+    p->frame = start;
+    if (loop) spritePartPlayLoop(p, start, end);
+    else spritePartPlay(p, end);
+}
+
+// ---- building the nodes ----
+
+void actorActionDone(ActorObject* actor, Atom name) {
+    for (ActionNode** link = &actor->actionNodes; *link; link = &(*link)->next) {
+        ActionNode* n = *link;
+        if (n->name != name) continue;
+        *link = n->next;
+        n->next = nullptr;
+        actionNodesRelease(n);
+        return;
     }
 }
 
-void actorStateInstall() { scriptProviderAdd(&actorStateProvider); }
+ActionNode* actorActionInit(ActorObject* actor, Atom name) {
+    actorActionDone(actor, name);
+    auto* n = static_cast<ActionNode*>(memAlloc(int32_t(sizeof(ActionNode)), memFlagZeroFill, 4));
+    if (!n) return nullptr;
+    n->name = name;
+    n->next = actor->actionNodes;
+    actor->actionNodes = n;
+    return n;
+}
+
+void actorActionWatch(ActionNode* node, uint32_t sprite, const SharedArray<int32_t>& parts) {
+    node->sprite = sprite;
+    if (parts.count <= 0) return;
+    arrayPrepare(node->parts, parts.count);
+    // Part numbers count from 1; INT_MIN wraps to an index no sprite has.
+    for (int32_t i = 0; i < parts.count; i++) node->parts.data[i] = intSub(parts.data[i], 1);
+}
+
+// to[i] and via[i] repeat their arguments over the from list.
+void actorActionTransition(ActorObject* actor, SharedArray<Atom>& from, const SharedArray<Atom>& to,
+                           const SharedArray<Atom>& via) {
+    ActionNode* node = actor->actionNodes;
+    auto* t = node && from.count > 0 && to.count > 0 && via.count > 0
+                  ? static_cast<ActionTransition*>(memAlloc(int32_t(sizeof(ActionTransition)), memFlagZeroFill, 4))
+                  : nullptr;
+    if (!t) return;
+    t->fromStates = from;
+    from = SharedArray<Atom>{};
+    arrayPrepare(t->toStates, t->fromStates.count);
+    arrayPrepare(t->viaStates, t->fromStates.count);
+    for (int32_t i = 0; i < t->fromStates.count; i++) {
+        t->toStates.data[i] = to.data[i % to.count];
+        t->viaStates.data[i] = via.data[i % via.count];
+    }
+    t->next = node->transitions;
+    node->transitions = t;
+}
+
+void actorActBranch(ActorObject* actor, Atom branch, bool atEnd) {
+    if (ActionTransition* t = newestTransition(actor))
+        (atEnd ? t->branchEnd : t->branch) = objectFindBranch(actor->handle, branch);
+}
+
+void actorActPlay(ActorObject* actor, int32_t part, Atom animation, bool loop) {
+    ActionTransition* t = newestTransition(actor);
+    if (!t) return;
+    *arrayGrow(t->playParts, 1) = part;
+    *arrayGrow(t->playAnimations, 1) = animation;
+    *arrayGrow(t->playLoops, 1) = loop ? 1 : 0;
+}
+
+void actorActionPath(ActorObject* actor, Atom target, const SharedArray<Atom>& states) {
+    ActionNode* node = actor->actionNodes;
+    if (!node) return;
+    auto* p = static_cast<ActionPath*>(memAlloc(int32_t(sizeof(ActionPath)), memFlagZeroFill, 4));
+    if (!p) return;
+    arrayPrepare(p->states, states.count + 1);
+    p->states.data[0] = target;
+    for (int32_t i = 0; i < states.count; i++) p->states.data[i + 1] = states.data[i];
+    p->next = node->paths;
+    node->paths = p;
+}
+
+void actorStateChange(ActorObject* actor, Atom node, Atom state) {
+    ActionNode* n = nodeFind(actor, node);
+    if (!n || state == n->requestedState) return;
+    n->requestedState = state;
+    n->chosenPath = nullptr;
+    if (!state) return;
+    n->pending = 1;
+    for (ActionPath* p = n->paths; p; p = p->next) {
+        if (elementAt(p->states, 0) == state) {
+            n->chosenPath = p;
+            break;
+        }
+    }
+}
+
+void actorStateSet(ActorObject* actor, Atom node, Atom state) {
+    ActionNode* n = nodeFind(actor, node);
+    if (!n) return;
+    n->requestedState = 0;
+    n->currentState = state;
+    n->activeTransition = nullptr;
+    n->chosenPath = nullptr;
+}
+
+Atom actorStateGet(ActorObject* actor, Atom node, bool next) {
+    ActionNode* n = nodeFind(actor, node);
+    return !n ? 0 : next ? stateNext(n) : n->currentState;
+}

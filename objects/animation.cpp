@@ -10,24 +10,14 @@
 #include "core/memory.h"
 #include "script/engine_kinds.h"
 
-static ChannelTypes channelTypeAtoms;
-
-bool registerChannelTypes() {
-    ChannelTypes& t = channelTypeAtoms;
-    t.floatType = atomIntern("FLOAT");
-    t.integerType = atomIntern("INTEGER");
-    t.atomType = atomIntern("ATOM");
-    t.rectType = atomIntern("RECT");
-    t.pointType = atomIntern("POINT");
-    t.vectorType = atomIntern("VECTOR");
-    t.texture = atomIntern("texture");
-    t.textureColor = atomIntern("texturecolor");
-    return true;
+const ChannelTypes& channelTypes() {
+    return atomsInterned<ChannelTypes>("FLOAT", "INTEGER", "ATOM", "RECT", "POINT", "VECTOR", "texture",
+                                       "texturecolor");
 }
 
-const ChannelTypes& channelTypes() {
-    if (!channelTypeAtoms.floatType) registerChannelTypes();
-    return channelTypeAtoms;
+bool registerChannelTypes() {
+    channelTypes();
+    return true;
 }
 
 Animation* animationCreate(Atom name) {

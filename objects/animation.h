@@ -40,9 +40,11 @@ struct ChannelTypes {
     Atom floatType, integerType, atomType, rectType, pointType, vectorType, texture, textureColor;
 };
 
-// Interns the eight names; answers true.
-bool registerChannelTypes();
+// The eight atoms, interned on first use.
 const ChannelTypes& channelTypes();
+// Interns the eight names now, so their atoms come before the game's; answers
+// true.
+bool registerChannelTypes();
 
 // A new animation (an engine-object block of kind 14) with the name; null
 // when memory runs out.

@@ -70,8 +70,6 @@ void aGetIntegerFloat(void* o, CallRecord* r) {
     callResultInteger(r, animationGetInteger(self(o), floatFrameArg(r), channelArg(r)));
 }
 
-void aNothing(void*, CallRecord*) {}
-
 void aReset(void* o, CallRecord* r) {
     SharedArray<Atom> types = callArgAtoms(1, r);
     SharedArray<Atom> names = callArgAtoms(2, r);
@@ -114,8 +112,8 @@ const EngineMethod animationMethods[] = {
     {"getAtomFloat", aGetAtomFloat},
     {"getFloatFloat", aGetFloatFloat},
     {"getIntegerFloat", aGetIntegerFloat},
-    {"load", aNothing},
-    {"save", aNothing},
+    {"load", engineClassNothing},
+    {"save", engineClassNothing},
     {"reset", aReset},
     {"addRect", aAddRect},
     {"addPoint", aAddPoint},

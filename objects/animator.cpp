@@ -1,14 +1,11 @@
 #include "objects/animator.h"
 
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "core/memory.h"
 #include "core/object_table.h"
 #include "objects/animation.h"
-#include "objects/engine_classes.h"
-#include "script/call_record.h"
 #include "script/engine_kinds.h"
 
 namespace {
@@ -17,14 +14,7 @@ struct AnimatorAtoms {
     Atom speed, min, max, wrap, loop;
 };
 
-const AnimatorAtoms& animatorAtoms() {
-    static AnimatorAtoms atoms;
-    if (!atoms.speed) {
-        atoms = AnimatorAtoms{atomIntern("speed"), atomIntern("min"), atomIntern("max"), atomIntern("wrap"),
-                              atomIntern("loop")};
-    }
-    return atoms;
-}
+const AnimatorAtoms& animatorAtoms() { return atomsInterned<AnimatorAtoms>("speed", "min", "max", "wrap", "loop"); }
 
 Animation* animatorTable(const Animator* a) {
     void* object = a->animation ? objectTableGet(a->animation) : nullptr;
@@ -202,62 +192,3 @@ void animatorFreeChain(Animator* first) {
         first = next;
     }
 }
-
-// ---- the script class ----
-
-namespace {
-
-Animator* self(void* object) { return static_cast<Animator*>(object); }
-
-void mSet(void* o, CallRecord* r) { animatorSet(self(o), callArgFloat(0, r)); }
-void mSetMin(void* o, CallRecord* r) { self(o)->min = callArgFloat(0, r); }
-void mSetMax(void* o, CallRecord* r) { self(o)->max = callArgFloat(0, r); }
-void mSetSpeed(void* o, CallRecord* r) { self(o)->speed = callArgFloat(0, r); }
-void mSetLimits(void* o, CallRecord* r) {
-    self(o)->min = callArgFloat(0, r);
-    self(o)->max = callArgFloat(1, r);
-}
-void mSetLoop(void* o, CallRecord* r) { animatorSetLoop(self(o), callArgAtom(0, r)); }
-void mGet(void* o, CallRecord* r) {
-    float* target = animatorTargetFloat(self(o));
-    callResultFloat(r, target ? *target : 0.0f);
-}
-void mGetMin(void* o, CallRecord* r) { callResultFloat(r, self(o)->min); }
-void mGetMax(void* o, CallRecord* r) { callResultFloat(r, self(o)->max); }
-void mGetSpeed(void* o, CallRecord* r) { callResultFloat(r, self(o)->speed); }
-void mGetFrame(void* o, CallRecord* r) { callResultFloat(r, self(o)->position); }
-void mBlendSpeed(void* o, CallRecord* r) { animatorBlendSpeed(self(o), callArgFloat(0, r), callArgFloat(1, r)); }
-void mBlendTime(void* o, CallRecord* r) { animatorBlendTime(self(o), callArgFloat(0, r), callArgFloat(1, r)); }
-void mScaleSpeed(void* o, CallRecord* r) { animatorScaleSpeed(self(o), callArgFloat(0, r)); }
-
-// Not an INSTANCE: the table goes; an INSTANCE of another kind binds nothing.
-void mSetAni(void* o, CallRecord* r) {
-    if (callArg(0, r).type != typeInstance) {
-        animatorSetAnimation(self(o), 0, 0);
-        return;
-    }
-    if (!callArgInstanceOfKind(0, r, kindAnimation)) return;
-    animatorSetAnimation(self(o), callArgInstanceHandle(0, r), callArgIndex(1, r));
-}
-
-const EngineMethod animatorMethods[] = {
-    {"objClass", engineClassObjClass}, {"set", mSet},
-    {"setMin", mSetMin},               {"setMax", mSetMax},
-    {"setSpeed", mSetSpeed},           {"setLimits", mSetLimits},
-    {"setLoop", mSetLoop},             {"get", mGet},
-    {"getMin", mGetMin},               {"getMax", mGetMax},
-    {"getSpeed", mGetSpeed},           {"getFrame", mGetFrame},
-    {"blendSpeed", mBlendSpeed},       {"blendTime", mBlendTime},
-    {"scaleSpeed", mScaleSpeed},       {"setAni", mSetAni},
-};
-
-MethodHandler animatorMethod(int32_t kind, const char* name) {
-    if (kind != kindAnimator) return nullptr;
-    return engineMethodFind(animatorMethods, int32_t(sizeof(animatorMethods) / sizeof(animatorMethods[0])), name);
-}
-
-const ScriptProvider animatorProvider = {"animators", nullptr, animatorMethod};
-
-}  // namespace
-
-void animatorClassInstall() { scriptProviderAdd(&animatorProvider); }

@@ -58,6 +58,3 @@ void animatorSetAnimation(Animator* a, uint32_t animationHandle, int32_t channel
 void animatorFreeChain(Animator* first);
 // The live animator of a handle; null for a stale one or another kind.
 Animator* animatorFromHandle(uint32_t handle);
-
-// The script class "animator".
-void animatorClassInstall();

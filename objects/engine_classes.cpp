@@ -8,6 +8,8 @@
 
 void engineClassObjClass(void*, CallRecord* record) { callResultAtom(record, 0); }
 
+void engineClassNothing(void*, CallRecord*) {}
+
 MethodHandler engineMethodFind(const EngineMethod* methods, int32_t count, const char* name) {
     for (int32_t i = 0; i < count; i++) {
         if (strcmp(methods[i].name, name) == 0) return methods[i].handler;

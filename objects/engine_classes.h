@@ -9,6 +9,10 @@ struct CallRecord;
 // "objClass" of the physics, animator, fx, matrix, menu, prop, puppet,
 // sprite and layer classes: the empty atom, whatever the object.
 void engineClassObjClass(void* object, CallRecord* record);
+// The methods that do nothing by design share this handler: an animation's
+// "load" and "save" (an animation has no file form), a menu's "lock" and
+// "itemsInit" (no menu object can be made).
+void engineClassNothing(void* object, CallRecord* record);
 
 // One engine class's method names with their handlers, in table order.
 struct EngineMethod {

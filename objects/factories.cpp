@@ -32,27 +32,14 @@ struct FactoryAtoms {
     Atom fx, ani, collider, colliderFilter, colliderMatch, plane;
     Atom duration, piecePos, piece;
 };
-FactoryAtoms fa;
-
-void atomsIntern() {
-    if (fa.visual) return;
-    fa = FactoryAtoms{
-        atomIntern("VISUAL"), atomIntern("SpriteScale"), atomIntern("TextureShift"),
-        atomIntern("ParticleDensity"), atomIntern("ParticleIntensity"),
-        atomIntern("Texture"), atomIntern("Brush"), atomIntern("FX"), atomIntern("Sprite"),
-        atomIntern("piece"), atomIntern("sprite"),
-        atomIntern("Source"), atomIntern("AniName"), atomIntern("AniStart"), atomIntern("AniStop"),
-        atomIntern("Clone"), atomIntern("Downscale"),
-        atomIntern("Renderer"), atomIntern("Blending"),
-        atomIntern("texture"), atomIntern("palette"), atomIntern("Parent"), atomIntern("brush"),
-        atomIntern("FLOAT"), atomIntern("ATOM"), atomIntern("Palette"),
-        atomIntern("redMin"), atomIntern("redMax"), atomIntern("greenMin"), atomIntern("greenMax"),
-        atomIntern("blueMin"), atomIntern("blueMax"), atomIntern("alphaMin"), atomIntern("alphaMax"),
-        atomIntern("pRate"),
-        atomIntern("FX"), atomIntern("Ani"), atomIntern("Collider"), atomIntern("ColliderFilter"),
-        atomIntern("ColliderMatch"), atomIntern("Plane"),
-        atomIntern("Duration"), atomIntern("PiecePos"), atomIntern("Piece"),
-    };
+// Interned by the first load, before any row is read.
+const FactoryAtoms& factoryAtoms() {
+    return atomsInterned<FactoryAtoms>(
+        "VISUAL", "SpriteScale", "TextureShift", "ParticleDensity", "ParticleIntensity", "Texture", "Brush", "FX",
+        "Sprite", "piece", "sprite", "Source", "AniName", "AniStart", "AniStop", "Clone", "Downscale", "Renderer",
+        "Blending", "texture", "palette", "Parent", "brush", "FLOAT", "ATOM", "Palette", "redMin", "redMax",
+        "greenMin", "greenMax", "blueMin", "blueMax", "alphaMin", "alphaMax", "pRate", "FX", "Ani", "Collider",
+        "ColliderFilter", "ColliderMatch", "Plane", "Duration", "PiecePos", "Piece");
 }
 
 // Template records start zeroed: the readers rely on empty fields.
@@ -82,6 +69,7 @@ T** pointerArrayNew(int32_t n) {
 // ---- settings ----
 
 void settingsRead() {
+    const FactoryAtoms& fa = factoryAtoms();
     if (!settingsSelectGroup(fa.visual)) return;
     const DataRecord* r = settingsMain();
     FactorySettings& s = factorySettings;
@@ -106,6 +94,7 @@ Texture* textureByName(Atom name) {
 }
 
 void textureRowRead(TextureTemplate* t, DataRecord* r) {
+    const FactoryAtoms& fa = factoryAtoms();
     Texture* texture = textureFindByName(recordAtomByName(r, fa.source, 0));
     t->aniName = recordAtomsByName(r, fa.aniName);
     t->aniStart = recordIntsByName(r, fa.aniStart);
@@ -124,6 +113,7 @@ void textureRowRead(TextureTemplate* t, DataRecord* r) {
 // The brush is set up as the current brush for the setters, and the render
 // state's brush and node are put back at once: loading changes no drawing.
 void brushRowRead(BrushTemplate* t, DataRecord* r) {
+    const FactoryAtoms& fa = factoryAtoms();
     if (Brush* old = brushTemplateBrush(t)) brushFree(old);
     t->brush = 0;
     Brush* brush = brushCreate();
@@ -143,6 +133,7 @@ void brushRowRead(BrushTemplate* t, DataRecord* r) {
 // ---- fx rows ----
 
 bool isColourKey(Atom name) {
+    const FactoryAtoms& fa = factoryAtoms();
     const Atom keys[] = {fa.redMin, fa.redMax, fa.greenMin, fa.greenMax,
                          fa.blueMin, fa.blueMax, fa.alphaMin, fa.alphaMax};
     for (Atom k : keys)
@@ -151,6 +142,7 @@ bool isColourKey(Atom name) {
 }
 
 void fxRowFields(FxEmitter* e, DataRecord* r) {
+    const FactoryAtoms& fa = factoryAtoms();
     int32_t n = recordFieldCount(r);
     for (int32_t c = 0; c < n; c++) {
         Atom type = recordFieldTypeAt(r, c);
@@ -171,6 +163,7 @@ void fxRowFields(FxEmitter* e, DataRecord* r) {
 }
 
 void fxRowRead(FxTemplate* t, DataRecord* r) {
+    const FactoryAtoms& fa = factoryAtoms();
     if (FxEmitter* old = fxTemplateEmitter(t)) fxDestroy(old);
     t->emitter = 0;
     t->rowType = recordRowType(r);
@@ -195,6 +188,7 @@ void fxRowRead(FxTemplate* t, DataRecord* r) {
 // ---- piece and sprite rows ----
 
 void pieceRowRead(PieceTemplate* t, DataRecord* r) {
+    const FactoryAtoms& fa = factoryAtoms();
     SharedArray<Atom> fxNames = recordAtomsByName(r, fa.fx);
     t->fx = pointerArrayNew<FxTemplate>(fxNames.count);
     t->fxCount = t->fx ? fxNames.count : 0;
@@ -219,6 +213,7 @@ void pieceRowRead(PieceTemplate* t, DataRecord* r) {
 }
 
 void spriteRowRead(SpriteTemplate* t, DataRecord* r) {
+    const FactoryAtoms& fa = factoryAtoms();
     t->duration = recordFloatByName(r, fa.duration, 0.0f);
     SharedArray<Atom> names = recordAtomsByName(r, fa.piece);
     t->pieces = pointerArrayNew<PieceTemplate>(names.count);
@@ -319,7 +314,7 @@ FxEmitter* fxTemplateEmitter(const FxTemplate* t) { return t ? fxFromHandle(t->e
 // ---- load and free ----
 
 void factoriesLoad() {
-    atomsIntern();
+    const FactoryAtoms& fa = factoryAtoms();
     settingsRead();
     clusterRows(fa.clusterTexture, 0, [](DataRecord* r) {
         if (TextureTemplate* t = templateNew(factoryLists.textures, recordRowName(r))) textureRowRead(t, r);

@@ -25,27 +25,13 @@ struct FxAtoms {
     Atom pClass, pSpace, layer, brush, texture, palette, axis;
 };
 
-const char* const kParamNames[25] = {
-    "pRate",   "lifeMin", "lifeMax", "redMin",  "redMax",  "greenMin", "greenMax", "blueMin", "blueMax",
-    "alphaMin", "alphaMax", "xVelMin", "xVelMax", "yVelMin", "yVelMax",  "xMin",     "xMax",    "yMin",
-    "yMax",    "axisXx",  "axisXy",  "axisYx",  "axisYy",  "xGrav",    "yGrav",
-};
-
+// The parameter keys in the order of paramField.
 const FxAtoms& fxAtoms() {
-    static FxAtoms atoms;
-    static bool ready = false;
-    if (!ready) {
-        for (int32_t i = 0; i < 25; i++) atoms.params[i] = atomIntern(kParamNames[i]);
-        atoms.pClass = atomIntern("pClass");
-        atoms.pSpace = atomIntern("pSpace");
-        atoms.layer = atomIntern("layer");
-        atoms.brush = atomIntern("brush");
-        atoms.texture = atomIntern("texture");
-        atoms.palette = atomIntern("palette");
-        atoms.axis = atomIntern("axis");
-        ready = true;
-    }
-    return atoms;
+    return atomsInterned<FxAtoms>("pRate", "lifeMin", "lifeMax", "redMin", "redMax", "greenMin", "greenMax",
+                                  "blueMin", "blueMax", "alphaMin", "alphaMax", "xVelMin", "xVelMax", "yVelMin",
+                                  "yVelMax", "xMin", "xMax", "yMin", "yMax", "axisXx", "axisXy", "axisYx", "axisYy",
+                                  "xGrav", "yGrav", "pClass", "pSpace", "layer", "brush", "texture", "palette",
+                                  "axis");
 }
 
 // The float fields in key order; the 19 emission parameters come first.
@@ -117,22 +103,26 @@ void fxRandomWordReset() { fxLastWord = 0; }
 
 // ---- records ----
 
-void fxInit(FxEmitter* e) {
-    memset(static_cast<void*>(e), 0, sizeof(FxEmitter));
-    e->pRate = 0.0f;
-    e->lifeMin = 0.3f, e->lifeMax = 0.7f;
-    e->redMin = 10, e->redMax = 128;
-    e->greenMin = 10, e->greenMax = 128;
-    e->blueMin = 10, e->blueMax = 255;
-    e->alphaMin = 200, e->alphaMax = 255;
-    e->xVelMin = -80, e->xVelMax = -15;
-    e->yVelMin = -10, e->yVelMax = 10;
-    e->xMin = -1.5f, e->xMax = 1.5f;
-    e->yMin = -1.5f, e->yMax = 1.5f;
-    e->shown = 1;
-    e->speed = 1.0f;
-    e->axisXx = 1.0f, e->axisYy = 1.0f;
-}
+constexpr FxEmitter fxDefaults = {
+    .part = nullptr, .sprite = nullptr, .particles = nullptr, .animators = nullptr, .next = nullptr,
+    .brush = 0, .texture = 0, .palette = 0,
+    .pRate = 0.0f, .lifeMin = 0.3f, .lifeMax = 0.7f,
+    .redMin = 10, .redMax = 128, .greenMin = 10, .greenMax = 128,
+    .blueMin = 10, .blueMax = 255, .alphaMin = 200, .alphaMax = 255,
+    .xVelMin = -80, .xVelMax = -15, .yVelMin = -10, .yVelMax = 10,
+    .xMin = -1.5f, .xMax = 1.5f, .yMin = -1.5f, .yMax = 1.5f,
+    .xGrav = 0, .yGrav = 0,
+    .lastX = 0, .lastY = 0,
+    .classAtom = 0,
+    .lastValid = 0, .terminating = 0, .layerSpace = 0, .shown = 1,
+    .speed = 1.0f,
+    .axisUsed = 0,
+    .sourceWords = nullptr, .sourcePositions = nullptr, .lastSourceIndex = 0, .nextSource = 0,
+    .axisXx = 1.0f, .axisXy = 0, .axisYx = 0, .axisYy = 1.0f,
+    .handle = 0,
+};
+
+void fxInit(FxEmitter* e) { *e = fxDefaults; }
 
 FxEmitter* fxCreate(Atom classAtom) {
     void* block = memAllocDefault(int32_t(sizeof(FxEmitter)));
@@ -557,17 +547,7 @@ void fxListClear(FxEmitter* head) {
     for (; head; head = head->next) fxClear(head);
 }
 
-// ---- the sprites' hooks and the kind ----
-
-namespace {
-
-void hookDestroyList(SpritePart* part) {
-    FxEmitter* head = part->fx;
-    part->fx = nullptr;
-    fxListDestroy(head);
-}
-
-void hookCopyList(Sprite* sprite, SpritePart* part, const FxEmitter* source) {
+void fxListCopyOnto(Sprite* sprite, SpritePart* part, const FxEmitter* source) {
     FxEmitter** link = &part->fx;
     while (*link) link = &(*link)->next;
     for (; source; source = source->next) {
@@ -583,12 +563,16 @@ void hookCopyList(Sprite* sprite, SpritePart* part, const FxEmitter* source) {
     }
 }
 
-void hookCopyParamsList(FxEmitter* d, const FxEmitter* s) {
+void fxListCopyParams(FxEmitter* d, const FxEmitter* s) {
     for (; d && s; d = d->next, s = s->next) {
         fxCopyParams(d, s);
         fxCopyAxis(d, s);
     }
 }
+
+// ---- the kind ----
+
+namespace {
 
 void kindDestroy(void* object) { fxDestroy(static_cast<FxEmitter*>(object)); }
 
@@ -596,15 +580,7 @@ void kindDestroy(void* object) { fxDestroy(static_cast<FxEmitter*>(object)); }
 
 void fxCopyAxisFrom(FxEmitter* d, const FxEmitter* s) { fxCopyAxis(d, s); }
 
-void fxHooksInstall() {
-    spriteHooks.fxDestroyList = hookDestroyList;
-    spriteHooks.fxStep = fxStep;
-    spriteHooks.fxDraw = fxDraw;
-    spriteHooks.fxFinished = fxListFinished;
-    spriteHooks.fxTerminate = fxListTerminate;
-    spriteHooks.fxClear = fxListClear;
-    spriteHooks.fxCopyList = hookCopyList;
-    spriteHooks.fxCopyParamsList = hookCopyParamsList;
+void fxKindInstall() {
     EngineKindOps ops;
     ops.destroy = kindDestroy;
     engineKindSetOps(kindFx, ops);

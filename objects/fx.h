@@ -101,16 +101,27 @@ void fxDestroy(FxEmitter* e);
 // it); a pinned emitter is detached and kept.
 void fxListDestroy(FxEmitter* head);
 
-// The tests a sprite makes on a part's list.
+// What a sprite does with a part's list, from its head (null: an empty list).
+// True when no emitter of the list has a particle left.
 bool fxListFinished(const FxEmitter* head);
+// Sets the terminating flag of every emitter of the list.
 void fxListTerminate(FxEmitter* head);
+// Returns every particle of every emitter of the list to the pool.
 void fxListClear(FxEmitter* head);
+// For every emitter of the source list in order: a new emitter with the
+// defaults and name 0, the source's parameters and axis copied onto it,
+// appended to the part's list (sprite and part set as when attached). An
+// emitter that cannot be had is skipped.
+void fxListCopyOnto(Sprite* sprite, SpritePart* part, const FxEmitter* source);
+// Walks both lists together, copying parameters and axis while both have an
+// emitter; creates and destroys nothing.
+void fxListCopyParams(FxEmitter* dest, const FxEmitter* source);
 
 // The engine's random word for source emission (and its memory, 0 at start).
 uint32_t fxRandomWord();
 void fxRandomWordReset();
 
-// The sprites' effect hooks and the kind's operations.
-void fxHooksInstall();
+// The kind's operations.
+void fxKindInstall();
 // The script class "fx" and "new:fx".
 void fxClassInstall();

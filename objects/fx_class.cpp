@@ -12,6 +12,12 @@
 
 namespace {
 
+struct FxClassAtoms {
+    Atom axis, brush;
+};
+
+const FxClassAtoms& fxClassAtoms() { return atomsInterned<FxClassAtoms>("axis", "brush"); }
+
 FxEmitter* self(void* object) { return static_cast<FxEmitter*>(object); }
 
 FxEmitter* fxArg(int32_t i, const CallRecord* r) { return static_cast<FxEmitter*>(callArgInstanceOfKind(i, r, kindFx)); }
@@ -42,8 +48,7 @@ void mSetAtom(void* o, CallRecord* r) { fxSetAtomParam(self(o), callArgAtom(0, r
 
 // Storage of fewer than four floats changes nothing.
 void mSetVector(void* o, CallRecord* r) {
-    static const Atom axis = atomIntern("axis");
-    if (callArgAtom(0, r) != axis) return;
+    if (callArgAtom(0, r) != fxClassAtoms().axis) return;
     FloatSpan v = callArgFloatPtr(1, r);
     if (!v.data || v.count < 4) return;
     FxEmitter* e = self(o);
@@ -52,10 +57,10 @@ void mSetVector(void* o, CallRecord* r) {
 
 // An object of the wrong kind clears the setting like a missing one.
 void mSetObject(void* o, CallRecord* r) {
-    static const Atom brush = atomIntern("brush");
     Atom key = callArgAtom(0, r);
     uint32_t handle = callArgInstanceHandle(1, r);
-    bool fits = key == brush ? brushFromHandle(handle) != nullptr : textureFromHandle(handle) != nullptr;
+    bool brush = key == fxClassAtoms().brush;
+    bool fits = brush ? brushFromHandle(handle) != nullptr : textureFromHandle(handle) != nullptr;
     fxSetObject(self(o), key, fits ? handle : 0);
 }
 
@@ -199,6 +204,6 @@ const ScriptProvider fxProvider = {"fx", fxBuiltin, fxMethod};
 }  // namespace
 
 void fxClassInstall() {
-    fxHooksInstall();
+    fxKindInstall();
     scriptProviderAdd(&fxProvider);
 }

@@ -9,7 +9,14 @@ void mouseStays(int32_t, int32_t) {}
 float noFrameTime() { return 0.0f; }
 void noScreen(int32_t* width, int32_t* height) { *width = *height = 0; }
 
-constexpr ObjectsHooks defaultHooks = {noCommandEvents, noCommandSetAxis, mouseAtOrigin, mouseStays, noFrameTime, noScreen};
+constexpr ObjectsHooks defaultHooks = {
+    .takeCommandEvents = noCommandEvents,
+    .commandSetAxis = noCommandSetAxis,
+    .mousePosition = mouseAtOrigin,
+    .setMousePosition = mouseStays,
+    .frameSeconds = noFrameTime,
+    .screenSize = noScreen,
+};
 
 }  // namespace
 

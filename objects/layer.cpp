@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "core/object_table.h"
 #include "objects/hooks.h"
+#include "objects/physics.h"
 #include "objects/sprite.h"
 #include "render/render_state.h"
 #include "script/engine_kinds.h"
@@ -337,7 +338,7 @@ void layerStepPhysics(Layer* layer) {
     float dt = layerGlobals.timeStep;
     for (Sprite* s = layer->firstSprite; s;) {
         Sprite* next = s->next;
-        if (s->physics && !spriteHooks.physicsStep(s->physics, dt)) {
+        if (s->physics && !physicsStep(s->physics, dt)) {
             spriteLayerRemove(s);
             spriteDestroy(s);
         }

@@ -403,7 +403,6 @@ const EngineMethod matrixMethods[] = {
 
 // No menu object can be made; the handlers read their arguments as calls do
 // and change nothing.
-void menuNothing(void*, CallRecord*) {}
 void menuItems(void*, CallRecord* r) { callResultInteger(r, 0); }
 void menuItemSet(void*, CallRecord* r) {
     callArgText(1, r);
@@ -412,7 +411,7 @@ void menuItemSet(void*, CallRecord* r) {
 void menuItemSetMenu(void*, CallRecord* r) { callArgText(1, r); }
 
 const EngineMethod menuMethods[] = {
-    {"objClass", engineClassObjClass}, {"lock", menuNothing},     {"itemsInit", menuNothing},
+    {"objClass", engineClassObjClass}, {"lock", engineClassNothing}, {"itemsInit", engineClassNothing},
     {"items", menuItems},              {"itemSet", menuItemSet}, {"itemSetMenu", menuItemSetMenu},
 };
 

@@ -21,35 +21,12 @@ struct NativeAtoms {
     Atom input, output, topology, network;
     Atom id, update;
     Atom screenX, screenY, runMode, players, actors;
-    bool ready;
 };
 
-NativeAtoms nativeAtoms;
-
 const NativeAtoms& atoms() {
-    NativeAtoms& a = nativeAtoms;
-    if (a.ready) return a;
-    a.vertex = atomIntern("Vertex");
-    a.faceStart = atomIntern("FaceStart");
-    a.faceFlag = atomIntern("FaceFlag");
-    a.groupStart = atomIntern("GroupStart");
-    a.palette = atomIntern("Palette");
-    a.next = atomIntern("Next");
-    a.render = atomIntern("render");
-    a.renderPost = atomIntern("render_post");
-    a.input = atomIntern("Input");
-    a.output = atomIntern("Output");
-    a.topology = atomIntern("Topology");
-    a.network = atomIntern("Network");
-    a.id = atomIntern("ID");
-    a.update = atomIntern("update");
-    a.screenX = atomIntern("ScreenX");
-    a.screenY = atomIntern("ScreenY");
-    a.runMode = atomIntern("RunMode");
-    a.players = atomIntern("Players");
-    a.actors = atomIntern("Actors");
-    a.ready = true;
-    return a;
+    return atomsInterned<NativeAtoms>("Vertex", "FaceStart", "FaceFlag", "GroupStart", "Palette", "Next", "render",
+                                      "render_post", "Input", "Output", "Topology", "Network", "ID", "update",
+                                      "ScreenX", "ScreenY", "RunMode", "Players", "Actors");
 }
 
 // A member whose cell is the native field.

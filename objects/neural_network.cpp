@@ -18,10 +18,7 @@ struct NeuralAtoms {
     Atom allocate, propagate;
 };
 
-const NeuralAtoms& neuralAtoms() {
-    static const NeuralAtoms atoms{atomIntern("allocate"), atomIntern("propagate")};
-    return atoms;
-}
+const NeuralAtoms& neuralAtoms() { return atomsInterned<NeuralAtoms>("allocate", "propagate"); }
 
 int32_t layerSize(const SharedArray<int32_t>& topology, int32_t t) {
     int32_t n = topology.data ? topology.data[t] : 0;

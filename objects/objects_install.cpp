@@ -1,8 +1,8 @@
 #include "objects/objects_install.h"
 
-#include "objects/actor_state.h"
+#include "objects/actor_class.h"
 #include "objects/animation_class.h"
-#include "objects/animator.h"
+#include "objects/animator_class.h"
 #include "objects/collision_builtins.h"
 #include "objects/console_class.h"
 #include "objects/facelist_draw.h"
@@ -29,7 +29,7 @@ void objectsInstall() {
     collisionBuiltinsInstall();
     fxClassInstall();
     factoriesInstall();  // after the fx and texture kinds: it wraps their "free"
-    actorStateInstall();
+    actorClassInstall();
     physicsClassInstall();
     textConsoleInstall();
     facelistDrawInstall();

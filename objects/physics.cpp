@@ -1,7 +1,6 @@
 #include "objects/physics.h"
 
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "core/int_math.h"
@@ -12,13 +11,23 @@
 #include "objects/sprite.h"
 #include "script/engine_kinds.h"
 
+constexpr PhysicsBody physicsDefaults = {
+    .posX = 0, .posY = 0,
+    .velX = 0, .velY = 0,
+    .lifetime = -1.0f,
+    .sprite = nullptr,
+    .finished = 0,
+    .owner = 0,
+    .animators = nullptr,
+    .handle = 0,
+};
+
 PhysicsBody* physicsCreate(Sprite* sprite) {
     void* block = memAllocDefault(int32_t(sizeof(PhysicsBody)));
     if (!block) return nullptr;
     memSetKind(block, kindPhysics);
     PhysicsBody* b = static_cast<PhysicsBody*>(block);
-    memset(static_cast<void*>(b), 0, sizeof(PhysicsBody));
-    b->lifetime = -1.0f;
+    *b = physicsDefaults;
     b->handle = objectTableAdd(b);
     if (sprite) physicsSetSprite(b, sprite);
     return b;
@@ -122,14 +131,23 @@ void physicsDestroy(PhysicsBody* body) {
     physicsFree(body);
 }
 
+namespace {
+
+struct PhysicsAtoms {
+    Atom posX, posY, velX, velY;
+};
+
+const PhysicsAtoms& physicsAtoms() { return atomsInterned<PhysicsAtoms>("posX", "posY", "velX", "velY"); }
+
+}  // namespace
+
 float* physicsFieldByName(PhysicsBody* body, Atom name) {
-    static const Atom posX = atomIntern("posX"), posY = atomIntern("posY");
-    static const Atom velX = atomIntern("velX"), velY = atomIntern("velY");
+    const PhysicsAtoms& k = physicsAtoms();
     if (!name) return nullptr;
-    if (name == posX) return &body->posX;
-    if (name == posY) return &body->posY;
-    if (name == velX) return &body->velX;
-    if (name == velY) return &body->velY;
+    if (name == k.posX) return &body->posX;
+    if (name == k.posY) return &body->posY;
+    if (name == k.velX) return &body->velX;
+    if (name == k.velY) return &body->velY;
     return nullptr;
 }
 
@@ -156,7 +174,7 @@ bool physicsPartPos(const PhysicsBody* body, int32_t i, float* x, float* y) {
     return true;
 }
 
-// ---- the kind and the sprites' hooks ----
+// ---- the kind ----
 
 namespace {
 
@@ -164,17 +182,9 @@ void kindDestroy(void* object) { physicsDestroy(static_cast<PhysicsBody*>(object
 uint32_t kindOwner(void* object) { return static_cast<PhysicsBody*>(object)->owner; }
 void kindSetOwner(void* object, uint32_t owner) { static_cast<PhysicsBody*>(object)->owner = owner; }
 
-// The sprite is being destroyed: its link is already cleared.
-void hookDestroy(PhysicsBody* body) {
-    body->sprite = nullptr;
-    physicsFree(body);
-}
-
 }  // namespace
 
-void physicsHooksInstall() {
-    spriteHooks.physicsDestroy = hookDestroy;
-    spriteHooks.physicsStep = physicsStep;
+void physicsKindInstall() {
     EngineKindOps ops;
     ops.destroy = kindDestroy;
     ops.owner = kindOwner;

@@ -47,7 +47,7 @@ void physicsClearAnimators(PhysicsBody* body);
 // for a part the sprite lacks.
 bool physicsPartPos(const PhysicsBody* body, int32_t part, float* x, float* y);
 
-// The sprites' body hooks and the kind's operations.
-void physicsHooksInstall();
+// The kind's operations.
+void physicsKindInstall();
 // The script class "physics" and "new:physics".
 void physicsClassInstall();

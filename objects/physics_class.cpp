@@ -277,6 +277,6 @@ const ScriptProvider physicsProvider = {"physics", physicsBuiltin, physicsMethod
 }  // namespace
 
 void physicsClassInstall() {
-    physicsHooksInstall();
+    physicsKindInstall();
     scriptProviderAdd(&physicsProvider);
 }

@@ -13,10 +13,7 @@ struct PlayerAtoms {
     Atom joystick, cursor, setCursor;
 };
 
-const PlayerAtoms& playerAtoms() {
-    static const PlayerAtoms atoms = {atomIntern("joystick"), atomIntern("cursor"), atomIntern("setCursor")};
-    return atoms;
-}
+const PlayerAtoms& playerAtoms() { return atomsInterned<PlayerAtoms>("joystick", "cursor", "setCursor"); }
 
 // The command names of the events, and their states, into two temporaries
 // that live until the frame's temporaries are reset.

@@ -6,28 +6,16 @@
 #include "core/memory.h"
 #include "core/object_table.h"
 #include "objects/animation.h"
+#include "objects/fx.h"
 #include "objects/game_object.h"
 #include "objects/layer.h"
+#include "objects/physics.h"
 #include "render/brush.h"
 #include "render/rect_draw.h"
 #include "render/texture.h"
 #include "script/engine_kinds.h"
 
 namespace {
-
-void noFxList(SpritePart*) {}
-void noFxStep(FxEmitter*, float, int32_t, int32_t, int32_t, int32_t) {}
-void noFxDraw(FxEmitter*, int32_t, int32_t, int32_t, int32_t) {}
-bool noFxFinished(const FxEmitter*) { return true; }
-void noFxHead(FxEmitter*) {}
-void noFxCopyList(Sprite*, SpritePart*, const FxEmitter*) {}
-void noFxCopyParams(FxEmitter*, const FxEmitter*) {}
-void noPhysicsDestroy(PhysicsBody*) {}
-bool noPhysicsStep(PhysicsBody*, float) { return true; }
-
-constexpr SpriteHooks defaultSpriteHooks = {noFxList,     noFxStep,       noFxDraw,       noFxFinished,
-                                            noFxHead,     noFxHead,       noFxCopyList,   noFxCopyParams,
-                                            noPhysicsDestroy, noPhysicsStep};
 
 constexpr int32_t kEmptyLow = INT32_MAX;
 constexpr int32_t kEmptyHigh = INT32_MIN;
@@ -39,10 +27,6 @@ inline int32_t minInt32(int32_t a, int32_t b) { return a < b ? a : b; }
 inline int32_t maxInt32(int32_t a, int32_t b) { return a > b ? a : b; }
 
 }  // namespace
-
-SpriteHooks spriteHooks = defaultSpriteHooks;
-
-void spriteHooksReset() { spriteHooks = defaultSpriteHooks; }
 
 // ---- records and life ----
 
@@ -71,8 +55,8 @@ void spriteDestroy(Sprite* sprite) {
     sprite->partCount = 0;
     spritePartsFree(parts, count);
     PhysicsBody* body = sprite->physics;
-    sprite->physics = nullptr;
-    if (body) spriteHooks.physicsDestroy(body);
+    sprite->physics = nullptr;  // so the body leaves the sprite alone
+    physicsDestroy(body);
     sprite->~Sprite();
     memFree(sprite);
 }
@@ -105,7 +89,9 @@ void spritePartsAlloc(Sprite* sprite, int32_t n) {
 void spritePartsFree(SpritePart* parts, int32_t count) {
     if (!parts) return;
     for (int32_t i = count - 1; i >= 0; i--) {
-        if (parts[i].fx) spriteHooks.fxDestroyList(&parts[i]);
+        FxEmitter* head = parts[i].fx;
+        parts[i].fx = nullptr;
+        fxListDestroy(head);
     }
     memFree(parts);
 }
@@ -285,8 +271,8 @@ bool spritePartUpdateDraw(SpritePart* p, bool animate, int32_t ox, int32_t oy, i
     }
     if (p->fx) {
         int32_t ex = intAdd(sx, p->x), ey = intAdd(sy, p->y);
-        if (animate) spriteHooks.fxStep(p->fx, dt, ox, oy, ex, ey);
-        if (hooks && p->fx) spriteHooks.fxDraw(p->fx, ox, oy, ex, ey);
+        if (animate) fxStep(p->fx, dt, ox, oy, ex, ey);
+        if (hooks && p->fx) fxDraw(p->fx, ox, oy, ex, ey);
     }
     return changed;
 }
@@ -366,7 +352,7 @@ void spriteSetPlugin(Sprite* s, uint32_t pluginHandle) {
 
 // ---- effects ----
 
-bool spritePartFxFinished(const SpritePart* p) { return !p->fx || spriteHooks.fxFinished(p->fx); }
+bool spritePartFxFinished(const SpritePart* p) { return fxListFinished(p->fx); }
 
 bool spriteFxFinished(const Sprite* s) {
     for (int32_t i = 0; i < s->partCount; i++) {
@@ -376,7 +362,7 @@ bool spriteFxFinished(const Sprite* s) {
 }
 
 void spritePartFxTerminate(SpritePart* p) {
-    if (p->fx) spriteHooks.fxTerminate(p->fx);
+    fxListTerminate(p->fx);
 }
 
 void spriteFxTerminate(Sprite* s) {
@@ -384,7 +370,7 @@ void spriteFxTerminate(Sprite* s) {
 }
 
 void spritePartFxClear(SpritePart* p) {
-    if (p->fx) spriteHooks.fxClear(p->fx);
+    fxListClear(p->fx);
 }
 
 void spriteFxClear(Sprite* s) {
@@ -404,7 +390,7 @@ void spriteCopyParts(Sprite* dst, const Sprite* src) {
     for (int32_t i = 0; i < dst->partCount; i++) {
         dst->parts[i] = from[i];
         dst->parts[i].fx = nullptr;
-        if (from[i].fx) spriteHooks.fxCopyList(dst, &dst->parts[i], from[i].fx);
+        fxListCopyOnto(dst, &dst->parts[i], from[i].fx);
     }
 }
 
@@ -421,7 +407,7 @@ void spriteCopyOver(Sprite* dst, const Sprite* src) {
         d.shown = shown;
         d.enabled = enabled;
         d.fx = fx;
-        if (fx && src->parts[i].fx) spriteHooks.fxCopyParamsList(fx, src->parts[i].fx);
+        fxListCopyParams(fx, src->parts[i].fx);
     }
 }
 

@@ -15,12 +15,11 @@
 //   - part -> emitters: part.fx is the head of a list linked through the
 //     emitters' own next field; every emitter points back at its sprite and
 //     part. The sprite owns its emitters: spritePartsFree destroys them
-//     through spriteHooks.fxDestroyList. An emitter freed on its own unlinks
-//     itself from part.fx (the fx code's business).
+//     (fxListDestroy). An emitter freed on its own unlinks itself from
+//     part.fx (the fx code's business).
 //   - sprite <-> body: sprite.physics and the body's sprite field. The sprite
-//     owns the body: spriteDestroy calls spriteHooks.physicsDestroy, which
-//     must not touch the sprite. A body freed on its own sets
-//     sprite.physics to null first.
+//     owns the body: spriteDestroy clears sprite.physics, then destroys the
+//     body. A body freed on its own sets sprite.physics to null first.
 // Part pointers stay valid until the part array is replaced as a whole
 // (spritePartsAlloc, the copy, the texture split), which destroys the old
 // parts' emitters first.
@@ -85,44 +84,6 @@ struct Sprite {
     uint32_t handle = 0;  // the sprite's own object-table handle
     uint32_t owner = 0;   // owner word: a script object handle
 };
-
-// What sprites need of particle effects and physics bodies. Their code fills
-// the table at install time; the defaults do nothing (no emitters are ever
-// made without them, and no body moves).
-struct SpriteHooks {
-    // Destroys every emitter of the part's FX list from its head, releasing
-    // their handles; part.fx becomes null.
-    void (*fxDestroyList)(SpritePart* part);
-    // Steps the list from its head with the time step, the layer offset and
-    // the emitter position.
-    void (*fxStep)(FxEmitter* head, float dt, int32_t offsetX, int32_t offsetY, int32_t emitX, int32_t emitY);
-    // Draws the list from its head.
-    void (*fxDraw)(FxEmitter* head, int32_t offsetX, int32_t offsetY, int32_t emitX, int32_t emitY);
-    // True when no emitter of the list has a particle left.
-    bool (*fxFinished)(const FxEmitter* head);
-    // Sets the terminating flag of every emitter of the list.
-    void (*fxTerminate)(FxEmitter* head);
-    // Returns every particle of every emitter of the list to the pool.
-    void (*fxClear)(FxEmitter* head);
-    // For every emitter of the source list in order: a new emitter with the
-    // defaults and name 0, the source's parameters and axis copied onto it,
-    // appended to the destination part's list (sprite and part set as when
-    // attached). An emitter that cannot be had is skipped.
-    void (*fxCopyList)(Sprite* dstSprite, SpritePart* dstPart, const FxEmitter* srcHead);
-    // Walks both lists together, copying parameters and axis while both have
-    // an emitter; creates and destroys nothing.
-    void (*fxCopyParamsList)(FxEmitter* dstHead, const FxEmitter* srcHead);
-    // Destroys a body owned by a sprite that is being destroyed; releases its
-    // handle and must not touch the sprite.
-    void (*physicsDestroy)(PhysicsBody* body);
-    // Steps the body with the time step; false when it has ended and its
-    // sprite's effects are finished (the layer then destroys the sprite).
-    bool (*physicsStep)(PhysicsBody* body, float dt);
-};
-
-extern SpriteHooks spriteHooks;
-// Puts back the defaults that do nothing.
-void spriteHooksReset();
 
 // ---- records and life ----
 void spriteInit(Sprite* sprite);

@@ -39,33 +39,43 @@ static void consoleFillCells(TextConsole* console, int32_t column, int32_t end, 
     memset(console->colours + at, int8_t(console->currentColour), size_t(end - column));
 }
 
+// Every colour entry is white on opaque black, and the stops lie one tab
+// step apart.
+constexpr TextConsole consoleDefaultsBuilt() {
+    TextConsole c = {
+        .name = 0,
+        .chars = nullptr, .colours = nullptr,
+        .columns = 0, .rows = 0,
+        .x = 0, .y = 0,
+        .width = 256, .height = 256,
+        .viewColumn = 0, .viewRow = 0,
+        .autoscroll = 0,
+        .colourEntries = {},
+        .tabStops = {},
+        .tabStep = 2,
+        .cursorColumn = 0, .cursorRow = 0,
+        .tabIndex = 0,
+        .currentColour = 0,
+        .opacity = 1.0f,
+        .fastRender = 0,
+        .visible = 1,
+        .next = nullptr,
+        .font = 0,
+        .cellHeight = consoleDefaultCellHeight, .cellWidth = consoleDefaultCellWidth,
+        .handle = 0,
+    };
+    for (ConsoleColour& entry : c.colourEntries) entry = {{0, 0, 0, 255}, {255, 255, 255}};
+    for (int32_t i = 0; i < consoleTabStopCount; ++i) c.tabStops[i] = (i + 1) * c.tabStep;
+    return c;
+}
+
+constexpr TextConsole consoleDefaults = consoleDefaultsBuilt();
+
+// The handle stays: it belongs to the object table, not to the settings.
 void consoleInit(TextConsole* console) {
-    console->name = 0;
-    console->chars = nullptr;
-    console->colours = nullptr;
-    console->columns = 0;
-    console->rows = 0;
-    console->x = 0;
-    console->y = 0;
-    console->width = 256;
-    console->height = 256;
-    console->viewColumn = 0;
-    console->viewRow = 0;
-    console->autoscroll = 0;
-    for (ConsoleColour& entry : console->colourEntries) entry = {{0, 0, 0, 255}, {255, 255, 255}};
-    console->tabStep = 2;
-    for (int32_t i = 0; i < consoleTabStopCount; ++i) console->tabStops[i] = (i + 1) * console->tabStep;
-    console->cursorColumn = 0;
-    console->cursorRow = 0;
-    console->tabIndex = 0;
-    console->currentColour = 0;
-    console->opacity = 1.0f;
-    console->fastRender = 0;
-    console->visible = 1;
-    console->next = nullptr;
-    console->font = 0;
-    console->cellHeight = consoleDefaultCellHeight;
-    console->cellWidth = consoleDefaultCellWidth;
+    uint32_t handle = console->handle;
+    *console = consoleDefaults;
+    console->handle = handle;
 }
 
 TextConsole* createConsole(Atom name, int32_t columns, int32_t rows) {
@@ -240,6 +250,8 @@ struct ConsoleDrawWords {
     Atom alpha, top;
 };
 
+const ConsoleDrawWords& consoleDrawWords() { return atomsInterned<ConsoleDrawWords>("alpha", "top"); }
+
 // A background fill in the colour entry's background under the console's
 // opacity: plain copy when that is fully opaque, else the "alpha" blend.
 static void consoleFillBackground(const TextConsole* console, const ConsoleColour& entry,
@@ -290,7 +302,7 @@ void consoleDraw(TextConsole* console) {
                 clampCoordinate(int64_t(console->y) + console->height));
     originSet(console->x, console->y);
 
-    ConsoleDrawWords words = {atomIntern("alpha"), atomIntern("top")};
+    const ConsoleDrawWords& words = consoleDrawWords();
     Texture* font = consoleFont(console);
     brushSetTexture(font ? font : textureFromHandle(consoleList.defaultFont));
     textSetAlignment(words.top);

@@ -23,7 +23,6 @@ struct SpriteTest : RenderFixture {
     void SetUp() override {
         RenderFixture::SetUp();
         objectsHooksReset();
-        spriteHooksReset();
         spriteKindInstall();
         layerKindInstall();
         spriteSetTimeStep(0.0f);

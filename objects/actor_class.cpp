@@ -1,0 +1,96 @@
+#include "objects/actor_class.h"
+
+#include "objects/actor_nodes.h"
+#include "objects/actor_state.h"
+#include "objects/engine_classes.h"
+#include "objects/native_classes.h"
+#include "objects/sprite.h"
+#include "script/call_record.h"
+#include "script/engine_kinds.h"
+
+namespace {
+
+struct ActorAtoms {
+    Atom actionInit, actionDone, actionTransition, actBranch, actBranchEnd, actPlay, actPlayLoop;
+    Atom actionPath, stateChange, stateSet, stateGet, stateGetNext;
+};
+
+const ActorAtoms& actorAtoms() {
+    return atomsInterned<ActorAtoms>("actionInit", "actionDone", "actionTransition", "actBranch", "actBranchEnd",
+                                     "actPlay", "actPlayLoop", "actionPath", "stateChange", "stateSet", "stateGet",
+                                     "stateGetNext");
+}
+
+// Anything but a live sprite is no sprite.
+void actionInit(ActorObject* actor, CallRecord* r) {
+    ActionNode* n = actorActionInit(actor, callArgAtom(0, r));
+    if (!n) return;
+    auto* s = static_cast<Sprite*>(callArgInstanceOfKind(1, r, kindSprite));
+    SharedArray<int32_t> parts = callArgIntegers(2, r);
+    actorActionWatch(n, s ? s->handle : 0, parts);
+    arrayRelease(parts);
+}
+
+void actionTransition(ActorObject* actor, CallRecord* r) {
+    SharedArray<Atom> from = callArgAtoms(0, r);
+    SharedArray<Atom> to = callArgAtoms(1, r);
+    SharedArray<Atom> via = callArgAtoms(2, r);
+    actorActionTransition(actor, from, to, via);
+    arrayRelease(from);
+    arrayRelease(to);
+    arrayRelease(via);
+}
+
+void actionPath(ActorObject* actor, CallRecord* r) {
+    SharedArray<Atom> states = callArgAtoms(1, r);
+    actorActionPath(actor, callArgAtom(0, r), states);
+    arrayRelease(states);
+}
+
+void partAniPlayIDWith(void* o, CallRecord* r, bool loop) {
+    if (r->args.count < 2) return;
+    actorPlayPartAnimation(static_cast<Sprite*>(o), callArgIndex(0, r), callArg(1, r), loop);
+}
+void sPartAniPlayID(void* o, CallRecord* r) { partAniPlayIDWith(o, r, false); }
+void sPartAniPlayIDLoop(void* o, CallRecord* r) { partAniPlayIDWith(o, r, true); }
+
+const EngineMethod spriteAnimationMethods[] = {
+    {"partAniPlayID", sPartAniPlayID},
+    {"partAniPlayIDLoop", sPartAniPlayIDLoop},
+};
+
+MethodHandler actorClassMethod(int32_t kind, const char* name) {
+    if (kind != kindSprite) return nullptr;
+    return engineMethodFind(spriteAnimationMethods, 2, name);
+}
+
+const ScriptProvider actorClassProvider = {"actor state", nullptr, actorClassMethod};
+
+}  // namespace
+
+void actorNativeMethod(ActorObject* actor, CallRecord* r) {
+    const ActorAtoms& k = actorAtoms();
+    Atom name = r->calledName;
+    if (name == k.actionInit) {
+        actionInit(actor, r);
+    } else if (name == k.actionDone) {
+        actorActionDone(actor, callArgAtom(0, r));
+    } else if (name == k.actionTransition) {
+        actionTransition(actor, r);
+    } else if (name == k.actBranch || name == k.actBranchEnd) {
+        actorActBranch(actor, callArgAtom(0, r), name == k.actBranchEnd);
+    } else if (name == k.actPlay || name == k.actPlayLoop) {
+        int32_t part = callArgIndex(0, r);
+        actorActPlay(actor, part, callArgAtom(1, r), name == k.actPlayLoop);
+    } else if (name == k.actionPath) {
+        actionPath(actor, r);
+    } else if (name == k.stateChange || name == k.stateSet) {
+        Atom node = callArgAtom(0, r);  // the arguments are read in order
+        Atom state = callArgAtom(1, r);
+        (name == k.stateChange ? actorStateChange : actorStateSet)(actor, node, state);
+    } else if (name == k.stateGet || name == k.stateGetNext) {
+        callResultAtom(r, actorStateGet(actor, callArgAtom(0, r), name == k.stateGetNext));
+    }
+}
+
+void actorClassInstall() { scriptProviderAdd(&actorClassProvider); }
