@@ -25,7 +25,8 @@ struct AudioDevice {
     int32_t frequency;
     AudioVoice* voices;  // every voice that has frames, for the mixer
     AudioMusic* musics;
-    const AudioMusic* playingMusic;  // the one SDL_mixer was last told to play
+    AudioMusic* playingMusic;  // the one SDL_mixer was last told to play
+    AudioMusic* resumeMusic;   // playing when the device closed: plays again at the reopen
 };
 
 AudioDevice audioDevice;
@@ -148,11 +149,17 @@ bool audioDeviceOpen(int32_t frequency) {
     audioDevice.frequency = gotFrequency;
     Mix_SetPostMix(audioMixVoices, nullptr);
     for (AudioMusic* m = audioDevice.musics; m; m = m->next) m->music = musicDecode(m);
+    AudioMusic* resume = audioDevice.resumeMusic;
+    audioDevice.resumeMusic = nullptr;
+    audioMusicPlay(resume);
     return true;
 }
 
 void audioDeviceClose() {
     if (!audioDevice.open) return;
+    // A close and reopen leaves the music as it was: one that plays then
+    // starts again (from its beginning: the decoders are made afresh).
+    if (audioDevice.playingMusic && Mix_PlayingMusic()) audioDevice.resumeMusic = audioDevice.playingMusic;
     Mix_HaltMusic();
     {
         AudioLock lock;
@@ -172,6 +179,7 @@ bool audioDeviceIsOpen() { return audioDevice.open; }
 
 void audioShutdown() {
     audioDeviceClose();
+    audioDevice.resumeMusic = nullptr;
     if (!audioDevice.sdlAudioUp) return;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audioDevice.sdlAudioUp = false;
@@ -297,6 +305,7 @@ AudioMusic* audioMusicLoad(const void* bytes, int64_t size, AudioMusicKind kind)
 
 void audioMusicFree(AudioMusic* m) {
     if (!m) return;
+    if (audioDevice.resumeMusic == m) audioDevice.resumeMusic = nullptr;
     if (audioDevice.playingMusic == m) {
         Mix_HaltMusic();
         audioDevice.playingMusic = nullptr;
@@ -320,6 +329,7 @@ void audioMusicPlay(AudioMusic* m) {
 }
 
 void audioMusicStop(AudioMusic* m) {
+    if (m && audioDevice.resumeMusic == m) audioDevice.resumeMusic = nullptr;
     if (!m || audioDevice.playingMusic != m) return;
     Mix_HaltMusic();
     audioDevice.playingMusic = nullptr;

@@ -51,7 +51,8 @@ struct AudioMusic;
 enum AudioMusicKind : int32_t { audioMusicModule = 1, audioMusicOgg = 2 };
 
 // Opens the output device (16-bit stereo at the rate asked). Music that was
-// loaded before a close is made again, stopped. False when SDL or the device
+// loaded before a close is made again, and the piece that was playing at the
+// close plays again from its start. False when SDL or the device
 // refuses, or gives a format the mixer does not handle.
 bool audioDeviceOpen(int32_t frequency);
 // Stops every voice and the music and closes the device.
