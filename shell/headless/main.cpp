@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "render/fonts/fonts_freetype.h"
 #include "render/render_state.h"
 #include "shell/frame_clock.h"
 #include "shell/game_loop.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: tolmi-headless [--frames N] GAME [-tmi]\n");
         return 2;
     }
+    fontDriver = &fontsFreetype;
     frameClockStart();
     shellInstall();
     if (!startupConfigure(argv[0], args.game, args.option) || !startupGameFound())
