@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int32_t audioChunkFrames = 1024;
-constexpr const char* mixerLibrary = "libSDL_mixer-1.2.so.0";
 
 // SDL_mixer's entry points. The library (and the music and Ogg decoders it
 // brings) is opened with dlopen when a game first needs it, for music or an
@@ -33,6 +32,7 @@ struct Mixer {
 };
 
 struct SdlAudio {
+    const char* mixerFile = "libSDL_mixer-1.2.so.0";
     bool subsystemUp;  // SDL's audio subsystem is initialised
     bool mixerTried;
     bool mixerUp;      // SDL_mixer loaded and its decoders started
@@ -50,11 +50,11 @@ SdlAudio sdlAudio;
 bool mixerLoad() {
     if (sdlAudio.mixerTried) return sdlAudio.mixerUp;
     sdlAudio.mixerTried = true;
-    void* library = dlopen(mixerLibrary, RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(sdlAudio.mixerFile, RTLD_NOW | RTLD_LOCAL);
     bool ok = library != nullptr;
     MIXER_FUNCTIONS(MIXER_RESOLVE)
     if (!ok) {
-        std::string line = std::string("Sound: the library ") + mixerLibrary + " cannot be loaded\n";
+        std::string line = std::string("Sound: the library ") + sdlAudio.mixerFile + " cannot be loaded\n";
         logSinkWriteText(&defaultLog, line.c_str());
         return false;
     }
@@ -241,6 +241,12 @@ void sdlMusicHalt() {
 bool sdlMusicPlaying() { return sdlAudio.mixerOpen && mixer.Mix_PlayingMusic() != 0; }
 
 }  // namespace
+
+void audioSdlMixerFile(const char* file) {
+    if (sdlAudio.open) return;
+    sdlAudio.mixerFile = file;
+    sdlAudio.mixerTried = sdlAudio.mixerUp = false;
+}
 
 const AudioDriver audioSdl = {"sdl",        sdlOpen,      sdlClose,       sdlQuit,      sdlLock,
                               sdlUnlock,    sdlDecode,    sdlMusicLoad,   sdlMusicFree, sdlMusicPlay,

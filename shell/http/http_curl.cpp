@@ -6,10 +6,10 @@
 
 namespace {
 
-constexpr const char* curlLibrary = "libcurl.so.4";
 
 // The library's entry points, resolved once.
 struct CurlLibrary {
+    const char* file = "libcurl.so.4";
     bool tried;
     bool up;
     CURLcode (*globalInit)(long flags);
@@ -33,7 +33,7 @@ bool resolve(void* library, const char* name, F* out) {
 bool curlLoad() {
     if (curl.tried) return curl.up;
     curl.tried = true;
-    void* library = dlopen(curlLibrary, RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(curl.file, RTLD_NOW | RTLD_LOCAL);
     if (!library) return false;
     bool resolved = resolve(library, "curl_global_init", &curl.globalInit) &&
                     resolve(library, "curl_easy_init", &curl.easyInit) &&
@@ -66,7 +66,7 @@ size_t answerWrite(char* bytes, size_t size, size_t count, void* user) {
 
 bool curlPost(const HttpRequest& request, std::string* answer, std::string* failure) {
     if (!curlLoad()) {
-        *failure = std::string("the HTTP library ") + curlLibrary + " cannot be loaded";
+        *failure = std::string("the HTTP library ") + curl.file + " cannot be loaded";
         return false;
     }
     CURL* handle = curl.easyInit();
@@ -106,3 +106,8 @@ bool curlPost(const HttpRequest& request, std::string* answer, std::string* fail
 }  // namespace
 
 const HttpDriver httpCurl = {"curl", curlPost};
+
+void httpCurlLibraryFile(const char* file) {
+    curl = CurlLibrary{};
+    curl.file = file;
+}

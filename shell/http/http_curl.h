@@ -4,3 +4,7 @@
 #include "shell/http/http_driver.h"
 
 extern const HttpDriver httpCurl;
+
+// The library file the next post opens ("libcurl.so.4" unless a test names
+// another); whatever the last one did is forgotten.
+void httpCurlLibraryFile(const char* file);

@@ -1,9 +1,11 @@
 // Sample and music files whose headers the decoders cannot take safely are
 // refused before decoding, with one line in the default log; sound files
-// that pass still play.
+// that pass still play, WAVE samples even without the music and Ogg
+// decoders' library.
 #include <gtest/gtest.h>
 
 #include "core/log_sink.h"
+#include "shell/audio/audio_sdl.h"
 #include "tests/shell/sound_test_support.h"
 
 namespace {
@@ -152,6 +154,32 @@ TEST(SoundFile, DamagedOggMusicIsRefused) {
     EXPECT_NE(log.find("/Music/bad.ogg refused: a rate outside 1000 to 192000 Hz\n"), std::string::npos) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
     EXPECT_EQ(call("musicLoad", {argAtom("good")}).integer(), 1);
+}
+
+// The music and Ogg decoders' library cannot be loaded: one line in the
+// default log, no music and silent Ogg samples, while WAVE samples, which
+// SDL decodes itself, play on.
+TEST(SoundFile, WithoutTheMixerLibraryWaveSamplesPlayOn) {
+    LoggedFolder game;
+    game.put("Music/tune.it", std::vector<uint8_t>(itModule(100)));
+    game.put("Sound/song.ogg", oggWith(1, 44100));
+    game.put("Sound/tone.wav", wavFile(sine(4410, 100, 8000)));
+    audioSdlMixerFile("libtolmi-missing.so.1");
+    ASSERT_TRUE(soundStartup());
+    EXPECT_EQ(call("musicLoad", {argAtom("tune")}).integer(), 0);
+    SoundSample* ogg = soundSampleOf(call("soundGetSample", {argAtom("song")}).instance());
+    ASSERT_NE(ogg, nullptr);
+    EXPECT_EQ(ogg->buffer.pcm, nullptr);
+    EXPECT_EQ(game.logged(), "Sound: the library libtolmi-missing.so.1 cannot be loaded\n");
+    uint32_t tone = call("soundGetSample", {argAtom("tone")}).instance();
+    int64_t start = game.recorded();
+    call("soundPlay", {argInstance(tone)});
+    ASSERT_TRUE(game.waitRecorded(start + 4410 * 4 + 65536));
+    soundShutdown();
+    Measure m = measure(game.frames());
+    EXPECT_NEAR(double(m.frames), 4410, 2);
+    EXPECT_NEAR(m.frequency, 441, 10);
+    audioSdlMixerFile("libSDL_mixer-1.2.so.0");
 }
 
 }  // namespace
