@@ -160,6 +160,13 @@ void sdlQuit() {
 void sdlLock() { SDL_LockAudio(); }
 void sdlUnlock() { SDL_UnlockAudio(); }
 
+// The converted frames in a block of the audio layer's, 4 bytes to spare.
+int16_t* framesCopy(const void* from, int64_t frameCount) {
+    auto* frames = static_cast<int16_t*>(memHeapAllocZero(size_t(frameCount) * 4 + 4));
+    memcpy(frames, from, size_t(frameCount) * 4);
+    return frames;
+}
+
 // A WAVE file through SDL's loader and converter, as SDL_mixer would.
 int16_t* wavDecode(const void* bytes, int64_t size, int64_t* frameCount) {
     SDL_RWops* rw = SDL_RWFromConstMem(bytes, int(size));
@@ -173,13 +180,14 @@ int16_t* wavDecode(const void* bytes, int64_t size, int64_t* frameCount) {
     if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2, sdlAudio.frequency) >= 0) {
         int sampleBytes = (spec.format & 0xFF) / 8 * spec.channels;
         cvt.len = sampleBytes > 0 ? int(length) & ~(sampleBytes - 1) : 0;
-        cvt.buf = static_cast<Uint8*>(SDL_malloc(size_t(cvt.len) * size_t(cvt.len_mult) + 4));
+        // The converter counts the grown buffer in an int.
+        bool fits = int64_t(cvt.len) * cvt.len_mult <= INT_MAX;
+        cvt.buf = fits ? static_cast<Uint8*>(SDL_malloc(size_t(cvt.len) * size_t(cvt.len_mult) + 4)) : nullptr;
         if (cvt.buf) {
             memcpy(cvt.buf, data, size_t(cvt.len));
             if (SDL_ConvertAudio(&cvt) == 0) {
                 *frameCount = int64_t(cvt.len_cvt / 4);
-                frames = static_cast<int16_t*>(memHeapAllocZero(size_t(*frameCount) * 4 + 4));
-                memcpy(frames, cvt.buf, size_t(*frameCount) * 4);
+                frames = framesCopy(cvt.buf, *frameCount);
             }
             SDL_free(cvt.buf);
         }
@@ -196,8 +204,7 @@ int16_t* mixerDecode(const void* bytes, int64_t size, int64_t* frameCount) {
     Mix_Chunk* chunk = mixer.Mix_LoadWAV_RW(rw, 1);
     if (!chunk) return nullptr;
     *frameCount = int64_t(chunk->alen / 4);
-    auto* frames = static_cast<int16_t*>(memHeapAllocZero(size_t(*frameCount) * 4 + 4));
-    memcpy(frames, chunk->abuf, size_t(*frameCount) * 4);
+    int16_t* frames = framesCopy(chunk->abuf, *frameCount);
     mixer.Mix_FreeChunk(chunk);
     return frames;
 }
