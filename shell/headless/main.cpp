@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: tolmi-headless [--frames N] GAME [-tmi]\n");
         return 2;
     }
+    // Text in window-system fonts still draws; their libraries load with the
+    // first font. Everything else of the platform stays on its dummy.
     fontDriver = &fontsFreetype;
     frameClockStart();
     shellInstall();
