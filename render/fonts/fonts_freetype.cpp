@@ -30,6 +30,7 @@ struct SystemFontState {
 };
 
 static SystemFontState systemFonts;
+static const char* freetypeFile = "libfreetype.so.6";
 
 // The two libraries, opened with dlopen on the first font: a program whose
 // game never asks for a window-system font never loads them.
@@ -66,7 +67,7 @@ static bool fontLibraryOpen(const char* file, void** handle) {
 
 static bool fontLibrariesLoad() {
     void* library = nullptr;
-    bool ok = fontLibraryOpen("libfreetype.so.6", &library);
+    bool ok = fontLibraryOpen(freetypeFile, &library);
     FREETYPE_FUNCTIONS(FONT_FUNCTION_RESOLVE)
     ok = ok && fontLibraryOpen("libfontconfig.so.1", &library);
     FONTCONFIG_FUNCTIONS(FONT_FUNCTION_RESOLVE)
@@ -253,6 +254,13 @@ static void freetypeDrawChar(SystemFont* font, uint8_t code, uint32_t* pixels, p
             if (level > (line[tx] & 0xFF)) line[tx] = level | level << 8 | level << 16;
         }
     }
+}
+
+bool fontsFreetypeLibraryFile(const char* file) {
+    if (systemFonts.library || systemFonts.config) return false;
+    freetypeFile = file;
+    systemFonts.tried = false;
+    return true;
 }
 
 const FontDriver fontsFreetype = {"freetype",      freetypeOpen,     freetypeClose,
