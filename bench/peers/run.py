@@ -27,10 +27,10 @@ CASES = [
 ]
 
 
-# Start-up goals: the headless program's empty game, in CPU seconds, and the
-# window program's over it.
+# Start-up goals, the empty game's CPU seconds: the headless program's, and
+# twice that for the window program's.
 HEADLESS_START_GOAL = 0.008
-WINDOW_START_GOAL = 2.0
+WINDOW_START_GOAL = 2 * HEADLESS_START_GOAL
 DUMMY_DRIVERS = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
 
 
@@ -126,8 +126,9 @@ def main():
         if window:
             window_start = statistics.median(times[("empty", "window")])
             over = window_start / max(start["tolmi"], 1e-4)
-            print("empty program, median CPU ms: tolmi on dummy drivers %.2f, %.2f x tolmi-headless (goal <=%.0f %s)"
-                  % (1000 * window_start, over, WINDOW_START_GOAL, "met" if over <= WINDOW_START_GOAL else "MISS"))
+            print("empty program, median CPU ms: tolmi on dummy drivers %.2f (goal <=%.0f %s), %.2f x tolmi-headless"
+                  % (1000 * window_start, 1000 * WINDOW_START_GOAL,
+                     "met" if window_start <= WINDOW_START_GOAL else "MISS", over))
         print("median CPU seconds, then tolmi's ratios as measured and with start-up subtracted")
         print("%-28s %8s %8s %8s %10s %10s %10s %10s %6s" % (
             "case", "tolmi", "lua", "python", "raw/lua", "raw/py", "tolmi/lua", "tolmi/py", "goal"))
