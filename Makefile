@@ -41,8 +41,8 @@ bench: bootstrap
 # script, run alternately from a Release build; prints the median ratios.
 bench-peers: bootstrap
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DTOLMI_BENCH=ON -DTOLMI_TESTS=OFF
-	cmake --build $(BUILD)-bench -j $(JOBS) --target tolmi-headless
-	python3 bench/peers/run.py $(BUILD)-bench/bin/tolmi-headless $(PEER_RUNS)
+	cmake --build $(BUILD)-bench -j $(JOBS) --target tolmi-headless tolmi
+	python3 bench/peers/run.py --window $(BUILD)-bench/bin/tolmi $(BUILD)-bench/bin/tolmi-headless $(PEER_RUNS)
 
 # Builds only the window program and opens the demo game in a window, on a
 # copy in the build folder. Without a display, or when the window cannot

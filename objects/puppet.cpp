@@ -24,9 +24,11 @@ static PuppetTables makeTables() {
     return t;
 }
 
-static const PuppetTables puppetTableData = makeTables();
-
-const PuppetTables& puppetTables() { return puppetTableData; }
+// Built on first use: a game without puppets never computes the sines.
+const PuppetTables& puppetTables() {
+    static const PuppetTables tables = makeTables();
+    return tables;
+}
 
 int32_t puppetDegreesToUnits(float degrees) {
     const float c = 1.0f / 360.0f;

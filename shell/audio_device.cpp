@@ -1,8 +1,5 @@
 #include "shell/audio_device.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
-
 #include <climits>
 #include <cstring>
 
@@ -12,7 +9,7 @@ struct AudioMusic {
     uint8_t* bytes;  // the file, kept so that a reopened device can decode it again
     int64_t size;
     AudioMusicKind kind;
-    Mix_Music* music;  // null while the device is closed or the decoder refused
+    void* music;  // the driver's; null while the device is closed or the decoder refused
     AudioParams params;
     AudioMusic* next;
 };
@@ -20,21 +17,19 @@ struct AudioMusic {
 namespace {
 
 struct AudioDevice {
-    bool sdlAudioUp;  // SDL's audio subsystem is initialised
     bool open;
     int32_t frequency;
     AudioVoice* voices;  // every voice that has frames, for the mixer
     AudioMusic* musics;
-    const AudioMusic* playingMusic;  // the one SDL_mixer was last told to play
+    AudioMusic* playingMusic;  // the one the driver was last told to play
+    AudioMusic* resumeMusic;   // playing when the device closed: plays again at the reopen
 };
 
 AudioDevice audioDevice;
 
-constexpr int32_t audioChunkFrames = 1024;
-
 struct AudioLock {
-    AudioLock() { SDL_LockAudio(); }
-    ~AudioLock() { SDL_UnlockAudio(); }
+    AudioLock() { audioDriver->lock(); }
+    ~AudioLock() { audioDriver->unlock(); }
 };
 
 int16_t sampleClamp(int32_t s) {
@@ -83,9 +78,6 @@ void voiceMix(AudioVoice* v, int16_t* out, int32_t frames) {
     v->position = pos;
 }
 
-// SDL_mixer's post-mix hook: the music is in the stream already.
-void audioMixVoices(void*, Uint8* stream, int length) { audioMixInto(reinterpret_cast<int16_t*>(stream), length / 4); }
-
 void voiceLink(AudioVoice* v) {
     if (v->linked) return;
     v->prev = nullptr;
@@ -104,16 +96,7 @@ void voiceUnlink(AudioVoice* v) {
     v->linked = 0;
 }
 
-Mix_Music* musicDecode(const AudioMusic* m) {
-    SDL_RWops* rw = SDL_RWFromConstMem(m->bytes, int(m->size));
-    if (!rw) return nullptr;
-    return Mix_LoadMUSType_RW(rw, m->kind == audioMusicOgg ? MUS_OGG : MUS_MOD, 1);
-}
-
-int musicVolume(uint16_t volume) {
-    int v = int(volume) * MIX_MAX_VOLUME / 0x8000;
-    return v > MIX_MAX_VOLUME ? MIX_MAX_VOLUME : v;
-}
+void* musicDecode(const AudioMusic* m) { return audioDriver->musicLoad(m->bytes, m->size, m->kind); }
 
 }  // namespace
 
@@ -125,46 +108,33 @@ void audioMixInto(int16_t* frames, int32_t frameCount) {
 
 bool audioDeviceOpen(int32_t frequency) {
     if (audioDevice.open) return true;
-    if (!audioDevice.sdlAudioUp) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return false;
-        audioDevice.sdlAudioUp = true;
-    }
-    // Once a process: SDL_mixer 1.2 frees twice when Mix_Quit follows a
-    // second Mix_Init, and its decoders need no unloading.
-    static bool decodersUp = false;
-    if (!decodersUp) {
-        Mix_Init(MIX_INIT_OGG | MIX_INIT_MOD);
-        decodersUp = true;
-    }
-    if (Mix_OpenAudio(frequency, AUDIO_S16SYS, 2, audioChunkFrames) < 0) return false;
-    int gotFrequency = 0, gotChannels = 0;
-    Uint16 gotFormat = 0;
-    // The voices mix 16-bit stereo frames only.
-    if (!Mix_QuerySpec(&gotFrequency, &gotFormat, &gotChannels) || gotFormat != AUDIO_S16SYS || gotChannels != 2) {
-        Mix_CloseAudio();
-        return false;
-    }
+    int32_t gotFrequency = audioDriver->open(frequency, audioMixInto);
+    if (gotFrequency <= 0) return false;
     audioDevice.open = true;
     audioDevice.frequency = gotFrequency;
-    Mix_SetPostMix(audioMixVoices, nullptr);
     for (AudioMusic* m = audioDevice.musics; m; m = m->next) m->music = musicDecode(m);
+    AudioMusic* resume = audioDevice.resumeMusic;
+    audioDevice.resumeMusic = nullptr;
+    audioMusicPlay(resume);
     return true;
 }
 
 void audioDeviceClose() {
     if (!audioDevice.open) return;
-    Mix_HaltMusic();
+    // A close and reopen leaves the music as it was: one that plays then
+    // starts again (from its beginning: the decoders are made afresh).
+    if (audioDevice.playingMusic && audioDriver->musicPlaying()) audioDevice.resumeMusic = audioDevice.playingMusic;
+    audioDriver->musicHalt();
     {
         AudioLock lock;
         for (AudioVoice* v = audioDevice.voices; v; v = v->next) v->playing = 0;
     }
     for (AudioMusic* m = audioDevice.musics; m; m = m->next) {
-        if (m->music) Mix_FreeMusic(m->music);
+        if (m->music) audioDriver->musicFree(m->music);
         m->music = nullptr;
     }
     audioDevice.playingMusic = nullptr;
-    Mix_SetPostMix(nullptr, nullptr);
-    Mix_CloseAudio();
+    audioDriver->close();
     audioDevice.open = false;
 }
 
@@ -172,23 +142,19 @@ bool audioDeviceIsOpen() { return audioDevice.open; }
 
 void audioShutdown() {
     audioDeviceClose();
-    if (!audioDevice.sdlAudioUp) return;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audioDevice.sdlAudioUp = false;
+    audioDevice.resumeMusic = nullptr;
+    audioDriver->quit();
 }
 
 AudioPcm* audioPcmDecode(const void* bytes, int64_t size) {
     if (!audioDevice.open || !bytes || size <= 0 || size > INT_MAX) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes, int(size));
-    if (!rw) return nullptr;
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
-    if (!chunk) return nullptr;
+    int64_t frameCount = 0;
+    int16_t* frames = audioDriver->decode(bytes, size, &frameCount);
+    if (!frames) return nullptr;
     auto* pcm = static_cast<AudioPcm*>(memHeapAllocZero(sizeof(AudioPcm)));
-    pcm->frameCount = int64_t(chunk->alen / 4);
-    pcm->frames = static_cast<int16_t*>(memHeapAllocZero(size_t(pcm->frameCount) * 4 + 4));
-    memcpy(pcm->frames, chunk->abuf, size_t(pcm->frameCount) * 4);
+    pcm->frameCount = frameCount;
+    pcm->frames = frames;
     pcm->holders = 1;
-    Mix_FreeChunk(chunk);
     return pcm;
 }
 
@@ -297,11 +263,12 @@ AudioMusic* audioMusicLoad(const void* bytes, int64_t size, AudioMusicKind kind)
 
 void audioMusicFree(AudioMusic* m) {
     if (!m) return;
+    if (audioDevice.resumeMusic == m) audioDevice.resumeMusic = nullptr;
     if (audioDevice.playingMusic == m) {
-        Mix_HaltMusic();
+        audioDriver->musicHalt();
         audioDevice.playingMusic = nullptr;
     }
-    if (m->music) Mix_FreeMusic(m->music);
+    if (m->music) audioDriver->musicFree(m->music);
     for (AudioMusic** link = &audioDevice.musics; *link; link = &(*link)->next) {
         if (*link == m) {
             *link = m->next;
@@ -314,26 +281,25 @@ void audioMusicFree(AudioMusic* m) {
 
 void audioMusicPlay(AudioMusic* m) {
     if (!m || !m->music || !audioDevice.open) return;
-    Mix_VolumeMusic(musicVolume(m->params.volume));
-    // SDL_mixer plays once for 1 and endlessly for -1.
-    if (Mix_PlayMusic(m->music, m->params.looped ? -1 : 1) == 0) audioDevice.playingMusic = m;
+    if (audioDriver->musicPlay(m->music, m->params.looped != 0, m->params.volume)) audioDevice.playingMusic = m;
 }
 
 void audioMusicStop(AudioMusic* m) {
+    if (m && audioDevice.resumeMusic == m) audioDevice.resumeMusic = nullptr;
     if (!m || audioDevice.playingMusic != m) return;
-    Mix_HaltMusic();
+    audioDriver->musicHalt();
     audioDevice.playingMusic = nullptr;
 }
 
 bool audioMusicIsPlaying(const AudioMusic* m) {
-    return m && audioDevice.open && audioDevice.playingMusic == m && Mix_PlayingMusic() != 0;
+    return m && audioDevice.open && audioDevice.playingMusic == m && audioDriver->musicPlaying();
 }
 
 void audioMusicSetParams(AudioMusic* m, uint32_t flags, const AudioParams& params) {
     if (!m) return;
     if (flags & audioParamVolume) {
         m->params.volume = params.volume;
-        if (audioDevice.playingMusic == m) Mix_VolumeMusic(musicVolume(params.volume));
+        if (audioDevice.playingMusic == m) audioDriver->musicVolume(params.volume);
     }
     if (flags & audioParamLooped) m->params.looped = params.looped;
 }

@@ -1,12 +1,14 @@
 #pragma once
-// The audio layer: one output device over SDL audio and SDL_mixer, sample
-// frames decoded into the device's format, voices that play them with a
-// volume, pan and rate of their own, and streamed music. SDL_mixer decodes
-// and plays the music; the voices are mixed here, on the audio thread, after
-// SDL_mixer's own mix. Whatever a voice shares with the main thread changes
-// only under SDL's audio lock. While the device is closed every operation
-// does nothing and every query answers "not playing".
+// The audio layer: one output device of the audio driver, sample frames
+// decoded into the device's format, voices that play them with a volume, pan
+// and rate of their own, and streamed music. The driver decodes and plays
+// the music; the voices are mixed here, on the audio thread, after the
+// driver's own mix. Whatever a voice shares with the main thread changes
+// only under the driver's audio lock. While the device is closed every
+// operation does nothing and every query answers "not playing".
 #include <cstdint>
+
+#include "shell/audio/audio_driver.h"
 
 // Which fields of AudioParams a set or a get touches.
 enum AudioParamFlag : uint32_t {
@@ -48,20 +50,19 @@ struct AudioVoice {
 
 struct AudioMusic;
 
-enum AudioMusicKind : int32_t { audioMusicModule = 1, audioMusicOgg = 2 };
-
-// Opens the output device (16-bit stereo at the rate asked). Music that was
-// loaded before a close is made again, stopped. False when SDL or the device
-// refuses, or gives a format the mixer does not handle.
+// Opens the driver's output device (16-bit stereo at the rate asked). Music that was
+// loaded before a close is made again, and the piece that was playing at the
+// close plays again from its start. False when the driver
+// refuses.
 bool audioDeviceOpen(int32_t frequency);
 // Stops every voice and the music and closes the device.
 void audioDeviceClose();
 bool audioDeviceIsOpen();
-// The device closed and SDL's audio shut down.
+// The device closed and the driver's audio shut down.
 void audioShutdown();
 
 // Decodes a "wav" or "ogg" file's bytes into the device's format; null
-// without a device or for data SDL_mixer cannot read. The caller holds it.
+// without a device or for data the driver cannot read. The caller holds it.
 AudioPcm* audioPcmDecode(const void* bytes, int64_t size);
 void audioPcmRetain(AudioPcm* pcm);
 void audioPcmRelease(AudioPcm* pcm);

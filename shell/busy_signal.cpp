@@ -1,7 +1,5 @@
 #include "shell/busy_signal.h"
 
-#include <SDL.h>
-
 #include <cstring>
 
 #include "data/hooks.h"
@@ -14,6 +12,7 @@
 #include "shell/display.h"
 #include "shell/frame_clock.h"
 #include "shell/startup.h"
+#include "shell/video/video_driver.h"
 
 BusySignal busySignalState = {0, 0, 0, 0, 1, 0, 0};
 
@@ -107,7 +106,7 @@ void busySignalRun(int32_t) {
     drawConsoles();
     presentDoublePixels();
     surfaceUnlock();
-    SDL_Flip(display.videoSurface);
+    videoDriver->flip(display.videoSurface);
     surfaceLock();
     barsDraw(busySignal.busyColors[1], b.blendB);
     surfaceUnlock();

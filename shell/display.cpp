@@ -1,7 +1,5 @@
 #include "shell/display.h"
 
-#include <SDL.h>
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "render/render_state.h"
 #include "script/call_record.h"
 #include "shell/startup.h"
+#include "shell/video/video_driver.h"
 
 DisplayHooks displayHooks = {gameRender, drawConsoles, nullptr};
 DisplayState display = {nullptr, 1, 0, nullptr, 0, 0};
@@ -75,14 +74,14 @@ bool openDisplay() {
     flags |= display.hardwareScreen ? SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_DOUBLEBUF : SDL_ASYNCBLIT;
     if (!windowFits(scale)) return false;
     display.videoSurface =
-        SDL_SetVideoMode(startupState.screenX * scale, startupState.screenY * scale, 32, flags);
+        videoDriver->setMode(startupState.screenX * scale, startupState.screenY * scale, flags);
     display.windowScale = scale;
     if (!display.videoSurface) {
         backBufferFree();
         display.windowScale = 1;
         return false;
     }
-    SDL_ShowCursor(SDL_DISABLE);
+    videoDriver->showCursor(false);
     return true;
 }
 
@@ -126,11 +125,11 @@ void presentDoublePixels() {
 }
 
 void surfaceLock() {
-    if (display.videoSurface && SDL_MUSTLOCK(display.videoSurface)) SDL_LockSurface(display.videoSurface);
+    if (display.videoSurface) videoDriver->lockSurface(display.videoSurface);
 }
 
 void surfaceUnlock() {
-    if (display.videoSurface && SDL_MUSTLOCK(display.videoSurface)) SDL_UnlockSurface(display.videoSurface);
+    if (display.videoSurface) videoDriver->unlockSurface(display.videoSurface);
 }
 
 void presentFrame() {
@@ -146,11 +145,11 @@ void presentFrame() {
     if (displayHooks.drawConsoles) displayHooks.drawConsoles();
     presentDoublePixels();
     surfaceUnlock();
-    if (display.videoSurface) SDL_Flip(display.videoSurface);
+    if (display.videoSurface) videoDriver->flip(display.videoSurface);
     if (displayHooks.busySignalHold) displayHooks.busySignalHold(false);
 }
 
-void displaySetCaption(const char* text) { SDL_WM_SetCaption(text ? text : "", text ? text : ""); }
+void displaySetCaption(const char* text) { videoDriver->setCaption(text ? text : ""); }
 
 BuiltinHandler displayBuiltin(const char* name) {
     return strcmp(name, "sys:title") == 0 ? builtinSysTitle : nullptr;

@@ -1,7 +1,5 @@
 #include "shell/http_post.h"
 
-#include <curl/curl.h>
-
 #include <cstring>
 #include <map>
 
@@ -10,51 +8,42 @@
 #include "script/call_record.h"
 #include "script/conversions.h"
 #include "script/script_object.h"
+#include "shell/http/http_driver.h"
 
 namespace {
 
-constexpr long httpRedirectLimit = 3;
-
-struct HttpAnswer {
-    std::string* body;
-    bool tooLong;
-};
-
-// Stops the transfer (by taking less than offered) once the answer would
-// pass the limit.
-size_t answerWrite(char* bytes, size_t size, size_t count, void* user) {
-    auto* answer = static_cast<HttpAnswer*>(user);
-    size_t n = size * count;
-    if (int64_t(answer->body->size() + n) > httpAnswerLimit) {
-        answer->tooLong = true;
-        return 0;
-    }
-    answer->body->append(bytes, n);
-    return n;
-}
+constexpr int32_t httpRedirectLimit = 3;
 
 void postFailed(const char* reason) {
     std::string line = std::string("HTTP post failed: ") + reason + "\n";
     logSinkWriteText(&defaultLog, line.c_str());
 }
 
-// name=value&... with both sides percent-encoded.
-bool formEncode(CURL* curl, const std::vector<HttpField>& form, std::string* out) {
-    for (const HttpField& f : form) {
-        char* name = curl_easy_escape(curl, f.name.data(), int(f.name.size()));
-        char* value = curl_easy_escape(curl, f.value.data(), int(f.value.size()));
-        bool ok = name && value;
-        if (ok) {
-            if (!out->empty()) out->push_back('&');
-            *out += name;
-            out->push_back('=');
-            *out += value;
+// Every byte but letters, digits and "-._~" as %XX.
+void percentEncode(const std::string& text, std::string* out) {
+    static const char hex[] = "0123456789ABCDEF";
+    for (unsigned char c : text) {
+        bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (alnum || c == '-' || c == '.' || c == '_' || c == '~') {
+            out->push_back(char(c));
+        } else {
+            out->push_back('%');
+            out->push_back(hex[c >> 4]);
+            out->push_back(hex[c & 15]);
         }
-        curl_free(name);
-        curl_free(value);
-        if (!ok) return false;
     }
-    return true;
+}
+
+// name=value&... with both sides percent-encoded.
+std::string formEncode(const std::vector<HttpField>& form) {
+    std::string out;
+    for (const HttpField& f : form) {
+        if (!out.empty()) out.push_back('&');
+        percentEncode(f.name, &out);
+        out.push_back('=');
+        percentEncode(f.value, &out);
+    }
+    return out;
 }
 
 // The member's value as text: a script string's characters, any other
@@ -96,44 +85,14 @@ const ScriptProvider httpProvider = {"http", httpBuiltin, nullptr};
 void httpPostInstall() { scriptProviderAdd(&httpProvider); }
 
 bool httpPost(const char* address, const std::vector<HttpField>& form, int32_t timeoutMs, std::string* answer) {
-    static bool curlUp = false;
-    if (!curlUp) {  // once: libcurl's global set-up is not cheap
-        curlUp = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    }
-    CURL* curl = curlUp ? curl_easy_init() : nullptr;
-    if (!curl) {
-        postFailed("the HTTP library does not start");
-        return false;
-    }
-    std::string body;
-    HttpAnswer received{answer, false};
     answer->clear();
-    bool encoded = formEncode(curl, form, &body);
-    char error[CURL_ERROR_SIZE] = "";
-    long timeout = timeoutMs > 0 ? timeoutMs : httpDefaultTimeout;
-    curl_easy_setopt(curl, CURLOPT_URL, address ? address : "");
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, httpRedirectLimit);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeout);
-    // Time-outs must not raise signals in a program that handles none.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-    curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, answerWrite);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    CURLcode result = encoded ? curl_easy_perform(curl) : CURLE_OUT_OF_MEMORY;
-    curl_easy_cleanup(curl);
-    if (result == CURLE_OK) return true;
+    std::string body = formEncode(form);
+    HttpRequest request{address, &body, timeoutMs > 0 ? timeoutMs : httpDefaultTimeout, httpRedirectLimit,
+                        httpAnswerLimit};
+    std::string failure;
+    if (httpDriver->post(request, answer, &failure)) return true;
     answer->clear();
-    if (received.tooLong) postFailed("the answer is too long");
-    else postFailed(error[0] ? error : curl_easy_strerror(result));
+    postFailed(failure.c_str());
     return false;
 }
 

@@ -1,7 +1,5 @@
 #include "shell/input.h"
 
-#include <SDL.h>
-
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -12,6 +10,7 @@
 #include "script/call_record.h"
 #include "shell/display.h"
 #include "shell/game_loop.h"
+#include "shell/video/video_driver.h"
 
 InputState input;
 
@@ -102,7 +101,7 @@ void deviceInsert(InputDevice* device) {
 
 void keyNamesBuild() {
     for (int32_t code = 0; code < inputKeyCount; code++) {
-        std::string text = SDL_GetKeyName(SDLKey(code));
+        std::string text = videoDriver->keyName(code);
         for (char& c : text) {
             c = char(toupper(static_cast<unsigned char>(c)));
             if (c == ' ' || c == '[' || c == ']') c = '_';
@@ -165,15 +164,13 @@ void builtinInputStream(CallRecord* record) {
 void builtinInputStreamOpen(CallRecord*) {
     if (input.typedCharsOn) return;
     input.typedCharsOn = 1;
-    SDL_EnableUNICODE(1);
-    SDL_EnableKeyRepeat(500, 30);
+    videoDriver->textInput(true);
 }
 
 void builtinInputStreamClose(CallRecord*) {
     if (!input.typedCharsOn) return;
     input.typedCharsOn = 0;
-    SDL_EnableUNICODE(0);
-    SDL_EnableKeyRepeat(0, 0);
+    videoDriver->textInput(false);
 }
 
 }  // namespace
@@ -220,7 +217,7 @@ void pollDevices() {
 
 bool pumpEvents() {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (videoDriver->pollEvent(&event)) {
         if (event.type == SDL_QUIT) return false;
         handleEvent(event);
     }
@@ -274,7 +271,7 @@ bool inputKeyDown(int32_t code) {
     if (code < 0 || code >= inputKeyCount) return false;
     if (input.keyOverride) return input.keyOverride[code] != 0;
     int count = 0;
-    const uint8_t* keys = SDL_GetKeyState(&count);
+    const uint8_t* keys = videoDriver->keyStates(&count);
     return keys && code < count && keys[code] != 0;
 }
 

@@ -1,7 +1,5 @@
 #include "shell/shell_builtins.h"
 
-#include <SDL.h>
-
 #include "objects/hooks.h"
 #include "script/hooks.h"
 #include "shell/command_sets.h"
@@ -9,6 +7,7 @@
 #include "shell/frame_clock.h"
 #include "shell/input.h"
 #include "shell/startup.h"
+#include "shell/video/video_driver.h"
 
 namespace {
 
@@ -56,7 +55,7 @@ uint16_t windowCoordinate(int32_t v) {
 void playerSetMouse(int32_t x, int32_t y) {
     input.mouseX = x;
     input.mouseY = y;
-    if (display.videoSurface) SDL_WarpMouse(windowCoordinate(x), windowCoordinate(y));
+    if (display.videoSurface) videoDriver->warpMouse(windowCoordinate(x), windowCoordinate(y));
 }
 
 float layerFrameSeconds() { return frameClock.frameSeconds; }

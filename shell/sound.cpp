@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "core/log_sink.h"
 #include "core/memory.h"
 #include "core/object_table.h"
 #include "core/shared_string.h"
@@ -12,6 +14,7 @@
 #include "data/settings.h"
 #include "data/vfs.h"
 #include "script/engine_kinds.h"
+#include "shell/sound_file.h"
 
 SoundState soundState;
 
@@ -84,6 +87,20 @@ void soundNodesDrop() {
     }
 }
 
+// True when the file's header passes its check; otherwise one line in the
+// default log and false.
+bool soundFileAccepted(const SharedString& path, const SharedString& bytes, bool sample) {
+    const char* reason = "empty";
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.text);
+    int64_t size = bytes.size > 0 ? bytes.size - 1 : 0;
+    bool ogg = size >= 4 && memcmp(data, "OggS", 4) == 0;
+    if (size > 0 && (sample ? soundSampleFileCheck(data, size, &reason) : !ogg || soundOggFileCheck(data, size, &reason)))
+        return true;
+    std::string line = std::string(sample ? "Sound sample " : "Music ") + stringChars(path) + " refused: " + reason + "\n";
+    logSinkWriteText(&defaultLog, line.c_str());
+    return false;
+}
+
 bool soundDisabled() {
     if (!settingsSelectGroup(atomIntern("SOUND"))) return false;
     return recordIntByName(settingsMain(), atomIntern("Disable"), 0) != 0;
@@ -119,10 +136,11 @@ bool musicLoadStream(Atom name) {
     SharedString path = resourcePath(resourceMusicDir(), name, "it", "ogg", &ogg);
     if (path.size == 0) return false;
     SharedString bytes = readWholeFile(stringChars(path));
+    bool accepted = soundFileAccepted(path, bytes, false);
     arrayRelease(path);
     audioMusicFree(soundState.musicStream);
     AudioMusicKind kind = ogg ? audioMusicOgg : audioMusicModule;
-    soundState.musicStream = bytes.size > 0 ? audioMusicLoad(bytes.text, bytes.size - 1, kind) : nullptr;
+    soundState.musicStream = accepted ? audioMusicLoad(bytes.text, bytes.size - 1, kind) : nullptr;
     arrayRelease(bytes);
     return soundState.musicStream != nullptr;
 }
@@ -137,11 +155,12 @@ SoundSample* findSample(Atom name) {
     SharedString path = resourcePath(resourceSoundDir(), name, "wav", "ogg", &ogg);
     if (path.size == 0) return nullptr;
     SharedString bytes = readWholeFile(stringChars(path));
+    bool accepted = soundFileAccepted(path, bytes, true);
     arrayRelease(path);
     auto* sample = nodeCreate<SoundSample>(kindSoundSample);
     sample->name = name;
-    // A file that does not decode is cached all the same, silent.
-    AudioPcm* pcm = bytes.size > 0 ? audioPcmDecode(bytes.text, bytes.size - 1) : nullptr;
+    // A file that is refused or does not decode is cached all the same, silent.
+    AudioPcm* pcm = accepted ? audioPcmDecode(bytes.text, bytes.size - 1) : nullptr;
     arrayRelease(bytes);
     audioVoiceSetPcm(&sample->buffer, pcm);
     audioPcmRelease(pcm);

@@ -50,7 +50,8 @@ void soundInstall();
 bool soundStartup();
 // At every game start and reboot: drops every sample and channel and
 // reopens the device. A failed reopen turns sound off for the rest of the
-// run. The music stays loaded (stopped).
+// run. The music stream is left as it is: loaded, and playing on when it
+// played.
 void soundReset();
 // After the frame loop: the music, every sample and channel and the device.
 void soundShutdown();

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Runs each peer program as a tolmi game, a Lua 5.4 script and a Python 3
 script, alternately, and prints the median CPU-time ratios, tolmi over each
-peer. Start-up is measured on an empty program per runtime and subtracted.
+peer, both as measured and with start-up subtracted. Start-up is measured on
+an empty program per runtime; with --window the window program (on SDL's
+dummy drivers) runs the empty game too, against the headless one.
 
-usage: run.py TOLMI_HEADLESS [REPEATS]"""
+usage: run.py [--window TOLMI] TOLMI_HEADLESS [REPEATS]"""
 import os
 import shutil
 import statistics
@@ -25,9 +27,16 @@ CASES = [
 ]
 
 
-def cpu_seconds(argv, cwd):
+# Start-up goals, the empty game's CPU seconds: the headless program's, and
+# twice that for the window program's.
+HEADLESS_START_GOAL = 0.008
+WINDOW_START_GOAL = 2 * HEADLESS_START_GOAL
+DUMMY_DRIVERS = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+
+
+def cpu_seconds(argv, cwd, env=None):
     """Runs argv; returns (user + system CPU seconds, stdout)."""
-    proc = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(argv, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     out = proc.stdout.read()
     _, status, usage = os.wait4(proc.pid, 0)
     proc.returncode = os.waitstatus_to_exitcode(status)
@@ -44,18 +53,25 @@ def result_line(text):
 
 
 class Runner:
-    def __init__(self, headless, scratch):
+    def __init__(self, headless, window, scratch):
         self.headless = headless
+        self.window = window
         self.scratch = scratch
 
-    def tolmi(self, case):
+    def game(self, program, case, env=None):
         folder = os.path.join(self.scratch, case)
         log = os.path.join(folder, case + ".txt")
         if os.path.exists(log):
             os.remove(log)
-        seconds, _ = cpu_seconds([self.headless, case + ".tmi"], folder)
+        seconds, _ = cpu_seconds([program, case + ".tmi"], folder, env)
         with open(log) as f:
             return seconds, result_line(f.read())
+
+    def tolmi(self, case):
+        return self.game(self.headless, case)
+
+    def tolmi_window(self, case):
+        return self.game(self.window, case, DUMMY_DRIVERS)
 
     def lua(self, case):
         if case == "empty":
@@ -73,18 +89,25 @@ class Runner:
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    window = None
+    if len(args) >= 2 and args[0] == "--window":
+        window = os.path.abspath(args[1])
+        args = args[2:]
+    if not args:
         sys.exit(__doc__)
-    headless = os.path.abspath(sys.argv[1])
-    repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    headless = os.path.abspath(args[0])
+    repeats = int(args[1]) if len(args) > 1 else 5
     scratch = tempfile.mkdtemp(prefix="tolmi-peers-")
     try:
         for case in ["empty"] + [c[0] for c in CASES]:
             shutil.copytree(os.path.join(HERE, "tolmi", case), os.path.join(scratch, case))
-        runner = Runner(headless, scratch)
+        runner = Runner(headless, window, scratch)
         peers = [("tolmi", runner.tolmi), ("lua", runner.lua), ("python", runner.python)]
         times = {}
         failed = False
+        for _ in range(repeats if window else 0):
+            times.setdefault(("empty", "window"), []).append(runner.tolmi_window("empty")[0])
         for case in ["empty"] + [c[0] for c in CASES]:
             for _ in range(repeats):
                 results = {}
@@ -96,16 +119,28 @@ def main():
                     print("%s: results differ: %s" % (case, results))
                     failed = True
         start = {name: statistics.median(times[("empty", name)]) for name, _ in peers}
-        print("median CPU seconds of %d runs, start-up subtracted (tolmi %.3f, lua %.3f, python %.3f)"
-              % (repeats, start["tolmi"], start["lua"], start["python"]))
-        print("%-28s %8s %8s %8s %10s %10s %6s" % ("case", "tolmi", "lua", "python", "tolmi/lua", "tolmi/py", "goal"))
+        print("empty program, median CPU ms of %d runs: tolmi-headless %.2f (goal <=%.0f %s), lua %.2f, python %.2f"
+              % (repeats, 1000 * start["tolmi"], 1000 * HEADLESS_START_GOAL,
+                 "met" if start["tolmi"] <= HEADLESS_START_GOAL else "MISS", 1000 * start["lua"],
+                 1000 * start["python"]))
+        if window:
+            window_start = statistics.median(times[("empty", "window")])
+            over = window_start / max(start["tolmi"], 1e-4)
+            print("empty program, median CPU ms: tolmi on dummy drivers %.2f (goal <=%.0f %s), %.2f x tolmi-headless"
+                  % (1000 * window_start, 1000 * WINDOW_START_GOAL,
+                     "met" if window_start <= WINDOW_START_GOAL else "MISS", over))
+        print("median CPU seconds, then tolmi's ratios as measured and with start-up subtracted")
+        print("%-28s %8s %8s %8s %10s %10s %10s %10s %6s" % (
+            "case", "tolmi", "lua", "python", "raw/lua", "raw/py", "tolmi/lua", "tolmi/py", "goal"))
         for case, text, goal in CASES:
-            t = {name: max(statistics.median(times[(case, name)]) - start[name], 1e-4) for name, _ in peers}
+            raw = {name: max(statistics.median(times[(case, name)]), 1e-4) for name, _ in peers}
+            t = {name: max(raw[name] - start[name], 1e-4) for name, _ in peers}
             over_lua = t["tolmi"] / t["lua"]
             over_py = t["tolmi"] / t["python"]
             met = (goal is None or over_lua <= goal) and over_py < 1.0
-            print("%-28s %8.3f %8.3f %8.3f %10.2f %10.2f %6s" % (
-                text, t["tolmi"], t["lua"], t["python"], over_lua, over_py,
+            print("%-28s %8.3f %8.3f %8.3f %10.2f %10.2f %10.2f %10.2f %6s" % (
+                text, raw["tolmi"], raw["lua"], raw["python"], raw["tolmi"] / raw["lua"],
+                raw["tolmi"] / raw["python"], over_lua, over_py,
                 ("<=%.1f " % goal if goal else "") + ("met" if met else "MISS")))
         if failed:
             sys.exit(1)

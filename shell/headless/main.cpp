@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "render/fonts/fonts_freetype.h"
 #include "render/render_state.h"
 #include "shell/frame_clock.h"
 #include "shell/game_loop.h"
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
     }
     static const FrameClockTimer stepped = {steppedTicks, steppedDelay};
     if (args.frameMs >= 0) frameClockSetTimer(&stepped);
+    // Text in window-system fonts still draws; their libraries load with the
+    // first font. Everything else of the platform stays on its dummy.
+    fontDriver = &fontsFreetype;
     frameClockStart();
     shellInstall();
     if (!startupConfigure(argv[0], args.game, args.option)) return startupFailed("game not found", args.game);

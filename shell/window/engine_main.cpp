@@ -13,6 +13,7 @@
 #include "render/render_state.h"
 #include "shell/command_sets.h"
 #include "shell/display.h"
+#include "shell/drivers/platform_drivers.h"
 #include "shell/frame_clock.h"
 #include "shell/game_loop.h"
 #include "shell/input.h"
@@ -58,6 +59,7 @@ void reportGameProblem(const char* gameArg) {
 
 // Each step that can fail is tested at once; a failure skips every later one.
 bool engineStartup(int argc, char** argv) {
+    platformDriversUse();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0) return failed("SDL_Init", SDL_GetError());
     atexit(SDL_Quit);
     shellInstall();

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
+
+#include "core/log_sink.h"
+#include "render/fonts/fonts_freetype.h"
 
 namespace {
 
@@ -106,6 +112,26 @@ TEST(SystemFont, RefusedRequests) {
     systemFontClose(font);
     systemFontClose(nullptr);
     EXPECT_EQ(systemFontCharWidth(nullptr, 'A'), 0);
+}
+
+// The font libraries load with the first font: one that cannot be loaded
+// gives no face and one line in the default log; named again, the next font
+// loads it.
+TEST(SystemFont, AMissingFontLibraryGivesNoFaceAndOneLogLine) {
+    if (!fontsFreetypeLibraryFile("libtolmi-missing.so.1")) GTEST_SKIP() << "fonts loaded earlier in this process";
+    std::string log = testing::TempDir() + "font_library_log.txt";
+    logSinkSetFile(&defaultLog, log.c_str());
+    EXPECT_EQ(openDejaVu(16), nullptr);
+    EXPECT_EQ(openDejaVu(16), nullptr);
+    defaultLog.fileOn = 0;
+    std::ifstream in(log);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "System fonts: the library libtolmi-missing.so.1 cannot be loaded\n");
+    std::remove(log.c_str());
+    ASSERT_TRUE(fontsFreetypeLibraryFile("libfreetype.so.6"));
+    SystemFont* font = openDejaVu(16);
+    EXPECT_NE(font, nullptr);
+    systemFontClose(font);
 }
 
 }  // namespace

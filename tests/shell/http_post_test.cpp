@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -20,6 +22,8 @@
 #include "script/temporaries.h"
 #include "script/value.h"
 #include "script/variable_set.h"
+#include "core/log_sink.h"
+#include "shell/http/http_curl.h"
 #include "shell/http_post.h"
 #include "shell/install.h"
 
@@ -226,6 +230,41 @@ TEST_F(HttpPost, NoObjectPostsNothing) {
     server.stop = true;
     server.thread.join();
     EXPECT_TRUE(server.seen().empty());
+}
+
+// Without its HTTP library a post fails as a refused one does, with one line
+// in the default log and no request made: the program that posts nothing
+// (the dummy driver) and a library file that cannot be loaded.
+TEST_F(HttpPost, WithoutTheLibraryThePostFailsWithOneLogLine) {
+    std::string log = testing::TempDir() + "http_post_log.txt";
+    logSinkSetFile(&defaultLog, log.c_str());
+    const HttpDriver* used = httpDriver;
+    struct Case {
+        const HttpDriver* driver;
+        const char* line;
+    } cases[] = {
+        {&httpDummy, "HTTP post failed: this program sends no posts\n"},
+        {&httpCurl, "HTTP post failed: the HTTP library libtolmi-missing.so.1 cannot be loaded\n"},
+    };
+    httpCurlLibraryFile("libtolmi-missing.so.1");
+    std::string expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        TestServer server([](const std::string&) { return httpAnswer("200 OK", "ok"); });
+        memberInteger("code", 65);
+        httpDriver = c.driver;
+        EXPECT_TRUE(post(server.url("/form"), object->handle).empty());
+        server.stop = true;
+        server.thread.join();
+        EXPECT_TRUE(server.seen().empty());
+        expected += c.line;
+        std::ifstream in(log);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), expected);
+    }
+    httpDriver = used;
+    httpCurlLibraryFile("libcurl.so.4");
+    defaultLog.fileOn = 0;
+    std::remove(log.c_str());
 }
 
 }  // namespace

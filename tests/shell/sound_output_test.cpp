@@ -170,6 +170,37 @@ TEST(SoundOutput, MusicStaysThroughAFailedLoadAndStops) {
     EXPECT_EQ(call("musicGoTo", {argInt(5)}).integer(), 0);
 }
 
+// A reset (a game start or a reboot) leaves the music alone: looped music
+// that played goes on playing on the reopened device, stopped music stays
+// stopped and loaded.
+TEST(SoundOutput, MusicPlaysOnThroughAReset) {
+    SoundFolder game;
+    game.put("Music/tune.it", itModule(period));
+    std::filesystem::copy_file(TOLMI_FIXTURES "/sound/tone440.ogg", game.root + "/Music/song.ogg");
+    struct Case {
+        const char* name;
+        bool stopped;  // stopped before the reset
+        double frequency;
+    } cases[] = {{"tune", false, 441}, {"song", false, 440}, {"tune", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << (c.stopped ? " stopped" : " playing"));
+        ASSERT_TRUE(soundStartup());
+        ASSERT_EQ(call("musicLoad", {argAtom(c.name)}).integer(), 1);
+        call("musicSetLooping", {argInt(1)});
+        call("musicPlay", {argInt(0)});
+        ASSERT_TRUE(game.waitRecorded(game.recorded() + 8820 * 4));
+        if (c.stopped) call("musicStop", {argInt(0)});
+        soundReset();
+        EXPECT_EQ(call("musicIsPlaying", {}).integer(), c.stopped ? 0 : 1);
+        EXPECT_NE(soundState.musicStream, nullptr);
+        ASSERT_TRUE(game.waitRecorded(44100 * 4 + 65536));
+        soundShutdown();
+        Measure m = measure(game.frames(), 0, 8820);
+        EXPECT_EQ(m.rmsLeft > 1000, !c.stopped);
+        EXPECT_NEAR(m.frequency, c.frequency, 0.02 * c.frequency);
+    }
+}
+
 TEST(SoundOutput, ResetReopensTheDeviceAndDropsHandles) {
     SoundFolder game;
     putSine(game, "tone");

@@ -1,0 +1,30 @@
+#include "shell/video/video_sdl.h"
+
+namespace {
+
+SDL_Surface* sdlSetMode(int32_t width, int32_t height, uint32_t flags) {
+    return SDL_SetVideoMode(width, height, 32, flags);
+}
+void sdlShowCursor(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
+void sdlLock(SDL_Surface* s) {
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+}
+void sdlUnlock(SDL_Surface* s) {
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+}
+void sdlFlip(SDL_Surface* s) { SDL_Flip(s); }
+void sdlCaption(const char* text) { SDL_WM_SetCaption(text, text); }
+void sdlWarp(uint16_t x, uint16_t y) { SDL_WarpMouse(x, y); }
+const char* sdlKeyName(int32_t code) { return SDL_GetKeyName(SDLKey(code)); }
+void sdlTextInput(bool on) {
+    SDL_EnableUNICODE(on ? 1 : 0);
+    if (on) SDL_EnableKeyRepeat(500, 30);
+    else SDL_EnableKeyRepeat(0, 0);
+}
+bool sdlPollEvent(SDL_Event* event) { return SDL_PollEvent(event) != 0; }
+const uint8_t* sdlKeyStates(int* count) { return SDL_GetKeyState(count); }
+
+}  // namespace
+
+const VideoDriver videoSdl = {"sdl",      sdlSetMode, sdlShowCursor, sdlLock,      sdlUnlock,    sdlFlip,
+                              sdlCaption, sdlWarp,    sdlKeyName,    sdlTextInput, sdlPollEvent, sdlKeyStates};
