@@ -4,7 +4,7 @@
 // runs until a script calls "sys:shutdown" or N frames have run, then shuts
 // down. --frame-ms serves tests: the frame clock then reads no wall clock and
 // every frame measures MS milliseconds (a frame-rate lock's sleep included),
-// so timed calls fall on known frames.
+// so timed calls fall on known frames. "-h" and "--help" print the usage.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +49,7 @@ bool parseArgs(int argc, char** argv, HeadlessArgs* args) {
                                                             : nullptr;
         if (!target || !parseCount(i + 1 < argc ? argv[i + 1] : nullptr, target)) return false;
     }
-    if (i >= argc) return false;
+    if (i >= argc || strcmp(argv[i], "-h") == 0) return false;
     args->game = argv[i++];
     if (i < argc) args->option = argv[i];
     return true;
