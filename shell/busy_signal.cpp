@@ -15,7 +15,7 @@
 #include "shell/frame_clock.h"
 #include "shell/startup.h"
 
-BusySignal busySignalState = {0, 0, 0, 0, 1, 0, 0};
+BusySignal busySignalState = {.firstWait = 1};
 
 namespace {
 

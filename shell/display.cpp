@@ -15,7 +15,7 @@
 #include "shell/startup.h"
 
 DisplayHooks displayHooks = {gameRender, drawConsoles, nullptr};
-DisplayState display = {nullptr, 1, 0, nullptr, 0, 0};
+DisplayState display = {.windowScale = 1};
 
 namespace {
 

@@ -27,12 +27,12 @@ struct DisplayHooks {
 extern DisplayHooks displayHooks;
 
 struct DisplayState {
-    SDL_Surface* videoSurface;  // the window's surface; null until openDisplay
-    int32_t windowScale;        // 1 or 2: window pixels per game pixel along each axis
-    uint8_t hardwareScreen;     // the surface was asked for as a double-buffered hardware surface
-    uint32_t* backBuffer;       // ScreenX x ScreenY colour words, only at scale 2
-    int32_t backBufferWidth;    // its size when it was made; rows are this many words
-    int32_t backBufferHeight;
+    SDL_Surface* videoSurface = nullptr;  // the window's surface; null until openDisplay
+    int32_t windowScale = 0;              // 1 or 2: window pixels per game pixel along each axis
+    uint8_t hardwareScreen = 0;           // the surface was asked for as a double-buffered hardware surface
+    uint32_t* backBuffer = nullptr;       // ScreenX x ScreenY colour words, only at scale 2
+    int32_t backBufferWidth = 0;          // its size when it was made; rows are this many words
+    int32_t backBufferHeight = 0;
 };
 
 extern DisplayState display;

@@ -29,7 +29,7 @@ void realDelay(uint32_t millis) {
     }
 }
 
-constexpr FrameClockTimer realTimer = {realTicks, realDelay};
+constexpr FrameClockTimer realTimer = {.ticks = realTicks, .delay = realDelay};
 
 // Refreshed when the frame count is a multiple of 32. Frames faster than the
 // tick keep the previous figure rather than dividing by zero.
@@ -54,7 +54,7 @@ void builtinFrameCount(CallRecord* record) { callResultInteger(record, 0); }
 
 }  // namespace
 
-FrameClock frameClock = {0, 0, 0, 0, 0.0, 0.0f, 0, 0, 0.0f, 0, false, realTimer};
+FrameClock frameClock = {.timer = realTimer};
 
 uint32_t shellTicks() { return frameClock.timer.ticks(); }
 

@@ -29,6 +29,14 @@ GameLoop gameLoop;
 
 namespace {
 
+struct GameLoopAtoms {
+    Atom entryClass, init, quit, fullscreen, windowed;
+};
+
+const GameLoopAtoms& gameLoopAtoms() {
+    return atomsInterned<GameLoopAtoms>("MAIN:GAME", "init", "quit", "fullscreen", "windowed");
+}
+
 void builtinShutdown(CallRecord*) { gameLoop.exitRequested = 1; }
 
 BuiltinHandler shellBuiltin(const char* name) {
@@ -113,21 +121,11 @@ void gameReboot() {
     runtimeTeardown(runtimeState.atomReboot);
     gameFreeWorld();
     ChunkStream* save = runtimeState.rebootSaveName ? saveOpen(runtimeState.rebootSaveName) : nullptr;
-    runtimeReboot(save, gameLoop.entryClass);
+    runtimeReboot(save, gameLoopAtoms().entryClass);
     if (save) streamClose(save);
     gameApplyDisplay();
     runtimeState.rebootRequested = 0;
     runtimeState.rebootSaveName = 0;
-}
-
-void gameLoopAtoms() {
-    GameLoop& g = gameLoop;
-    if (g.entryClass) return;
-    g.entryClass = atomIntern("MAIN:GAME");
-    g.atomInit = atomIntern("init");
-    g.atomQuit = atomIntern("quit");
-    g.atomFullscreen = atomIntern("fullscreen");
-    g.atomWindowed = atomIntern("windowed");
 }
 
 }  // namespace
@@ -152,11 +150,12 @@ void errorConsoleCreate() {
 }
 
 void gameBoot(Atom) {
+    // The game loop's names are interned first, then the class names.
     gameLoopAtoms();
     classAtomsIntern();
     valueSystemInit();
     typeAliasesRegister();
-    runtimeBootup(gameLoop.entryClass);
+    runtimeBootup(gameLoopAtoms().entryClass);
     // After the boot: an extension the scripts set while booting is replaced.
     saveSetExtension(0);
 }
@@ -169,7 +168,7 @@ void gameStart(Atom gameName) {
 }
 
 bool gameHasEntryClass() {
-    ClassEntry* entry = classFind(gameLoop.entryClass);
+    ClassEntry* entry = classFind(gameLoopAtoms().entryClass);
     return entry && entry->scriptClass && !entry->scriptClass->share;
 }
 
@@ -181,8 +180,8 @@ void gameApplyDisplay() {
     }
     game->screenX = startupState.screenX;
     game->screenY = startupState.screenY;
-    game->runMode = startupState.fullScreen ? gameLoop.atomFullscreen : gameLoop.atomWindowed;
-    objectCallByName(nullptr, game->handle, gameLoop.atomInit);
+    game->runMode = startupState.fullScreen ? gameLoopAtoms().fullscreen : gameLoopAtoms().windowed;
+    objectCallByName(nullptr, game->handle, gameLoopAtoms().init);
 }
 
 void gameStep() {
@@ -203,7 +202,7 @@ void gameFreeWorld() {
 }
 
 void gameShutdown() {
-    if (GameObject* game = gameObjectCurrent()) objectCallByName(nullptr, game->handle, gameLoop.atomQuit);
+    if (GameObject* game = gameObjectCurrent()) objectCallByName(nullptr, game->handle, gameLoopAtoms().quit);
     runtimeShutdown();
     if (startupState.writeBackSettings) gameConfigSave();
 }

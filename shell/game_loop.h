@@ -13,9 +13,7 @@ struct TextConsole;
 
 struct GameLoop {
     uint8_t exitRequested;  // "sys:shutdown", Alt+F4: the loop ends before the next frame
-    Atom entryClass;        // "MAIN:GAME"
     TextConsole* errorConsole;  // the default log's console; null when it could not be made
-    Atom atomInit, atomQuit, atomFullscreen, atomWindowed;
 };
 
 extern GameLoop gameLoop;

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: tolmi-headless [--frames N] [--frame-ms MS] GAME [-tmi]\n");
         return 2;
     }
-    static const FrameClockTimer stepped = {steppedTicks, steppedDelay};
+    static const FrameClockTimer stepped = {.ticks = steppedTicks, .delay = steppedDelay};
     if (args.frameMs >= 0) frameClockSetTimer(&stepped);
     frameClockStart();
     shellInstall();
