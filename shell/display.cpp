@@ -4,14 +4,12 @@
 
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
 #include "data/hooks.h"
 #include "data/settings.h"
 #include "objects/game_object.h"
 #include "objects/text_console.h"
 #include "render/render_state.h"
-#include "script/call_record.h"
 #include "shell/startup.h"
 
 DisplayHooks displayHooks = {gameRender, drawConsoles, nullptr};
@@ -49,8 +47,6 @@ int32_t backBufferPrepare(int32_t scale) {
     display.backBufferHeight = startupState.screenY;
     return 2;
 }
-
-void builtinSysTitle(CallRecord* record) { displaySetCaption(callArgText(0, record)); }
 
 int32_t minInt(int32_t a, int32_t b) { return a < b ? a : b; }
 
@@ -151,7 +147,3 @@ void presentFrame() {
 }
 
 void displaySetCaption(const char* text) { SDL_WM_SetCaption(text ? text : "", text ? text : ""); }
-
-BuiltinHandler displayBuiltin(const char* name) {
-    return strcmp(name, "sys:title") == 0 ? builtinSysTitle : nullptr;
-}

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "render/target_view.h"
-#include "script/hooks.h"
 
 struct SDL_Surface;
 
@@ -61,6 +60,3 @@ void surfaceLock();
 void surfaceUnlock();
 // The window's title and icon title.
 void displaySetCaption(const char* text);
-
-// "sys:title" by name; null for other names.
-BuiltinHandler displayBuiltin(const char* name);

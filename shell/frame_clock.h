@@ -6,7 +6,6 @@
 // measured length of the frame.
 #include <cstdint>
 
-#include "script/hooks.h"
 
 // Where the clock's ticks and sleeps come from; tests put their own here.
 struct FrameClockTimer {
@@ -47,7 +46,3 @@ void frameTick();
 void frameSetFpsLock(int32_t fps);
 // Puts a timer in place of the real one; null restores the real one.
 void frameClockSetTimer(const FrameClockTimer* timer);
-
-// The time built-ins ("frameTime", "frameTimeMS", "frameMS", "frameFPS",
-// "frameFPSLock", "timeMS", "frameCount") by name; null for other names.
-BuiltinHandler frameClockBuiltin(const char* name);

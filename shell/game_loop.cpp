@@ -1,6 +1,5 @@
 #include "shell/game_loop.h"
 
-#include <cstring>
 #include <string>
 
 #include "core/log_sink.h"
@@ -36,15 +35,6 @@ struct GameLoopAtoms {
 const GameLoopAtoms& gameLoopAtoms() {
     return atomsInterned<GameLoopAtoms>("MAIN:GAME", "init", "quit", "fullscreen", "windowed");
 }
-
-void builtinShutdown(CallRecord*) { gameLoop.exitRequested = 1; }
-
-BuiltinHandler shellBuiltin(const char* name) {
-    if (strcmp(name, "sys:shutdown") == 0) return builtinShutdown;
-    return nullptr;
-}
-
-const ScriptProvider shellProvider = {"shell", shellBuiltin, nullptr};
 
 void typeAliasesRegister() {
     valueTypeAlias("ICOLOR", "INTEGER");
@@ -129,8 +119,6 @@ void gameReboot() {
 }
 
 }  // namespace
-
-void gameLoopInstall() { scriptProviderAdd(&shellProvider); }
 
 void errorConsoleCreate() {
     TextConsole* console = createConsole(atomIntern("error"), 65, 65);

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "core/atoms.h"
-#include "script/hooks.h"
 
 struct GameObject;
 struct TextConsole;
@@ -18,9 +17,6 @@ struct GameLoop {
 
 extern GameLoop gameLoop;
 
-// Adds the game loop's built-ins ("sys:shutdown") to the script engine's
-// providers.
-void gameLoopInstall();
 // The hidden "error" console with the emblem printed into it; every text of
 // the default log lands in it from then on.
 void errorConsoleCreate();

@@ -14,7 +14,6 @@ void shellInstall() {
     installed = true;
     renderInstall();
     objectsInstall();
-    gameLoopInstall();
     soundInstall();
     shellBuiltinsInstall();
     httpPostInstall();

@@ -14,6 +14,7 @@
 #include "render/render_state.h"
 #include "render/font.h"
 #include "shell/display.h"
+#include "shell/shell_builtins.h"
 #include "shell_test_support.h"
 #include "xvfb_support.h"
 
