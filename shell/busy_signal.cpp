@@ -142,5 +142,4 @@ void busySignalHold(bool hold) {
 void busySignalInstall() {
     dataHooks.busySignalRedraw = busySignalRun;
     dataHooks.busySignalSetBlends = busySignalBlends;
-    displayHooks.busySignalHold = busySignalHold;
 }

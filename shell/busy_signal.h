@@ -31,5 +31,5 @@ void busySignalConfigure(int32_t bar, int32_t gap, int32_t step);
 // frame's start.
 void busySignalHold(bool hold);
 
-// The hooks of the loading code and presentation.
+// The hooks of the loading code.
 void busySignalInstall();

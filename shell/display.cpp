@@ -10,9 +10,9 @@
 #include "objects/game_object.h"
 #include "objects/text_console.h"
 #include "render/render_state.h"
+#include "shell/busy_signal.h"
 #include "shell/startup.h"
 
-DisplayHooks displayHooks = {gameRender, drawConsoles, nullptr};
 DisplayState display = {.windowScale = 1};
 
 namespace {
@@ -129,8 +129,10 @@ void surfaceUnlock() {
     if (display.videoSurface && SDL_MUSTLOCK(display.videoSurface)) SDL_UnlockSurface(display.videoSurface);
 }
 
-void presentFrame() {
-    if (displayHooks.busySignalHold) displayHooks.busySignalHold(true);
+void presentFrame() { presentFrameDrawing(gameRender, drawConsoles); }
+
+void presentFrameDrawing(void (*scene)(), void (*overlay)()) {
+    busySignalHold(true);
     surfaceLock();
     displaySetScreenTarget();
     if (renderGlobals.started) {
@@ -138,12 +140,12 @@ void presentFrame() {
         renderSetTarget(nullptr);
         renderSetTestTarget(nullptr);
     }
-    if (displayHooks.renderGame) displayHooks.renderGame();
-    if (displayHooks.drawConsoles) displayHooks.drawConsoles();
+    scene();
+    overlay();
     presentDoublePixels();
     surfaceUnlock();
     if (display.videoSurface) SDL_Flip(display.videoSurface);
-    if (displayHooks.busySignalHold) displayHooks.busySignalHold(false);
+    busySignalHold(false);
 }
 
 void displaySetCaption(const char* text) { SDL_WM_SetCaption(text ? text : "", text ? text : ""); }

@@ -54,10 +54,7 @@ uint32_t surfacePixel(int32_t x, int32_t y) {
 int presentAndCompare(int32_t scale) {
     mainFromText("BEGIN settings DISPLAY\n INTEGER HardwareScale = " + std::to_string(scale) + "\nEND\n");
     if (!openDisplay()) return -1;
-    DisplayHooks saved = displayHooks;
-    displayHooks = DisplayHooks{drawPattern, countConsoles, nullptr};
-    presentFrame();
-    displayHooks = saved;
+    presentFrameDrawing(drawPattern, countConsoles);
     int wrong = 0;
     SDL_LockSurface(display.videoSurface);
     for (int32_t y = 0; y < display.videoSurface->h; y++)
