@@ -6,7 +6,6 @@
 // measured length of the frame.
 #include <cstdint>
 
-
 // Where the clock's ticks and sleeps come from; tests put their own here.
 struct FrameClockTimer {
     uint32_t (*ticks)();            // milliseconds since the clock started
