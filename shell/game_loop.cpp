@@ -11,6 +11,7 @@
 #include "objects/layer.h"
 #include "objects/native_classes.h"
 #include "objects/text_console.h"
+#include "render/font.h"
 #include "render/render_state.h"
 #include "render/texture.h"
 #include "script/calls.h"
@@ -57,7 +58,7 @@ void typeAliasesRegister() {
 void gameResetWorld() {
     layersFreeAll();
     textureFreeAll();
-    if (renderHooks.systemFontCreate) renderHooks.systemFontCreate();
+    systemFontCreate();
     renderStateReset();
     renderSetTarget(nullptr);
     renderSetTestTarget(nullptr);
