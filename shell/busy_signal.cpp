@@ -1,6 +1,5 @@
 #include "shell/busy_signal.h"
 
-#include <cstring>
 
 #include "data/hooks.h"
 #include "objects/text_console.h"
@@ -8,13 +7,12 @@
 #include "render/pass.h"
 #include "render/rect_draw.h"
 #include "render/render_state.h"
-#include "script/call_record.h"
 #include "shell/display.h"
 #include "shell/frame_clock.h"
 #include "shell/startup.h"
 #include "shell/video/video_driver.h"
 
-BusySignal busySignalState = {0, 0, 0, 0, 1, 0, 0};
+BusySignal busySignalState = {.firstWait = 1};
 
 namespace {
 
@@ -141,40 +139,7 @@ void busySignalHold(bool hold) {
     }
 }
 
-namespace {
-
-void builtinBusySignal(CallRecord* r) { busySignalRedraw(callArgInteger(0, r)); }
-void builtinBusySignalBlend(CallRecord* r) { busySignalBlends(int32_t(callArgAtom(0, r)), int32_t(callArgAtom(1, r))); }
-void builtinBusySignalColor(CallRecord* r) {
-    busySignalSetColors(uint32_t(callArgInteger(0, r)), uint32_t(callArgInteger(1, r)));
-}
-void builtinBusySignalSetup(CallRecord* r) {
-    busySignalConfigure(callArgInteger(0, r), callArgInteger(1, r), callArgInteger(2, r));
-}
-
-BuiltinHandler busyBuiltin(const char* name) {
-    static const struct {
-        const char* name;
-        BuiltinHandler handler;
-    } builtins[] = {
-        {"busySignal", builtinBusySignal},
-        {"busySignalBlend", builtinBusySignalBlend},
-        {"busySignalColor", builtinBusySignalColor},
-        {"busySignalSetup", builtinBusySignalSetup},
-    };
-    for (const auto& b : builtins) {
-        if (strcmp(b.name, name) == 0) return b.handler;
-    }
-    return nullptr;
-}
-
-const ScriptProvider busyProvider = {"busy signal", busyBuiltin, nullptr};
-
-}  // namespace
-
 void busySignalInstall() {
     dataHooks.busySignalRedraw = busySignalRun;
     dataHooks.busySignalSetBlends = busySignalBlends;
-    displayHooks.busySignalHold = busySignalHold;
-    scriptProviderAdd(&busyProvider);
 }

@@ -10,12 +10,12 @@
 #include "core/atoms.h"
 
 struct BusySignal {
-    Atom blendA, blendB;  // blend keywords of the two draws; 0 is "xor"
-    int32_t phase;        // top of the first bar
-    uint32_t lastTick;    // of the last redraw or the last presented frame's start
-    uint8_t firstWait;    // the next redraw waits 100 ms
-    uint8_t suppressed;   // a frame is being presented
-    int32_t redraws;      // redraws done, for tests
+    Atom blendA = 0, blendB = 0;  // blend keywords of the two draws; 0 is "xor"
+    int32_t phase = 0;            // top of the first bar
+    uint32_t lastTick = 0;        // of the last redraw or the last presented frame's start
+    uint8_t firstWait = 0;        // the next redraw waits 100 ms
+    uint8_t suppressed = 0;       // a frame is being presented
+    int32_t redraws = 0;          // redraws done, for tests
 };
 
 extern BusySignal busySignalState;
@@ -31,5 +31,5 @@ void busySignalConfigure(int32_t bar, int32_t gap, int32_t step);
 // frame's start.
 void busySignalHold(bool hold);
 
-// The hooks of the loading code and presentation, and the four built-ins.
+// The hooks of the loading code.
 void busySignalInstall();

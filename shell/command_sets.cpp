@@ -16,10 +16,8 @@ struct CommandAtoms {
 };
 
 const CommandAtoms& commandAtoms() {
-    static const CommandAtoms atoms{atomIntern("settings"), atomIntern("COMMANDS"), atomIntern("JOYSTICK"),
-                                    atomIntern("OBJECT"),   atomIntern("Device"),   atomIntern("DeviceID"),
-                                    atomIntern("ATOM"),     atomIntern("ATOMS")};
-    return atoms;
+    return atomsInterned<CommandAtoms>("settings", "COMMANDS", "JOYSTICK", "OBJECT", "Device", "DeviceID", "ATOM",
+                                       "ATOMS");
 }
 
 CommandSet* commandSetNew() {

@@ -2,19 +2,17 @@
 
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
 #include "data/hooks.h"
 #include "data/settings.h"
 #include "objects/game_object.h"
 #include "objects/text_console.h"
 #include "render/render_state.h"
-#include "script/call_record.h"
+#include "shell/busy_signal.h"
 #include "shell/startup.h"
 #include "shell/video/video_driver.h"
 
-DisplayHooks displayHooks = {gameRender, drawConsoles, nullptr};
-DisplayState display = {nullptr, 1, 0, nullptr, 0, 0};
+DisplayState display = {.windowScale = 1};
 
 namespace {
 
@@ -48,8 +46,6 @@ int32_t backBufferPrepare(int32_t scale) {
     display.backBufferHeight = startupState.screenY;
     return 2;
 }
-
-void builtinSysTitle(CallRecord* record) { displaySetCaption(callArgText(0, record)); }
 
 int32_t minInt(int32_t a, int32_t b) { return a < b ? a : b; }
 
@@ -132,8 +128,10 @@ void surfaceUnlock() {
     if (display.videoSurface) videoDriver->unlockSurface(display.videoSurface);
 }
 
-void presentFrame() {
-    if (displayHooks.busySignalHold) displayHooks.busySignalHold(true);
+void presentFrame() { presentFrameDrawing(gameRender, drawConsoles); }
+
+void presentFrameDrawing(void (*scene)(), void (*overlay)()) {
+    busySignalHold(true);
     surfaceLock();
     displaySetScreenTarget();
     if (renderGlobals.started) {
@@ -141,16 +139,12 @@ void presentFrame() {
         renderSetTarget(nullptr);
         renderSetTestTarget(nullptr);
     }
-    if (displayHooks.renderGame) displayHooks.renderGame();
-    if (displayHooks.drawConsoles) displayHooks.drawConsoles();
+    scene();
+    overlay();
     presentDoublePixels();
     surfaceUnlock();
     if (display.videoSurface) videoDriver->flip(display.videoSurface);
-    if (displayHooks.busySignalHold) displayHooks.busySignalHold(false);
+    busySignalHold(false);
 }
 
 void displaySetCaption(const char* text) { videoDriver->setCaption(text ? text : ""); }
-
-BuiltinHandler displayBuiltin(const char* name) {
-    return strcmp(name, "sys:title") == 0 ? builtinSysTitle : nullptr;
-}

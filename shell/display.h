@@ -8,31 +8,16 @@
 #include <cstdint>
 
 #include "render/target_view.h"
-#include "script/hooks.h"
 
 struct SDL_Surface;
 
-// What presentation draws with; each may be null. The game's render
-// callback and the consoles' drawing unless a test puts its own here.
-struct DisplayHooks {
-    // Runs the game's "render" branch, when there is a game object.
-    void (*renderGame)();
-    // Draws every visible console over the scene.
-    void (*drawConsoles)();
-    // Holds the loading indicator off while the frame is drawn (true), then
-    // lets it draw again with its clock restarted at the frame's start.
-    void (*busySignalHold)(bool hold);
-};
-
-extern DisplayHooks displayHooks;
-
 struct DisplayState {
-    SDL_Surface* videoSurface;  // the window's surface; null until openDisplay
-    int32_t windowScale;        // 1 or 2: window pixels per game pixel along each axis
-    uint8_t hardwareScreen;     // the surface was asked for as a double-buffered hardware surface
-    uint32_t* backBuffer;       // ScreenX x ScreenY colour words, only at scale 2
-    int32_t backBufferWidth;    // its size when it was made; rows are this many words
-    int32_t backBufferHeight;
+    SDL_Surface* videoSurface = nullptr;  // the window's surface; null until openDisplay
+    int32_t windowScale = 0;              // 1 or 2: window pixels per game pixel along each axis
+    uint8_t hardwareScreen = 0;           // the surface was asked for as a double-buffered hardware surface
+    uint32_t* backBuffer = nullptr;       // ScreenX x ScreenY colour words, only at scale 2
+    int32_t backBufferWidth = 0;          // its size when it was made; rows are this many words
+    int32_t backBufferHeight = 0;
 };
 
 extern DisplayState display;
@@ -48,8 +33,13 @@ bool openDisplay();
 // settings store clamped as above; sets hardwareScreen.
 int32_t displayReadSettings();
 // One frame: lock, screen target, the render state reset, the game's render
-// branch, the consoles, the doubling at scale 2, unlock, flip.
+// branch, the consoles over it, the doubling at scale 2, unlock, flip. The
+// loading indicator is held off meanwhile and waits again from the frame's
+// start.
 void presentFrame();
+// The same frame with scene and overlay drawing in place of the game's
+// render branch and the consoles.
+void presentFrameDrawing(void (*scene)(), void (*overlay)());
 // Doubles the back buffer into the surface at scale 2; nothing at scale 1.
 void presentDoublePixels();
 // Points the renderer's screen target at the surface (scale 1) or at the
@@ -61,6 +51,3 @@ void surfaceLock();
 void surfaceUnlock();
 // The window's title and icon title.
 void displaySetCaption(const char* text);
-
-// "sys:title" by name; null for other names.
-BuiltinHandler displayBuiltin(const char* name);

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "core/int_math.h"
-#include "script/call_record.h"
+#include "script/hooks.h"
 #include "shell/startup.h"
 
 namespace {
@@ -29,7 +29,7 @@ void realDelay(uint32_t millis) {
     }
 }
 
-constexpr FrameClockTimer realTimer = {realTicks, realDelay};
+constexpr FrameClockTimer realTimer = {.ticks = realTicks, .delay = realDelay};
 
 // Refreshed when the frame count is a multiple of 32. Frames faster than the
 // tick keep the previous figure rather than dividing by zero.
@@ -43,18 +43,9 @@ void fpsRefresh(uint32_t now) {
     frameClock.fpsTick = now;
 }
 
-void builtinFrameTime(CallRecord* record) { callResultFloat(record, frameClock.frameSeconds); }
-void builtinFrameTimeMS(CallRecord* record) { callResultInteger(record, frameClock.frameMilliseconds); }
-void builtinFrameMS(CallRecord* record) { callResultInteger(record, int32_t(frameClock.frameStartTick)); }
-void builtinFrameFPS(CallRecord* record) { callResultFloat(record, frameClock.framesPerSecondFloat); }
-void builtinFrameFPSLock(CallRecord* record) { frameSetFpsLock(callArgInteger(0, record)); }
-void builtinTimeMS(CallRecord* record) { callResultInteger(record, int32_t(shellTicks())); }
-// The frame counter stays the clock's own: scripts always read 0.
-void builtinFrameCount(CallRecord* record) { callResultInteger(record, 0); }
-
 }  // namespace
 
-FrameClock frameClock = {0, 0, 0, 0, 0.0, 0.0f, 0, 0, 0.0f, 0, false, realTimer};
+FrameClock frameClock = {.timer = realTimer};
 
 uint32_t shellTicks() { return frameClock.timer.ticks(); }
 
@@ -94,18 +85,3 @@ void frameTick() {
 void frameSetFpsLock(int32_t fps) { frameClock.minFrameMilliseconds = fps == 0 ? 0 : 1000 / fps; }
 
 void frameClockSetTimer(const FrameClockTimer* timer) { frameClock.timer = timer ? *timer : realTimer; }
-
-BuiltinHandler frameClockBuiltin(const char* name) {
-    static const struct {
-        const char* name;
-        BuiltinHandler handler;
-    } table[] = {
-        {"frameTime", builtinFrameTime},     {"frameTimeMS", builtinFrameTimeMS},
-        {"frameMS", builtinFrameMS},         {"frameFPS", builtinFrameFPS},
-        {"frameFPSLock", builtinFrameFPSLock}, {"timeMS", builtinTimeMS},
-        {"frameCount", builtinFrameCount},
-    };
-    for (const auto& entry : table)
-        if (strcmp(entry.name, name) == 0) return entry.handler;
-    return nullptr;
-}

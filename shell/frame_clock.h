@@ -6,8 +6,6 @@
 // measured length of the frame.
 #include <cstdint>
 
-#include "script/hooks.h"
-
 // Where the clock's ticks and sleeps come from; tests put their own here.
 struct FrameClockTimer {
     uint32_t (*ticks)();            // milliseconds since the clock started
@@ -15,18 +13,18 @@ struct FrameClockTimer {
 };
 
 struct FrameClock {
-    uint32_t lastFrameTick;        // tick of the previous frame, after its sleep
-    uint32_t frameStartTick;       // tick at the start of the current frame
-    int32_t frameCounter;          // frames counted so far
-    uint32_t fpsTick;              // tick at the last frames-per-second refresh
-    double framesPerSecond;        // 32000 / the milliseconds of the last 32 frames
-    float framesPerSecondFloat;    // the same, as scripts get it
-    int32_t minFrameMilliseconds;  // the shortest frame allowed; 0 = no limit
-    int32_t frameMilliseconds;     // measured length of the current frame, sleep included
-    float frameSeconds;            // the frame time handed to scripts and layers
-    int64_t originNanoseconds;     // the monotonic clock at the start
-    bool started;
-    FrameClockTimer timer;
+    uint32_t lastFrameTick = 0;        // tick of the previous frame, after its sleep
+    uint32_t frameStartTick = 0;       // tick at the start of the current frame
+    int32_t frameCounter = 0;          // frames counted so far
+    uint32_t fpsTick = 0;              // tick at the last frames-per-second refresh
+    double framesPerSecond = 0;        // 32000 / the milliseconds of the last 32 frames
+    float framesPerSecondFloat = 0;    // the same, as scripts get it
+    int32_t minFrameMilliseconds = 0;  // the shortest frame allowed; 0 = no limit
+    int32_t frameMilliseconds = 0;     // measured length of the current frame, sleep included
+    float frameSeconds = 0;            // the frame time handed to scripts and layers
+    int64_t originNanoseconds = 0;     // the monotonic clock at the start
+    bool started = false;
+    FrameClockTimer timer = {};
 };
 
 extern FrameClock frameClock;
@@ -47,7 +45,3 @@ void frameTick();
 void frameSetFpsLock(int32_t fps);
 // Puts a timer in place of the real one; null restores the real one.
 void frameClockSetTimer(const FrameClockTimer* timer);
-
-// The time built-ins ("frameTime", "frameTimeMS", "frameMS", "frameFPS",
-// "frameFPSLock", "timeMS", "frameCount") by name; null for other names.
-BuiltinHandler frameClockBuiltin(const char* name);

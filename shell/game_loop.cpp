@@ -1,6 +1,5 @@
 #include "shell/game_loop.h"
 
-#include <cstring>
 #include <string>
 
 #include "core/log_sink.h"
@@ -12,6 +11,7 @@
 #include "objects/layer.h"
 #include "objects/native_classes.h"
 #include "objects/text_console.h"
+#include "render/font.h"
 #include "render/render_state.h"
 #include "render/texture.h"
 #include "script/calls.h"
@@ -29,14 +29,13 @@ GameLoop gameLoop;
 
 namespace {
 
-void builtinShutdown(CallRecord*) { gameLoop.exitRequested = 1; }
+struct GameLoopAtoms {
+    Atom entryClass, init, quit, fullscreen, windowed;
+};
 
-BuiltinHandler shellBuiltin(const char* name) {
-    if (strcmp(name, "sys:shutdown") == 0) return builtinShutdown;
-    return nullptr;
+const GameLoopAtoms& gameLoopAtoms() {
+    return atomsInterned<GameLoopAtoms>("MAIN:GAME", "init", "quit", "fullscreen", "windowed");
 }
-
-const ScriptProvider shellProvider = {"shell", shellBuiltin, nullptr};
 
 void typeAliasesRegister() {
     valueTypeAlias("ICOLOR", "INTEGER");
@@ -59,7 +58,7 @@ void typeAliasesRegister() {
 void gameResetWorld() {
     layersFreeAll();
     textureFreeAll();
-    if (renderHooks.systemFontCreate) renderHooks.systemFontCreate();
+    systemFontCreate();
     renderStateReset();
     renderSetTarget(nullptr);
     renderSetTestTarget(nullptr);
@@ -113,26 +112,14 @@ void gameReboot() {
     runtimeTeardown(runtimeState.atomReboot);
     gameFreeWorld();
     ChunkStream* save = runtimeState.rebootSaveName ? saveOpen(runtimeState.rebootSaveName) : nullptr;
-    runtimeReboot(save, gameLoop.entryClass);
+    runtimeReboot(save, gameLoopAtoms().entryClass);
     if (save) streamClose(save);
     gameApplyDisplay();
     runtimeState.rebootRequested = 0;
     runtimeState.rebootSaveName = 0;
 }
 
-void gameLoopAtoms() {
-    GameLoop& g = gameLoop;
-    if (g.entryClass) return;
-    g.entryClass = atomIntern("MAIN:GAME");
-    g.atomInit = atomIntern("init");
-    g.atomQuit = atomIntern("quit");
-    g.atomFullscreen = atomIntern("fullscreen");
-    g.atomWindowed = atomIntern("windowed");
-}
-
 }  // namespace
-
-void gameLoopInstall() { scriptProviderAdd(&shellProvider); }
 
 void errorConsoleCreate() {
     TextConsole* console = createConsole(atomIntern("error"), 65, 65);
@@ -152,11 +139,12 @@ void errorConsoleCreate() {
 }
 
 void gameBoot(Atom) {
+    // The game loop's names are interned first, then the class names.
     gameLoopAtoms();
     classAtomsIntern();
     valueSystemInit();
     typeAliasesRegister();
-    runtimeBootup(gameLoop.entryClass);
+    runtimeBootup(gameLoopAtoms().entryClass);
     // After the boot: an extension the scripts set while booting is replaced.
     saveSetExtension(0);
 }
@@ -169,7 +157,7 @@ void gameStart(Atom gameName) {
 }
 
 bool gameHasEntryClass() {
-    ClassEntry* entry = classFind(gameLoop.entryClass);
+    ClassEntry* entry = classFind(gameLoopAtoms().entryClass);
     return entry && entry->scriptClass && !entry->scriptClass->share;
 }
 
@@ -181,8 +169,8 @@ void gameApplyDisplay() {
     }
     game->screenX = startupState.screenX;
     game->screenY = startupState.screenY;
-    game->runMode = startupState.fullScreen ? gameLoop.atomFullscreen : gameLoop.atomWindowed;
-    objectCallByName(nullptr, game->handle, gameLoop.atomInit);
+    game->runMode = startupState.fullScreen ? gameLoopAtoms().fullscreen : gameLoopAtoms().windowed;
+    objectCallByName(nullptr, game->handle, gameLoopAtoms().init);
 }
 
 void gameStep() {
@@ -203,7 +191,7 @@ void gameFreeWorld() {
 }
 
 void gameShutdown() {
-    if (GameObject* game = gameObjectCurrent()) objectCallByName(nullptr, game->handle, gameLoop.atomQuit);
+    if (GameObject* game = gameObjectCurrent()) objectCallByName(nullptr, game->handle, gameLoopAtoms().quit);
     runtimeShutdown();
     if (startupState.writeBackSettings) gameConfigSave();
 }

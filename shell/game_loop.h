@@ -6,23 +6,17 @@
 #include <cstdint>
 
 #include "core/atoms.h"
-#include "script/hooks.h"
 
 struct GameObject;
 struct TextConsole;
 
 struct GameLoop {
     uint8_t exitRequested;  // "sys:shutdown", Alt+F4: the loop ends before the next frame
-    Atom entryClass;        // "MAIN:GAME"
     TextConsole* errorConsole;  // the default log's console; null when it could not be made
-    Atom atomInit, atomQuit, atomFullscreen, atomWindowed;
 };
 
 extern GameLoop gameLoop;
 
-// Adds the game loop's built-ins ("sys:shutdown") to the script engine's
-// providers.
-void gameLoopInstall();
 // The hidden "error" console with the emblem printed into it; every text of
 // the default log lands in it from then on.
 void errorConsoleCreate();

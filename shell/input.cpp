@@ -6,8 +6,6 @@
 #include <string>
 
 #include "data/data_record.h"
-#include "script/builtins_support.h"
-#include "script/call_record.h"
 #include "shell/display.h"
 #include "shell/game_loop.h"
 #include "shell/video/video_driver.h"
@@ -122,57 +120,6 @@ void mousePosition(int32_t x, int32_t y) {
     input.mouseY = y / scale;
 }
 
-// ---- built-ins ----
-
-InputDevice* argDevice(const CallRecord* record, int32_t i) {
-    return inputDeviceByHandle(callArgInteger(i, record));
-}
-
-void builtinInputDevice(CallRecord* record) {
-    int32_t id = callArg(1, record).type == typeNone ? 1 : callArgInteger(1, record);
-    InputDevice* device = findDevice(callArgAtom(0, record), id - 1);
-    callResultInteger(record, device ? device->handle : 0);
-}
-
-void builtinInputDeviceKeyCode(CallRecord* record) {
-    InputDevice* device = argDevice(record, 1);
-    callResultInteger(record, device ? device->inputCode(callArgAtom(0, record)) : 0);
-}
-
-void builtinInputDeviceKeyName(CallRecord* record) {
-    InputDevice* device = argDevice(record, 1);
-    callResultAtom(record, device ? device->inputName(callArgInteger(0, record)) : 0);
-}
-
-void builtinInputDeviceKeys(CallRecord* record) {
-    SharedArray<int32_t> down;
-    if (InputDevice* device = argDevice(record, 0)) device->inputsDown(&down);
-    callResultIntegers(record, &down);
-}
-
-void builtinInputDeviceJoystick(CallRecord* record) {
-    InputDevice* device = argDevice(record, 0);
-    Vector4 v = device ? device->ownAxis() : Vector4{0, 0, 0, 0};
-    callResultVector(record, v.x, v.y, v.z, v.w);
-}
-
-void builtinInputStream(CallRecord* record) {
-    SharedArray<int32_t> chars = takeTypedChars();
-    callResultIntegers(record, &chars);
-}
-
-void builtinInputStreamOpen(CallRecord*) {
-    if (input.typedCharsOn) return;
-    input.typedCharsOn = 1;
-    videoDriver->textInput(true);
-}
-
-void builtinInputStreamClose(CallRecord*) {
-    if (!input.typedCharsOn) return;
-    input.typedCharsOn = 0;
-    videoDriver->textInput(false);
-}
-
 }  // namespace
 
 // ---- devices ----
@@ -247,6 +194,18 @@ void appendTypedChar(int32_t code) { *arrayGrow(input.typedChars, 1) = code; }
 
 void clearTypedChars() { typedCharsRestart(); }
 
+void typedCharsOpen() {
+    if (input.typedCharsOn) return;
+    input.typedCharsOn = 1;
+    videoDriver->textInput(true);
+}
+
+void typedCharsClose() {
+    if (!input.typedCharsOn) return;
+    input.typedCharsOn = 0;
+    videoDriver->textInput(false);
+}
+
 SharedArray<int32_t> takeTypedChars() {
     SharedArray<int32_t> taken;
     arrayShareInit(taken, input.typedChars);
@@ -276,22 +235,3 @@ bool inputKeyDown(int32_t code) {
 }
 
 void inputSetKeyStates(const uint8_t* states) { input.keyOverride = states; }
-
-BuiltinHandler inputBuiltin(const char* name) {
-    static const struct {
-        const char* name;
-        BuiltinHandler handler;
-    } table[] = {
-        {"inputDevice", builtinInputDevice},
-        {"inputDeviceKeyCode", builtinInputDeviceKeyCode},
-        {"inputDeviceKeyName", builtinInputDeviceKeyName},
-        {"inputDeviceKeys", builtinInputDeviceKeys},
-        {"inputDeviceJoystick", builtinInputDeviceJoystick},
-        {"inputStream", builtinInputStream},
-        {"inputStreamOpen", builtinInputStreamOpen},
-        {"inputStreamClose", builtinInputStreamClose},
-    };
-    for (const auto& entry : table)
-        if (strcmp(entry.name, name) == 0) return entry.handler;
-    return nullptr;
-}

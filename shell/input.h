@@ -10,7 +10,6 @@
 #include "core/atoms.h"
 #include "core/shared_array.h"
 #include "core/vector.h"
-#include "script/hooks.h"
 
 union SDL_Event;
 struct DataRecord;
@@ -78,6 +77,11 @@ void handleEvent(const SDL_Event& event);
 void appendTypedChar(int32_t code);
 // Drops the typed characters; runs at the end of every frame.
 void clearTypedChars();
+// Opens the input stream: typed characters are gathered, with SDL's
+// character translation and key repeat on. Closing turns both off again.
+// Each does nothing when the stream already is so.
+void typedCharsOpen();
+void typedCharsClose();
 // The typed characters, handed over with the caller's share; the list starts
 // empty again.
 SharedArray<int32_t> takeTypedChars();
@@ -93,9 +97,3 @@ bool inputKeyDown(int32_t code);
 // Test seam: 323 key states read in place of SDL's key-state array (pushed
 // SDL events do not change that array); null goes back to SDL's.
 void inputSetKeyStates(const uint8_t* states);
-
-// The input built-ins ("inputDevice", "inputDeviceKeyCode",
-// "inputDeviceKeyName", "inputDeviceKeys", "inputDeviceJoystick",
-// "inputStream", "inputStreamOpen", "inputStreamClose") by name; null for
-// other names.
-BuiltinHandler inputBuiltin(const char* name);

@@ -3,7 +3,6 @@
 #include "objects/objects_install.h"
 #include "render/render_install.h"
 #include "shell/busy_signal.h"
-#include "shell/game_loop.h"
 #include "shell/http_post.h"
 #include "shell/shell_builtins.h"
 #include "shell/sound.h"
@@ -14,7 +13,6 @@ void shellInstall() {
     installed = true;
     renderInstall();
     objectsInstall();
-    gameLoopInstall();
     soundInstall();
     shellBuiltinsInstall();
     httpPostInstall();

@@ -1,15 +1,27 @@
 #include "shell/shell_builtins.h"
 
+#include <cstring>
+
 #include "objects/hooks.h"
-#include "script/hooks.h"
+#include "script/call_record.h"
 #include "shell/command_sets.h"
 #include "shell/display.h"
 #include "shell/frame_clock.h"
+#include "shell/game_loop.h"
 #include "shell/input.h"
 #include "shell/startup.h"
 #include "shell/video/video_driver.h"
 
 namespace {
+
+void builtinSysTitle(CallRecord* record) { displaySetCaption(callArgText(0, record)); }
+
+void builtinShutdown(CallRecord*) { gameLoop.exitRequested = 1; }
+
+BuiltinHandler shellBuiltin(const char* name) {
+    if (strcmp(name, "sys:shutdown") == 0) return builtinShutdown;
+    return nullptr;
+}
 
 BuiltinHandler shellIoBuiltin(const char* name) {
     if (BuiltinHandler h = frameClockBuiltin(name)) return h;
@@ -17,7 +29,9 @@ BuiltinHandler shellIoBuiltin(const char* name) {
     return displayBuiltin(name);
 }
 
+const ScriptProvider shellProvider = {"shell", shellBuiltin, nullptr};
 const ScriptProvider shellIoProvider = {"shell-io", shellIoBuiltin, nullptr};
+const ScriptProvider busyProvider = {"busy signal", busySignalBuiltin, nullptr};
 
 bool playerTakeEvents(int32_t set, SharedArray<CommandEvent>* events, SharedArray<Atom>* names) {
     if (set < 0 || set >= commandSets.count) return false;
@@ -67,8 +81,14 @@ void layerScreenSize(int32_t* width, int32_t* height) {
 
 }  // namespace
 
+BuiltinHandler displayBuiltin(const char* name) {
+    return strcmp(name, "sys:title") == 0 ? builtinSysTitle : nullptr;
+}
+
 void shellBuiltinsInstall() {
+    scriptProviderAdd(&shellProvider);
     scriptProviderAdd(&shellIoProvider);
+    scriptProviderAdd(&busyProvider);
     objectsHooks.takeCommandEvents = playerTakeEvents;
     objectsHooks.commandSetAxis = playerAxis;
     objectsHooks.mousePosition = playerMouse;

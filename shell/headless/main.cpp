@@ -4,7 +4,7 @@
 // runs until a script calls "sys:shutdown" or N frames have run, then shuts
 // down. --frame-ms serves tests: the frame clock then reads no wall clock and
 // every frame measures MS milliseconds (a frame-rate lock's sleep included),
-// so timed calls fall on known frames.
+// so timed calls fall on known frames. "-h" and "--help" print the usage.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +50,7 @@ bool parseArgs(int argc, char** argv, HeadlessArgs* args) {
                                                             : nullptr;
         if (!target || !parseCount(i + 1 < argc ? argv[i + 1] : nullptr, target)) return false;
     }
-    if (i >= argc) return false;
+    if (i >= argc || strcmp(argv[i], "-h") == 0) return false;
     args->game = argv[i++];
     if (i < argc) args->option = argv[i];
     return true;
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: tolmi-headless [--frames N] [--frame-ms MS] GAME [-tmi]\n");
         return 2;
     }
-    static const FrameClockTimer stepped = {steppedTicks, steppedDelay};
+    static const FrameClockTimer stepped = {.ticks = steppedTicks, .delay = steppedDelay};
     if (args.frameMs >= 0) frameClockSetTimer(&stepped);
     // Text in window-system fonts still draws; their libraries load with the
     // first font. Everything else of the platform stays on its dummy.

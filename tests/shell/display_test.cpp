@@ -14,6 +14,7 @@
 #include "render/render_state.h"
 #include "render/font.h"
 #include "shell/display.h"
+#include "shell/shell_builtins.h"
 #include "shell_test_support.h"
 #include "xvfb_support.h"
 
@@ -53,10 +54,7 @@ uint32_t surfacePixel(int32_t x, int32_t y) {
 int presentAndCompare(int32_t scale) {
     mainFromText("BEGIN settings DISPLAY\n INTEGER HardwareScale = " + std::to_string(scale) + "\nEND\n");
     if (!openDisplay()) return -1;
-    DisplayHooks saved = displayHooks;
-    displayHooks = DisplayHooks{drawPattern, countConsoles, nullptr};
-    presentFrame();
-    displayHooks = saved;
+    presentFrameDrawing(drawPattern, countConsoles);
     int wrong = 0;
     SDL_LockSurface(display.videoSurface);
     for (int32_t y = 0; y < display.videoSurface->h; y++)

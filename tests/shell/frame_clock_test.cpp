@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "shell/frame_clock.h"
+#include "shell/shell_builtins.h"
 #include "shell/startup.h"
 #include "tests/script/builtins_test_support.h"
 

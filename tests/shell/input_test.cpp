@@ -9,6 +9,7 @@
 #include "shell/display.h"
 #include "shell/game_loop.h"
 #include "shell/input.h"
+#include "shell/shell_builtins.h"
 #include "shell_test_support.h"
 #include "tests/script/builtins_test_support.h"
 

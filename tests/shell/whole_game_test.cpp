@@ -70,6 +70,7 @@ TEST(WholeGame, StartupFailuresExitWithOneLine) {
         {"no configuration of that name", "nomain", {"nomain/other.tmi"}, "game not found"},
         {"no MAIN database", "nomain", {"nomain/nomain.tmi"}, "no MAIN database"},
         {"no game argument", "nomain", {}, "usage"},
+        {"-h", "nomain", {"-h"}, "usage"},
         {"a frame count that is no number", "nomain", {"--frames", "x", "nomain/nomain.tmi"}, "usage"},
         {"a frame length that is no number", "nomain", {"--frame-ms", "-1", "nomain/nomain.tmi"}, "usage"},
     };

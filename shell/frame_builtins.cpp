@@ -1,0 +1,28 @@
+// The time built-ins: the frame clock's figures as scripts read them, and
+// its frame-rate lock.
+#include "script/call_record.h"
+#include "shell/frame_clock.h"
+#include "shell/shell_builtins.h"
+
+namespace {
+
+void builtinFrameTime(CallRecord* record) { callResultFloat(record, frameClock.frameSeconds); }
+void builtinFrameTimeMS(CallRecord* record) { callResultInteger(record, frameClock.frameMilliseconds); }
+void builtinFrameMS(CallRecord* record) { callResultInteger(record, int32_t(frameClock.frameStartTick)); }
+void builtinFrameFPS(CallRecord* record) { callResultFloat(record, frameClock.framesPerSecondFloat); }
+void builtinFrameFPSLock(CallRecord* record) { frameSetFpsLock(callArgInteger(0, record)); }
+void builtinTimeMS(CallRecord* record) { callResultInteger(record, int32_t(shellTicks())); }
+// The frame counter stays the clock's own: scripts always read 0.
+void builtinFrameCount(CallRecord* record) { callResultInteger(record, 0); }
+
+}  // namespace
+
+BuiltinHandler frameClockBuiltin(const char* name) {
+    static const NamedBuiltin table[] = {
+        {"frameTime", builtinFrameTime},     {"frameTimeMS", builtinFrameTimeMS},
+        {"frameMS", builtinFrameMS},         {"frameFPS", builtinFrameFPS},
+        {"frameFPSLock", builtinFrameFPSLock}, {"timeMS", builtinTimeMS},
+        {"frameCount", builtinFrameCount},
+    };
+    return namedBuiltinFind(table, name);
+}

@@ -1,0 +1,64 @@
+// The input built-ins: devices by name and by handle, their inputs' codes
+// and names, what is pressed, and the stream of typed characters.
+#include "script/call_record.h"
+#include "shell/input.h"
+#include "shell/shell_builtins.h"
+
+namespace {
+
+InputDevice* argDevice(const CallRecord* record, int32_t i) {
+    return inputDeviceByHandle(callArgInteger(i, record));
+}
+
+void builtinInputDevice(CallRecord* record) {
+    int32_t id = callArg(1, record).type == typeNone ? 1 : callArgInteger(1, record);
+    InputDevice* device = findDevice(callArgAtom(0, record), id - 1);
+    callResultInteger(record, device ? device->handle : 0);
+}
+
+void builtinInputDeviceKeyCode(CallRecord* record) {
+    InputDevice* device = argDevice(record, 1);
+    callResultInteger(record, device ? device->inputCode(callArgAtom(0, record)) : 0);
+}
+
+void builtinInputDeviceKeyName(CallRecord* record) {
+    InputDevice* device = argDevice(record, 1);
+    callResultAtom(record, device ? device->inputName(callArgInteger(0, record)) : 0);
+}
+
+void builtinInputDeviceKeys(CallRecord* record) {
+    SharedArray<int32_t> down;
+    if (InputDevice* device = argDevice(record, 0)) device->inputsDown(&down);
+    callResultIntegers(record, &down);
+}
+
+void builtinInputDeviceJoystick(CallRecord* record) {
+    InputDevice* device = argDevice(record, 0);
+    Vector4 v = device ? device->ownAxis() : Vector4{0, 0, 0, 0};
+    callResultVector(record, v.x, v.y, v.z, v.w);
+}
+
+void builtinInputStream(CallRecord* record) {
+    SharedArray<int32_t> chars = takeTypedChars();
+    callResultIntegers(record, &chars);
+}
+
+void builtinInputStreamOpen(CallRecord*) { typedCharsOpen(); }
+
+void builtinInputStreamClose(CallRecord*) { typedCharsClose(); }
+
+}  // namespace
+
+BuiltinHandler inputBuiltin(const char* name) {
+    static const NamedBuiltin table[] = {
+        {"inputDevice", builtinInputDevice},
+        {"inputDeviceKeyCode", builtinInputDeviceKeyCode},
+        {"inputDeviceKeyName", builtinInputDeviceKeyName},
+        {"inputDeviceKeys", builtinInputDeviceKeys},
+        {"inputDeviceJoystick", builtinInputDeviceJoystick},
+        {"inputStream", builtinInputStream},
+        {"inputStreamOpen", builtinInputStreamOpen},
+        {"inputStreamClose", builtinInputStreamClose},
+    };
+    return namedBuiltinFind(table, name);
+}
