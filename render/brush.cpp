@@ -10,8 +10,6 @@
 #include "render/brush_compile.h"
 #include "render/render_state.h"
 #include "render/texture.h"
-#include "script/call_record.h"
-#include "script/conversions.h"
 #include "script/engine_kinds.h"
 
 BrushKeywords brushKeywords;
@@ -337,15 +335,4 @@ void brushNest(int32_t passNumber) {
 void brushBack() {
     BrushNode* current = brushCurrentNode();
     if (current->backLink) renderGlobals.currentNode = current->backLink;
-}
-
-// ---- built-in ----
-
-void builtinRendGetTexture(CallRecord* record) {
-    int32_t n = record->args.count;
-    Texture* found;
-    if (n == 1) found = textureFindByName(valueToAtom(callArg(0, record)));
-    else if (n == 2) found = textureFind(valueToAtom(callArg(0, record)), valueToAtom(callArg(1, record)));
-    else found = textureFromHandle(brushCurrentNode()->texture);
-    callResultInstance(record, textureHandle(found));
 }

@@ -98,7 +98,3 @@ void brushAppend(int32_t passNumber);
 constexpr int32_t kMaxBrushDepth = 1024;
 void brushNest(int32_t passNumber);
 void brushBack();
-
-// Script built-in.
-struct CallRecord;
-void builtinRendGetTexture(CallRecord* record);

@@ -9,8 +9,6 @@
 #include "render/pass.h"
 #include "render/render_state.h"
 #include "render/span_source.h"
-#include "script/call_record.h"
-#include "script/conversions.h"
 
 ParticleStamp particleStamp;
 
@@ -438,69 +436,4 @@ void particlesDrawFast(const int32_t* xs, int32_t count, const int32_t* ys, cons
         batchPut(batch, targetViewAt(target, xs[i], ys[i]), uint32_t(colours[i]));
     }
     batchClose(batch);
-}
-
-// ---- built-ins ----
-
-static int32_t argInt(const CallRecord* r, int32_t i) { return valueToInteger(callArg(i, r)); }
-static float argFloat(const CallRecord* r, int32_t i) { return valueToFloat(callArg(i, r)); }
-
-// The colours of rendLine and rendLineFloat after the four coordinates.
-static void lineWithColours(const CallRecord* r, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    int32_t n = r->args.count;
-    if (n >= 6) lineDrawGradient(x0, y0, x1, y1, uint32_t(argInt(r, 4)), uint32_t(argInt(r, 5)));
-    else lineDraw(x0, y0, x1, y1, n == 5 ? uint32_t(argInt(r, 4)) : renderGetColor());
-}
-
-void builtinRendLine(CallRecord* r) {
-    lineWithColours(r, argInt(r, 0), argInt(r, 1), argInt(r, 2), argInt(r, 3));
-}
-
-void builtinRendLineFloat(CallRecord* r) {
-    double scale = renderState.subPixelFloatScale;
-    auto unit = [&](int32_t i) { return floatToInt(double(argFloat(r, i)) * scale); };
-    lineWithColours(r, unit(0), unit(1), unit(2), unit(3));
-}
-
-void builtinRendLineWidth(CallRecord* r) {
-    lineDrawWidth(argInt(r, 5), argInt(r, 6), argFloat(r, 0), argFloat(r, 1), argFloat(r, 2), argFloat(r, 3),
-                  uint32_t(argInt(r, 4)));
-}
-
-void builtinRendLineIndex(CallRecord* r) { lineIndex(argInt(r, 0), argInt(r, 1)); }
-
-void builtinRendLinesIndex(CallRecord* r) {
-    IntSpan indices = callArgIntegersData(1, r);
-    linesIndex(std::min(argInt(r, 0), indices.count), indices.data);
-}
-
-void builtinRendLineStripIndex(CallRecord* r) {
-    IntSpan indices = callArgIntegersData(1, r);
-    lineStripIndex(indices.data, std::min(argInt(r, 0), indices.count));
-}
-
-void builtinRendParticles(CallRecord* r) {
-    int32_t n = r->args.count;
-    if (n < 3) return;
-    IntSpan xs = callArgIntegersData(1, r), ys = callArgIntegersData(2, r);
-    if (!xs.data || !ys.data) return;
-    int32_t count = std::min({argInt(r, 0), xs.count, ys.count});
-    if (n == 3) {
-        particlesDrawOneColour(count, xs.data, ys.data);
-        return;
-    }
-    IntSpan colours = callArgIntegersData(3, r);
-    if (!colours.data) return;
-    particlesDraw(std::min(count, colours.count), xs.data, ys.data, colours.data);
-}
-
-void builtinRendParticleSelect(CallRecord* r) {
-    IntSpan points = callArgIntegersData(1, r);
-    particleStampSet(points.data, std::min(argInt(r, 0), points.count / 2));
-}
-
-void builtinRendParticlesFast(CallRecord* r) {
-    IntSpan xs = callArgIntegersData(1, r), ys = callArgIntegersData(2, r), colours = callArgIntegersData(3, r);
-    if (!xs.data || !ys.data || !colours.data) return;
-    particlesDrawFast(xs.data, std::min({argInt(r, 0), xs.count, ys.count, colours.count}), ys.data, colours.data);
 }

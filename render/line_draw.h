@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-struct CallRecord;
 struct Vector4;
 
 // One colour; coordinates in the current sub-pixel unit.
@@ -37,13 +36,3 @@ void particleStampFree();
 void particlesDraw(int32_t count, const int32_t* xs, const int32_t* ys, const int32_t* colours);
 void particlesDrawOneColour(int32_t count, const int32_t* xs, const int32_t* ys);
 void particlesDrawFast(const int32_t* xs, int32_t count, const int32_t* ys, const int32_t* colours);
-
-void builtinRendLine(CallRecord* record);
-void builtinRendLineFloat(CallRecord* record);
-void builtinRendLineWidth(CallRecord* record);
-void builtinRendLineIndex(CallRecord* record);
-void builtinRendLinesIndex(CallRecord* record);
-void builtinRendLineStripIndex(CallRecord* record);
-void builtinRendParticles(CallRecord* record);
-void builtinRendParticleSelect(CallRecord* record);
-void builtinRendParticlesFast(CallRecord* record);

@@ -10,7 +10,6 @@
 
 struct Texture;
 struct Bitmap;
-struct CallRecord;
 
 struct VertexPosition {
     int32_t x, y;  // 22.10 fixed point
@@ -82,13 +81,21 @@ Vector4 vertexStreamFetchAttribute(const VertexStream* stream, int32_t index);
 bool vertexStreamFetchPosition(const VertexStream* stream, int32_t index, VertexPosition* out);
 // Releases the shares; count 0, no fetches (the default attribute stays).
 void vertexStreamClear(VertexStream* stream);
-// The stream from the arguments of rendSetCoords starting at first; false
-// when the types do not form a stream (nothing changes then).
-bool vertexStreamSetCoords(VertexStream* stream, const CallRecord* record, int32_t first);
-bool vertexStreamSetAttributes(VertexStream* stream, const CallRecord* record, int32_t first);
-
-// Script built-ins.
-void builtinRendSetCoords(CallRecord* record);
-void builtinRendClearCoords(CallRecord* record);
-void builtinRendSetPassParams(CallRecord* record);
-void builtinRendSetPassColors(CallRecord* record);
+// How a stream's arrays hold its vertices: x and y (and z) arrays of
+// integers or floats, one array of (x, y) float pairs, or one of vectors.
+enum VertexLayout : int32_t {
+    vertexIntsXY,
+    vertexIntsXYZ,
+    vertexFloatPairs,
+    vertexFloatsXY,
+    vertexFloatsXYZ,
+    vertexVectors,
+    vertexLayoutCount,
+};
+// The stream reads count vertices of the layout from the arrays (each the
+// data pointer of a managed block, or null), taking a share of each and
+// releasing the ones it held.
+void vertexStreamTakePositions(VertexStream* stream, VertexLayout layout, int32_t count, void* x, void* y, void* z);
+// The same for attributes alone (float pairs, floats x and y, or vectors);
+// the position fetch is kept.
+void vertexStreamTakeAttributes(VertexStream* stream, VertexLayout layout, int32_t count, void* x, void* y);

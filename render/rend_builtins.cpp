@@ -6,41 +6,20 @@
 #include "core/int_math.h"
 #include "render/area.h"
 #include "render/brush.h"
+#include "render/builtin_args.h"
+#include "render/draw_builtins.h"
 #include "render/line_draw.h"
 #include "render/pass.h"
 #include "render/rect_draw.h"
 #include "render/render_state.h"
 #include "render/texture.h"
-#include "render/triangle_draw.h"
 #include "script/call_record.h"
-#include "script/conversions.h"
-#include "script/engine_kinds.h"
 #include "script/hooks.h"
 
 namespace {
 
-int32_t argInt(const CallRecord* r, int32_t i) { return valueToInteger(callArg(i, r)); }
-Atom argAtom(const CallRecord* r, int32_t i) { return valueToAtom(callArg(i, r)); }
-Texture* textureArg(const CallRecord* r, int32_t i) {
-    return static_cast<Texture*>(callArgInstanceOfKind(i, r, kindTexture));
-}
-// Brushes are kind 2; any other object counts as none.
-Brush* brushArg(const CallRecord* r, int32_t i) { return brushFromHandle(callArgInstanceHandle(i, r)); }
-
-// An out-argument: an INTEGER's own cell or the first element of an
-// INTEGERS array made its own; null for anything else.
-int32_t* outCell(const CallRecord* r, int32_t i) {
-    Value v = callArg(i, r);
-    if (v.type == typeInteger && v.payload) return valueIntegerCell(v);
-    if (v.type != typeIntegers || !v.payload) return nullptr;
-    SharedArray<int32_t>* a = valueTypedCell<int32_t>(v);
-    if (!a->data || a->count < 1) return nullptr;
-    arrayMakeUnique(*a);
-    return a->data;
-}
-
 void writeOut(const CallRecord* r, int32_t i, int32_t value) {
-    if (int32_t* cell = outCell(r, i)) *cell = value;
+    if (int32_t* cell = callArgIntegerOut(i, r)) *cell = value;
 }
 
 // ---- render state and targets ----
@@ -51,18 +30,18 @@ void rendReset(CallRecord*) {
     renderSetTestTarget(nullptr);
 }
 void rendSet(CallRecord*) { renderStateReset(); }
-void rendSetTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderSetTarget(textureArg(r, 0)))); }
+void rendSetTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderSetTarget(callArgTexture(0, r)))); }
 void rendGetTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderGetTarget())); }
-void rendSetTestTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderSetTestTarget(textureArg(r, 0)))); }
+void rendSetTestTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderSetTestTarget(callArgTexture(0, r)))); }
 void rendGetTestTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderGetTestTarget())); }
 void rendGetX(CallRecord* r) { callResultInteger(r, renderState.spanContext.targetWidth); }
 void rendGetY(CallRecord* r) { callResultInteger(r, renderState.spanContext.targetHeight); }
-void rendSetOffset(CallRecord* r) { originSet(argInt(r, 0), argInt(r, 1)); }
+void rendSetOffset(CallRecord* r) { originSet(callArgInteger(0, r), callArgInteger(1, r)); }
 void rendGetOffset(CallRecord* r) {
     writeOut(r, 0, renderState.originX);
     writeOut(r, 1, renderState.originY);
 }
-void rendSetSkip(CallRecord* r) { skipSet(argInt(r, 0)); }
+void rendSetSkip(CallRecord* r) { skipSet(callArgInteger(0, r)); }
 void rendGetViewport(CallRecord* r) {
     Rect v = viewportGet();
     writeOut(r, 0, v.x0);
@@ -72,37 +51,37 @@ void rendGetViewport(CallRecord* r) {
 }
 void rendSetPalette(CallRecord* r) { callResultInstance(r, textureHandle(paletteSet(nullptr))); }
 void rendGetPalette(CallRecord* r) { callResultInstance(r, textureHandle(paletteGet())); }
-void rendClear(CallRecord* r) { targetFill(renderState.spanContext.currentTarget, uint32_t(argInt(r, 0))); }
+void rendClear(CallRecord* r) { targetFill(renderState.spanContext.currentTarget, uint32_t(callArgInteger(0, r))); }
 
 // ---- brushes ----
 
 void newBrush(CallRecord* r) { callResultInstance(r, brushClone(brushCurrent())->handle); }
-void rendSetBrush(CallRecord* r) { brushSelect(brushArg(r, 0)); }
+void rendSetBrush(CallRecord* r) { brushSelect(callArgBrush(0, r)); }
 void rendBrushCopy(CallRecord* r) {
-    if (Brush* dest = brushArg(r, 0)) brushCopy(dest, brushArg(r, 1));
+    if (Brush* dest = callArgBrush(0, r)) brushCopy(dest, callArgBrush(1, r));
 }
 void rendBrushAppend(CallRecord* r) { brushAppend(callArgIndex(0, r)); }
 void rendBrushNest(CallRecord* r) { brushNest(callArgIndex(0, r)); }
 void rendBrushBack(CallRecord*) { brushBack(); }
 void rendSetPass(CallRecord* r) { brushSetPass(callArgIndex(0, r)); }
-void rendSetBlending(CallRecord* r) { brushSetBlending(argAtom(r, 0)); }
-void rendSetTest(CallRecord* r) { brushSetTest(argAtom(r, 0)); }
-void rendSetTestRenderer(CallRecord* r) { brushSetTestRenderer(argAtom(r, 0)); }
-void rendSetRenderer(CallRecord* r) { brushSetRenderer(argAtom(r, 0)); }
-void rendSetSampler(CallRecord* r) { brushSetSampler(argAtom(r, 0)); }
-void rendSetMapper(CallRecord* r) { brushSetMapper(argAtom(r, 0)); }
-void rendSetWrite(CallRecord* r) { brushSetWrite(argInt(r, 1), argAtom(r, 0)); }
-void rendSetTexture(CallRecord* r) { callResultInstance(r, textureHandle(brushSetTexture(textureArg(r, 0)))); }
+void rendSetBlending(CallRecord* r) { brushSetBlending(callArgAtom(0, r)); }
+void rendSetTest(CallRecord* r) { brushSetTest(callArgAtom(0, r)); }
+void rendSetTestRenderer(CallRecord* r) { brushSetTestRenderer(callArgAtom(0, r)); }
+void rendSetRenderer(CallRecord* r) { brushSetRenderer(callArgAtom(0, r)); }
+void rendSetSampler(CallRecord* r) { brushSetSampler(callArgAtom(0, r)); }
+void rendSetMapper(CallRecord* r) { brushSetMapper(callArgAtom(0, r)); }
+void rendSetWrite(CallRecord* r) { brushSetWrite(callArgInteger(1, r), callArgAtom(0, r)); }
+void rendSetTexture(CallRecord* r) { callResultInstance(r, textureHandle(brushSetTexture(callArgTexture(0, r)))); }
 void rendSetTestTexture(CallRecord* r) {
-    callResultInstance(r, textureHandle(brushSetTestTexture(textureArg(r, 0))));
+    callResultInstance(r, textureHandle(brushSetTestTexture(callArgTexture(0, r))));
 }
 
 // ---- passes ----
 
-void rendSetPassColor(CallRecord* r) { passSetColor(callArgIndex(0, r), uint32_t(argInt(r, 1))); }
-void rendSetPassOffset(CallRecord* r) { passSetOffset(callArgIndex(0, r), argInt(r, 1), argInt(r, 2)); }
-void rendSetPassFrame(CallRecord* r) { passSetFrame(callArgIndex(0, r), argInt(r, 1)); }
-void rendSetPassTexture(CallRecord* r) { passSetTexture(callArgIndex(0, r), textureArg(r, 1)); }
+void rendSetPassColor(CallRecord* r) { passSetColor(callArgIndex(0, r), uint32_t(callArgInteger(1, r))); }
+void rendSetPassOffset(CallRecord* r) { passSetOffset(callArgIndex(0, r), callArgInteger(1, r), callArgInteger(2, r)); }
+void rendSetPassFrame(CallRecord* r) { passSetFrame(callArgIndex(0, r), callArgInteger(1, r)); }
+void rendSetPassTexture(CallRecord* r) { passSetTexture(callArgIndex(0, r), callArgTexture(1, r)); }
 void rendGetTexturePass(CallRecord* r) {
     int32_t n = std::max(callArgIndex(0, r), 0);
     uint32_t handle = n < passCount() ? passLookup(n)->texture : 0;
@@ -125,42 +104,42 @@ bool spriteSourceExists() {
 void rendBlit(CallRecord* r) {
     IntSpan c = callArgIntegersData(4, r);
     bool given = c.data && c.count >= 3;
-    brushDrawRect(argInt(r, 0), argInt(r, 1), argInt(r, 2), argInt(r, 3), given ? c.data[0] : 0, given ? c.data[1] : 1,
+    brushDrawRect(callArgInteger(0, r), callArgInteger(1, r), callArgInteger(2, r), callArgInteger(3, r), given ? c.data[0] : 0, given ? c.data[1] : 1,
                   given ? c.data[2] : 2);
 }
-void rendSprite(CallRecord* r) { spriteDrawWhole(argInt(r, 0), argInt(r, 1)); }
+void rendSprite(CallRecord* r) { spriteDrawWhole(callArgInteger(0, r), callArgInteger(1, r)); }
 void rendSpriteSub(CallRecord* r) {
     if (spriteSourceExists())
-        brushDrawSprite(argInt(r, 0), argInt(r, 1), argInt(r, 2), argInt(r, 3), argInt(r, 4), argInt(r, 5), -1);
+        brushDrawSprite(callArgInteger(0, r), callArgInteger(1, r), callArgInteger(2, r), callArgInteger(3, r), callArgInteger(4, r), callArgInteger(5, r), -1);
 }
-void rendSpriteFrame(CallRecord* r) { spriteDrawFrame(argInt(r, 0), argInt(r, 1), argInt(r, 2)); }
+void rendSpriteFrame(CallRecord* r) { spriteDrawFrame(callArgInteger(0, r), callArgInteger(1, r), callArgInteger(2, r)); }
 void rendSpriteFrameSub(CallRecord* r) {
     if (spriteSourceExists())
-        brushDrawSprite(argInt(r, 0), argInt(r, 1), argInt(r, 2), argInt(r, 3), argInt(r, 4), argInt(r, 5),
-                        argInt(r, 6));
+        brushDrawSprite(callArgInteger(0, r), callArgInteger(1, r), callArgInteger(2, r), callArgInteger(3, r), callArgInteger(4, r), callArgInteger(5, r),
+                        callArgInteger(6, r));
 }
 void rendSetTextureFormat(CallRecord* r) {
-    if (Texture* t = textureArg(r, 0)) bitmapSetFrameGrid(&t->bitmap, argInt(r, 1), argInt(r, 2), 0, 0);
+    if (Texture* t = callArgTexture(0, r)) bitmapSetFrameGrid(&t->bitmap, callArgInteger(1, r), callArgInteger(2, r), 0, 0);
 }
 
 // ---- colour arithmetic ----
 
 void rendColor(CallRecord* r) {
-    uint32_t red = uint32_t(argInt(r, 0)), green = uint32_t(argInt(r, 1)), blue = uint32_t(argInt(r, 2));
-    uint32_t alpha = uint32_t(argInt(r, 3));
+    uint32_t red = uint32_t(callArgInteger(0, r)), green = uint32_t(callArgInteger(1, r)), blue = uint32_t(callArgInteger(2, r));
+    uint32_t alpha = uint32_t(callArgInteger(3, r));
     callResultInteger(r, int32_t((((alpha << 8) | red) << 8 | green) << 8 | blue));
 }
-void rendColorR(CallRecord* r) { callResultInteger(r, (argInt(r, 0) >> 16) & 255); }
-void rendColorG(CallRecord* r) { callResultInteger(r, (argInt(r, 0) >> 8) & 255); }
-void rendColorB(CallRecord* r) { callResultInteger(r, argInt(r, 0) & 255); }
-void rendColorA(CallRecord* r) { callResultInteger(r, int32_t(uint32_t(argInt(r, 0)) >> 24)); }
+void rendColorR(CallRecord* r) { callResultInteger(r, (callArgInteger(0, r) >> 16) & 255); }
+void rendColorG(CallRecord* r) { callResultInteger(r, (callArgInteger(0, r) >> 8) & 255); }
+void rendColorB(CallRecord* r) { callResultInteger(r, callArgInteger(0, r) & 255); }
+void rendColorA(CallRecord* r) { callResultInteger(r, int32_t(uint32_t(callArgInteger(0, r)) >> 24)); }
 void rendColorVector(CallRecord* r) {
-    Vector4 v = valueToVector(callArg(0, r));
+    Vector4 v = callArgVector(0, r);
     auto c = [](float f) { return uint32_t(std::clamp(floatToInt(double(f)), 0, 255)); };
     callResultInteger(r, int32_t(c(v.w) << 24 | c(v.x) << 16 | c(v.y) << 8 | c(v.z)));
 }
-void rendColorDepth(CallRecord* r) { callResultInteger(r, floatToInt(double(valueToFloat(callArg(0, r))) * 65536.0)); }
-void rendDepthColor(CallRecord* r) { callResultFloat(r, float(argInt(r, 0)) * (1.0f / 65536.0f)); }
+void rendColorDepth(CallRecord* r) { callResultInteger(r, floatToInt(double(callArgFloat(0, r)) * 65536.0)); }
+void rendDepthColor(CallRecord* r) { callResultFloat(r, float(callArgInteger(0, r)) * (1.0f / 65536.0f)); }
 void rendNothing(CallRecord*) {}
 
 struct RendBuiltin {

@@ -4,14 +4,14 @@
 
 #include "core/memory.h"
 #include "render/brush.h"
-#include "render/pass.h"
-#include "render/rect_draw.h"
+#include "render/draw_builtins.h"
 #include "render/rend_builtins.h"
 #include "render/render_state.h"
-#include "render/text.h"
+#include "render/state_builtins.h"
+#include "render/text_builtins.h"
 #include "render/texture.h"
 #include "render/texture_class.h"
-#include "render/texture_library.h"
+#include "render/texture_library_builtins.h"
 #include "script/engine_kinds.h"
 #include "script/hooks.h"
 

@@ -5,8 +5,6 @@
 #include "core/memory.h"
 #include "render/brush.h"
 #include "render/brush_compile.h"
-#include "script/call_record.h"
-#include "script/conversions.h"
 
 RenderState renderState;
 RenderHooks renderHooks;
@@ -331,79 +329,4 @@ void scratchDestroy() {
     ScratchArena& a = renderGlobals.scratch;
     memHeapFree(a.base);
     a = ScratchArena{};
-}
-
-// ---- built-ins ----
-
-static int32_t argInt(const CallRecord* record, int32_t i) { return valueToInteger(callArg(i, record)); }
-static Atom argAtom(const CallRecord* record, int32_t i) { return valueToAtom(callArg(i, record)); }
-
-void builtinRendInit(CallRecord*) {
-    textureFreeAll();
-    if (renderHooks.systemFontCreate) renderHooks.systemFontCreate();
-    renderStateReset();
-    renderSetTarget(nullptr);
-    renderSetTestTarget(nullptr);
-}
-
-void builtinRendSetColor(CallRecord* record) {
-    int32_t n = record->args.count;
-    if (n == 1) renderSetColor(uint32_t(argInt(record, 0)));
-    else if (n == 2) renderSetKeyedColor(uint32_t(argInt(record, 1)), argAtom(record, 0));
-}
-
-void builtinRendSetViewport(CallRecord* record) {
-    if (record->args.count == 4)
-        viewportSet(argInt(record, 0), argInt(record, 1), argInt(record, 2), argInt(record, 3));
-    else
-        viewportReset();
-}
-
-// An INTEGER argument's own cell, or the first element of an INTEGERS
-// argument made its own (other sharers of the array keep their values).
-static int32_t* clipCell(CallRecord* record, int32_t i) {
-    Value v = callArg(i, record);
-    if (v.type == typeInteger && v.payload) return valueIntegerCell(v);
-    if (v.type != typeIntegers || !v.payload) return nullptr;
-    SharedArray<int32_t>* array = valueTypedCell<int32_t>(v);
-    if (array->count < 1) return nullptr;
-    arrayMakeUnique(*array);
-    return array->data;
-}
-
-void builtinRendClip(CallRecord* record) {
-    int32_t n = record->args.count;
-    if (n != 2 && n != 4) return;
-    for (int32_t i = 0; i < n; i++) {
-        Value v = callArg(i, record);
-        if (v.type == typeInteger && v.payload) continue;
-        if (v.type == typeIntegers && v.payload && valueTypedCell<int32_t>(v)->count > 0) continue;
-        return;
-    }
-    int32_t* cells[4];
-    for (int32_t i = 0; i < n; i++) cells[i] = clipCell(record, i);
-    if (n == 2) {
-        int32_t x = *cells[0], y = *cells[1];
-        viewportClampPoint(&x, &y);
-        *cells[0] = x;
-        *cells[1] = y;
-    } else {
-        int32_t x0 = *cells[0], y0 = *cells[1], x1 = *cells[2], y1 = *cells[3];
-        viewportClipRect(&x0, &y0, &x1, &y1);
-        *cells[0] = x0;
-        *cells[1] = y0;
-        *cells[2] = x1;
-        *cells[3] = y1;
-    }
-}
-
-void builtinRendSetShape(CallRecord* record) {
-    if (record->args.count < 2) {
-        shapeReset();
-        return;
-    }
-    Atom keyword = argAtom(record, 0);
-    Value value = callArg(1, record);
-    if (value.type == typeInteger) shapeSet(keyword, argInt(record, 1));
-    else if (keyword && keyword == renderGlobals.optionSmoothing) smoothingSet(valueToAtom(value) != 0);
 }

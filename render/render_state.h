@@ -15,7 +15,6 @@
 struct Brush;
 struct BrushNode;
 struct Area;
-struct CallRecord;
 
 struct RenderState {
     int32_t originX, originY;
@@ -129,10 +128,3 @@ uint32_t* scratchAllocInts(int32_t words);
 void scratchFree(void* p, int32_t bytes);
 void scratchFreeInts(uint32_t* p, int32_t words);
 void scratchDestroy();
-
-// Script built-ins.
-void builtinRendInit(CallRecord* record);
-void builtinRendSetColor(CallRecord* record);
-void builtinRendSetViewport(CallRecord* record);
-void builtinRendClip(CallRecord* record);
-void builtinRendSetShape(CallRecord* record);

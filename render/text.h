@@ -13,7 +13,6 @@
 #include "core/atoms.h"
 #include "core/shared_array.h"
 
-struct CallRecord;
 struct Texture;
 
 enum TextAlign : int32_t {
@@ -96,17 +95,3 @@ int32_t textRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* 
 // The same with the font bound to the current brush node for the call.
 int32_t fontLineHeight(Texture* font);
 int32_t fontTextWidth(Texture* font, const uint8_t* text, int32_t length);
-
-// Script built-ins.
-void builtinRendSetTextFont(CallRecord* record);
-void builtinRendSetTextSpacing(CallRecord* record);
-void builtinRendSetTextAlignment(CallRecord* record);
-void builtinRendText(CallRecord* record);
-void builtinRendTextRect(CallRecord* record);
-void builtinRendTextRectLen(CallRecord* record);
-void builtinRendGetTextX(CallRecord* record);
-void builtinRendGetTextY(CallRecord* record);
-
-// Adds the provider of the text and font built-ins and fills the render
-// hooks of the text state reset and the built-in font.
-void textInstall();
