@@ -8,7 +8,6 @@
 #include "render/brush.h"
 #include "render/builtin_args.h"
 #include "render/draw_builtins.h"
-#include "render/line_draw.h"
 #include "render/pass.h"
 #include "render/rect_draw.h"
 #include "render/render_state.h"
@@ -257,6 +256,4 @@ const ScriptProvider rendProvider = {"render drawing", rendBuiltin, nullptr};
 
 void rendBuiltinsInstall() {
     scriptProviderAdd(&rendProvider);
-    renderHooks.particleStampReset = particleStampReset;
-    renderHooks.areaFree = areaFree;
 }

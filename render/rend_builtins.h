@@ -4,5 +4,5 @@
 // arithmetic, and the provider answering every drawing built-in of the
 // lines, triangles and areas.
 
-// Adds the provider and the renderer hooks of points and areas.
+// Adds the provider.
 void rendBuiltinsInstall();

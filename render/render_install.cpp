@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/memory.h"
+#include "render/area.h"
 #include "render/brush.h"
 #include "render/draw_builtins.h"
 #include "render/rend_builtins.h"
@@ -53,10 +53,7 @@ Atom textureName(void* object) { return static_cast<Texture*>(object)->name; }
 void brushDestroy(void* object) { brushFree(static_cast<Brush*>(object)); }
 
 void areaDestroy(void* object) {
-    auto* area = static_cast<Area*>(object);
-    if (renderState.currentArea == area) renderState.currentArea = nullptr;
-    if (renderHooks.areaFree) renderHooks.areaFree(area);
-    else memFree(area);
+    areaFree(static_cast<Area*>(object));
 }
 
 }  // namespace

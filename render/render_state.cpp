@@ -5,6 +5,8 @@
 #include "core/memory.h"
 #include "render/brush.h"
 #include "render/brush_compile.h"
+#include "render/line_draw.h"
+#include "render/text.h"
 
 RenderState renderState;
 RenderHooks renderHooks;
@@ -81,9 +83,9 @@ void renderStateReset() {
         defaultBrush.changed = 1;
     }
     paletteSet(nullptr);
-    if (renderHooks.textStateReset) renderHooks.textStateReset();
+    textStateReset();
     if (Pass* pass0 = passGet(0)) passClear(pass0);
-    if (renderHooks.particleStampReset) renderHooks.particleStampReset();
+    particleStampReset();
 }
 
 // ---- targets ----
@@ -115,7 +117,7 @@ Texture* renderSetTarget(Texture* texture) {
     c.modeBits = brush->modeBits;
     viewportReset();
     renderUpdateMayDraw();
-    if (renderHooks.particleStampReset) renderHooks.particleStampReset();
+    particleStampReset();
     return previous;
 }
 
@@ -124,7 +126,7 @@ Texture* renderSetTestTarget(Texture* texture) {
     renderState.testTargetTexture = texture;
     renderState.spanContext.testTarget = texture ? textureView(texture) : TargetView{nullptr, 0, 0, 0};
     renderUpdateMayDraw();
-    if (renderHooks.particleStampReset) renderHooks.particleStampReset();
+    particleStampReset();
     return previous;
 }
 

@@ -51,12 +51,9 @@ struct ScratchArena {
     int32_t top;
 };
 
-// What other renderer parts plug into the reset and rendInit.
+// What the shell calls through when it remakes the game world.
 struct RenderHooks {
-    void (*textStateReset)() = nullptr;     // font, spacing, alignment
-    void (*systemFontCreate)() = nullptr;   // the built-in font texture
-    void (*particleStampReset)() = nullptr; // one-pixel stamp
-    void (*areaFree)(Area* area) = nullptr; // an area's arena and rows
+    void (*systemFontCreate)() = nullptr;  // the built-in font texture
 };
 extern RenderHooks renderHooks;
 

@@ -2,6 +2,7 @@
 
 #include "render/brush.h"
 #include "render/builtin_args.h"
+#include "render/font.h"
 #include "render/pass.h"
 #include "render/render_state.h"
 #include "render/texture.h"
@@ -11,7 +12,7 @@
 
 void builtinRendInit(CallRecord*) {
     textureFreeAll();
-    if (renderHooks.systemFontCreate) renderHooks.systemFontCreate();
+    systemFontCreate();
     renderStateReset();
     renderSetTarget(nullptr);
     renderSetTestTarget(nullptr);

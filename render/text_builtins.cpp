@@ -99,6 +99,5 @@ void textSystemFontCreate() { systemFontCreate(); }
 
 void textInstall() {
     scriptProviderAdd(&textProvider);
-    renderHooks.textStateReset = textStateReset;
     renderHooks.systemFontCreate = textSystemFontCreate;
 }

@@ -2,5 +2,5 @@
 // The text and font built-ins around render/text.h and render/font.h.
 
 // Adds the provider of the text and font built-ins and fills the render
-// hooks of the text state reset and the built-in font.
+// hook of the built-in font.
 void textInstall();
