@@ -11,8 +11,10 @@
 #include "render/pass.h"
 #include "render/rect_draw.h"
 #include "render/render_state.h"
+#include "render/state_builtins.h"
 #include "render/texture.h"
 #include "script/call_record.h"
+#include "script/builtin_registry.h"
 #include "script/hooks.h"
 
 namespace {
@@ -139,13 +141,14 @@ void rendColorVector(CallRecord* r) {
 }
 void rendColorDepth(CallRecord* r) { callResultInteger(r, floatToInt(double(callArgFloat(0, r)) * 65536.0)); }
 void rendDepthColor(CallRecord* r) { callResultFloat(r, float(callArgInteger(0, r)) * (1.0f / 65536.0f)); }
-void rendNothing(CallRecord*) {}
 
 struct RendBuiltin {
     const char* name;
     BuiltinHandler handler;
 };
 
+// The colour arithmetic on arrays and the scanline names do nothing by
+// design: they are bound to the registry's builtinNothing.
 const RendBuiltin rendBuiltins[] = {
     {"new:area", builtinNewArea},
     {"new:brush", newBrush},
@@ -157,37 +160,42 @@ const RendBuiltin rendBuiltins[] = {
     {"rendBrushCopy", rendBrushCopy},
     {"rendBrushNest", rendBrushNest},
     {"rendClear", rendClear},
+    {"rendClearCoords", builtinRendClearCoords},
     {"rendClearPass", rendClearPass},
+    {"rendClip", builtinRendClip},
     {"rendColor", rendColor},
     {"rendColorA", rendColorA},
-    {"rendColorAdd", rendNothing},
-    {"rendColorAlpha", rendNothing},
+    {"rendColorAdd", builtinNothing},
+    {"rendColorAlpha", builtinNothing},
     {"rendColorB", rendColorB},
-    {"rendColorBlend", rendNothing},
-    {"rendColorBlendArray", rendNothing},
-    {"rendColorBlendFill", rendNothing},
+    {"rendColorBlend", builtinNothing},
+    {"rendColorBlendArray", builtinNothing},
+    {"rendColorBlendFill", builtinNothing},
     {"rendColorDepth", rendColorDepth},
     {"rendColorG", rendColorG},
-    {"rendColorMax", rendNothing},
-    {"rendColorMin", rendNothing},
-    {"rendColorMix", rendNothing},
-    {"rendColorMixArray", rendNothing},
-    {"rendColorMul", rendNothing},
-    {"rendColorPalette", rendNothing},
-    {"rendColorPaletteArray", rendNothing},
+    {"rendColorMax", builtinNothing},
+    {"rendColorMin", builtinNothing},
+    {"rendColorMix", builtinNothing},
+    {"rendColorMixArray", builtinNothing},
+    {"rendColorMul", builtinNothing},
+    {"rendColorPalette", builtinNothing},
+    {"rendColorPaletteArray", builtinNothing},
     {"rendColorR", rendColorR},
-    {"rendColorRamp", rendNothing},
-    {"rendColorSub", rendNothing},
+    {"rendColorRamp", builtinNothing},
+    {"rendColorSub", builtinNothing},
     {"rendColorVector", rendColorVector},
     {"rendDepthColor", rendDepthColor},
+    {"rendFill", builtinRendFill},
     {"rendGetOffset", rendGetOffset},
     {"rendGetPalette", rendGetPalette},
     {"rendGetTarget", rendGetTarget},
     {"rendGetTestTarget", rendGetTestTarget},
+    {"rendGetTexture", builtinRendGetTexture},
     {"rendGetTexturePass", rendGetTexturePass},
     {"rendGetViewport", rendGetViewport},
     {"rendGetX", rendGetX},
     {"rendGetY", rendGetY},
+    {"rendInit", builtinRendInit},
     {"rendLine", builtinRendLine},
     {"rendLineFloat", builtinRendLineFloat},
     {"rendLineIndex", builtinRendLineIndex},
@@ -199,23 +207,28 @@ const RendBuiltin rendBuiltins[] = {
     {"rendParticlesFast", builtinRendParticlesFast},
     {"rendPolygon", builtinRendPolygon},
     {"rendReset", rendReset},
-    {"rendScanline", rendNothing},
-    {"rendScanlineColor", rendNothing},
-    {"rendScanlineRamp", rendNothing},
+    {"rendScanline", builtinNothing},
+    {"rendScanlineColor", builtinNothing},
+    {"rendScanlineRamp", builtinNothing},
     {"rendSet", rendSet},
     {"rendSetArea", builtinRendSetArea},
     {"rendSetBlending", rendSetBlending},
     {"rendSetBrush", rendSetBrush},
+    {"rendSetColor", builtinRendSetColor},
+    {"rendSetCoords", builtinRendSetCoords},
     {"rendSetMapper", rendSetMapper},
     {"rendSetOffset", rendSetOffset},
     {"rendSetPalette", rendSetPalette},
     {"rendSetPass", rendSetPass},
     {"rendSetPassColor", rendSetPassColor},
+    {"rendSetPassColors", builtinRendSetPassColors},
     {"rendSetPassFrame", rendSetPassFrame},
     {"rendSetPassOffset", rendSetPassOffset},
+    {"rendSetPassParams", builtinRendSetPassParams},
     {"rendSetPassTexture", rendSetPassTexture},
     {"rendSetRenderer", rendSetRenderer},
     {"rendSetSampler", rendSetSampler},
+    {"rendSetShape", builtinRendSetShape},
     {"rendSetSkip", rendSetSkip},
     {"rendSetTarget", rendSetTarget},
     {"rendSetTest", rendSetTest},
@@ -224,6 +237,7 @@ const RendBuiltin rendBuiltins[] = {
     {"rendSetTestTexture", rendSetTestTexture},
     {"rendSetTexture", rendSetTexture},
     {"rendSetTextureFormat", rendSetTextureFormat},
+    {"rendSetViewport", builtinRendSetViewport},
     {"rendSetWrite", rendSetWrite},
     {"rendSprite", rendSprite},
     {"rendSpriteFrame", rendSpriteFrame},
@@ -250,7 +264,7 @@ BuiltinHandler rendBuiltin(const char* name) {
     return nullptr;
 }
 
-const ScriptProvider rendProvider = {"render drawing", rendBuiltin, nullptr};
+const ScriptProvider rendProvider = {"render", rendBuiltin, nullptr};
 
 }  // namespace
 
