@@ -80,7 +80,7 @@ void particles(benchmark::State& state) {
     std::vector<int32_t> xs(n), ys(n), colours(n);
     for (int32_t i = 0; i < n; i++) xs[i] = (i * 7919) % kW, ys[i] = (i * 104729) % kH, colours[i] = i * 2654435761u;
     int32_t stamp[] = {0, 0, 1, 0, 0, 1, 1, 1};
-    particleStampSet(stamp, 4);
+    particleStampSet(4, stamp);
     for (auto _ : state) {
         particlesDraw(n, xs.data(), ys.data(), colours.data());
         benchmark::ClobberMemory();

@@ -53,7 +53,7 @@ void builtinRendLinesIndex(CallRecord* r) {
 
 void builtinRendLineStripIndex(CallRecord* r) {
     IntSpan indices = callArgIntegersData(1, r);
-    lineStripIndex(indices.data, std::min(callArgInteger(0, r), indices.count));
+    lineStripIndex(std::min(callArgInteger(0, r), indices.count), indices.data);
 }
 
 void builtinRendParticles(CallRecord* r) {
@@ -73,13 +73,13 @@ void builtinRendParticles(CallRecord* r) {
 
 void builtinRendParticleSelect(CallRecord* r) {
     IntSpan points = callArgIntegersData(1, r);
-    particleStampSet(points.data, std::min(callArgInteger(0, r), points.count / 2));
+    particleStampSet(std::min(callArgInteger(0, r), points.count / 2), points.data);
 }
 
 void builtinRendParticlesFast(CallRecord* r) {
     IntSpan xs = callArgIntegersData(1, r), ys = callArgIntegersData(2, r), colours = callArgIntegersData(3, r);
     if (!xs.data || !ys.data || !colours.data) return;
-    particlesDrawFast(xs.data, std::min({callArgInteger(0, r), xs.count, ys.count, colours.count}), ys.data,
+    particlesDrawFast(std::min({callArgInteger(0, r), xs.count, ys.count, colours.count}), xs.data, ys.data,
                       colours.data);
 }
 

@@ -326,7 +326,7 @@ void linesIndex(int32_t count, const int32_t* indices) {
     for (int32_t k = 0; k + 1 < count; k += 2) lineIndex(indices[k], indices[k + 1]);
 }
 
-void lineStripIndex(const int32_t* indices, int32_t count) {
+void lineStripIndex(int32_t count, const int32_t* indices) {
     if (!indices) return;
     for (int32_t k = 0; k + 1 < count; k++) lineIndex(indices[k], indices[k + 1]);
 }
@@ -352,7 +352,7 @@ void particleStampReset() {
     particleStamp.left = particleStamp.right = particleStamp.top = particleStamp.bottom = 0;
 }
 
-void particleStampSet(const int32_t* points, int32_t count) {
+void particleStampSet(int32_t count, const int32_t* points) {
     if (!points || count < 1) {
         particleStampReset();
         return;
@@ -424,7 +424,7 @@ void particlesDrawOneColour(int32_t count, const int32_t* xs, const int32_t* ys)
     particlesStamp(count, xs, ys, nullptr, true);
 }
 
-void particlesDrawFast(const int32_t* xs, int32_t count, const int32_t* ys, const int32_t* colours) {
+void particlesDrawFast(int32_t count, const int32_t* xs, const int32_t* ys, const int32_t* colours) {
     const TargetView& target = renderState.spanContext.currentTarget;
     if (!target.pixels || !xs || !ys || !colours || count < 1) return;
     SpanFunction span = pointSpan(false, false);
