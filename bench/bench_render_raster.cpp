@@ -61,7 +61,7 @@ void meshTriangles(benchmark::State& state) {
 template <int32_t Kind>
 void lines(benchmark::State& state) {
     RasterFrame f;
-    if (Kind == 2) shapeSet(renderGlobals.optionSmoothing, 1);
+    if (Kind == 2) shapeSet(renderOptionAtoms().smoothing, 1);
     for (auto _ : state) {
         for (int32_t i = 0; i < 256; i++) {
             int32_t x0 = (i * 37) % kW, y0 = (i * 53) % kH, x1 = (i * 91) % kW, y1 = (i * 17) % kH;

@@ -41,19 +41,16 @@ struct Brush {
     uint32_t handle;        // object-table handle; 0 for the default brush
 };
 
-// The keyword vocabulary, built at start-up; a setter stores a keyword's
-// position plus an offset, or a fallback for words outside its list.
+// The keyword vocabulary, interned at the first start-up; a setter stores a
+// keyword's position plus an offset, or a fallback for words outside its list.
 struct BrushKeywords {
-    SharedArray<Atom> blending;   // "add" .. "posterize": position + 2, else 1
-    SharedArray<Atom> tests;      // "less" .. "not_equal": position + 1, else 0
-    SharedArray<Atom> renderers;  // "fill" "ramp" "pattern" "texture": + 1, else 0
-    SharedArray<Atom> samplers;   // "min" "min2" "lin" "lin2": + 1, else 0
-    SharedArray<Atom> mappers;    // "wrap" "clip" "wrap3d" "clip3d": + 1, else 0
+    Atom blending[15];  // "add" .. "posterize": position + 2, else 1
+    Atom tests[6];      // "less" .. "not_equal": position + 1, else 0
+    Atom renderers[4];  // "fill" "ramp" "pattern" "texture": + 1, else 0
+    Atom samplers[4];   // "min" "min2" "lin" "lin2": + 1, else 0
+    Atom mappers[4];    // "wrap" "clip" "wrap3d" "clip3d": + 1, else 0
 };
-extern BrushKeywords brushKeywords;
-void brushKeywordsBuild();
-void brushKeywordsFree();
-int32_t keywordValue(const SharedArray<Atom>& list, Atom keyword, int32_t offset, int32_t fallback);
+const BrushKeywords& brushKeywords();
 
 extern Brush defaultBrush;
 

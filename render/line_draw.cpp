@@ -299,10 +299,10 @@ void lineDrawWidth(int32_t width, int32_t offset, float x0, float y0, float x1, 
     bool smoothing = s.subPixelShift != 0;
     s.lineWidth = width < 0 ? 0 : width;
     s.lineOffset = offset;
-    if (!smoothing) shapeSet(renderGlobals.optionSmoothing, 1);
+    if (!smoothing) shapeSet(renderOptionAtoms().smoothing, 1);
     auto fixed = [](float f) { return floatToInt(double(f) * 65536.0); };
     lineDraw(fixed(x0), fixed(y0), fixed(x1), fixed(y1), colour);
-    if (!smoothing) shapeSet(renderGlobals.optionSmoothing, 0);
+    if (!smoothing) shapeSet(renderOptionAtoms().smoothing, 0);
     s.lineWidth = savedWidth;
     s.lineOffset = savedOffset;
 }

@@ -18,22 +18,15 @@ Bitmap fallbackBitmap = {&fallbackPixel, 4, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 
 
 // ---- life cycle ----
 
-static void optionsIntern() {
-    RenderGlobals& g = renderGlobals;
-    g.optionPaletteMask = atomIntern("palettemask");
-    g.optionPaletteOffset = atomIntern("paletteoffset");
-    g.optionSmoothing = atomIntern("smoothing");
-    g.optionLineWidth = atomIntern("linewidth");
-    g.optionLineOffset = atomIntern("lineoffset");
-    g.optionLastPixel = atomIntern("lastpixel");
-    g.optionCulling = atomIntern("culling");
-    g.optionMask = atomIntern("mask");
-    g.optionCookie = atomIntern("cookie");
+const RenderOptionAtoms& renderOptionAtoms() {
+    return atomsInterned<RenderOptionAtoms>("palettemask", "paletteoffset", "smoothing", "linewidth", "lineoffset",
+                                            "lastpixel", "culling", "mask", "cookie");
 }
 
 void renderStartup() {
-    brushKeywordsBuild();
-    optionsIntern();
+    // The keywords are interned before anything is drawn, brushes' first.
+    brushKeywords();
+    renderOptionAtoms();
     passTableReset();
     scratchCreate();
     renderGlobals.palettePointer = nullptr;
@@ -60,7 +53,6 @@ void renderShutdown() {
     brushInitRecord(&defaultBrush);  // as at program start
     vertexStreamClear(&renderState.globalStream);
     passTableFree();
-    brushKeywordsFree();
     renderGlobals.started = false;
 }
 
@@ -223,15 +215,16 @@ static void palettePointerUpdate() {
 
 void renderSetKeyedColor(uint32_t colour, Atom keyword) {
     RenderGlobals& g = renderGlobals;
-    if (keyword && keyword == g.optionCookie) {
+    const RenderOptionAtoms& o = renderOptionAtoms();
+    if (keyword && keyword == o.cookie) {
         g.cookieColour = colour;
         return;
     }
-    if (keyword && keyword == g.optionMask) {
+    if (keyword && keyword == o.mask) {
         g.colourKey = colour;
-    } else if (keyword && keyword == g.optionPaletteMask) {
+    } else if (keyword && keyword == o.paletteMask) {
         g.paletteMask = colour;
-    } else if (keyword && keyword == g.optionPaletteOffset) {
+    } else if (keyword && keyword == o.paletteOffset) {
         g.paletteOffset = int32_t(colour & g.paletteMask);
         palettePointerUpdate();
     }
@@ -265,14 +258,14 @@ static void smoothingSet(bool on) {
 }
 
 void shapeSet(Atom keyword, int32_t value) {
-    const RenderGlobals& g = renderGlobals;
+    const RenderOptionAtoms& o = renderOptionAtoms();
     RenderState& s = renderState;
     if (!keyword) return;
-    if (keyword == g.optionLineWidth) s.lineWidth = value < 0 ? 0 : value;
-    else if (keyword == g.optionLineOffset) s.lineOffset = value;
-    else if (keyword == g.optionLastPixel) s.lastPixel = value != 0;
-    else if (keyword == g.optionCulling) s.culling = float(value);
-    else if (keyword == g.optionSmoothing) smoothingSet(value != 0);
+    if (keyword == o.lineWidth) s.lineWidth = value < 0 ? 0 : value;
+    else if (keyword == o.lineOffset) s.lineOffset = value;
+    else if (keyword == o.lastPixel) s.lastPixel = value != 0;
+    else if (keyword == o.culling) s.culling = float(value);
+    else if (keyword == o.smoothing) smoothingSet(value != 0);
 }
 
 void shapeReset() {

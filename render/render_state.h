@@ -67,12 +67,17 @@ struct RenderGlobals {
     uint32_t colourKey;
     uint32_t cookieColour;
     BrushNode* currentNode;
-    Atom optionPaletteMask, optionPaletteOffset, optionSmoothing, optionLineWidth;
-    Atom optionLineOffset, optionLastPixel, optionCulling, optionMask, optionCookie;
     ScratchArena scratch;
     bool started;
 };
 extern RenderGlobals renderGlobals;
+
+// The keywords of the colour and shape options, interned at the first
+// start-up and kept for the run.
+struct RenderOptionAtoms {
+    Atom paletteMask, paletteOffset, smoothing, lineWidth, lineOffset, lastPixel, culling, mask, cookie;
+};
+const RenderOptionAtoms& renderOptionAtoms();
 
 // One transparent black pixel, read where no texture is named.
 extern Bitmap fallbackBitmap;

@@ -67,7 +67,7 @@ void builtinRendSetShape(CallRecord* r) {
     }
     Atom keyword = callArgAtom(0, r);
     if (callArg(1, r).type == typeInteger) shapeSet(keyword, callArgInteger(1, r));
-    else if (keyword && keyword == renderGlobals.optionSmoothing) shapeSet(keyword, callArgAtom(1, r) != 0);
+    else if (keyword && keyword == renderOptionAtoms().smoothing) shapeSet(keyword, callArgAtom(1, r) != 0);
 }
 
 // ---- vertex streams and passes ----
