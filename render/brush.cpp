@@ -11,7 +11,7 @@
 #include "render/texture.h"
 #include "script/engine_kinds.h"
 
-Brush defaultBrush = {{1, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr}, 0, 0, nullptr, 1, 0, 1, 1, 0, nullptr, 0, 0};
+Brush defaultBrush = {.root = {.blend = 1}, .colourWrite = 1, .dirty = 1, .changed = 1};
 
 // ---- keywords ----
 

@@ -125,7 +125,7 @@ void vertexStreamTakeAttributes(VertexStream* stream, VertexLayout layout, int32
 
 // ---- the pass table ----
 
-static Pass clearedPass = {0, 0, 0, 0, 0, 0, -1, {}, 0, nullptr, 0, 0.0f, 0.0f, 0.0f, 0.0f};
+static const Pass clearedPass = {.frame = -1};
 
 void passClear(Pass* pass) {
     vertexStreamClear(&pass->attributes);

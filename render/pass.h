@@ -33,17 +33,18 @@ struct VertexStream {
 };
 
 struct Pass {
-    uint8_t flag;
-    uint32_t texture;      // texture handle whose bitmap the pass reads; 0 none
-    uint32_t testTexture;  // texture handle read by the test source; 0 none
-    int32_t zOffset;
-    int32_t offsetX, offsetY;  // target position of the texture's (frame's) top-left pixel
-    int32_t frame;             // -1: the whole texture
-    VertexStream attributes;
-    int32_t colourCount;
-    uint32_t* colours;  // shared block of per-vertex colours, or null
-    uint32_t colour;    // flat colour; pass 0's is the drawing colour
-    float red, green, blue, alpha;  // colour's channels, 0 .. 255
+    uint8_t flag = 0;
+    uint32_t texture = 0;      // texture handle whose bitmap the pass reads; 0 none
+    uint32_t testTexture = 0;  // texture handle read by the test source; 0 none
+    int32_t zOffset = 0;
+    int32_t offsetX = 0, offsetY = 0;  // target position of the texture's (frame's) top-left pixel
+    int32_t frame = 0;                 // -1: the whole texture
+    VertexStream attributes{};
+    int32_t colourCount = 0;
+    uint32_t* colours = nullptr;  // shared block of per-vertex colours, or null
+    uint32_t colour = 0;          // flat colour; pass 0's is the drawing colour
+    // The colour's channels, 0 .. 255.
+    float red = 0.0f, green = 0.0f, blue = 0.0f, alpha = 0.0f;
 };
 
 // Highest pass count a script may ask for; larger pass numbers are ignored.

@@ -14,7 +14,7 @@ RenderGlobals renderGlobals;
 
 static uint32_t fallbackPixel = 0;
 // Masks and shift 0, not flagged power-of-two: every read gives its pixel.
-Bitmap fallbackBitmap = {&fallbackPixel, 4, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+Bitmap fallbackBitmap = {.pixels = &fallbackPixel, .pitch = 4, .width = 1, .height = 1, .frameRows = 1};
 
 // ---- life cycle ----
 

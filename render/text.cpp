@@ -10,8 +10,7 @@
 #include "render/render_state.h"
 #include "render/texture.h"
 
-TextState textState = {{}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, textAlignBaseline, textAlignLeft,
-                       nullptr, 0, nullptr, 0};
+TextState textState = {.verticalAlign = textAlignBaseline, .horizontalAlign = textAlignLeft};
 
 static bool textHasTable() { return textState.table.count > 0; }
 

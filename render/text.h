@@ -50,17 +50,17 @@ struct TextLine {
 };
 
 struct TextState {
-    SharedArray<int32_t> table;  // the selected glyph table (one share); empty: none
-    int32_t lineHeight, ascent, firstCode, glyphTotal, widthsOffset, positionsOffset;
-    int32_t defaultSpaceAdvance;
-    int32_t spaceAdvance;  // in use
-    int32_t characterSpacing, lineSpacing;
-    int32_t verticalAlign, horizontalAlign;
+    SharedArray<int32_t> table{};  // the selected glyph table (one share); empty: none
+    int32_t lineHeight = 0, ascent = 0, firstCode = 0, glyphTotal = 0, widthsOffset = 0, positionsOffset = 0;
+    int32_t defaultSpaceAdvance = 0;
+    int32_t spaceAdvance = 0;      // in use
+    int32_t characterSpacing = 0, lineSpacing = 0;
+    int32_t verticalAlign = 0, horizontalAlign = 0;
     // The two passes of textRect share these; emptied, not freed, between calls.
-    TextPiece* pieces;
-    int32_t pieceCapacity;
-    TextLine* lines;
-    int32_t lineCapacity;
+    TextPiece* pieces = nullptr;
+    int32_t pieceCapacity = 0;
+    TextLine* lines = nullptr;
+    int32_t lineCapacity = 0;
 };
 
 extern TextState textState;
