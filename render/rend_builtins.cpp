@@ -8,11 +8,14 @@
 #include "render/brush.h"
 #include "render/builtin_args.h"
 #include "render/draw_builtins.h"
+#include "render/font.h"
 #include "render/pass.h"
 #include "render/rect_draw.h"
 #include "render/render_state.h"
 #include "render/state_builtins.h"
+#include "render/text_builtins.h"
 #include "render/texture.h"
+#include "render/texture_library_builtins.h"
 #include "script/call_record.h"
 #include "script/builtin_registry.h"
 #include "script/hooks.h"
@@ -152,9 +155,11 @@ struct RendBuiltin {
 const RendBuiltin rendBuiltins[] = {
     {"new:area", builtinNewArea},
     {"new:brush", newBrush},
+    {"new:font", builtinNewFont},
     {"rendAreaClear", builtinRendAreaClear},
     {"rendAreaFill", builtinRendAreaFill},
     {"rendBlit", rendBlit},
+    {"rendBrowseTextureLibrary", builtinRendBrowseTextureLibrary},
     {"rendBrushAppend", rendBrushAppend},
     {"rendBrushBack", rendBrushBack},
     {"rendBrushCopy", rendBrushCopy},
@@ -186,10 +191,13 @@ const RendBuiltin rendBuiltins[] = {
     {"rendColorVector", rendColorVector},
     {"rendDepthColor", rendDepthColor},
     {"rendFill", builtinRendFill},
+    {"rendFreeTextureLibrary", builtinRendFreeTextureLibrary},
     {"rendGetOffset", rendGetOffset},
     {"rendGetPalette", rendGetPalette},
     {"rendGetTarget", rendGetTarget},
     {"rendGetTestTarget", rendGetTestTarget},
+    {"rendGetTextX", builtinRendGetTextX},
+    {"rendGetTextY", builtinRendGetTextY},
     {"rendGetTexture", builtinRendGetTexture},
     {"rendGetTexturePass", rendGetTexturePass},
     {"rendGetViewport", rendGetViewport},
@@ -202,11 +210,13 @@ const RendBuiltin rendBuiltins[] = {
     {"rendLineStripIndex", builtinRendLineStripIndex},
     {"rendLineWidth", builtinRendLineWidth},
     {"rendLinesIndex", builtinRendLinesIndex},
+    {"rendLoadTextureLibrary", builtinRendLoadTextureLibrary},
     {"rendParticleSelect", builtinRendParticleSelect},
     {"rendParticles", builtinRendParticles},
     {"rendParticlesFast", builtinRendParticlesFast},
     {"rendPolygon", builtinRendPolygon},
     {"rendReset", rendReset},
+    {"rendSaveTextureLibrary", builtinRendSaveTextureLibrary},
     {"rendScanline", builtinNothing},
     {"rendScanlineColor", builtinNothing},
     {"rendScanlineRamp", builtinNothing},
@@ -235,6 +245,9 @@ const RendBuiltin rendBuiltins[] = {
     {"rendSetTestRenderer", rendSetTestRenderer},
     {"rendSetTestTarget", rendSetTestTarget},
     {"rendSetTestTexture", rendSetTestTexture},
+    {"rendSetTextAlignment", builtinRendSetTextAlignment},
+    {"rendSetTextFont", builtinRendSetTextFont},
+    {"rendSetTextSpacing", builtinRendSetTextSpacing},
     {"rendSetTexture", rendSetTexture},
     {"rendSetTextureFormat", rendSetTextureFormat},
     {"rendSetViewport", builtinRendSetViewport},
@@ -243,6 +256,9 @@ const RendBuiltin rendBuiltins[] = {
     {"rendSpriteFrame", rendSpriteFrame},
     {"rendSpriteFrameSub", rendSpriteFrameSub},
     {"rendSpriteSub", rendSpriteSub},
+    {"rendText", builtinRendText},
+    {"rendTextRect", builtinRendTextRect},
+    {"rendTextRectLen", builtinRendTextRectLen},
     {"rendTriangle", builtinRendTriangle},
     {"rendTriangleABC", builtinRendTriangleABC},
     {"rendTriangleFloat", builtinRendTriangleFloat},

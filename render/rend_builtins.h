@@ -1,8 +1,9 @@
 #pragma once
 // The rend built-ins that are thin readers of their arguments around the
 // render state, brush, pass, rectangle and texture operations, the colour
-// arithmetic, and the provider answering them with the drawing and state
-// built-ins of render/draw_builtins.h and render/state_builtins.h.
+// arithmetic, and the one provider of the renderer's built-ins: these, the
+// drawing, state, text and texture-library built-ins of the other binding
+// files and "new:font".
 
 // Adds the provider.
 void rendBuiltinsInstall();

@@ -2,12 +2,11 @@
 
 #include "render/area.h"
 #include "render/brush.h"
+#include "render/font.h"
 #include "render/rend_builtins.h"
 #include "render/render_state.h"
-#include "render/text_builtins.h"
 #include "render/texture.h"
 #include "render/texture_class.h"
-#include "render/texture_library_builtins.h"
 #include "script/engine_kinds.h"
 
 namespace {
@@ -19,11 +18,12 @@ void brushDestroy(void* object) { brushFree(static_cast<Brush*>(object)); }
 
 void areaDestroy(void* object) { areaFree(static_cast<Area*>(object)); }
 
+void builtInFontCreate() { systemFontCreate(); }
+
 }  // namespace
 
 void renderInstall() {
     rendBuiltinsInstall();
-    textureLibraryInstall();
     textureClassInstall();
     EngineKindOps textureOps;
     textureOps.release = textureRelease;
@@ -35,5 +35,5 @@ void renderInstall() {
     EngineKindOps areaOps;
     areaOps.destroy = areaDestroy;
     engineKindSetOps(kindArea, areaOps);
-    textInstall();
+    renderHooks.systemFontCreate = builtInFontCreate;
 }

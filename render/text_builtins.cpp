@@ -3,14 +3,10 @@
 #include <cstring>
 
 #include "render/builtin_args.h"
-#include "render/font.h"
-#include "render/render_state.h"
 #include "render/text.h"
 #include "script/call_record.h"
 
 // Arguments are read as every built-in reads them; a missing one is 0.
-
-namespace {
 
 void builtinRendSetTextFont(CallRecord* record) { textSetFont(callArgIntegers(0, record)); }
 
@@ -20,7 +16,7 @@ void builtinRendSetTextSpacing(CallRecord* record) {
 
 void builtinRendSetTextAlignment(CallRecord* record) { textSetAlignment(callArgAtom(0, record)); }
 
-const uint8_t* argText(int32_t i, const CallRecord* record, int32_t* length) {
+static const uint8_t* argText(int32_t i, const CallRecord* record, int32_t* length) {
     const char* text = callArgText(i, record);
     size_t n = strlen(text);
     *length = n > size_t(INT32_MAX) ? INT32_MAX : int32_t(n);
@@ -67,37 +63,3 @@ void builtinRendGetTextX(CallRecord* record) {
 }
 
 void builtinRendGetTextY(CallRecord* record) { callResultInteger(record, textLineHeight()); }
-
-struct TextBuiltin {
-    const char* name;
-    BuiltinHandler handler;
-};
-
-const TextBuiltin textBuiltins[] = {
-    {"rendSetTextFont", builtinRendSetTextFont},
-    {"rendSetTextSpacing", builtinRendSetTextSpacing},
-    {"rendSetTextAlignment", builtinRendSetTextAlignment},
-    {"rendText", builtinRendText},
-    {"rendTextRect", builtinRendTextRect},
-    {"rendTextRectLen", builtinRendTextRectLen},
-    {"rendGetTextX", builtinRendGetTextX},
-    {"rendGetTextY", builtinRendGetTextY},
-    {"new:font", builtinNewFont},
-};
-
-BuiltinHandler textBuiltin(const char* name) {
-    for (const TextBuiltin& b : textBuiltins)
-        if (strcmp(b.name, name) == 0) return b.handler;
-    return nullptr;
-}
-
-const ScriptProvider textProvider = {"render text", textBuiltin, nullptr};
-
-void textSystemFontCreate() { systemFontCreate(); }
-
-}  // namespace
-
-void textInstall() {
-    scriptProviderAdd(&textProvider);
-    renderHooks.systemFontCreate = textSystemFontCreate;
-}

@@ -1,6 +1,12 @@
 #pragma once
-// The text and font built-ins around render/text.h and render/font.h.
+// The text built-ins around render/text.h.
+struct CallRecord;
 
-// Adds the provider of the text and font built-ins and fills the render
-// hook of the built-in font.
-void textInstall();
+void builtinRendSetTextFont(CallRecord* record);
+void builtinRendSetTextSpacing(CallRecord* record);
+void builtinRendSetTextAlignment(CallRecord* record);
+void builtinRendText(CallRecord* record);
+void builtinRendTextRect(CallRecord* record);
+void builtinRendTextRectLen(CallRecord* record);
+void builtinRendGetTextX(CallRecord* record);
+void builtinRendGetTextY(CallRecord* record);
