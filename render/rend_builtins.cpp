@@ -28,70 +28,70 @@ void writeOut(const CallRecord* r, int32_t i, int32_t value) {
 
 // ---- render state and targets ----
 
-void rendReset(CallRecord*) {
+void builtinRendReset(CallRecord*) {
     renderStateReset();
     renderSetTarget(nullptr);
     renderSetTestTarget(nullptr);
 }
-void rendSet(CallRecord*) { renderStateReset(); }
-void rendSetTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderSetTarget(callArgTexture(0, r)))); }
-void rendGetTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderGetTarget())); }
-void rendSetTestTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderSetTestTarget(callArgTexture(0, r)))); }
-void rendGetTestTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderGetTestTarget())); }
-void rendGetX(CallRecord* r) { callResultInteger(r, renderState.spanContext.targetWidth); }
-void rendGetY(CallRecord* r) { callResultInteger(r, renderState.spanContext.targetHeight); }
-void rendSetOffset(CallRecord* r) { originSet(callArgInteger(0, r), callArgInteger(1, r)); }
-void rendGetOffset(CallRecord* r) {
+void builtinRendSet(CallRecord*) { renderStateReset(); }
+void builtinRendSetTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderSetTarget(callArgTexture(0, r)))); }
+void builtinRendGetTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderGetTarget())); }
+void builtinRendSetTestTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderSetTestTarget(callArgTexture(0, r)))); }
+void builtinRendGetTestTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderGetTestTarget())); }
+void builtinRendGetX(CallRecord* r) { callResultInteger(r, renderState.spanContext.targetWidth); }
+void builtinRendGetY(CallRecord* r) { callResultInteger(r, renderState.spanContext.targetHeight); }
+void builtinRendSetOffset(CallRecord* r) { originSet(callArgInteger(0, r), callArgInteger(1, r)); }
+void builtinRendGetOffset(CallRecord* r) {
     writeOut(r, 0, renderState.originX);
     writeOut(r, 1, renderState.originY);
 }
-void rendSetSkip(CallRecord* r) { skipSet(callArgInteger(0, r)); }
-void rendGetViewport(CallRecord* r) {
+void builtinRendSetSkip(CallRecord* r) { skipSet(callArgInteger(0, r)); }
+void builtinRendGetViewport(CallRecord* r) {
     Rect v = viewportGet();
     writeOut(r, 0, v.x0);
     writeOut(r, 1, v.y0);
     writeOut(r, 2, v.x1);
     writeOut(r, 3, v.y1);
 }
-void rendSetPalette(CallRecord* r) { callResultInstance(r, textureHandle(paletteSet(nullptr))); }
-void rendGetPalette(CallRecord* r) { callResultInstance(r, textureHandle(paletteGet())); }
-void rendClear(CallRecord* r) { targetFill(renderState.spanContext.currentTarget, uint32_t(callArgInteger(0, r))); }
+void builtinRendSetPalette(CallRecord* r) { callResultInstance(r, textureHandle(paletteSet(nullptr))); }
+void builtinRendGetPalette(CallRecord* r) { callResultInstance(r, textureHandle(paletteGet())); }
+void builtinRendClear(CallRecord* r) { targetFill(renderState.spanContext.currentTarget, uint32_t(callArgInteger(0, r))); }
 
 // ---- brushes ----
 
-void newBrush(CallRecord* r) { callResultInstance(r, brushClone(brushCurrent())->handle); }
-void rendSetBrush(CallRecord* r) { brushSelect(callArgBrush(0, r)); }
-void rendBrushCopy(CallRecord* r) {
+void builtinNewBrush(CallRecord* r) { callResultInstance(r, brushClone(brushCurrent())->handle); }
+void builtinRendSetBrush(CallRecord* r) { brushSelect(callArgBrush(0, r)); }
+void builtinRendBrushCopy(CallRecord* r) {
     if (Brush* dest = callArgBrush(0, r)) brushCopy(dest, callArgBrush(1, r));
 }
-void rendBrushAppend(CallRecord* r) { brushAppend(callArgIndex(0, r)); }
-void rendBrushNest(CallRecord* r) { brushNest(callArgIndex(0, r)); }
-void rendBrushBack(CallRecord*) { brushBack(); }
-void rendSetPass(CallRecord* r) { brushSetPass(callArgIndex(0, r)); }
-void rendSetBlending(CallRecord* r) { brushSetBlending(callArgAtom(0, r)); }
-void rendSetTest(CallRecord* r) { brushSetTest(callArgAtom(0, r)); }
-void rendSetTestRenderer(CallRecord* r) { brushSetTestRenderer(callArgAtom(0, r)); }
-void rendSetRenderer(CallRecord* r) { brushSetRenderer(callArgAtom(0, r)); }
-void rendSetSampler(CallRecord* r) { brushSetSampler(callArgAtom(0, r)); }
-void rendSetMapper(CallRecord* r) { brushSetMapper(callArgAtom(0, r)); }
-void rendSetWrite(CallRecord* r) { brushSetWrite(callArgInteger(1, r), callArgAtom(0, r)); }
-void rendSetTexture(CallRecord* r) { callResultInstance(r, textureHandle(brushSetTexture(callArgTexture(0, r)))); }
-void rendSetTestTexture(CallRecord* r) {
+void builtinRendBrushAppend(CallRecord* r) { brushAppend(callArgIndex(0, r)); }
+void builtinRendBrushNest(CallRecord* r) { brushNest(callArgIndex(0, r)); }
+void builtinRendBrushBack(CallRecord*) { brushBack(); }
+void builtinRendSetPass(CallRecord* r) { brushSetPass(callArgIndex(0, r)); }
+void builtinRendSetBlending(CallRecord* r) { brushSetBlending(callArgAtom(0, r)); }
+void builtinRendSetTest(CallRecord* r) { brushSetTest(callArgAtom(0, r)); }
+void builtinRendSetTestRenderer(CallRecord* r) { brushSetTestRenderer(callArgAtom(0, r)); }
+void builtinRendSetRenderer(CallRecord* r) { brushSetRenderer(callArgAtom(0, r)); }
+void builtinRendSetSampler(CallRecord* r) { brushSetSampler(callArgAtom(0, r)); }
+void builtinRendSetMapper(CallRecord* r) { brushSetMapper(callArgAtom(0, r)); }
+void builtinRendSetWrite(CallRecord* r) { brushSetWrite(callArgInteger(1, r), callArgAtom(0, r)); }
+void builtinRendSetTexture(CallRecord* r) { callResultInstance(r, textureHandle(brushSetTexture(callArgTexture(0, r)))); }
+void builtinRendSetTestTexture(CallRecord* r) {
     callResultInstance(r, textureHandle(brushSetTestTexture(callArgTexture(0, r))));
 }
 
 // ---- passes ----
 
-void rendSetPassColor(CallRecord* r) { passSetColor(callArgIndex(0, r), uint32_t(callArgInteger(1, r))); }
-void rendSetPassOffset(CallRecord* r) { passSetOffset(callArgIndex(0, r), callArgInteger(1, r), callArgInteger(2, r)); }
-void rendSetPassFrame(CallRecord* r) { passSetFrame(callArgIndex(0, r), callArgInteger(1, r)); }
-void rendSetPassTexture(CallRecord* r) { passSetTexture(callArgIndex(0, r), callArgTexture(1, r)); }
-void rendGetTexturePass(CallRecord* r) {
+void builtinRendSetPassColor(CallRecord* r) { passSetColor(callArgIndex(0, r), uint32_t(callArgInteger(1, r))); }
+void builtinRendSetPassOffset(CallRecord* r) { passSetOffset(callArgIndex(0, r), callArgInteger(1, r), callArgInteger(2, r)); }
+void builtinRendSetPassFrame(CallRecord* r) { passSetFrame(callArgIndex(0, r), callArgInteger(1, r)); }
+void builtinRendSetPassTexture(CallRecord* r) { passSetTexture(callArgIndex(0, r), callArgTexture(1, r)); }
+void builtinRendGetTexturePass(CallRecord* r) {
     int32_t n = std::max(callArgIndex(0, r), 0);
     uint32_t handle = n < passCount() ? passLookup(n)->texture : 0;
     callResultInstance(r, textureHandle(textureFromHandle(handle)));
 }
-void rendClearPass(CallRecord* r) {
+void builtinRendClearPass(CallRecord* r) {
     if (Pass* pass = passGet(callArgIndex(0, r))) passClear(pass);
 }
 
@@ -105,45 +105,45 @@ bool spriteSourceExists() {
     return t && t->bitmap.pixels;
 }
 
-void rendBlit(CallRecord* r) {
+void builtinRendBlit(CallRecord* r) {
     IntSpan c = callArgIntegersData(4, r);
     bool given = c.data && c.count >= 3;
     brushDrawRect(callArgInteger(0, r), callArgInteger(1, r), callArgInteger(2, r), callArgInteger(3, r), given ? c.data[0] : 0, given ? c.data[1] : 1,
                   given ? c.data[2] : 2);
 }
-void rendSprite(CallRecord* r) { spriteDrawWhole(callArgInteger(0, r), callArgInteger(1, r)); }
-void rendSpriteSub(CallRecord* r) {
+void builtinRendSprite(CallRecord* r) { spriteDrawWhole(callArgInteger(0, r), callArgInteger(1, r)); }
+void builtinRendSpriteSub(CallRecord* r) {
     if (spriteSourceExists())
         brushDrawSprite(callArgInteger(0, r), callArgInteger(1, r), callArgInteger(2, r), callArgInteger(3, r), callArgInteger(4, r), callArgInteger(5, r), -1);
 }
-void rendSpriteFrame(CallRecord* r) { spriteDrawFrame(callArgInteger(0, r), callArgInteger(1, r), callArgInteger(2, r)); }
-void rendSpriteFrameSub(CallRecord* r) {
+void builtinRendSpriteFrame(CallRecord* r) { spriteDrawFrame(callArgInteger(0, r), callArgInteger(1, r), callArgInteger(2, r)); }
+void builtinRendSpriteFrameSub(CallRecord* r) {
     if (spriteSourceExists())
         brushDrawSprite(callArgInteger(0, r), callArgInteger(1, r), callArgInteger(2, r), callArgInteger(3, r), callArgInteger(4, r), callArgInteger(5, r),
                         callArgInteger(6, r));
 }
-void rendSetTextureFormat(CallRecord* r) {
+void builtinRendSetTextureFormat(CallRecord* r) {
     if (Texture* t = callArgTexture(0, r)) bitmapSetFrameGrid(&t->bitmap, callArgInteger(1, r), callArgInteger(2, r), 0, 0);
 }
 
 // ---- colour arithmetic ----
 
-void rendColor(CallRecord* r) {
+void builtinRendColor(CallRecord* r) {
     uint32_t red = uint32_t(callArgInteger(0, r)), green = uint32_t(callArgInteger(1, r)), blue = uint32_t(callArgInteger(2, r));
     uint32_t alpha = uint32_t(callArgInteger(3, r));
     callResultInteger(r, int32_t((((alpha << 8) | red) << 8 | green) << 8 | blue));
 }
-void rendColorR(CallRecord* r) { callResultInteger(r, (callArgInteger(0, r) >> 16) & 255); }
-void rendColorG(CallRecord* r) { callResultInteger(r, (callArgInteger(0, r) >> 8) & 255); }
-void rendColorB(CallRecord* r) { callResultInteger(r, callArgInteger(0, r) & 255); }
-void rendColorA(CallRecord* r) { callResultInteger(r, int32_t(uint32_t(callArgInteger(0, r)) >> 24)); }
-void rendColorVector(CallRecord* r) {
+void builtinRendColorR(CallRecord* r) { callResultInteger(r, (callArgInteger(0, r) >> 16) & 255); }
+void builtinRendColorG(CallRecord* r) { callResultInteger(r, (callArgInteger(0, r) >> 8) & 255); }
+void builtinRendColorB(CallRecord* r) { callResultInteger(r, callArgInteger(0, r) & 255); }
+void builtinRendColorA(CallRecord* r) { callResultInteger(r, int32_t(uint32_t(callArgInteger(0, r)) >> 24)); }
+void builtinRendColorVector(CallRecord* r) {
     Vector4 v = callArgVector(0, r);
     auto c = [](float f) { return uint32_t(std::clamp(floatToInt(double(f)), 0, 255)); };
     callResultInteger(r, int32_t(c(v.w) << 24 | c(v.x) << 16 | c(v.y) << 8 | c(v.z)));
 }
-void rendColorDepth(CallRecord* r) { callResultInteger(r, floatToInt(double(callArgFloat(0, r)) * 65536.0)); }
-void rendDepthColor(CallRecord* r) { callResultFloat(r, float(callArgInteger(0, r)) * (1.0f / 65536.0f)); }
+void builtinRendColorDepth(CallRecord* r) { callResultInteger(r, floatToInt(double(callArgFloat(0, r)) * 65536.0)); }
+void builtinRendDepthColor(CallRecord* r) { callResultFloat(r, float(callArgInteger(0, r)) * (1.0f / 65536.0f)); }
 
 struct RendBuiltin {
     const char* name;
@@ -154,30 +154,30 @@ struct RendBuiltin {
 // design: they are bound to the registry's builtinNothing.
 const RendBuiltin rendBuiltins[] = {
     {"new:area", builtinNewArea},
-    {"new:brush", newBrush},
+    {"new:brush", builtinNewBrush},
     {"new:font", builtinNewFont},
     {"rendAreaClear", builtinRendAreaClear},
     {"rendAreaFill", builtinRendAreaFill},
-    {"rendBlit", rendBlit},
+    {"rendBlit", builtinRendBlit},
     {"rendBrowseTextureLibrary", builtinRendBrowseTextureLibrary},
-    {"rendBrushAppend", rendBrushAppend},
-    {"rendBrushBack", rendBrushBack},
-    {"rendBrushCopy", rendBrushCopy},
-    {"rendBrushNest", rendBrushNest},
-    {"rendClear", rendClear},
+    {"rendBrushAppend", builtinRendBrushAppend},
+    {"rendBrushBack", builtinRendBrushBack},
+    {"rendBrushCopy", builtinRendBrushCopy},
+    {"rendBrushNest", builtinRendBrushNest},
+    {"rendClear", builtinRendClear},
     {"rendClearCoords", builtinRendClearCoords},
-    {"rendClearPass", rendClearPass},
+    {"rendClearPass", builtinRendClearPass},
     {"rendClip", builtinRendClip},
-    {"rendColor", rendColor},
-    {"rendColorA", rendColorA},
+    {"rendColor", builtinRendColor},
+    {"rendColorA", builtinRendColorA},
     {"rendColorAdd", builtinNothing},
     {"rendColorAlpha", builtinNothing},
-    {"rendColorB", rendColorB},
+    {"rendColorB", builtinRendColorB},
     {"rendColorBlend", builtinNothing},
     {"rendColorBlendArray", builtinNothing},
     {"rendColorBlendFill", builtinNothing},
-    {"rendColorDepth", rendColorDepth},
-    {"rendColorG", rendColorG},
+    {"rendColorDepth", builtinRendColorDepth},
+    {"rendColorG", builtinRendColorG},
     {"rendColorMax", builtinNothing},
     {"rendColorMin", builtinNothing},
     {"rendColorMix", builtinNothing},
@@ -185,24 +185,24 @@ const RendBuiltin rendBuiltins[] = {
     {"rendColorMul", builtinNothing},
     {"rendColorPalette", builtinNothing},
     {"rendColorPaletteArray", builtinNothing},
-    {"rendColorR", rendColorR},
+    {"rendColorR", builtinRendColorR},
     {"rendColorRamp", builtinNothing},
     {"rendColorSub", builtinNothing},
-    {"rendColorVector", rendColorVector},
-    {"rendDepthColor", rendDepthColor},
+    {"rendColorVector", builtinRendColorVector},
+    {"rendDepthColor", builtinRendDepthColor},
     {"rendFill", builtinRendFill},
     {"rendFreeTextureLibrary", builtinRendFreeTextureLibrary},
-    {"rendGetOffset", rendGetOffset},
-    {"rendGetPalette", rendGetPalette},
-    {"rendGetTarget", rendGetTarget},
-    {"rendGetTestTarget", rendGetTestTarget},
+    {"rendGetOffset", builtinRendGetOffset},
+    {"rendGetPalette", builtinRendGetPalette},
+    {"rendGetTarget", builtinRendGetTarget},
+    {"rendGetTestTarget", builtinRendGetTestTarget},
     {"rendGetTextX", builtinRendGetTextX},
     {"rendGetTextY", builtinRendGetTextY},
     {"rendGetTexture", builtinRendGetTexture},
-    {"rendGetTexturePass", rendGetTexturePass},
-    {"rendGetViewport", rendGetViewport},
-    {"rendGetX", rendGetX},
-    {"rendGetY", rendGetY},
+    {"rendGetTexturePass", builtinRendGetTexturePass},
+    {"rendGetViewport", builtinRendGetViewport},
+    {"rendGetX", builtinRendGetX},
+    {"rendGetY", builtinRendGetY},
     {"rendInit", builtinRendInit},
     {"rendLine", builtinRendLine},
     {"rendLineFloat", builtinRendLineFloat},
@@ -215,47 +215,47 @@ const RendBuiltin rendBuiltins[] = {
     {"rendParticles", builtinRendParticles},
     {"rendParticlesFast", builtinRendParticlesFast},
     {"rendPolygon", builtinRendPolygon},
-    {"rendReset", rendReset},
+    {"rendReset", builtinRendReset},
     {"rendSaveTextureLibrary", builtinRendSaveTextureLibrary},
     {"rendScanline", builtinNothing},
     {"rendScanlineColor", builtinNothing},
     {"rendScanlineRamp", builtinNothing},
-    {"rendSet", rendSet},
+    {"rendSet", builtinRendSet},
     {"rendSetArea", builtinRendSetArea},
-    {"rendSetBlending", rendSetBlending},
-    {"rendSetBrush", rendSetBrush},
+    {"rendSetBlending", builtinRendSetBlending},
+    {"rendSetBrush", builtinRendSetBrush},
     {"rendSetColor", builtinRendSetColor},
     {"rendSetCoords", builtinRendSetCoords},
-    {"rendSetMapper", rendSetMapper},
-    {"rendSetOffset", rendSetOffset},
-    {"rendSetPalette", rendSetPalette},
-    {"rendSetPass", rendSetPass},
-    {"rendSetPassColor", rendSetPassColor},
+    {"rendSetMapper", builtinRendSetMapper},
+    {"rendSetOffset", builtinRendSetOffset},
+    {"rendSetPalette", builtinRendSetPalette},
+    {"rendSetPass", builtinRendSetPass},
+    {"rendSetPassColor", builtinRendSetPassColor},
     {"rendSetPassColors", builtinRendSetPassColors},
-    {"rendSetPassFrame", rendSetPassFrame},
-    {"rendSetPassOffset", rendSetPassOffset},
+    {"rendSetPassFrame", builtinRendSetPassFrame},
+    {"rendSetPassOffset", builtinRendSetPassOffset},
     {"rendSetPassParams", builtinRendSetPassParams},
-    {"rendSetPassTexture", rendSetPassTexture},
-    {"rendSetRenderer", rendSetRenderer},
-    {"rendSetSampler", rendSetSampler},
+    {"rendSetPassTexture", builtinRendSetPassTexture},
+    {"rendSetRenderer", builtinRendSetRenderer},
+    {"rendSetSampler", builtinRendSetSampler},
     {"rendSetShape", builtinRendSetShape},
-    {"rendSetSkip", rendSetSkip},
-    {"rendSetTarget", rendSetTarget},
-    {"rendSetTest", rendSetTest},
-    {"rendSetTestRenderer", rendSetTestRenderer},
-    {"rendSetTestTarget", rendSetTestTarget},
-    {"rendSetTestTexture", rendSetTestTexture},
+    {"rendSetSkip", builtinRendSetSkip},
+    {"rendSetTarget", builtinRendSetTarget},
+    {"rendSetTest", builtinRendSetTest},
+    {"rendSetTestRenderer", builtinRendSetTestRenderer},
+    {"rendSetTestTarget", builtinRendSetTestTarget},
+    {"rendSetTestTexture", builtinRendSetTestTexture},
     {"rendSetTextAlignment", builtinRendSetTextAlignment},
     {"rendSetTextFont", builtinRendSetTextFont},
     {"rendSetTextSpacing", builtinRendSetTextSpacing},
-    {"rendSetTexture", rendSetTexture},
-    {"rendSetTextureFormat", rendSetTextureFormat},
+    {"rendSetTexture", builtinRendSetTexture},
+    {"rendSetTextureFormat", builtinRendSetTextureFormat},
     {"rendSetViewport", builtinRendSetViewport},
-    {"rendSetWrite", rendSetWrite},
-    {"rendSprite", rendSprite},
-    {"rendSpriteFrame", rendSpriteFrame},
-    {"rendSpriteFrameSub", rendSpriteFrameSub},
-    {"rendSpriteSub", rendSpriteSub},
+    {"rendSetWrite", builtinRendSetWrite},
+    {"rendSprite", builtinRendSprite},
+    {"rendSpriteFrame", builtinRendSpriteFrame},
+    {"rendSpriteFrameSub", builtinRendSpriteFrameSub},
+    {"rendSpriteSub", builtinRendSpriteSub},
     {"rendText", builtinRendText},
     {"rendTextRect", builtinRendTextRect},
     {"rendTextRectLen", builtinRendTextRectLen},

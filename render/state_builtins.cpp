@@ -58,8 +58,8 @@ void builtinRendClip(CallRecord* r) {
     }
 }
 
-// An INTEGER value sets any option; "smoothing" also takes an atom, on
-// unless it is none.
+// An INTEGER value sets any option; any other value sets "smoothing" alone,
+// on unless it reads as atom 0.
 void builtinRendSetShape(CallRecord* r) {
     if (r->args.count < 2) {
         shapeReset();
