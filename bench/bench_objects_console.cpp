@@ -20,7 +20,6 @@ struct Frame {
     std::vector<uint32_t> pixels;
     Frame() : pixels(640 * 480, 0) {
         renderGlobals.screenTarget = {pixels.data(), 640 * 4, 640, 480};
-        renderHooks.textStateReset = textStateReset;
         renderStartup();
         systemFontCreate();
     }

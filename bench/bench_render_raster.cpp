@@ -61,7 +61,7 @@ void meshTriangles(benchmark::State& state) {
 template <int32_t Kind>
 void lines(benchmark::State& state) {
     RasterFrame f;
-    if (Kind == 2) shapeSet(renderGlobals.optionSmoothing, 1);
+    if (Kind == 2) shapeSet(renderOptionAtoms().smoothing, 1);
     for (auto _ : state) {
         for (int32_t i = 0; i < 256; i++) {
             int32_t x0 = (i * 37) % kW, y0 = (i * 53) % kH, x1 = (i * 91) % kW, y1 = (i * 17) % kH;
@@ -80,7 +80,7 @@ void particles(benchmark::State& state) {
     std::vector<int32_t> xs(n), ys(n), colours(n);
     for (int32_t i = 0; i < n; i++) xs[i] = (i * 7919) % kW, ys[i] = (i * 104729) % kH, colours[i] = i * 2654435761u;
     int32_t stamp[] = {0, 0, 1, 0, 0, 1, 1, 1};
-    particleStampSet(stamp, 4);
+    particleStampSet(4, stamp);
     for (auto _ : state) {
         particlesDraw(n, xs.data(), ys.data(), colours.data());
         benchmark::ClobberMemory();

@@ -6,7 +6,6 @@
 #include "render/brush.h"
 #include "render/render_state.h"
 #include "render/span_source.h"
-#include "script/call_record.h"
 #include "script/engine_kinds.h"
 
 Area* areaCreate(int32_t n) {
@@ -128,10 +127,3 @@ void areaFill(Area* area) {
     }
     context->destination = saved;
 }
-
-static Area* areaArg(const CallRecord* r, int32_t i) { return areaFromHandle(callArgInstanceHandle(i, r)); }
-
-void builtinNewArea(CallRecord* r) { callResultInstance(r, areaCreate(callArgInteger(0, r))->handle); }
-void builtinRendSetArea(CallRecord* r) { areaSetCurrent(areaArg(r, 0)); }
-void builtinRendAreaClear(CallRecord* r) { areaClear(areaArg(r, 0)); }
-void builtinRendAreaFill(CallRecord* r) { areaFill(areaArg(r, 0)); }

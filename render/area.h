@@ -8,7 +8,6 @@
 #include "core/maths.h"
 
 struct Arena;
-struct CallRecord;
 
 struct AreaSpan {
     int32_t x0, x1;  // 22.10 fixed point, x1 exclusive
@@ -41,8 +40,3 @@ void areaFill(Area* area);
 // [x0, x1) with the area's tag into the row: paints over what it overlaps and
 // merges with touching or overlapping spans of the same tag.
 void areaAddSpan(Area* area, int32_t row, int32_t x0, int32_t x1);
-
-void builtinNewArea(CallRecord* record);
-void builtinRendSetArea(CallRecord* record);
-void builtinRendAreaClear(CallRecord* record);
-void builtinRendAreaFill(CallRecord* record);

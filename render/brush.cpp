@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "core/log_sink.h"
 #include "core/memory.h"
@@ -10,46 +9,27 @@
 #include "render/brush_compile.h"
 #include "render/render_state.h"
 #include "render/texture.h"
-#include "script/call_record.h"
-#include "script/conversions.h"
 #include "script/engine_kinds.h"
 
-BrushKeywords brushKeywords;
-
-Brush defaultBrush = {{1, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr}, 0, 0, nullptr, 1, 0, 1, 1, 0, nullptr, 0, 0};
+Brush defaultBrush = {.root = {.blend = 1}, .colourWrite = 1, .dirty = 1, .changed = 1};
 
 // ---- keywords ----
 
-static void keywordListBuild(SharedArray<Atom>& list, std::initializer_list<const char*> words) {
-    arrayRelease(list);
-    for (const char* w : words) *arrayGrow(list, 1) = atomIntern(w);
+// The lists in their order in BrushKeywords.
+const BrushKeywords& brushKeywords() {
+    return atomsInterned<BrushKeywords>(
+        "add", "sub", "mul", "alpha", "mask", "malpha", "cookie", "min", "max", "and", "or", "xor", "shr", "shl",
+        "posterize", "less", "less_equal", "equal", "greater", "greater_equal", "not_equal", "fill", "ramp", "pattern",
+        "texture", "min", "min2", "lin", "lin2", "wrap", "clip", "wrap3d", "clip3d");
 }
 
-void brushKeywordsBuild() {
-    BrushKeywords& k = brushKeywords;
-    keywordListBuild(k.blending, {"add", "sub", "mul", "alpha", "mask", "malpha", "cookie", "min", "max", "and", "or",
-                                  "xor", "shr", "shl", "posterize"});
-    keywordListBuild(k.tests, {"less", "less_equal", "equal", "greater", "greater_equal", "not_equal"});
-    keywordListBuild(k.renderers, {"fill", "ramp", "pattern", "texture"});
-    keywordListBuild(k.samplers, {"min", "min2", "lin", "lin2"});
-    keywordListBuild(k.mappers, {"wrap", "clip", "wrap3d", "clip3d"});
-}
-
-void brushKeywordsFree() {
-    arrayRelease(brushKeywords.blending);
-    arrayRelease(brushKeywords.tests);
-    arrayRelease(brushKeywords.renderers);
-    arrayRelease(brushKeywords.samplers);
-    arrayRelease(brushKeywords.mappers);
-}
-
-int32_t keywordValue(const SharedArray<Atom>& list, Atom keyword, int32_t offset, int32_t fallback) {
+template <size_t N>
+static int32_t keywordValue(const Atom (&list)[N], Atom keyword, int32_t offset, int32_t fallback) {
     if (!keyword) return fallback;
-    int32_t i = arrayFind(list, keyword);
-    return i >= 0 ? i + offset : fallback;
+    for (size_t i = 0; i < N; i++)
+        if (list[i] == keyword) return int32_t(i) + offset;
+    return fallback;
 }
-
-// ---- current brush and node ----
 
 Brush* brushCurrent() {
     if (!renderState.currentBrush) renderState.currentBrush = &defaultBrush;
@@ -208,42 +188,42 @@ void brushSelect(Brush* brush) {
 static void markDirty() { brushCurrent()->dirty = 1; }
 
 int32_t brushSetBlending(Atom keyword) {
-    int32_t v = keywordValue(brushKeywords.blending, keyword, 2, 1);
+    int32_t v = keywordValue(brushKeywords().blending, keyword, 2, 1);
     brushCurrentNode()->blend = v;
     markDirty();
     return v;
 }
 
 int32_t brushSetTest(Atom keyword) {
-    int32_t v = keywordValue(brushKeywords.tests, keyword, 1, 0);
+    int32_t v = keywordValue(brushKeywords().tests, keyword, 1, 0);
     brushCurrent()->test = v;
     markDirty();
     return v;
 }
 
 int32_t brushSetTestRenderer(Atom keyword) {
-    int32_t v = keywordValue(brushKeywords.renderers, keyword, 1, 0);
+    int32_t v = keywordValue(brushKeywords().renderers, keyword, 1, 0);
     brushCurrent()->testRenderer = v;
     markDirty();
     return v;
 }
 
 int32_t brushSetRenderer(Atom keyword) {
-    int32_t v = keywordValue(brushKeywords.renderers, keyword, 1, 0);
+    int32_t v = keywordValue(brushKeywords().renderers, keyword, 1, 0);
     brushCurrentNode()->renderer = v;
     markDirty();
     return v;
 }
 
 int32_t brushSetSampler(Atom keyword) {
-    int32_t v = keywordValue(brushKeywords.samplers, keyword, 1, 0);
+    int32_t v = keywordValue(brushKeywords().samplers, keyword, 1, 0);
     brushCurrentNode()->sampler = v;
     markDirty();
     return v;
 }
 
 int32_t brushSetMapper(Atom keyword) {
-    int32_t v = keywordValue(brushKeywords.mappers, keyword, 1, 0);
+    int32_t v = keywordValue(brushKeywords().mappers, keyword, 1, 0);
     brushCurrentNode()->mapper = v;
     markDirty();
     return v;
@@ -337,15 +317,4 @@ void brushNest(int32_t passNumber) {
 void brushBack() {
     BrushNode* current = brushCurrentNode();
     if (current->backLink) renderGlobals.currentNode = current->backLink;
-}
-
-// ---- built-in ----
-
-void builtinRendGetTexture(CallRecord* record) {
-    int32_t n = record->args.count;
-    Texture* found;
-    if (n == 1) found = textureFindByName(valueToAtom(callArg(0, record)));
-    else if (n == 2) found = textureFind(valueToAtom(callArg(0, record)), valueToAtom(callArg(1, record)));
-    else found = textureFromHandle(brushCurrentNode()->texture);
-    callResultInstance(record, textureHandle(found));
 }

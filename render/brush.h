@@ -14,46 +14,43 @@ struct SpanSource;
 struct Texture;
 
 struct BrushNode {
-    int32_t blend;        // 1 copy, 2 "add" ... 16 "posterize"
-    int32_t mapper;       // 0..4
-    int32_t sampler;      // 0..4
-    int32_t renderer;     // 0 none (blit), 1 "fill", 2 "ramp", 3 "pattern", 4 "texture"
-    int32_t passNumber;   // 0-based
-    uint32_t texture;     // texture handle, 0 none
-    uint32_t testTexture; // texture handle read by the test renderer
-    BrushNode* firstChild;
-    BrushNode* backLink;  // parent of a first child, previous sibling otherwise
-    BrushNode* nextSibling;
+    int32_t blend = 0;              // 1 copy, 2 "add" ... 16 "posterize"
+    int32_t mapper = 0;             // 0..4
+    int32_t sampler = 0;            // 0..4
+    int32_t renderer = 0;           // 0 none (blit), 1 "fill", 2 "ramp", 3 "pattern", 4 "texture"
+    int32_t passNumber = 0;         // 0-based
+    uint32_t texture = 0;           // texture handle, 0 none
+    uint32_t testTexture = 0;       // texture handle read by the test renderer
+    BrushNode* firstChild = nullptr;
+    BrushNode* backLink = nullptr;  // parent of a first child, previous sibling otherwise
+    BrushNode* nextSibling = nullptr;
 };
 
 struct Brush {
-    BrushNode root;        // embedded; its back link stays none
-    int32_t test;          // comparison index 0..6
-    int32_t testRenderer;  // renderer index of the test source
-    PixelOp* chain;        // compiled chain, owned
-    uint8_t colourWrite;
-    uint8_t testWrite;
-    uint8_t dirty;         // the chain is rebuilt before the next draw
-    uint8_t changed;       // the sources are set up again before the next draw
-    uint8_t modeBits;      // modeColour | modeTest | modeCompare
-    SpanSource* activeSources;  // head of the chain's active-source list
-    uint32_t textureEpoch;  // textureEpoch when the sources last resolved
-    uint32_t handle;        // object-table handle; 0 for the default brush
+    BrushNode root{};                     // embedded; its back link stays none
+    int32_t test = 0;                     // comparison index 0..6
+    int32_t testRenderer = 0;             // renderer index of the test source
+    PixelOp* chain = nullptr;             // compiled chain, owned
+    uint8_t colourWrite = 0;
+    uint8_t testWrite = 0;
+    uint8_t dirty = 0;                    // the chain is rebuilt before the next draw
+    uint8_t changed = 0;                  // the sources are set up again before the next draw
+    uint8_t modeBits = 0;                 // modeColour | modeTest | modeCompare
+    SpanSource* activeSources = nullptr;  // head of the chain's active-source list
+    uint32_t textureEpoch = 0;            // textureEpoch when the sources last resolved
+    uint32_t handle = 0;                  // object-table handle; 0 for the default brush
 };
 
-// The keyword vocabulary, built at start-up; a setter stores a keyword's
-// position plus an offset, or a fallback for words outside its list.
+// The keyword vocabulary, interned at the first start-up; a setter stores a
+// keyword's position plus an offset, or a fallback for words outside its list.
 struct BrushKeywords {
-    SharedArray<Atom> blending;   // "add" .. "posterize": position + 2, else 1
-    SharedArray<Atom> tests;      // "less" .. "not_equal": position + 1, else 0
-    SharedArray<Atom> renderers;  // "fill" "ramp" "pattern" "texture": + 1, else 0
-    SharedArray<Atom> samplers;   // "min" "min2" "lin" "lin2": + 1, else 0
-    SharedArray<Atom> mappers;    // "wrap" "clip" "wrap3d" "clip3d": + 1, else 0
+    Atom blending[15];  // "add" .. "posterize": position + 2, else 1
+    Atom tests[6];      // "less" .. "not_equal": position + 1, else 0
+    Atom renderers[4];  // "fill" "ramp" "pattern" "texture": + 1, else 0
+    Atom samplers[4];   // "min" "min2" "lin" "lin2": + 1, else 0
+    Atom mappers[4];    // "wrap" "clip" "wrap3d" "clip3d": + 1, else 0
 };
-extern BrushKeywords brushKeywords;
-void brushKeywordsBuild();
-void brushKeywordsFree();
-int32_t keywordValue(const SharedArray<Atom>& list, Atom keyword, int32_t offset, int32_t fallback);
+const BrushKeywords& brushKeywords();
 
 extern Brush defaultBrush;
 
@@ -98,7 +95,3 @@ void brushAppend(int32_t passNumber);
 constexpr int32_t kMaxBrushDepth = 1024;
 void brushNest(int32_t passNumber);
 void brushBack();
-
-// Script built-in.
-struct CallRecord;
-void builtinRendGetTexture(CallRecord* record);

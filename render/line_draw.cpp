@@ -9,8 +9,6 @@
 #include "render/pass.h"
 #include "render/render_state.h"
 #include "render/span_source.h"
-#include "script/call_record.h"
-#include "script/conversions.h"
 
 ParticleStamp particleStamp;
 
@@ -301,10 +299,10 @@ void lineDrawWidth(int32_t width, int32_t offset, float x0, float y0, float x1, 
     bool smoothing = s.subPixelShift != 0;
     s.lineWidth = width < 0 ? 0 : width;
     s.lineOffset = offset;
-    if (!smoothing) shapeSet(renderGlobals.optionSmoothing, 1);
+    if (!smoothing) shapeSet(renderOptionAtoms().smoothing, 1);
     auto fixed = [](float f) { return floatToInt(double(f) * 65536.0); };
     lineDraw(fixed(x0), fixed(y0), fixed(x1), fixed(y1), colour);
-    if (!smoothing) shapeSet(renderGlobals.optionSmoothing, 0);
+    if (!smoothing) shapeSet(renderOptionAtoms().smoothing, 0);
     s.lineWidth = savedWidth;
     s.lineOffset = savedOffset;
 }
@@ -328,7 +326,7 @@ void linesIndex(int32_t count, const int32_t* indices) {
     for (int32_t k = 0; k + 1 < count; k += 2) lineIndex(indices[k], indices[k + 1]);
 }
 
-void lineStripIndex(const int32_t* indices, int32_t count) {
+void lineStripIndex(int32_t count, const int32_t* indices) {
     if (!indices) return;
     for (int32_t k = 0; k + 1 < count; k++) lineIndex(indices[k], indices[k + 1]);
 }
@@ -354,7 +352,7 @@ void particleStampReset() {
     particleStamp.left = particleStamp.right = particleStamp.top = particleStamp.bottom = 0;
 }
 
-void particleStampSet(const int32_t* points, int32_t count) {
+void particleStampSet(int32_t count, const int32_t* points) {
     if (!points || count < 1) {
         particleStampReset();
         return;
@@ -426,7 +424,7 @@ void particlesDrawOneColour(int32_t count, const int32_t* xs, const int32_t* ys)
     particlesStamp(count, xs, ys, nullptr, true);
 }
 
-void particlesDrawFast(const int32_t* xs, int32_t count, const int32_t* ys, const int32_t* colours) {
+void particlesDrawFast(int32_t count, const int32_t* xs, const int32_t* ys, const int32_t* colours) {
     const TargetView& target = renderState.spanContext.currentTarget;
     if (!target.pixels || !xs || !ys || !colours || count < 1) return;
     SpanFunction span = pointSpan(false, false);
@@ -438,69 +436,4 @@ void particlesDrawFast(const int32_t* xs, int32_t count, const int32_t* ys, cons
         batchPut(batch, targetViewAt(target, xs[i], ys[i]), uint32_t(colours[i]));
     }
     batchClose(batch);
-}
-
-// ---- built-ins ----
-
-static int32_t argInt(const CallRecord* r, int32_t i) { return valueToInteger(callArg(i, r)); }
-static float argFloat(const CallRecord* r, int32_t i) { return valueToFloat(callArg(i, r)); }
-
-// The colours of rendLine and rendLineFloat after the four coordinates.
-static void lineWithColours(const CallRecord* r, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    int32_t n = r->args.count;
-    if (n >= 6) lineDrawGradient(x0, y0, x1, y1, uint32_t(argInt(r, 4)), uint32_t(argInt(r, 5)));
-    else lineDraw(x0, y0, x1, y1, n == 5 ? uint32_t(argInt(r, 4)) : renderGetColor());
-}
-
-void builtinRendLine(CallRecord* r) {
-    lineWithColours(r, argInt(r, 0), argInt(r, 1), argInt(r, 2), argInt(r, 3));
-}
-
-void builtinRendLineFloat(CallRecord* r) {
-    double scale = renderState.subPixelFloatScale;
-    auto unit = [&](int32_t i) { return floatToInt(double(argFloat(r, i)) * scale); };
-    lineWithColours(r, unit(0), unit(1), unit(2), unit(3));
-}
-
-void builtinRendLineWidth(CallRecord* r) {
-    lineDrawWidth(argInt(r, 5), argInt(r, 6), argFloat(r, 0), argFloat(r, 1), argFloat(r, 2), argFloat(r, 3),
-                  uint32_t(argInt(r, 4)));
-}
-
-void builtinRendLineIndex(CallRecord* r) { lineIndex(argInt(r, 0), argInt(r, 1)); }
-
-void builtinRendLinesIndex(CallRecord* r) {
-    IntSpan indices = callArgIntegersData(1, r);
-    linesIndex(std::min(argInt(r, 0), indices.count), indices.data);
-}
-
-void builtinRendLineStripIndex(CallRecord* r) {
-    IntSpan indices = callArgIntegersData(1, r);
-    lineStripIndex(indices.data, std::min(argInt(r, 0), indices.count));
-}
-
-void builtinRendParticles(CallRecord* r) {
-    int32_t n = r->args.count;
-    if (n < 3) return;
-    IntSpan xs = callArgIntegersData(1, r), ys = callArgIntegersData(2, r);
-    if (!xs.data || !ys.data) return;
-    int32_t count = std::min({argInt(r, 0), xs.count, ys.count});
-    if (n == 3) {
-        particlesDrawOneColour(count, xs.data, ys.data);
-        return;
-    }
-    IntSpan colours = callArgIntegersData(3, r);
-    if (!colours.data) return;
-    particlesDraw(std::min(count, colours.count), xs.data, ys.data, colours.data);
-}
-
-void builtinRendParticleSelect(CallRecord* r) {
-    IntSpan points = callArgIntegersData(1, r);
-    particleStampSet(points.data, std::min(argInt(r, 0), points.count / 2));
-}
-
-void builtinRendParticlesFast(CallRecord* r) {
-    IntSpan xs = callArgIntegersData(1, r), ys = callArgIntegersData(2, r), colours = callArgIntegersData(3, r);
-    if (!xs.data || !ys.data || !colours.data) return;
-    particlesDrawFast(xs.data, std::min({argInt(r, 0), xs.count, ys.count, colours.count}), ys.data, colours.data);
 }

@@ -3,10 +3,10 @@
 // they touch are gathered as target addresses with one colour each and
 // handed in batches to the pointer span of the current brush's root blend.
 // Coordinates are whole pixels, or 16.16 fixed point with "smoothing".
+// Counts come before the arrays they bound.
 #include <cstddef>
 #include <cstdint>
 
-struct CallRecord;
 struct Vector4;
 
 // One colour; coordinates in the current sub-pixel unit.
@@ -20,7 +20,7 @@ void lineDrawWidth(int32_t width, int32_t offset, float x0, float y0, float x1, 
 // stream are skipped.
 void lineIndex(int32_t i, int32_t j);
 void linesIndex(int32_t count, const int32_t* indices);
-void lineStripIndex(const int32_t* indices, int32_t count);
+void lineStripIndex(int32_t count, const int32_t* indices);
 
 // The stamp's byte offsets follow the pitch of the target current now.
 struct ParticleStamp {
@@ -31,19 +31,9 @@ struct ParticleStamp {
 extern ParticleStamp particleStamp;
 
 // Points as (x, y) pairs; none or count < 1 gives the one-pixel stamp.
-void particleStampSet(const int32_t* points, int32_t count);
+void particleStampSet(int32_t count, const int32_t* points);
 void particleStampReset();
 void particleStampFree();
 void particlesDraw(int32_t count, const int32_t* xs, const int32_t* ys, const int32_t* colours);
 void particlesDrawOneColour(int32_t count, const int32_t* xs, const int32_t* ys);
-void particlesDrawFast(const int32_t* xs, int32_t count, const int32_t* ys, const int32_t* colours);
-
-void builtinRendLine(CallRecord* record);
-void builtinRendLineFloat(CallRecord* record);
-void builtinRendLineWidth(CallRecord* record);
-void builtinRendLineIndex(CallRecord* record);
-void builtinRendLinesIndex(CallRecord* record);
-void builtinRendLineStripIndex(CallRecord* record);
-void builtinRendParticles(CallRecord* record);
-void builtinRendParticleSelect(CallRecord* record);
-void builtinRendParticlesFast(CallRecord* record);
+void particlesDrawFast(int32_t count, const int32_t* xs, const int32_t* ys, const int32_t* colours);

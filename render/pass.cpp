@@ -7,8 +7,6 @@
 #include "render/brush.h"
 #include "render/render_state.h"
 #include "render/texture.h"
-#include "script/call_record.h"
-#include "script/conversions.h"
 
 // ---- shares on script arrays ----
 
@@ -104,62 +102,30 @@ static void streamTake(VertexStream* stream, int32_t count, VertexPositionFetch 
     stream->zData = z;
 }
 
-struct ArrayArg {
-    uint32_t type;
-    void* data;
-    int32_t count;
+// Fetches of each layout: positions and attributes.
+struct LayoutFetches {
+    VertexPositionFetch position;
+    VertexAttributeFetch attribute;
 };
+static const LayoutFetches layoutFetches[] = {
+    {positionIntsXY, attributeIntsXY},       {positionIntsXYZ, attributeIntsXY},
+    {positionFloatPairs, attributeFloatPairs}, {positionFloatsXY, attributeFloatsXY},
+    {positionFloatsXYZ, attributeFloatsXYZ}, {positionVectors, attributeVectors},
+};
+static_assert(sizeof layoutFetches / sizeof layoutFetches[0] == vertexLayoutCount);
 
-static ArrayArg arrayArg(const CallRecord* record, int32_t i) {
-    Value v = callArg(i, record);
-    if (!valueIsArrayType(v.type) || !v.payload) return ArrayArg{v.type, nullptr, 0};
-    const ArrayCell* cell = valueArrayCell(v);
-    return ArrayArg{v.type, cell->data, cell->data ? cell->count : 0};
+void vertexStreamTakePositions(VertexStream* stream, VertexLayout layout, int32_t count, void* x, void* y, void* z) {
+    const LayoutFetches& f = layoutFetches[layout];
+    streamTake(stream, count, f.position, f.attribute, x, y, z, true);
 }
 
-static int32_t minCount(int32_t a, int32_t b) { return a < b ? a : b; }
-
-bool vertexStreamSetCoords(VertexStream* stream, const CallRecord* record, int32_t first) {
-    int32_t n = record->args.count - first;
-    ArrayArg a = arrayArg(record, first), b = arrayArg(record, first + 1), c = arrayArg(record, first + 2);
-    if (n == 2 && a.type == typeIntegers && b.type == typeIntegers) {
-        streamTake(stream, minCount(a.count, b.count), positionIntsXY, attributeIntsXY, a.data, b.data, nullptr, true);
-    } else if (n == 3 && a.type == typeIntegers && b.type == typeIntegers && c.type == typeIntegers) {
-        streamTake(stream, minCount(minCount(a.count, b.count), c.count), positionIntsXYZ, attributeIntsXY, a.data,
-                   b.data, c.data, true);
-    } else if (n == 1 && a.type == typeFloats) {
-        streamTake(stream, a.count / 2, positionFloatPairs, attributeFloatPairs, a.data, nullptr, nullptr, true);
-    } else if (n == 2 && a.type == typeFloats && b.type == typeFloats) {
-        streamTake(stream, minCount(a.count, b.count), positionFloatsXY, attributeFloatsXY, a.data, b.data, nullptr,
-                   true);
-    } else if (n == 3 && a.type == typeFloats && b.type == typeFloats && c.type == typeFloats) {
-        streamTake(stream, minCount(minCount(a.count, b.count), c.count), positionFloatsXYZ, attributeFloatsXYZ,
-                   a.data, b.data, c.data, true);
-    } else if (n == 1 && a.type == typeVectors) {
-        streamTake(stream, a.count, positionVectors, attributeVectors, a.data, nullptr, nullptr, true);
-    } else {
-        return false;
-    }
-    return true;
-}
-
-bool vertexStreamSetAttributes(VertexStream* stream, const CallRecord* record, int32_t first) {
-    int32_t n = record->args.count - first;
-    ArrayArg a = arrayArg(record, first), b = arrayArg(record, first + 1);
-    if (n == 1 && a.type == typeFloats)
-        streamTake(stream, a.count / 2, nullptr, attributeFloatPairs, a.data, nullptr, nullptr, false);
-    else if (n >= 2 && a.type == typeFloats && b.type == typeFloats)
-        streamTake(stream, minCount(a.count, b.count), nullptr, attributeFloatsXY, a.data, b.data, nullptr, false);
-    else if (n >= 1 && a.type == typeVectors)
-        streamTake(stream, a.count, nullptr, attributeVectors, a.data, nullptr, nullptr, false);
-    else
-        return false;
-    return true;
+void vertexStreamTakeAttributes(VertexStream* stream, VertexLayout layout, int32_t count, void* x, void* y) {
+    streamTake(stream, count, nullptr, layoutFetches[layout].attribute, x, y, nullptr, false);
 }
 
 // ---- the pass table ----
 
-static Pass clearedPass = {0, 0, 0, 0, 0, 0, -1, {}, 0, nullptr, 0, 0.0f, 0.0f, 0.0f, 0.0f};
+static const Pass clearedPass = {.frame = -1};
 
 void passClear(Pass* pass) {
     vertexStreamClear(&pass->attributes);
@@ -264,24 +230,4 @@ Vector4 passVertexColourFloats(const Pass* pass, int32_t i) {
     if (i < 0 || i >= pass->colourCount) return {pass->red, pass->green, pass->blue, pass->alpha};
     uint32_t c = pass->colours[i];
     return {float((c >> 16) & 0xff), float((c >> 8) & 0xff), float(c & 0xff), float(c >> 24)};
-}
-
-// ---- built-ins ----
-
-void builtinRendSetCoords(CallRecord* record) { vertexStreamSetCoords(&renderState.globalStream, record, 0); }
-
-void builtinRendClearCoords(CallRecord*) { vertexStreamClear(&renderState.globalStream); }
-
-void builtinRendSetPassParams(CallRecord* record) {
-    if (record->args.count < 2) return;
-    Pass* p = passGet(intSub(valueToInteger(callArg(0, record)), 1));
-    if (p) vertexStreamSetAttributes(&p->attributes, record, 1);
-}
-
-void builtinRendSetPassColors(CallRecord* record) {
-    Value v = callArg(1, record);
-    if (v.type != typeIntegers || !v.payload) return;
-    const SharedArray<int32_t>* colours = valueTypedCell<int32_t>(v);
-    passSetColors(intSub(valueToInteger(callArg(0, record)), 1), colours->count,
-                  reinterpret_cast<uint32_t*>(colours->data));
 }

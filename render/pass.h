@@ -10,7 +10,6 @@
 
 struct Texture;
 struct Bitmap;
-struct CallRecord;
 
 struct VertexPosition {
     int32_t x, y;  // 22.10 fixed point
@@ -34,17 +33,18 @@ struct VertexStream {
 };
 
 struct Pass {
-    uint8_t flag;
-    uint32_t texture;      // texture handle whose bitmap the pass reads; 0 none
-    uint32_t testTexture;  // texture handle read by the test source; 0 none
-    int32_t zOffset;
-    int32_t offsetX, offsetY;  // target position of the texture's (frame's) top-left pixel
-    int32_t frame;             // -1: the whole texture
-    VertexStream attributes;
-    int32_t colourCount;
-    uint32_t* colours;  // shared block of per-vertex colours, or null
-    uint32_t colour;    // flat colour; pass 0's is the drawing colour
-    float red, green, blue, alpha;  // colour's channels, 0 .. 255
+    uint8_t flag = 0;
+    uint32_t texture = 0;      // texture handle whose bitmap the pass reads; 0 none
+    uint32_t testTexture = 0;  // texture handle read by the test source; 0 none
+    int32_t zOffset = 0;
+    int32_t offsetX = 0, offsetY = 0;  // target position of the texture's (frame's) top-left pixel
+    int32_t frame = 0;                 // -1: the whole texture
+    VertexStream attributes{};
+    int32_t colourCount = 0;
+    uint32_t* colours = nullptr;  // shared block of per-vertex colours, or null
+    uint32_t colour = 0;          // flat colour; pass 0's is the drawing colour
+    // The colour's channels, 0 .. 255.
+    float red = 0.0f, green = 0.0f, blue = 0.0f, alpha = 0.0f;
 };
 
 // Highest pass count a script may ask for; larger pass numbers are ignored.
@@ -82,13 +82,21 @@ Vector4 vertexStreamFetchAttribute(const VertexStream* stream, int32_t index);
 bool vertexStreamFetchPosition(const VertexStream* stream, int32_t index, VertexPosition* out);
 // Releases the shares; count 0, no fetches (the default attribute stays).
 void vertexStreamClear(VertexStream* stream);
-// The stream from the arguments of rendSetCoords starting at first; false
-// when the types do not form a stream (nothing changes then).
-bool vertexStreamSetCoords(VertexStream* stream, const CallRecord* record, int32_t first);
-bool vertexStreamSetAttributes(VertexStream* stream, const CallRecord* record, int32_t first);
-
-// Script built-ins.
-void builtinRendSetCoords(CallRecord* record);
-void builtinRendClearCoords(CallRecord* record);
-void builtinRendSetPassParams(CallRecord* record);
-void builtinRendSetPassColors(CallRecord* record);
+// How a stream's arrays hold its vertices: x and y (and z) arrays of
+// integers or floats, one array of (x, y) float pairs, or one of vectors.
+enum VertexLayout : int32_t {
+    vertexIntsXY,
+    vertexIntsXYZ,
+    vertexFloatPairs,
+    vertexFloatsXY,
+    vertexFloatsXYZ,
+    vertexVectors,
+    vertexLayoutCount,
+};
+// The stream reads count vertices of the layout from the arrays (each the
+// data pointer of a managed block, or null), taking a share of each and
+// releasing the ones it held.
+void vertexStreamTakePositions(VertexStream* stream, VertexLayout layout, int32_t count, void* x, void* y, void* z);
+// The same for attributes alone (float pairs, floats x and y, or vectors);
+// the position fetch is kept.
+void vertexStreamTakeAttributes(VertexStream* stream, VertexLayout layout, int32_t count, void* x, void* y);

@@ -6,8 +6,6 @@
 #include "render/pass.h"
 #include "render/render_state.h"
 #include "render/texture.h"
-#include "script/call_record.h"
-#include "script/conversions.h"
 
 static Rect placed(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const RenderState& s = renderState;
@@ -186,11 +184,4 @@ void spriteDrawFrame(int32_t x, int32_t y, int32_t frame) {
     if (!b) return;
     if (b->frameTotal != 0) brushDrawSprite(x, y, 0, 0, b->frameWidth, b->frameHeight, frame);
     else brushDrawSprite(x, y, 0, 0, b->width, b->height, -1);
-}
-
-void builtinRendFill(CallRecord* record) {
-    int32_t a[4];
-    for (int32_t i = 0; i < 4; i++) a[i] = valueToInteger(callArg(i, record));
-    uint32_t colour = record->args.count == 5 ? uint32_t(valueToInteger(callArg(4, record))) : renderGetColor();
-    rectFill(a[0], a[1], a[2], a[3], colour);
 }

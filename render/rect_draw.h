@@ -7,7 +7,6 @@
 
 #include "render/span_source.h"
 
-struct CallRecord;
 struct Brush;
 
 // The rasteriser's record of the section being drawn (rectangles; triangles
@@ -35,5 +34,3 @@ void brushDrawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t c0, i
 void brushDrawSprite(int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t frame);
 void spriteDrawWhole(int32_t x, int32_t y);
 void spriteDrawFrame(int32_t x, int32_t y, int32_t frame);
-
-void builtinRendFill(CallRecord* record);

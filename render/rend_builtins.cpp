@@ -6,109 +6,92 @@
 #include "core/int_math.h"
 #include "render/area.h"
 #include "render/brush.h"
-#include "render/line_draw.h"
+#include "render/builtin_args.h"
+#include "render/draw_builtins.h"
+#include "render/font.h"
 #include "render/pass.h"
 #include "render/rect_draw.h"
 #include "render/render_state.h"
+#include "render/state_builtins.h"
+#include "render/text_builtins.h"
 #include "render/texture.h"
-#include "render/triangle_draw.h"
+#include "render/texture_library_builtins.h"
 #include "script/call_record.h"
-#include "script/conversions.h"
-#include "script/engine_kinds.h"
+#include "script/builtin_registry.h"
 #include "script/hooks.h"
 
 namespace {
 
-int32_t argInt(const CallRecord* r, int32_t i) { return valueToInteger(callArg(i, r)); }
-Atom argAtom(const CallRecord* r, int32_t i) { return valueToAtom(callArg(i, r)); }
-Texture* textureArg(const CallRecord* r, int32_t i) {
-    return static_cast<Texture*>(callArgInstanceOfKind(i, r, kindTexture));
-}
-// Brushes are kind 2; any other object counts as none.
-Brush* brushArg(const CallRecord* r, int32_t i) { return brushFromHandle(callArgInstanceHandle(i, r)); }
-
-// An out-argument: an INTEGER's own cell or the first element of an
-// INTEGERS array made its own; null for anything else.
-int32_t* outCell(const CallRecord* r, int32_t i) {
-    Value v = callArg(i, r);
-    if (v.type == typeInteger && v.payload) return valueIntegerCell(v);
-    if (v.type != typeIntegers || !v.payload) return nullptr;
-    SharedArray<int32_t>* a = valueTypedCell<int32_t>(v);
-    if (!a->data || a->count < 1) return nullptr;
-    arrayMakeUnique(*a);
-    return a->data;
-}
-
 void writeOut(const CallRecord* r, int32_t i, int32_t value) {
-    if (int32_t* cell = outCell(r, i)) *cell = value;
+    if (int32_t* cell = callArgIntegerOut(i, r)) *cell = value;
 }
 
 // ---- render state and targets ----
 
-void rendReset(CallRecord*) {
+void builtinRendReset(CallRecord*) {
     renderStateReset();
     renderSetTarget(nullptr);
     renderSetTestTarget(nullptr);
 }
-void rendSet(CallRecord*) { renderStateReset(); }
-void rendSetTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderSetTarget(textureArg(r, 0)))); }
-void rendGetTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderGetTarget())); }
-void rendSetTestTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderSetTestTarget(textureArg(r, 0)))); }
-void rendGetTestTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderGetTestTarget())); }
-void rendGetX(CallRecord* r) { callResultInteger(r, renderState.spanContext.targetWidth); }
-void rendGetY(CallRecord* r) { callResultInteger(r, renderState.spanContext.targetHeight); }
-void rendSetOffset(CallRecord* r) { originSet(argInt(r, 0), argInt(r, 1)); }
-void rendGetOffset(CallRecord* r) {
+void builtinRendSet(CallRecord*) { renderStateReset(); }
+void builtinRendSetTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderSetTarget(callArgTexture(0, r)))); }
+void builtinRendGetTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderGetTarget())); }
+void builtinRendSetTestTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderSetTestTarget(callArgTexture(0, r)))); }
+void builtinRendGetTestTarget(CallRecord* r) { callResultInstance(r, textureHandle(renderGetTestTarget())); }
+void builtinRendGetX(CallRecord* r) { callResultInteger(r, renderState.spanContext.targetWidth); }
+void builtinRendGetY(CallRecord* r) { callResultInteger(r, renderState.spanContext.targetHeight); }
+void builtinRendSetOffset(CallRecord* r) { originSet(callArgInteger(0, r), callArgInteger(1, r)); }
+void builtinRendGetOffset(CallRecord* r) {
     writeOut(r, 0, renderState.originX);
     writeOut(r, 1, renderState.originY);
 }
-void rendSetSkip(CallRecord* r) { skipSet(argInt(r, 0)); }
-void rendGetViewport(CallRecord* r) {
+void builtinRendSetSkip(CallRecord* r) { skipSet(callArgInteger(0, r)); }
+void builtinRendGetViewport(CallRecord* r) {
     Rect v = viewportGet();
     writeOut(r, 0, v.x0);
     writeOut(r, 1, v.y0);
     writeOut(r, 2, v.x1);
     writeOut(r, 3, v.y1);
 }
-void rendSetPalette(CallRecord* r) { callResultInstance(r, textureHandle(paletteSet(nullptr))); }
-void rendGetPalette(CallRecord* r) { callResultInstance(r, textureHandle(paletteGet())); }
-void rendClear(CallRecord* r) { targetFill(renderState.spanContext.currentTarget, uint32_t(argInt(r, 0))); }
+void builtinRendSetPalette(CallRecord* r) { callResultInstance(r, textureHandle(paletteSet(nullptr))); }
+void builtinRendGetPalette(CallRecord* r) { callResultInstance(r, textureHandle(paletteGet())); }
+void builtinRendClear(CallRecord* r) { targetFill(renderState.spanContext.currentTarget, uint32_t(callArgInteger(0, r))); }
 
 // ---- brushes ----
 
-void newBrush(CallRecord* r) { callResultInstance(r, brushClone(brushCurrent())->handle); }
-void rendSetBrush(CallRecord* r) { brushSelect(brushArg(r, 0)); }
-void rendBrushCopy(CallRecord* r) {
-    if (Brush* dest = brushArg(r, 0)) brushCopy(dest, brushArg(r, 1));
+void builtinNewBrush(CallRecord* r) { callResultInstance(r, brushClone(brushCurrent())->handle); }
+void builtinRendSetBrush(CallRecord* r) { brushSelect(callArgBrush(0, r)); }
+void builtinRendBrushCopy(CallRecord* r) {
+    if (Brush* dest = callArgBrush(0, r)) brushCopy(dest, callArgBrush(1, r));
 }
-void rendBrushAppend(CallRecord* r) { brushAppend(callArgIndex(0, r)); }
-void rendBrushNest(CallRecord* r) { brushNest(callArgIndex(0, r)); }
-void rendBrushBack(CallRecord*) { brushBack(); }
-void rendSetPass(CallRecord* r) { brushSetPass(callArgIndex(0, r)); }
-void rendSetBlending(CallRecord* r) { brushSetBlending(argAtom(r, 0)); }
-void rendSetTest(CallRecord* r) { brushSetTest(argAtom(r, 0)); }
-void rendSetTestRenderer(CallRecord* r) { brushSetTestRenderer(argAtom(r, 0)); }
-void rendSetRenderer(CallRecord* r) { brushSetRenderer(argAtom(r, 0)); }
-void rendSetSampler(CallRecord* r) { brushSetSampler(argAtom(r, 0)); }
-void rendSetMapper(CallRecord* r) { brushSetMapper(argAtom(r, 0)); }
-void rendSetWrite(CallRecord* r) { brushSetWrite(argInt(r, 1), argAtom(r, 0)); }
-void rendSetTexture(CallRecord* r) { callResultInstance(r, textureHandle(brushSetTexture(textureArg(r, 0)))); }
-void rendSetTestTexture(CallRecord* r) {
-    callResultInstance(r, textureHandle(brushSetTestTexture(textureArg(r, 0))));
+void builtinRendBrushAppend(CallRecord* r) { brushAppend(callArgIndex(0, r)); }
+void builtinRendBrushNest(CallRecord* r) { brushNest(callArgIndex(0, r)); }
+void builtinRendBrushBack(CallRecord*) { brushBack(); }
+void builtinRendSetPass(CallRecord* r) { brushSetPass(callArgIndex(0, r)); }
+void builtinRendSetBlending(CallRecord* r) { brushSetBlending(callArgAtom(0, r)); }
+void builtinRendSetTest(CallRecord* r) { brushSetTest(callArgAtom(0, r)); }
+void builtinRendSetTestRenderer(CallRecord* r) { brushSetTestRenderer(callArgAtom(0, r)); }
+void builtinRendSetRenderer(CallRecord* r) { brushSetRenderer(callArgAtom(0, r)); }
+void builtinRendSetSampler(CallRecord* r) { brushSetSampler(callArgAtom(0, r)); }
+void builtinRendSetMapper(CallRecord* r) { brushSetMapper(callArgAtom(0, r)); }
+void builtinRendSetWrite(CallRecord* r) { brushSetWrite(callArgInteger(1, r), callArgAtom(0, r)); }
+void builtinRendSetTexture(CallRecord* r) { callResultInstance(r, textureHandle(brushSetTexture(callArgTexture(0, r)))); }
+void builtinRendSetTestTexture(CallRecord* r) {
+    callResultInstance(r, textureHandle(brushSetTestTexture(callArgTexture(0, r))));
 }
 
 // ---- passes ----
 
-void rendSetPassColor(CallRecord* r) { passSetColor(callArgIndex(0, r), uint32_t(argInt(r, 1))); }
-void rendSetPassOffset(CallRecord* r) { passSetOffset(callArgIndex(0, r), argInt(r, 1), argInt(r, 2)); }
-void rendSetPassFrame(CallRecord* r) { passSetFrame(callArgIndex(0, r), argInt(r, 1)); }
-void rendSetPassTexture(CallRecord* r) { passSetTexture(callArgIndex(0, r), textureArg(r, 1)); }
-void rendGetTexturePass(CallRecord* r) {
+void builtinRendSetPassColor(CallRecord* r) { passSetColor(callArgIndex(0, r), uint32_t(callArgInteger(1, r))); }
+void builtinRendSetPassOffset(CallRecord* r) { passSetOffset(callArgIndex(0, r), callArgInteger(1, r), callArgInteger(2, r)); }
+void builtinRendSetPassFrame(CallRecord* r) { passSetFrame(callArgIndex(0, r), callArgInteger(1, r)); }
+void builtinRendSetPassTexture(CallRecord* r) { passSetTexture(callArgIndex(0, r), callArgTexture(1, r)); }
+void builtinRendGetTexturePass(CallRecord* r) {
     int32_t n = std::max(callArgIndex(0, r), 0);
     uint32_t handle = n < passCount() ? passLookup(n)->texture : 0;
     callResultInstance(r, textureHandle(textureFromHandle(handle)));
 }
-void rendClearPass(CallRecord* r) {
+void builtinRendClearPass(CallRecord* r) {
     if (Pass* pass = passGet(callArgIndex(0, r))) passClear(pass);
 }
 
@@ -122,135 +105,160 @@ bool spriteSourceExists() {
     return t && t->bitmap.pixels;
 }
 
-void rendBlit(CallRecord* r) {
+void builtinRendBlit(CallRecord* r) {
     IntSpan c = callArgIntegersData(4, r);
     bool given = c.data && c.count >= 3;
-    brushDrawRect(argInt(r, 0), argInt(r, 1), argInt(r, 2), argInt(r, 3), given ? c.data[0] : 0, given ? c.data[1] : 1,
+    brushDrawRect(callArgInteger(0, r), callArgInteger(1, r), callArgInteger(2, r), callArgInteger(3, r), given ? c.data[0] : 0, given ? c.data[1] : 1,
                   given ? c.data[2] : 2);
 }
-void rendSprite(CallRecord* r) { spriteDrawWhole(argInt(r, 0), argInt(r, 1)); }
-void rendSpriteSub(CallRecord* r) {
+void builtinRendSprite(CallRecord* r) { spriteDrawWhole(callArgInteger(0, r), callArgInteger(1, r)); }
+void builtinRendSpriteSub(CallRecord* r) {
     if (spriteSourceExists())
-        brushDrawSprite(argInt(r, 0), argInt(r, 1), argInt(r, 2), argInt(r, 3), argInt(r, 4), argInt(r, 5), -1);
+        brushDrawSprite(callArgInteger(0, r), callArgInteger(1, r), callArgInteger(2, r), callArgInteger(3, r), callArgInteger(4, r), callArgInteger(5, r), -1);
 }
-void rendSpriteFrame(CallRecord* r) { spriteDrawFrame(argInt(r, 0), argInt(r, 1), argInt(r, 2)); }
-void rendSpriteFrameSub(CallRecord* r) {
+void builtinRendSpriteFrame(CallRecord* r) { spriteDrawFrame(callArgInteger(0, r), callArgInteger(1, r), callArgInteger(2, r)); }
+void builtinRendSpriteFrameSub(CallRecord* r) {
     if (spriteSourceExists())
-        brushDrawSprite(argInt(r, 0), argInt(r, 1), argInt(r, 2), argInt(r, 3), argInt(r, 4), argInt(r, 5),
-                        argInt(r, 6));
+        brushDrawSprite(callArgInteger(0, r), callArgInteger(1, r), callArgInteger(2, r), callArgInteger(3, r), callArgInteger(4, r), callArgInteger(5, r),
+                        callArgInteger(6, r));
 }
-void rendSetTextureFormat(CallRecord* r) {
-    if (Texture* t = textureArg(r, 0)) bitmapSetFrameGrid(&t->bitmap, argInt(r, 1), argInt(r, 2), 0, 0);
+void builtinRendSetTextureFormat(CallRecord* r) {
+    if (Texture* t = callArgTexture(0, r)) bitmapSetFrameGrid(&t->bitmap, callArgInteger(1, r), callArgInteger(2, r), 0, 0);
 }
 
 // ---- colour arithmetic ----
 
-void rendColor(CallRecord* r) {
-    uint32_t red = uint32_t(argInt(r, 0)), green = uint32_t(argInt(r, 1)), blue = uint32_t(argInt(r, 2));
-    uint32_t alpha = uint32_t(argInt(r, 3));
+void builtinRendColor(CallRecord* r) {
+    uint32_t red = uint32_t(callArgInteger(0, r)), green = uint32_t(callArgInteger(1, r)), blue = uint32_t(callArgInteger(2, r));
+    uint32_t alpha = uint32_t(callArgInteger(3, r));
     callResultInteger(r, int32_t((((alpha << 8) | red) << 8 | green) << 8 | blue));
 }
-void rendColorR(CallRecord* r) { callResultInteger(r, (argInt(r, 0) >> 16) & 255); }
-void rendColorG(CallRecord* r) { callResultInteger(r, (argInt(r, 0) >> 8) & 255); }
-void rendColorB(CallRecord* r) { callResultInteger(r, argInt(r, 0) & 255); }
-void rendColorA(CallRecord* r) { callResultInteger(r, int32_t(uint32_t(argInt(r, 0)) >> 24)); }
-void rendColorVector(CallRecord* r) {
-    Vector4 v = valueToVector(callArg(0, r));
+void builtinRendColorR(CallRecord* r) { callResultInteger(r, (callArgInteger(0, r) >> 16) & 255); }
+void builtinRendColorG(CallRecord* r) { callResultInteger(r, (callArgInteger(0, r) >> 8) & 255); }
+void builtinRendColorB(CallRecord* r) { callResultInteger(r, callArgInteger(0, r) & 255); }
+void builtinRendColorA(CallRecord* r) { callResultInteger(r, int32_t(uint32_t(callArgInteger(0, r)) >> 24)); }
+void builtinRendColorVector(CallRecord* r) {
+    Vector4 v = callArgVector(0, r);
     auto c = [](float f) { return uint32_t(std::clamp(floatToInt(double(f)), 0, 255)); };
     callResultInteger(r, int32_t(c(v.w) << 24 | c(v.x) << 16 | c(v.y) << 8 | c(v.z)));
 }
-void rendColorDepth(CallRecord* r) { callResultInteger(r, floatToInt(double(valueToFloat(callArg(0, r))) * 65536.0)); }
-void rendDepthColor(CallRecord* r) { callResultFloat(r, float(argInt(r, 0)) * (1.0f / 65536.0f)); }
-void rendNothing(CallRecord*) {}
+void builtinRendColorDepth(CallRecord* r) { callResultInteger(r, floatToInt(double(callArgFloat(0, r)) * 65536.0)); }
+void builtinRendDepthColor(CallRecord* r) { callResultFloat(r, float(callArgInteger(0, r)) * (1.0f / 65536.0f)); }
 
 struct RendBuiltin {
     const char* name;
     BuiltinHandler handler;
 };
 
+// The colour arithmetic on arrays and the scanline names do nothing by
+// design: they are bound to the registry's builtinNothing.
 const RendBuiltin rendBuiltins[] = {
     {"new:area", builtinNewArea},
-    {"new:brush", newBrush},
+    {"new:brush", builtinNewBrush},
+    {"new:font", builtinNewFont},
     {"rendAreaClear", builtinRendAreaClear},
     {"rendAreaFill", builtinRendAreaFill},
-    {"rendBlit", rendBlit},
-    {"rendBrushAppend", rendBrushAppend},
-    {"rendBrushBack", rendBrushBack},
-    {"rendBrushCopy", rendBrushCopy},
-    {"rendBrushNest", rendBrushNest},
-    {"rendClear", rendClear},
-    {"rendClearPass", rendClearPass},
-    {"rendColor", rendColor},
-    {"rendColorA", rendColorA},
-    {"rendColorAdd", rendNothing},
-    {"rendColorAlpha", rendNothing},
-    {"rendColorB", rendColorB},
-    {"rendColorBlend", rendNothing},
-    {"rendColorBlendArray", rendNothing},
-    {"rendColorBlendFill", rendNothing},
-    {"rendColorDepth", rendColorDepth},
-    {"rendColorG", rendColorG},
-    {"rendColorMax", rendNothing},
-    {"rendColorMin", rendNothing},
-    {"rendColorMix", rendNothing},
-    {"rendColorMixArray", rendNothing},
-    {"rendColorMul", rendNothing},
-    {"rendColorPalette", rendNothing},
-    {"rendColorPaletteArray", rendNothing},
-    {"rendColorR", rendColorR},
-    {"rendColorRamp", rendNothing},
-    {"rendColorSub", rendNothing},
-    {"rendColorVector", rendColorVector},
-    {"rendDepthColor", rendDepthColor},
-    {"rendGetOffset", rendGetOffset},
-    {"rendGetPalette", rendGetPalette},
-    {"rendGetTarget", rendGetTarget},
-    {"rendGetTestTarget", rendGetTestTarget},
-    {"rendGetTexturePass", rendGetTexturePass},
-    {"rendGetViewport", rendGetViewport},
-    {"rendGetX", rendGetX},
-    {"rendGetY", rendGetY},
+    {"rendBlit", builtinRendBlit},
+    {"rendBrowseTextureLibrary", builtinRendBrowseTextureLibrary},
+    {"rendBrushAppend", builtinRendBrushAppend},
+    {"rendBrushBack", builtinRendBrushBack},
+    {"rendBrushCopy", builtinRendBrushCopy},
+    {"rendBrushNest", builtinRendBrushNest},
+    {"rendClear", builtinRendClear},
+    {"rendClearCoords", builtinRendClearCoords},
+    {"rendClearPass", builtinRendClearPass},
+    {"rendClip", builtinRendClip},
+    {"rendColor", builtinRendColor},
+    {"rendColorA", builtinRendColorA},
+    {"rendColorAdd", builtinNothing},
+    {"rendColorAlpha", builtinNothing},
+    {"rendColorB", builtinRendColorB},
+    {"rendColorBlend", builtinNothing},
+    {"rendColorBlendArray", builtinNothing},
+    {"rendColorBlendFill", builtinNothing},
+    {"rendColorDepth", builtinRendColorDepth},
+    {"rendColorG", builtinRendColorG},
+    {"rendColorMax", builtinNothing},
+    {"rendColorMin", builtinNothing},
+    {"rendColorMix", builtinNothing},
+    {"rendColorMixArray", builtinNothing},
+    {"rendColorMul", builtinNothing},
+    {"rendColorPalette", builtinNothing},
+    {"rendColorPaletteArray", builtinNothing},
+    {"rendColorR", builtinRendColorR},
+    {"rendColorRamp", builtinNothing},
+    {"rendColorSub", builtinNothing},
+    {"rendColorVector", builtinRendColorVector},
+    {"rendDepthColor", builtinRendDepthColor},
+    {"rendFill", builtinRendFill},
+    {"rendFreeTextureLibrary", builtinRendFreeTextureLibrary},
+    {"rendGetOffset", builtinRendGetOffset},
+    {"rendGetPalette", builtinRendGetPalette},
+    {"rendGetTarget", builtinRendGetTarget},
+    {"rendGetTestTarget", builtinRendGetTestTarget},
+    {"rendGetTextX", builtinRendGetTextX},
+    {"rendGetTextY", builtinRendGetTextY},
+    {"rendGetTexture", builtinRendGetTexture},
+    {"rendGetTexturePass", builtinRendGetTexturePass},
+    {"rendGetViewport", builtinRendGetViewport},
+    {"rendGetX", builtinRendGetX},
+    {"rendGetY", builtinRendGetY},
+    {"rendInit", builtinRendInit},
     {"rendLine", builtinRendLine},
     {"rendLineFloat", builtinRendLineFloat},
     {"rendLineIndex", builtinRendLineIndex},
     {"rendLineStripIndex", builtinRendLineStripIndex},
     {"rendLineWidth", builtinRendLineWidth},
     {"rendLinesIndex", builtinRendLinesIndex},
+    {"rendLoadTextureLibrary", builtinRendLoadTextureLibrary},
     {"rendParticleSelect", builtinRendParticleSelect},
     {"rendParticles", builtinRendParticles},
     {"rendParticlesFast", builtinRendParticlesFast},
     {"rendPolygon", builtinRendPolygon},
-    {"rendReset", rendReset},
-    {"rendScanline", rendNothing},
-    {"rendScanlineColor", rendNothing},
-    {"rendScanlineRamp", rendNothing},
-    {"rendSet", rendSet},
+    {"rendReset", builtinRendReset},
+    {"rendSaveTextureLibrary", builtinRendSaveTextureLibrary},
+    {"rendScanline", builtinNothing},
+    {"rendScanlineColor", builtinNothing},
+    {"rendScanlineRamp", builtinNothing},
+    {"rendSet", builtinRendSet},
     {"rendSetArea", builtinRendSetArea},
-    {"rendSetBlending", rendSetBlending},
-    {"rendSetBrush", rendSetBrush},
-    {"rendSetMapper", rendSetMapper},
-    {"rendSetOffset", rendSetOffset},
-    {"rendSetPalette", rendSetPalette},
-    {"rendSetPass", rendSetPass},
-    {"rendSetPassColor", rendSetPassColor},
-    {"rendSetPassFrame", rendSetPassFrame},
-    {"rendSetPassOffset", rendSetPassOffset},
-    {"rendSetPassTexture", rendSetPassTexture},
-    {"rendSetRenderer", rendSetRenderer},
-    {"rendSetSampler", rendSetSampler},
-    {"rendSetSkip", rendSetSkip},
-    {"rendSetTarget", rendSetTarget},
-    {"rendSetTest", rendSetTest},
-    {"rendSetTestRenderer", rendSetTestRenderer},
-    {"rendSetTestTarget", rendSetTestTarget},
-    {"rendSetTestTexture", rendSetTestTexture},
-    {"rendSetTexture", rendSetTexture},
-    {"rendSetTextureFormat", rendSetTextureFormat},
-    {"rendSetWrite", rendSetWrite},
-    {"rendSprite", rendSprite},
-    {"rendSpriteFrame", rendSpriteFrame},
-    {"rendSpriteFrameSub", rendSpriteFrameSub},
-    {"rendSpriteSub", rendSpriteSub},
+    {"rendSetBlending", builtinRendSetBlending},
+    {"rendSetBrush", builtinRendSetBrush},
+    {"rendSetColor", builtinRendSetColor},
+    {"rendSetCoords", builtinRendSetCoords},
+    {"rendSetMapper", builtinRendSetMapper},
+    {"rendSetOffset", builtinRendSetOffset},
+    {"rendSetPalette", builtinRendSetPalette},
+    {"rendSetPass", builtinRendSetPass},
+    {"rendSetPassColor", builtinRendSetPassColor},
+    {"rendSetPassColors", builtinRendSetPassColors},
+    {"rendSetPassFrame", builtinRendSetPassFrame},
+    {"rendSetPassOffset", builtinRendSetPassOffset},
+    {"rendSetPassParams", builtinRendSetPassParams},
+    {"rendSetPassTexture", builtinRendSetPassTexture},
+    {"rendSetRenderer", builtinRendSetRenderer},
+    {"rendSetSampler", builtinRendSetSampler},
+    {"rendSetShape", builtinRendSetShape},
+    {"rendSetSkip", builtinRendSetSkip},
+    {"rendSetTarget", builtinRendSetTarget},
+    {"rendSetTest", builtinRendSetTest},
+    {"rendSetTestRenderer", builtinRendSetTestRenderer},
+    {"rendSetTestTarget", builtinRendSetTestTarget},
+    {"rendSetTestTexture", builtinRendSetTestTexture},
+    {"rendSetTextAlignment", builtinRendSetTextAlignment},
+    {"rendSetTextFont", builtinRendSetTextFont},
+    {"rendSetTextSpacing", builtinRendSetTextSpacing},
+    {"rendSetTexture", builtinRendSetTexture},
+    {"rendSetTextureFormat", builtinRendSetTextureFormat},
+    {"rendSetViewport", builtinRendSetViewport},
+    {"rendSetWrite", builtinRendSetWrite},
+    {"rendSprite", builtinRendSprite},
+    {"rendSpriteFrame", builtinRendSpriteFrame},
+    {"rendSpriteFrameSub", builtinRendSpriteFrameSub},
+    {"rendSpriteSub", builtinRendSpriteSub},
+    {"rendText", builtinRendText},
+    {"rendTextRect", builtinRendTextRect},
+    {"rendTextRectLen", builtinRendTextRectLen},
     {"rendTriangle", builtinRendTriangle},
     {"rendTriangleABC", builtinRendTriangleABC},
     {"rendTriangleFloat", builtinRendTriangleFloat},
@@ -272,12 +280,10 @@ BuiltinHandler rendBuiltin(const char* name) {
     return nullptr;
 }
 
-const ScriptProvider rendProvider = {"render drawing", rendBuiltin, nullptr};
+const ScriptProvider rendProvider = {"render", rendBuiltin, nullptr};
 
 }  // namespace
 
 void rendBuiltinsInstall() {
     scriptProviderAdd(&rendProvider);
-    renderHooks.particleStampReset = particleStampReset;
-    renderHooks.areaFree = areaFree;
 }

@@ -5,8 +5,8 @@
 #include "core/memory.h"
 #include "render/brush.h"
 #include "render/brush_compile.h"
-#include "script/call_record.h"
-#include "script/conversions.h"
+#include "render/line_draw.h"
+#include "render/text.h"
 
 RenderState renderState;
 RenderHooks renderHooks;
@@ -14,26 +14,19 @@ RenderGlobals renderGlobals;
 
 static uint32_t fallbackPixel = 0;
 // Masks and shift 0, not flagged power-of-two: every read gives its pixel.
-Bitmap fallbackBitmap = {&fallbackPixel, 4, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+Bitmap fallbackBitmap = {.pixels = &fallbackPixel, .pitch = 4, .width = 1, .height = 1, .frameRows = 1};
 
 // ---- life cycle ----
 
-static void optionsIntern() {
-    RenderGlobals& g = renderGlobals;
-    g.optionPaletteMask = atomIntern("palettemask");
-    g.optionPaletteOffset = atomIntern("paletteoffset");
-    g.optionSmoothing = atomIntern("smoothing");
-    g.optionLineWidth = atomIntern("linewidth");
-    g.optionLineOffset = atomIntern("lineoffset");
-    g.optionLastPixel = atomIntern("lastpixel");
-    g.optionCulling = atomIntern("culling");
-    g.optionMask = atomIntern("mask");
-    g.optionCookie = atomIntern("cookie");
+const RenderOptionAtoms& renderOptionAtoms() {
+    return atomsInterned<RenderOptionAtoms>("palettemask", "paletteoffset", "smoothing", "linewidth", "lineoffset",
+                                            "lastpixel", "culling", "mask", "cookie");
 }
 
 void renderStartup() {
-    brushKeywordsBuild();
-    optionsIntern();
+    // The keywords are interned before anything is drawn, brushes' first.
+    brushKeywords();
+    renderOptionAtoms();
     passTableReset();
     scratchCreate();
     renderGlobals.palettePointer = nullptr;
@@ -60,7 +53,6 @@ void renderShutdown() {
     brushInitRecord(&defaultBrush);  // as at program start
     vertexStreamClear(&renderState.globalStream);
     passTableFree();
-    brushKeywordsFree();
     renderGlobals.started = false;
 }
 
@@ -83,9 +75,9 @@ void renderStateReset() {
         defaultBrush.changed = 1;
     }
     paletteSet(nullptr);
-    if (renderHooks.textStateReset) renderHooks.textStateReset();
+    textStateReset();
     if (Pass* pass0 = passGet(0)) passClear(pass0);
-    if (renderHooks.particleStampReset) renderHooks.particleStampReset();
+    particleStampReset();
 }
 
 // ---- targets ----
@@ -117,7 +109,7 @@ Texture* renderSetTarget(Texture* texture) {
     c.modeBits = brush->modeBits;
     viewportReset();
     renderUpdateMayDraw();
-    if (renderHooks.particleStampReset) renderHooks.particleStampReset();
+    particleStampReset();
     return previous;
 }
 
@@ -126,7 +118,7 @@ Texture* renderSetTestTarget(Texture* texture) {
     renderState.testTargetTexture = texture;
     renderState.spanContext.testTarget = texture ? textureView(texture) : TargetView{nullptr, 0, 0, 0};
     renderUpdateMayDraw();
-    if (renderHooks.particleStampReset) renderHooks.particleStampReset();
+    particleStampReset();
     return previous;
 }
 
@@ -223,15 +215,16 @@ static void palettePointerUpdate() {
 
 void renderSetKeyedColor(uint32_t colour, Atom keyword) {
     RenderGlobals& g = renderGlobals;
-    if (keyword && keyword == g.optionCookie) {
+    const RenderOptionAtoms& o = renderOptionAtoms();
+    if (keyword && keyword == o.cookie) {
         g.cookieColour = colour;
         return;
     }
-    if (keyword && keyword == g.optionMask) {
+    if (keyword && keyword == o.mask) {
         g.colourKey = colour;
-    } else if (keyword && keyword == g.optionPaletteMask) {
+    } else if (keyword && keyword == o.paletteMask) {
         g.paletteMask = colour;
-    } else if (keyword && keyword == g.optionPaletteOffset) {
+    } else if (keyword && keyword == o.paletteOffset) {
         g.paletteOffset = int32_t(colour & g.paletteMask);
         palettePointerUpdate();
     }
@@ -265,14 +258,14 @@ static void smoothingSet(bool on) {
 }
 
 void shapeSet(Atom keyword, int32_t value) {
-    const RenderGlobals& g = renderGlobals;
+    const RenderOptionAtoms& o = renderOptionAtoms();
     RenderState& s = renderState;
     if (!keyword) return;
-    if (keyword == g.optionLineWidth) s.lineWidth = value < 0 ? 0 : value;
-    else if (keyword == g.optionLineOffset) s.lineOffset = value;
-    else if (keyword == g.optionLastPixel) s.lastPixel = value != 0;
-    else if (keyword == g.optionCulling) s.culling = float(value);
-    else if (keyword == g.optionSmoothing) smoothingSet(value != 0);
+    if (keyword == o.lineWidth) s.lineWidth = value < 0 ? 0 : value;
+    else if (keyword == o.lineOffset) s.lineOffset = value;
+    else if (keyword == o.lastPixel) s.lastPixel = value != 0;
+    else if (keyword == o.culling) s.culling = float(value);
+    else if (keyword == o.smoothing) smoothingSet(value != 0);
 }
 
 void shapeReset() {
@@ -331,79 +324,4 @@ void scratchDestroy() {
     ScratchArena& a = renderGlobals.scratch;
     memHeapFree(a.base);
     a = ScratchArena{};
-}
-
-// ---- built-ins ----
-
-static int32_t argInt(const CallRecord* record, int32_t i) { return valueToInteger(callArg(i, record)); }
-static Atom argAtom(const CallRecord* record, int32_t i) { return valueToAtom(callArg(i, record)); }
-
-void builtinRendInit(CallRecord*) {
-    textureFreeAll();
-    if (renderHooks.systemFontCreate) renderHooks.systemFontCreate();
-    renderStateReset();
-    renderSetTarget(nullptr);
-    renderSetTestTarget(nullptr);
-}
-
-void builtinRendSetColor(CallRecord* record) {
-    int32_t n = record->args.count;
-    if (n == 1) renderSetColor(uint32_t(argInt(record, 0)));
-    else if (n == 2) renderSetKeyedColor(uint32_t(argInt(record, 1)), argAtom(record, 0));
-}
-
-void builtinRendSetViewport(CallRecord* record) {
-    if (record->args.count == 4)
-        viewportSet(argInt(record, 0), argInt(record, 1), argInt(record, 2), argInt(record, 3));
-    else
-        viewportReset();
-}
-
-// An INTEGER argument's own cell, or the first element of an INTEGERS
-// argument made its own (other sharers of the array keep their values).
-static int32_t* clipCell(CallRecord* record, int32_t i) {
-    Value v = callArg(i, record);
-    if (v.type == typeInteger && v.payload) return valueIntegerCell(v);
-    if (v.type != typeIntegers || !v.payload) return nullptr;
-    SharedArray<int32_t>* array = valueTypedCell<int32_t>(v);
-    if (array->count < 1) return nullptr;
-    arrayMakeUnique(*array);
-    return array->data;
-}
-
-void builtinRendClip(CallRecord* record) {
-    int32_t n = record->args.count;
-    if (n != 2 && n != 4) return;
-    for (int32_t i = 0; i < n; i++) {
-        Value v = callArg(i, record);
-        if (v.type == typeInteger && v.payload) continue;
-        if (v.type == typeIntegers && v.payload && valueTypedCell<int32_t>(v)->count > 0) continue;
-        return;
-    }
-    int32_t* cells[4];
-    for (int32_t i = 0; i < n; i++) cells[i] = clipCell(record, i);
-    if (n == 2) {
-        int32_t x = *cells[0], y = *cells[1];
-        viewportClampPoint(&x, &y);
-        *cells[0] = x;
-        *cells[1] = y;
-    } else {
-        int32_t x0 = *cells[0], y0 = *cells[1], x1 = *cells[2], y1 = *cells[3];
-        viewportClipRect(&x0, &y0, &x1, &y1);
-        *cells[0] = x0;
-        *cells[1] = y0;
-        *cells[2] = x1;
-        *cells[3] = y1;
-    }
-}
-
-void builtinRendSetShape(CallRecord* record) {
-    if (record->args.count < 2) {
-        shapeReset();
-        return;
-    }
-    Atom keyword = argAtom(record, 0);
-    Value value = callArg(1, record);
-    if (value.type == typeInteger) shapeSet(keyword, argInt(record, 1));
-    else if (keyword && keyword == renderGlobals.optionSmoothing) smoothingSet(valueToAtom(value) != 0);
 }

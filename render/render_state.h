@@ -15,7 +15,6 @@
 struct Brush;
 struct BrushNode;
 struct Area;
-struct CallRecord;
 
 struct RenderState {
     int32_t originX, originY;
@@ -52,12 +51,9 @@ struct ScratchArena {
     int32_t top;
 };
 
-// What other renderer parts plug into the reset and rendInit.
+// What the shell calls through when it remakes the game world.
 struct RenderHooks {
-    void (*textStateReset)() = nullptr;     // font, spacing, alignment
-    void (*systemFontCreate)() = nullptr;   // the built-in font texture
-    void (*particleStampReset)() = nullptr; // one-pixel stamp
-    void (*areaFree)(Area* area) = nullptr; // an area's arena and rows
+    void (*systemFontCreate)() = nullptr;  // the built-in font texture
 };
 extern RenderHooks renderHooks;
 
@@ -71,12 +67,17 @@ struct RenderGlobals {
     uint32_t colourKey;
     uint32_t cookieColour;
     BrushNode* currentNode;
-    Atom optionPaletteMask, optionPaletteOffset, optionSmoothing, optionLineWidth;
-    Atom optionLineOffset, optionLastPixel, optionCulling, optionMask, optionCookie;
     ScratchArena scratch;
     bool started;
 };
 extern RenderGlobals renderGlobals;
+
+// The keywords of the colour and shape options, interned at the first
+// start-up and kept for the run.
+struct RenderOptionAtoms {
+    Atom paletteMask, paletteOffset, smoothing, lineWidth, lineOffset, lastPixel, culling, mask, cookie;
+};
+const RenderOptionAtoms& renderOptionAtoms();
 
 // One transparent black pixel, read where no texture is named.
 extern Bitmap fallbackBitmap;
@@ -129,10 +130,3 @@ uint32_t* scratchAllocInts(int32_t words);
 void scratchFree(void* p, int32_t bytes);
 void scratchFreeInts(uint32_t* p, int32_t words);
 void scratchDestroy();
-
-// Script built-ins.
-void builtinRendInit(CallRecord* record);
-void builtinRendSetColor(CallRecord* record);
-void builtinRendSetViewport(CallRecord* record);
-void builtinRendClip(CallRecord* record);
-void builtinRendSetShape(CallRecord* record);

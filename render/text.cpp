@@ -9,10 +9,8 @@
 #include "render/rect_draw.h"
 #include "render/render_state.h"
 #include "render/texture.h"
-#include "script/call_record.h"
 
-TextState textState = {{}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, textAlignBaseline, textAlignLeft,
-                       nullptr, 0, nullptr, 0};
+TextState textState = {.verticalAlign = textAlignBaseline, .horizontalAlign = textAlignLeft};
 
 static bool textHasTable() { return textState.table.count > 0; }
 
@@ -296,101 +294,4 @@ int32_t textRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* 
     }
     textState.verticalAlign = verticalAlign;
     return clampToInt(lastY + step);
-}
-
-// Built-ins: arguments read as every built-in reads them; a missing one is 0.
-
-void builtinRendSetTextFont(CallRecord* record) { textSetFont(callArgIntegers(0, record)); }
-
-void builtinRendSetTextSpacing(CallRecord* record) {
-    textSetSpacing(callArgInteger(1, record), callArgInteger(0, record), callArgInteger(2, record));
-}
-
-void builtinRendSetTextAlignment(CallRecord* record) { textSetAlignment(callArgAtom(0, record)); }
-
-static const uint8_t* argText(int32_t i, const CallRecord* record, int32_t* length) {
-    const char* text = callArgText(i, record);
-    size_t n = strlen(text);
-    *length = n > size_t(INT32_MAX) ? INT32_MAX : int32_t(n);
-    return reinterpret_cast<const uint8_t*>(text);
-}
-
-void builtinRendText(CallRecord* record) {
-    int32_t x = callArgInteger(0, record), y = callArgInteger(1, record);
-    int32_t length = 0;
-    const uint8_t* text = argText(2, record, &length);
-    callResultInteger(record, textDraw(text, length, x, y));
-}
-
-void builtinRendTextRect(CallRecord* record) {
-    int32_t x0 = callArgInteger(0, record), y0 = callArgInteger(1, record);
-    int32_t x1 = callArgInteger(2, record), y1 = callArgInteger(3, record);
-    int32_t length = 0;
-    const uint8_t* text = argText(4, record, &length);
-    callResultInteger(record, textRect(x0, y0, x1, y1, text, &length));
-}
-
-void builtinRendTextRectLen(CallRecord* record) {
-    // The count is an out-argument: an INTEGER variable or an INTEGERS array's first element.
-    Value countArg = callArg(5, record);
-    int32_t* countCell = nullptr;
-    if (countArg.type == typeInteger) {
-        countCell = callArgIntegersData(5, record).data;
-    } else if (SharedArray<int32_t>* cell = callArgIntegersCell(5, record); cell && cell->count > 0) {
-        arrayMakeUnique(*cell);  // the write must not reach other holders of the array
-        countCell = cell->data;
-    }
-    if (!countCell) {
-        callResultInteger(record, 0);
-        return;
-    }
-    int32_t x0 = callArgInteger(0, record), y0 = callArgInteger(1, record);
-    int32_t x1 = callArgInteger(2, record), y1 = callArgInteger(3, record);
-    int32_t length = 0;
-    const uint8_t* text = argText(4, record, &length);
-    int32_t count = *countCell < length ? *countCell : length;
-    int32_t height = textRect(x0, y0, x1, y1, text, &count);
-    *countCell = count;
-    callResultInteger(record, height);
-}
-
-void builtinRendGetTextX(CallRecord* record) {
-    int32_t length = 0;
-    const uint8_t* text = argText(0, record, &length);
-    callResultInteger(record, textWidth(text, length));
-}
-
-void builtinRendGetTextY(CallRecord* record) { callResultInteger(record, textLineHeight()); }
-
-struct TextBuiltin {
-    const char* name;
-    BuiltinHandler handler;
-};
-
-static const TextBuiltin textBuiltins[] = {
-    {"rendSetTextFont", builtinRendSetTextFont},
-    {"rendSetTextSpacing", builtinRendSetTextSpacing},
-    {"rendSetTextAlignment", builtinRendSetTextAlignment},
-    {"rendText", builtinRendText},
-    {"rendTextRect", builtinRendTextRect},
-    {"rendTextRectLen", builtinRendTextRectLen},
-    {"rendGetTextX", builtinRendGetTextX},
-    {"rendGetTextY", builtinRendGetTextY},
-    {"new:font", builtinNewFont},
-};
-
-static BuiltinHandler textBuiltin(const char* name) {
-    for (const TextBuiltin& b : textBuiltins)
-        if (strcmp(b.name, name) == 0) return b.handler;
-    return nullptr;
-}
-
-static const ScriptProvider textProvider = {"render text", textBuiltin, nullptr};
-
-static void textSystemFontCreate() { systemFontCreate(); }
-
-void textInstall() {
-    scriptProviderAdd(&textProvider);
-    renderHooks.textStateReset = textStateReset;
-    renderHooks.systemFontCreate = textSystemFontCreate;
 }

@@ -13,7 +13,6 @@
 #include "core/atoms.h"
 #include "core/shared_array.h"
 
-struct CallRecord;
 struct Texture;
 
 enum TextAlign : int32_t {
@@ -51,17 +50,17 @@ struct TextLine {
 };
 
 struct TextState {
-    SharedArray<int32_t> table;  // the selected glyph table (one share); empty: none
-    int32_t lineHeight, ascent, firstCode, glyphTotal, widthsOffset, positionsOffset;
-    int32_t defaultSpaceAdvance;
-    int32_t spaceAdvance;  // in use
-    int32_t characterSpacing, lineSpacing;
-    int32_t verticalAlign, horizontalAlign;
+    SharedArray<int32_t> table{};  // the selected glyph table (one share); empty: none
+    int32_t lineHeight = 0, ascent = 0, firstCode = 0, glyphTotal = 0, widthsOffset = 0, positionsOffset = 0;
+    int32_t defaultSpaceAdvance = 0;
+    int32_t spaceAdvance = 0;      // in use
+    int32_t characterSpacing = 0, lineSpacing = 0;
+    int32_t verticalAlign = 0, horizontalAlign = 0;
     // The two passes of textRect share these; emptied, not freed, between calls.
-    TextPiece* pieces;
-    int32_t pieceCapacity;
-    TextLine* lines;
-    int32_t lineCapacity;
+    TextPiece* pieces = nullptr;
+    int32_t pieceCapacity = 0;
+    TextLine* lines = nullptr;
+    int32_t lineCapacity = 0;
 };
 
 extern TextState textState;
@@ -96,17 +95,3 @@ int32_t textRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* 
 // The same with the font bound to the current brush node for the call.
 int32_t fontLineHeight(Texture* font);
 int32_t fontTextWidth(Texture* font, const uint8_t* text, int32_t length);
-
-// Script built-ins.
-void builtinRendSetTextFont(CallRecord* record);
-void builtinRendSetTextSpacing(CallRecord* record);
-void builtinRendSetTextAlignment(CallRecord* record);
-void builtinRendText(CallRecord* record);
-void builtinRendTextRect(CallRecord* record);
-void builtinRendTextRectLen(CallRecord* record);
-void builtinRendGetTextX(CallRecord* record);
-void builtinRendGetTextY(CallRecord* record);
-
-// Adds the provider of the text and font built-ins and fills the render
-// hooks of the text state reset and the built-in font.
-void textInstall();

@@ -11,19 +11,19 @@
 struct SpanSource;
 
 struct Bitmap {
-    uint32_t* pixels;     // width x height words, null when empty
-    ptrdiff_t pitch;      // always 4 x width
-    int32_t width, height;
-    int32_t frameShift;       // log2 of the number of frame columns
-    int32_t frameColumnMask;  // (1 << frameShift) - 1
-    int32_t frameRows;
-    int32_t frameTotal;       // 0: no frame grid
-    int32_t frameWidth, frameHeight;
-    int32_t cellHeight, cellWidth;  // monospaced text cell
-    uint8_t powerOfTwo;       // both sides powers of two from 2 to 8192
-    int32_t log2Width, log2Height;
-    int32_t widthMask, heightMask;
-    uint32_t keyColour;       // what the "mask" blend leaves undrawn
+    uint32_t* pixels = nullptr;             // width x height words, null when empty
+    ptrdiff_t pitch = 0;                    // always 4 x width
+    int32_t width = 0, height = 0;
+    int32_t frameShift = 0;                 // log2 of the number of frame columns
+    int32_t frameColumnMask = 0;            // (1 << frameShift) - 1
+    int32_t frameRows = 0;
+    int32_t frameTotal = 0;                 // 0: no frame grid
+    int32_t frameWidth = 0, frameHeight = 0;
+    int32_t cellHeight = 0, cellWidth = 0;  // monospaced text cell
+    uint8_t powerOfTwo = 0;                 // both sides powers of two from 2 to 8192
+    int32_t log2Width = 0, log2Height = 0;
+    int32_t widthMask = 0, heightMask = 0;
+    uint32_t keyColour = 0;                 // what the "mask" blend leaves undrawn
 };
 
 struct Texture {

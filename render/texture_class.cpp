@@ -9,6 +9,7 @@
 
 #include "core/object_table.h"
 #include "render/brush.h"
+#include "render/builtin_args.h"
 #include "render/rect_draw.h"
 #include "render/render_state.h"
 #include "render/text.h"
@@ -20,10 +21,6 @@
 namespace {
 
 Texture* self(void* object) { return static_cast<Texture*>(object); }
-
-Texture* textureArg(int32_t i, const CallRecord* r) {
-    return static_cast<Texture*>(callArgInstanceOfKind(i, r, kindTexture));
-}
 
 // An INTEGER variable (one element) or an INTEGERS array, used in place;
 // any other type is no array. Arrays written are made the variable's own
@@ -55,7 +52,7 @@ void withBound(Texture* t, Draw draw) {
 void mObjName(void* o, CallRecord* r) { callResultAtom(r, self(o)->name); }
 void mSetName(void* o, CallRecord* r) { self(o)->name = callArgAtom(0, r); }
 void mSetFormatCopy(void* o, CallRecord* r) {
-    if (Texture* other = textureArg(0, r)) bitmapCopyFrameLayout(&self(o)->bitmap, &other->bitmap);
+    if (Texture* other = callArgTexture(0, r)) bitmapCopyFrameLayout(&self(o)->bitmap, &other->bitmap);
 }
 void mSetFormat(void* o, CallRecord* r) {
     bitmapSetFrameGrid(&self(o)->bitmap, callArgInteger(0, r), callArgInteger(1, r), callArgInteger(2, r),

@@ -11,8 +11,6 @@
 #include "data/save_folders.h"
 #include "data/vfs.h"
 #include "render/texture.h"
-#include "script/call_record.h"
-#include "script/engine_kinds.h"
 
 namespace {
 
@@ -337,37 +335,3 @@ void textureSave(Atom library, Atom name, Atom format) {
         streamClose(out);
     }
 }
-
-// ---- built-ins ----
-
-namespace {
-
-void builtinLoadLibrary(CallRecord* r) { textureLoadLibrary(callArgAtom(0, r)); }
-void builtinSaveLibrary(CallRecord* r) { textureSave(callArgAtom(0, r), callArgAtom(1, r), callArgAtom(2, r)); }
-void builtinFreeLibrary(CallRecord* r) { textureFreeLibrary(callArgAtom(0, r)); }
-void builtinBrowseLibrary(CallRecord* r) {
-    const Texture* after = static_cast<const Texture*>(callArgInstanceOfKind(1, r, kindTexture));
-    callResultInstance(r, textureHandle(textureNextInLibrary(callArgAtom(0, r), after)));
-}
-
-BuiltinHandler libraryBuiltin(const char* name) {
-    static const struct {
-        const char* name;
-        BuiltinHandler handler;
-    } builtins[] = {
-        {"rendLoadTextureLibrary", builtinLoadLibrary},
-        {"rendSaveTextureLibrary", builtinSaveLibrary},
-        {"rendFreeTextureLibrary", builtinFreeLibrary},
-        {"rendBrowseTextureLibrary", builtinBrowseLibrary},
-    };
-    for (const auto& b : builtins) {
-        if (strcmp(b.name, name) == 0) return b.handler;
-    }
-    return nullptr;
-}
-
-const ScriptProvider libraryProvider = {"texture libraries", libraryBuiltin, nullptr};
-
-}  // namespace
-
-void textureLibraryInstall() { scriptProviderAdd(&libraryProvider); }

@@ -38,6 +38,3 @@ bool tgaWrite(const char* path, const Bitmap* bitmap);
 // The frame grid of a descriptor text: shift and rows, then optionally the
 // cell width and height; empty text or a single word leaves no grid.
 void frameDescriptorApply(Bitmap* bitmap, const char* text);
-
-// The rend built-ins of the libraries.
-void textureLibraryInstall();

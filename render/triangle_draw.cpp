@@ -10,8 +10,6 @@
 #include "render/pass.h"
 #include "render/rect_draw.h"
 #include "render/render_state.h"
-#include "script/call_record.h"
-#include "script/conversions.h"
 
 namespace {
 
@@ -426,56 +424,3 @@ void polygonDraw(VectorArray vertices, int32_t count, uint32_t colour) {
     }
     renderSetColor(saved);
 }
-
-// ---- built-ins ----
-
-namespace {
-
-IntArray intArg(const CallRecord* r, int32_t i) {
-    IntSpan s = callArgIntegersData(i, r);
-    return IntArray{s.data, s.data ? s.count : 0};
-}
-
-FloatArray floatArg(const CallRecord* r, int32_t i) {
-    FloatSpan s = callArgFloatPtr(i, r);
-    return FloatArray{s.data, s.data ? s.count : 0};
-}
-
-VectorArray vectorArg(const CallRecord* r, int32_t i) {
-    FloatSpan s = callArgFloatPtr(i, r);
-    Value v = callArg(i, r);
-    if (!s.data || v.type == typeFloat) return VectorArray{nullptr, 0};
-    return VectorArray{s.data, s.count / 4};
-}
-
-int32_t argInt(const CallRecord* r, int32_t i) { return valueToInteger(callArg(i, r)); }
-
-}  // namespace
-
-void builtinRendTriangle(CallRecord* r) { trianglesInt(intArg(r, 2), intArg(r, 0), intArg(r, 1), 3, 3); }
-void builtinRendTriangles(CallRecord* r) {
-    trianglesInt(intArg(r, 3), intArg(r, 1), intArg(r, 2), argInt(r, 0), argInt(r, 4));
-}
-void builtinRendTriangleFloat(CallRecord* r) { trianglesFloat(intArg(r, 2), floatArg(r, 0), floatArg(r, 1), 3, 3); }
-void builtinRendTrianglesFloat(CallRecord* r) {
-    trianglesFloat(intArg(r, 3), floatArg(r, 1), floatArg(r, 2), argInt(r, 0), argInt(r, 4));
-}
-void builtinRendTriangleVector(CallRecord* r) { trianglesVector(intArg(r, 1), vectorArg(r, 0), 3, 3); }
-void builtinRendTrianglesVector(CallRecord* r) {
-    trianglesVector(intArg(r, 2), vectorArg(r, 1), argInt(r, 0), argInt(r, 3));
-}
-void builtinRendTriangleABC(CallRecord* r) {
-    trianglesABC(intArg(r, 3), vectorArg(r, 0), vectorArg(r, 1), vectorArg(r, 2), 3, 3);
-}
-void builtinRendTrianglesABC(CallRecord* r) {
-    trianglesABC(intArg(r, 4), vectorArg(r, 1), vectorArg(r, 2), vectorArg(r, 3), argInt(r, 0), argInt(r, 5));
-}
-void builtinRendTriangleIndex(CallRecord* r) {
-    int32_t vi[3] = {argInt(r, 0), argInt(r, 1), argInt(r, 2)};
-    trianglesIndex(IntArray{nullptr, 0}, 3, IntArray{vi, 3});
-}
-void builtinRendTrianglesIndex(CallRecord* r) { trianglesIndex(intArg(r, 2), argInt(r, 0), intArg(r, 1)); }
-void builtinRendTriangleStripIndex(CallRecord* r) { triangleStripIndex(argInt(r, 0), intArg(r, 1), intArg(r, 2)); }
-void builtinRendTrianglesRange(CallRecord* r) { trianglesRange(argInt(r, 0), argInt(r, 1)); }
-void builtinRendTriangleStripRange(CallRecord* r) { triangleStripRange(argInt(r, 0), argInt(r, 1)); }
-void builtinRendPolygon(CallRecord* r) { polygonDraw(vectorArg(r, 1), argInt(r, 0), uint32_t(argInt(r, 2))); }

@@ -11,8 +11,6 @@
 
 #include "render/span_source.h"
 
-struct CallRecord;
-
 // Arrays read in place with the number of elements they hold.
 struct IntArray {
     const int32_t* data;  // null: no array
@@ -50,18 +48,3 @@ void trianglesIndex(IntArray colours, int32_t count, IntArray indices);
 void triangleStripIndex(int32_t count, IntArray indices, IntArray colours);
 // A convex polygon of float pixel vertices as a fan, in one colour.
 void polygonDraw(VectorArray vertices, int32_t count, uint32_t colour);
-
-void builtinRendTriangle(CallRecord* record);
-void builtinRendTriangles(CallRecord* record);
-void builtinRendTriangleFloat(CallRecord* record);
-void builtinRendTrianglesFloat(CallRecord* record);
-void builtinRendTriangleVector(CallRecord* record);
-void builtinRendTrianglesVector(CallRecord* record);
-void builtinRendTriangleABC(CallRecord* record);
-void builtinRendTrianglesABC(CallRecord* record);
-void builtinRendTriangleIndex(CallRecord* record);
-void builtinRendTrianglesIndex(CallRecord* record);
-void builtinRendTriangleStripIndex(CallRecord* record);
-void builtinRendTrianglesRange(CallRecord* record);
-void builtinRendTriangleStripRange(CallRecord* record);
-void builtinRendPolygon(CallRecord* record);

@@ -188,7 +188,6 @@ struct ConsoleScreen : ::testing::Test {
     void SetUp() override {
         screen.assign(size_t(screenW * screenH), 0);
         renderGlobals.screenTarget = {screen.data(), screenW * 4, screenW, screenH};
-        renderHooks.textStateReset = textStateReset;
         renderStartup();
         builtIn = systemFontCreate();
         // Earlier tests' consoles stay on the list: hide them.

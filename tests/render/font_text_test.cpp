@@ -22,7 +22,6 @@ struct TextScreen : ::testing::Test {
     void SetUp() override {
         screen.assign(size_t(screenW * screenH), 0);
         renderGlobals.screenTarget = {screen.data(), screenW * 4, screenW, screenH};
-        renderHooks.textStateReset = textStateReset;
         renderStartup();
     }
     void TearDown() override {

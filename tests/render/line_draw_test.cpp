@@ -35,7 +35,7 @@ TEST_F(LineDrawTest, BresenhamStepsAndTheLastPixel) {
     EXPECT_EQ(written(), want);
 
     screenOn(W, H, 0);
-    shapeSet(renderGlobals.optionLastPixel, 1);
+    shapeSet(renderOptionAtoms().lastPixel, 1);
     lineDraw(0, 0, 10, 5, white);
     want.insert({10, 5});
     EXPECT_EQ(written(), want);
@@ -121,7 +121,7 @@ TEST_F(LineDrawTest, CopyBlendsLinesAsAlphaAndPointSpansUseTheRootBlend) {
 }
 
 TEST_F(LineDrawTest, SmoothLinesSplitTheirColourAcrossTwoRows) {
-    shapeSet(renderGlobals.optionSmoothing, 1);
+    shapeSet(renderOptionAtoms().smoothing, 1);
     lineDraw(int32_t(4.0 * 65536), int32_t(10.5 * 65536), int32_t(20.0 * 65536), int32_t(10.5 * 65536), white);
     for (int32_t x = 6; x < 18; x++) {
         EXPECT_EQ(px(x, 10), 0x80808080u) << x;
@@ -131,16 +131,16 @@ TEST_F(LineDrawTest, SmoothLinesSplitTheirColourAcrossTwoRows) {
     }
     // A width and an offset far beyond the viewport leave it untouched.
     screenOn(W, H, 0);
-    shapeSet(renderGlobals.optionLineWidth, INT32_MAX);
-    shapeSet(renderGlobals.optionLineOffset, INT32_MIN);
+    shapeSet(renderOptionAtoms().lineWidth, INT32_MAX);
+    shapeSet(renderOptionAtoms().lineOffset, INT32_MIN);
     lineDraw(0, 0, 60 << 16, 40 << 16, white);
     EXPECT_TRUE(written().empty());
 }
 
 TEST_F(LineDrawTest, WidthLinesStayInsideAndPutTheShapeBack) {
     viewportSet(10, 10, 30, 30);
-    shapeSet(renderGlobals.optionLineWidth, 3);
-    shapeSet(renderGlobals.optionLineOffset, 1);
+    shapeSet(renderOptionAtoms().lineWidth, 3);
+    shapeSet(renderOptionAtoms().lineOffset, 1);
     lineDrawWidth(4, -2, 0.0f, 0.0f, 50.0f, 37.0f, white);
     Pixels got = written();
     EXPECT_FALSE(got.empty());

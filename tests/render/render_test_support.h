@@ -10,11 +10,13 @@
 
 #include "render/brush.h"
 #include "render/brush_compile.h"
+#include "render/draw_builtins.h"
 #include "render/pass.h"
 #include "render/rect_draw.h"
 #include "render/render_state.h"
 #include "render/span.h"
 #include "render/span_source.h"
+#include "render/state_builtins.h"
 #include "render/texture.h"
 #include "script/call_record.h"
 #include "script/temporaries.h"

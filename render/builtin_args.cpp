@@ -1,0 +1,26 @@
+#include "render/builtin_args.h"
+
+#include "render/area.h"
+#include "render/brush.h"
+#include "render/texture.h"
+#include "script/call_record.h"
+#include "script/engine_kinds.h"
+
+Texture* callArgTexture(int32_t i, const CallRecord* record) {
+    return static_cast<Texture*>(callArgInstanceOfKind(i, record, kindTexture));
+}
+
+// Any object other than a brush counts as none.
+Brush* callArgBrush(int32_t i, const CallRecord* record) { return brushFromHandle(callArgInstanceHandle(i, record)); }
+
+Area* callArgArea(int32_t i, const CallRecord* record) { return areaFromHandle(callArgInstanceHandle(i, record)); }
+
+int32_t* callArgIntegerOut(int32_t i, const CallRecord* record) {
+    Value v = callArg(i, record);
+    if (v.type == typeInteger && v.payload) return valueIntegerCell(v);
+    if (v.type != typeIntegers || !v.payload) return nullptr;
+    SharedArray<int32_t>* a = valueTypedCell<int32_t>(v);
+    if (!a->data || a->count < 1) return nullptr;
+    arrayMakeUnique(*a);
+    return a->data;
+}
