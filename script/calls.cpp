@@ -201,6 +201,18 @@ Value* slotsTakeNewChunk(int32_t n, SlotMark* mark) {
     return slots;
 }
 
+// n more slots above a stretch whose mark gives them back with it.
+[[gnu::always_inline]] inline Value* slotsTakeAbove(int32_t n) {
+    SlotChunk* c = runSlots.current;
+    if (n > c->capacity - c->used) {
+        SlotMark unused;
+        return slotsTakeNewChunk(n, &unused);
+    }
+    Value* slots = c->slots + c->used;
+    c->used += n;
+    return slots;
+}
+
 inline void slotsGiveBack(const SlotMark& mark) {
     runSlots.current->used = 0;
     runSlots.current = mark.chunk;
@@ -271,6 +283,21 @@ static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
     }
 }
 
+// bindArgs with a branch of one parameter, the common case of recursion,
+// bound without a loop.
+[[gnu::always_inline]] static inline void bindParams(const Branch* branch, const CallRecord* record, Value* locals,
+                                                     uint32_t* cells, int32_t n) {
+    if (n == 1 && record->args.count >= 1 && branch->paramTypes.count >= 1) {
+        Value arg = record->args.data[0];
+        uint32_t type = uint32_t(branch->paramTypes.data[0]);
+        if (type == 0) locals[0] = arg;
+        else if (arg.type == type && type <= typeFloat && arg.payload) locals[0] = bindNumber(type, arg, cells);
+        else locals[0] = bindArg(branch, record, 0, cells);
+        return;
+    }
+    bindArgs(branch, record, locals, cells, n);
+}
+
 // The slots a run of the branch takes: its locals, then its parameters' cells.
 static inline int32_t branchLocalCount(const Branch* branch) {
     int32_t params = branch->paramNames.count;
@@ -294,7 +321,7 @@ static inline int32_t branchSlotCount(const Branch* branch) {
     zoneEnsure(branch->zone);
     int32_t params = branch->paramNames.count;
     int32_t slots = branchLocalCount(branch);
-    bindArgs(branch, record, locals, reinterpret_cast<uint32_t*>(locals + slots), params);
+    bindParams(branch, record, locals, reinterpret_cast<uint32_t*>(locals + slots), params);
     // The other locals start as none.
     for (int32_t i = params; i < slots; i++) locals[i] = valueNone;
     frame.locals = SharedArray<Value>{locals, slots};
@@ -425,6 +452,12 @@ Value callNameValue(CodeNode* node, ExecFrame* frame, Value* scratch) {
 // The values of the node's n arguments into args.
 [[gnu::always_inline]] static inline void callArgsInto(CodeNode* node, ExecFrame* frame, Value* args, int32_t n) {
     CodeNode* a = node->childB;
+    // One argument, the common case, without the loop.
+    if (n == 1 && a) {
+        Value scratch;
+        args[0] = *nodeEval(a, &scratch, frame);
+        return;
+    }
     for (int32_t i = 0; i < n; i++) {
         if (!a) {
             args[i] = valueNone;
@@ -546,8 +579,7 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
     CallTarget target = {nullptr, 0};
     Branch* branch = callTargetOf(object, &target) ? cachedBranchOf(target, &record) : nullptr;
     if (branch) {
-        SlotMark above;
-        branchRunInSlots(branch, &record, slotsTake(branchSlotCount(branch), &above));
+        branchRunInSlots(branch, &record, slotsTakeAbove(branchSlotCount(branch)));
     } else {
         dispatchOne(object, &record);
     }

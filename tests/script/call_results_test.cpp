@@ -23,6 +23,8 @@ const char* const helpers =
     "branch passon(INTEGER n)\n bump(n)\n return n\nend\n"
     "branch late(a)\n INTEGER i = 0\n while i < 3\n  i = i + 1\n  twice(i)\n endwhile\n return a\nend\n"
     "branch view(INTEGER n)\n ARRAY a = ARRAY{n, n}\n n = n + 1\n return a\nend\n"
+    "branch deep(INTEGER n)\n INTEGER a = n\n INTEGER b = a\n INTEGER c = b\n INTEGER d = c\n INTEGER e = d\n"
+    " if n < 1\n  return 0\n endif\n return deep(e - 1) + 1\nend\n"
     "branch fib(INTEGER n)\n if n < 2\n  return n\n endif\n return fib(n - 1) + fib(n - 2)\nend\n";
 
 TEST_F(CallResultsTest, ResultsStoredReturnedAndPassedOn) {
@@ -42,6 +44,7 @@ TEST_F(CallResultsTest, ResultsStoredReturnedAndPassedOn) {
         {"return view(3)", "[4,4]"},
         {"ARRAY a = view(4)\n twice(1)\n view(7)\n return a", "[5,5]"},
         {"return fib(10)", "55"},
+        {"return deep(3000)", "3000"},  // the runs' slots span several stack chunks
         // passed on: each earlier result outlives the later calls
         {"return t:add(twice(2), twice(3))", "10"},
         {"return pair(twice(1), twice(3))", "26"},
