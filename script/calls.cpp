@@ -7,8 +7,10 @@
 #include "script/conversions.h"
 #include "script/global_sets.h"
 #include "script/instances.h"
+#include "script/integer_path.h"
 #include "script/method_tables.h"
 #include "script/object_services.h"
+#include "script/operators.h"
 #include "script/script_object.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
@@ -449,13 +451,23 @@ Value callNameValue(CodeNode* node, ExecFrame* frame, Value* scratch) {
     return node->childA ? *nodeEval(node->childA, scratch, frame) : node->value;
 }
 
+// An argument's value. Integer arithmetic on locals and constants, as in
+// fib(n - 1), is worked out here on the operator's own integer path into
+// the temporary its handler would make, without running the handler.
+[[gnu::always_inline]] static inline Value argumentValue(CodeNode* a, ExecFrame* frame) {
+    int32_t n;
+    if (a->kind == nodeKindBinary && a->word >= opIdSub && a->word <= opIdMod && intPathTry(a, frame, &n))
+        return tempInteger(n);
+    Value scratch;
+    return *nodeEval(a, &scratch, frame);
+}
+
 // The values of the node's n arguments into args.
 [[gnu::always_inline]] static inline void callArgsInto(CodeNode* node, ExecFrame* frame, Value* args, int32_t n) {
     CodeNode* a = node->childB;
     // One argument, the common case, without the loop.
     if (n == 1 && a) {
-        Value scratch;
-        args[0] = *nodeEval(a, &scratch, frame);
+        args[0] = argumentValue(a, frame);
         return;
     }
     for (int32_t i = 0; i < n; i++) {
@@ -463,8 +475,7 @@ Value callNameValue(CodeNode* node, ExecFrame* frame, Value* scratch) {
             args[i] = valueNone;
             continue;
         }
-        Value scratch;
-        args[i] = *nodeEval(a, &scratch, frame);
+        args[i] = argumentValue(a, frame);
         a = a->next;
     }
 }

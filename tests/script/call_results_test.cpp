@@ -61,6 +61,10 @@ TEST_F(CallResultsTest, ResultsStoredReturnedAndPassedOn) {
         {"FLOAT f = 3\n halve(f)\n return f", "f3"},
         {"return dflt() * 10 + dflt(1)", "52"},
         {"return inc(2.7)", "3"},
+        // arguments worked out as integers, or not
+        {"INTEGER k = 5\n return pair(k - 1, k % 3)", "42"},
+        {"FLOAT f = 3\n return halve(f - 1)", "f1"},
+        {"return twice(2147483647 + 1)", "0"},
         // held across the rewinds of a loop's temporaries
         {"INTEGER s = 0\n INTEGER i = 0\n while i < 3\n  i = i + 1\n  s = s + twice(i)\n endwhile\n return s", "12"},
         {"INTEGER i = 0\n while i < 5\n  i = i + 1\n  if i == 3\n   return twice(i)\n  endif\n endwhile\n return 0",
