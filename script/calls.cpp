@@ -256,7 +256,8 @@ static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
     uint32_t type = j < branch->paramTypes.count ? uint32_t(branch->paramTypes.data[j]) : 0;
     // An untyped parameter is the argument itself.
     if (type == 0 || !valueTypeValid(type)) return arg;
-    if (arg.type == type && arg.payload && (type == typeInteger || type == typeFloat)) return bindNumber(type, arg, cell);
+    if (arg.type == type && arg.payload && (type == typeInteger || type == typeFloat))
+        return bindNumber(type, arg, cell);
     Value local = (type == typeInteger || type == typeFloat) ? Value{type, cell} : tempOfType(type);
     Value fallback = j < branch->paramDefaults.count ? branch->paramDefaults.data[j] : valueNone;
     if (arg.type == typeNone || !arg.payload) bindDefault(local, fallback);
