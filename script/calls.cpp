@@ -592,13 +592,15 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
     Branch* branch = callTargetOf(object, &target) ? cachedBranchOf(target, &record) : nullptr;
     if (branch) {
         branchRunInSlots(branch, &record, slotsTakeAbove(branchSlotCount(branch)));
+        // Only the branch's return sets the result, with a valid type or none.
+        *out = Value{record.resultType, record.result};
     } else {
         dispatchOne(object, &record);
+        *out = recordResult(&record);
     }
     node->slot = record.siteCache;
     callZoneRestore(frame);
     slotsGiveBack(mark);
-    *out = recordResult(&record);
     return out;
 }
 

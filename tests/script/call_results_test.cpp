@@ -25,6 +25,9 @@ const char* const helpers =
     "branch view(INTEGER n)\n ARRAY a = ARRAY{n, n}\n n = n + 1\n return a\nend\n"
     "branch deep(INTEGER n)\n INTEGER a = n\n INTEGER b = a\n INTEGER c = b\n INTEGER d = c\n INTEGER e = d\n"
     " if n < 1\n  return 0\n endif\n return deep(e - 1) + 1\nend\n"
+    "branch deeparr(INTEGER n)\n if n < 1\n  INTEGERS t = {1, 2, 3}\n  return count t\n endif\n"
+    " return deeparr(n - 1) + 1\nend\n"
+    "branch arrs(INTEGER n)\n if n < 1\n  INTEGERS r = {0, 0}\n  return r\n endif\n INTEGERS a = arrs(n - 1)\n return a + 1\nend\n"
     "branch fib(INTEGER n)\n if n < 2\n  return n\n endif\n return fib(n - 1) + fib(n - 2)\nend\n";
 
 TEST_F(CallResultsTest, ResultsStoredReturnedAndPassedOn) {
@@ -45,6 +48,11 @@ TEST_F(CallResultsTest, ResultsStoredReturnedAndPassedOn) {
         {"ARRAY a = view(4)\n twice(1)\n view(7)\n return a", "[5,5]"},
         {"return fib(10)", "55"},
         {"return deep(3000)", "3000"},  // the runs' slots span several stack chunks
+        // array temporaries and results in nested runs
+        {"return deeparr(3)", "6"},
+        {"return arrs(2)", "[2,2]"},
+        {"INTEGERS x = {5}\n INTEGERS y = arrs(1)\n return x ++ y ++ arrs(0)", "[5,1,1,0,0]"},
+        {"INTEGER s = deeparr(1)\n INTEGERS y = arrs(1)\n return y ++ deeparr(2) ++ s", "[1,1,5,4]"},
         // passed on: each earlier result outlives the later calls
         {"return t:add(twice(2), twice(3))", "10"},
         {"return pair(twice(1), twice(3))", "26"},
@@ -82,6 +90,29 @@ TEST_F(CallResultsTest, ResultsStoredReturnedAndPassedOn) {
     EXPECT_TRUE(builtinCalls.empty());
     EXPECT_EQ(scriptReturnValues.scalarPool->marks.count, 0);
     EXPECT_EQ(scriptTemporaries.scalarPool->marks.count, 0);
+}
+
+// A call gives back every temporary its runs made, arrays included, however
+// deep the run that made them.
+TEST_F(CallResultsTest, CallsGiveBackTheirTemporaries) {
+    compile(helpers);
+    TestObject& o = object({"MAIN:test"});
+    for (const char* call : {"deeparr", "arrs", "fib", "twice"}) {
+        SCOPED_TRACE(call);
+        PoolPosition scalar = poolPositionOf(scriptTemporaries.scalarPool);
+        PoolPosition array = poolPositionOf(scriptTemporaries.arrayPool);
+        Value n = tempInteger(3);
+        scalar = poolPositionOf(scriptTemporaries.scalarPool);
+        callByName(o.base->handle, call, {n});
+        PoolPosition scalarAfter = poolPositionOf(scriptTemporaries.scalarPool);
+        PoolPosition arrayAfter = poolPositionOf(scriptTemporaries.arrayPool);
+        EXPECT_EQ(scalarAfter.chunk, scalar.chunk);
+        EXPECT_EQ(scalarAfter.used, scalar.used);
+        // callByName's own argument array is the one array cell left.
+        EXPECT_EQ(arrayAfter.chunk, array.chunk);
+        EXPECT_EQ(arrayAfter.used, array.used + int32_t(sizeof(ArrayCell)));
+        tempReset();
+    }
 }
 
 // The value of a call from the engine lives until the per-frame reset:
