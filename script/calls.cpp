@@ -551,14 +551,14 @@ Value* nodeCallOther(Value* out, ExecFrame* frame, CodeNode* node) {
     return out;
 }
 
-// The branch a call by the record's name runs when the site's cached entry
-// still names it: no eval links on the object and a chain position inside
-// the table. Null sends the call through the whole dispatch.
+// The branch a call by the record's name, not a super call, runs when the
+// site's cached entry at chain position 0 still names it and the object has
+// no eval links. Null sends the call through the whole dispatch.
 static inline Branch* cachedBranchOf(const CallTarget& target, CallRecord* record) {
     const BranchTable* table = target.table;
-    int32_t cache = record->siteCache, level = record->chainLevel;
-    if (target.evalLinks != 0 || cache < 0 || !table || level < 0 || level >= table->positionCount) return nullptr;
-    const BranchPosition* at = &table->positions[level];
+    int32_t cache = record->siteCache;
+    if (target.evalLinks != 0 || cache < 0 || !table || table->positionCount <= 0) return nullptr;
+    const BranchPosition* at = &table->positions[0];
     if (cache >= at->entryCount) return nullptr;
     const BranchEntry& entry = at->entries[cache];
     if (!entry.branch || entry.branch->name != record->calledName) return nullptr;

@@ -9,6 +9,15 @@ namespace {
 
 using CallResultsTest = CompilerTest;
 
+// A recursion whose runs take many slots each: a few hundred levels span
+// several chunks of the run-slot stack, well inside the nesting limit of
+// any build.
+std::string deepBranch() {
+    std::string s = "branch deep(INTEGER n)\n INTEGER l0 = n\n";
+    for (int i = 1; i < 40; i++) s += " INTEGER l" + std::to_string(i) + " = l" + std::to_string(i - 1) + "\n";
+    return s + " if n < 1\n  return 0\n endif\n return deep(l39 - 1) + 1\nend\n";
+}
+
 const char* const helpers =
     "branch one()\n return 1\nend\n"
     "branch id(x)\n return x\nend\n"
@@ -23,8 +32,6 @@ const char* const helpers =
     "branch passon(INTEGER n)\n bump(n)\n return n\nend\n"
     "branch late(a)\n INTEGER i = 0\n while i < 3\n  i = i + 1\n  twice(i)\n endwhile\n return a\nend\n"
     "branch view(INTEGER n)\n ARRAY a = ARRAY{n, n}\n n = n + 1\n return a\nend\n"
-    "branch deep(INTEGER n)\n INTEGER a = n\n INTEGER b = a\n INTEGER c = b\n INTEGER d = c\n INTEGER e = d\n"
-    " if n < 1\n  return 0\n endif\n return deep(e - 1) + 1\nend\n"
     "branch deeparr(INTEGER n)\n if n < 1\n  INTEGERS t = {1, 2, 3}\n  return count t\n endif\n"
     " return deeparr(n - 1) + 1\nend\n"
     "branch arrs(INTEGER n)\n if n < 1\n  INTEGERS r = {0, 0}\n  return r\n endif\n INTEGERS a = arrs(n - 1)\n return a + 1\nend\n"
@@ -47,7 +54,7 @@ TEST_F(CallResultsTest, ResultsStoredReturnedAndPassedOn) {
         {"return view(3)", "[4,4]"},
         {"ARRAY a = view(4)\n twice(1)\n view(7)\n return a", "[5,5]"},
         {"return fib(10)", "55"},
-        {"return deep(3000)", "3000"},  // the runs' slots span several stack chunks
+        {"return deep(500)", "500"},
         // array temporaries and results in nested runs
         {"return deeparr(3)", "6"},
         {"return arrs(2)", "[2,2]"},
@@ -79,7 +86,7 @@ TEST_F(CallResultsTest, ResultsStoredReturnedAndPassedOn) {
          "6"},
         {"INTEGER s = 0\n for INTEGER i = 1 .. 4\n  s = pair(s, inc(i))\n next\n return s", "2345"},
     };
-    std::string source = helpers;
+    std::string source = helpers + deepBranch();
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++)
         source += "branch c" + std::to_string(i) + "()\n " + cases[i].body + "\nend\n";
     compile(source);
