@@ -106,10 +106,9 @@ TEST_F(CallResultsTest, CallsGiveBackTheirTemporaries) {
     TestObject& o = object({"MAIN:test"});
     for (const char* call : {"deeparr", "arrs", "fib", "twice"}) {
         SCOPED_TRACE(call);
+        Value n = tempInteger(3);
         PoolPosition scalar = poolPositionOf(scriptTemporaries.scalarPool);
         PoolPosition array = poolPositionOf(scriptTemporaries.arrayPool);
-        Value n = tempInteger(3);
-        scalar = poolPositionOf(scriptTemporaries.scalarPool);
         callByName(o.base->handle, call, {n});
         PoolPosition scalarAfter = poolPositionOf(scriptTemporaries.scalarPool);
         PoolPosition arrayAfter = poolPositionOf(scriptTemporaries.arrayPool);
@@ -128,16 +127,7 @@ TEST_F(CallResultsTest, EngineCallResultsLiveUntilTheFrameReset) {
     compile(helpers);
     TestObject& o = object({"MAIN:test"});
     uint32_t h = o.base->handle;
-    auto call = [h](const char* name, std::initializer_list<Value> args) {
-        SharedArray<Value>* a = tempValueArray(int32_t(args.size()));
-        int32_t i = 0;
-        for (Value v : args) a->data[i++] = v;
-        CallRecord record = {};
-        record.calledName = atomIntern(name);
-        record.args = *a;
-        record.target = h;
-        return scriptCallDispatch(h, &record);
-    };
+    auto call = [h](const char* name, std::initializer_list<Value> args) { return callValue(h, name, args); };
     for (int frame = 0; frame < 2; frame++) {
         SCOPED_TRACE(frame);
         Value first = call("twice", {tempInteger(5)});
