@@ -604,9 +604,8 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
     return out;
 }
 
-Value* nodeCallSelf(Value* out, ExecFrame* frame, CodeNode* node) {
-    if (!node->childA && !(node->flags & nodeFlagSuper) && node->value.type == typeAtom && node->value.payload)
-        return callSelfByConstant(out, frame, node);
+// A call on self by a computed name, or a super call.
+[[gnu::noinline]] static Value* callSelfGeneral(Value* out, ExecFrame* frame, CodeNode* node) {
     Value sn;
     Value name = callNameValue(node, frame, &sn);
     CallRecord record;
@@ -618,6 +617,12 @@ Value* nodeCallSelf(Value* out, ExecFrame* frame, CodeNode* node) {
     callArgsGiveBack(args);
     *out = recordResult(&record);
     return out;
+}
+
+Value* nodeCallSelf(Value* out, ExecFrame* frame, CodeNode* node) {
+    if (node->value.type == typeAtom && !node->childA && !(node->flags & nodeFlagSuper) && node->value.payload)
+        return callSelfByConstant(out, frame, node);
+    return callSelfGeneral(out, frame, node);
 }
 
 Value* nodeCallBuiltin(Value* out, ExecFrame* frame, CodeNode* node) {
