@@ -11,6 +11,7 @@ TransientArrayRuns transientArrayRuns;
 
 void transientArraysNoteRuns() {
     TransientArrayRuns& r = transientArrayRuns;
+    if (!scriptTemporaries.arrayPool || !scriptReturnValues.arrayPool) return;
     ArrayPoolsAt now = {poolPositionOf(scriptTemporaries.arrayPool), poolPositionOf(scriptReturnValues.arrayPool)};
     for (int32_t run = r.noted + 1; run <= r.runs; run++) r.at[run] = now;
     r.noted = r.runs;
