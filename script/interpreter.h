@@ -31,7 +31,7 @@ struct ExecFrame {
     SharedArray<Value> locals;
     CallRecord* record;          // the running call
     uint8_t marked;              // 1 while a branch run's entry position below is live
-    BranchPoolsPosition entry;   // where the return values and temporaries stood at entry
+    BranchPoolsPosition entry;   // where the pools stood at entry (the array pools once noted)
 };
 
 struct InterpreterState {
