@@ -7,8 +7,11 @@
 #include "script/conversions.h"
 #include "script/global_sets.h"
 #include "script/instances.h"
+#include "script/integer_path.h"
 #include "script/method_tables.h"
 #include "script/object_services.h"
+#include "script/operators.h"
+#include "script/script_object.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
 
@@ -200,6 +203,18 @@ Value* slotsTakeNewChunk(int32_t n, SlotMark* mark) {
     return slots;
 }
 
+// n more slots above a stretch whose mark gives them back with it.
+[[gnu::always_inline]] inline Value* slotsTakeAbove(int32_t n) {
+    SlotChunk* c = runSlots.current;
+    if (n > c->capacity - c->used) {
+        SlotMark unused;
+        return slotsTakeNewChunk(n, &unused);
+    }
+    Value* slots = c->slots + c->used;
+    c->used += n;
+    return slots;
+}
+
 inline void slotsGiveBack(const SlotMark& mark) {
     runSlots.current->used = 0;
     runSlots.current = mark.chunk;
@@ -222,58 +237,84 @@ static void bindDefault(Value local, Value fallback) {
     else valueClear(local);
 }
 
+// Room after a run's local slots for one 4-byte cell per parameter, in
+// whole slots: a number parameter holds its copy there, so binding it takes
+// nothing from the temporaries and the run's slots give it back.
+static inline int32_t paramCellSlots(int32_t params) { return (params + 3) >> 2; }
+
+// A copy of a number argument in the parameter's own cell.
+static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
+    memcpy(cell, arg.payload, 4);
+    return Value{type, cell};
+}
+
 // Parameter j from argument j in the general case: untyped, typed with
 // a conversion or a default, or past the arguments or the types.
-[[gnu::noinline]] static Value bindArg(const Branch* branch, const CallRecord* record, int32_t j) {
+[[gnu::noinline]] static Value bindArg(const Branch* branch, const CallRecord* record, int32_t j, uint32_t* cell) {
     const Value* args = record->args.data;
     Value arg = args && j < record->args.count ? args[j] : valueNone;
     uint32_t type = j < branch->paramTypes.count ? uint32_t(branch->paramTypes.data[j]) : 0;
     // An untyped parameter is the argument itself.
     if (type == 0 || !valueTypeValid(type)) return arg;
-    // A number given for a number parameter of its type: a fresh cell
-    // holding a copy of the word.
-    if (arg.type == type && arg.payload && (type == typeInteger || type == typeFloat)) {
-        void* cell = arenaAlloc(scriptTemporaries.scalarPool, 4);
-        memcpy(cell, arg.payload, 4);
-        return Value{type, cell};
-    }
-    Value local = tempOfType(type);
+    if (arg.type == type && arg.payload && (type == typeInteger || type == typeFloat))
+        return bindNumber(type, arg, cell);
+    Value local = (type == typeInteger || type == typeFloat) ? Value{type, cell} : tempOfType(type);
     Value fallback = j < branch->paramDefaults.count ? branch->paramDefaults.data[j] : valueNone;
     if (arg.type == typeNone || !arg.payload) bindDefault(local, fallback);
     else valueAssign(local, arg);
     return local;
 }
 
-// The first n locals from the record's arguments, one per parameter. When
-// every parameter has an argument and a type entry, the common cases, an
-// untyped parameter or a number of the parameter's type, are bound here;
-// bindArg does the rest.
-[[gnu::always_inline]] static inline void bindArgs(const Branch* branch, const CallRecord* record, Value* locals, int32_t n) {
+// The first n locals from the record's arguments, one per parameter, with
+// the parameters' own cells after the slots. When every parameter has an
+// argument and a type entry, the common cases, an untyped parameter or a
+// number of the parameter's type, are bound here; bindArg does the rest.
+[[gnu::always_inline]] static inline void bindArgs(const Branch* branch, const CallRecord* record, Value* locals,
+                                                   uint32_t* cells, int32_t n) {
     const Value* args = record->args.data;
     if (!args || record->args.count < n || branch->paramTypes.count < n) {
-        for (int32_t j = 0; j < n; j++) locals[j] = bindArg(branch, record, j);
+        for (int32_t j = 0; j < n; j++) locals[j] = bindArg(branch, record, j, cells + j);
         return;
     }
     const int32_t* types = branch->paramTypes.data;
     for (int32_t j = 0; j < n; j++) {
         Value arg = args[j];
         uint32_t type = uint32_t(types[j]);
-        if (type == 0) {
-            locals[j] = arg;
-        } else if (arg.type == type && (type == typeInteger || type == typeFloat) && arg.payload) {
-            void* cell = arenaAlloc(scriptTemporaries.scalarPool, 4);
-            memcpy(cell, arg.payload, 4);
-            locals[j] = Value{type, cell};
-        } else {
-            locals[j] = bindArg(branch, record, j);
-        }
+        if (type == 0) locals[j] = arg;
+        else if (arg.type == type && type <= typeFloat && arg.payload) locals[j] = bindNumber(type, arg, cells + j);
+        else locals[j] = bindArg(branch, record, j, cells + j);
     }
 }
 
-// The body of branchRun, inlined into the dispatch of calls by name: a call
-// then costs one native frame for the dispatch and the run together. The
-// record is filled and its target live.
-[[gnu::always_inline]] static inline void branchRunInline(Branch* branch, CallRecord* record) {
+// bindArgs with a branch of one parameter, the common case of recursion,
+// bound without a loop.
+[[gnu::always_inline]] static inline void bindParams(const Branch* branch, const CallRecord* record, Value* locals,
+                                                     uint32_t* cells, int32_t n) {
+    if (n == 1 && record->args.count >= 1 && branch->paramTypes.count >= 1) {
+        Value arg = record->args.data[0];
+        uint32_t type = uint32_t(branch->paramTypes.data[0]);
+        if (type == 0) locals[0] = arg;
+        else if (arg.type == type && type <= typeFloat && arg.payload) locals[0] = bindNumber(type, arg, cells);
+        else locals[0] = bindArg(branch, record, 0, cells);
+        return;
+    }
+    bindArgs(branch, record, locals, cells, n);
+}
+
+// The slots a run of the branch takes: its locals, then its parameters' cells.
+static inline int32_t branchLocalCount(const Branch* branch) {
+    int32_t params = branch->paramNames.count;
+    return branch->localSlots > params ? branch->localSlots : params;
+}
+static inline int32_t branchSlotCount(const Branch* branch) {
+    return branchLocalCount(branch) + paramCellSlots(branch->paramNames.count);
+}
+
+// The body of branchRun on slots the caller took (branchSlotCount) and
+// gives back; the record is filled and its target live. Inlined into the
+// calls by name: a call then costs one native frame for the dispatch and the
+// run together.
+[[gnu::always_inline]] static inline void branchRunInSlots(Branch* branch, CallRecord* record, Value* locals) {
     ExecFrame frame;
     frame.flagReturn = frame.flagBreak = frame.flagContinue = frame.flagResultKept = 0;
     frame.self = record->target;
@@ -282,16 +323,20 @@ static void bindDefault(Value local, Value fallback) {
     record->zone = branch->zone;
     zoneEnsure(branch->zone);
     int32_t params = branch->paramNames.count;
-    int32_t slots = branch->localSlots > params ? branch->localSlots : params;
-    SlotMark mark;
-    Value* locals = slotsTake(slots, &mark);
-    bindArgs(branch, record, locals, params);
+    int32_t slots = branchLocalCount(branch);
+    bindParams(branch, record, locals, reinterpret_cast<uint32_t*>(locals + slots), params);
     // The other locals start as none.
     for (int32_t i = params; i < slots; i++) locals[i] = valueNone;
     frame.locals = SharedArray<Value>{locals, slots};
     branchBodyRun(&frame, branch->body);
-    slotsGiveBack(mark);
     branchFrameLeave(&frame);
+}
+
+[[gnu::always_inline]] static inline void branchRunInline(Branch* branch, CallRecord* record) {
+    SlotMark mark;
+    Value* locals = slotsTake(branchSlotCount(branch), &mark);
+    branchRunInSlots(branch, record, locals);
+    slotsGiveBack(mark);
 }
 
 void branchRun(Branch* branch, CallRecord* record) {
@@ -299,6 +344,13 @@ void branchRun(Branch* branch, CallRecord* record) {
 }
 
 // ---- calls by name ----
+
+// The call target of an object: the instances' own answer inline, any
+// other installed service through its entry.
+static inline bool callTargetOf(uint32_t object, CallTarget* target) {
+    if (objectServices.callTarget == instanceCallTargetService) return instanceCallTarget(object, target);
+    return objectServices.callTarget(object, target);
+}
 
 // The index of the object's first eval link of the name, -1 when none.
 static int32_t evalLinkFind(uint32_t object, int32_t n, Atom name) {
@@ -310,7 +362,7 @@ static int32_t evalLinkFind(uint32_t object, int32_t n, Atom name) {
 // Steps 2 to 6 of a dispatch; true when something ran.
 static inline bool dispatchResolved(uint32_t object, CallRecord* record) {
     CallTarget target = {nullptr, 0};
-    bool found = objectServices.callTarget(object, &target);
+    bool found = callTargetOf(object, &target);
     Atom name = record->calledName;
     int32_t cache = record->siteCache;
     int32_t links = target.evalLinks;
@@ -400,6 +452,35 @@ Value callNameValue(CodeNode* node, ExecFrame* frame, Value* scratch) {
     return node->childA ? *nodeEval(node->childA, scratch, frame) : node->value;
 }
 
+// An argument's value. Integer arithmetic on locals and constants, as in
+// fib(n - 1), is worked out here on the operator's own integer path into
+// the temporary its handler would make, without running the handler.
+[[gnu::always_inline]] static inline Value argumentValue(CodeNode* a, ExecFrame* frame) {
+    int32_t n;
+    if (a->kind == nodeKindBinary && a->word >= opIdSub && a->word <= opIdMod && intPathTry(a, frame, &n))
+        return tempInteger(n);
+    Value scratch;
+    return *nodeEval(a, &scratch, frame);
+}
+
+// The values of the node's n arguments into args.
+[[gnu::always_inline]] static inline void callArgsInto(CodeNode* node, ExecFrame* frame, Value* args, int32_t n) {
+    CodeNode* a = node->childB;
+    // One argument, the common case, without the loop.
+    if (n == 1 && a) {
+        args[0] = argumentValue(a, frame);
+        return;
+    }
+    for (int32_t i = 0; i < n; i++) {
+        if (!a) {
+            args[i] = valueNone;
+            continue;
+        }
+        args[i] = argumentValue(a, frame);
+        a = a->next;
+    }
+}
+
 // The node's argument values on the run-slot stack, above the caller's
 // locals; the mark gives them back once the call is done.
 static inline void callArgsEvaluate(CodeNode* node, ExecFrame* frame, CallRecord* record, SlotMark* mark) {
@@ -408,12 +489,7 @@ static inline void callArgsEvaluate(CodeNode* node, ExecFrame* frame, CallRecord
     if (!node->childB) return;
     int32_t n = node->word;
     Value* args = slotsTake(n, mark);
-    int32_t i = 0;
-    for (CodeNode* a = node->childB; a && i < n; a = a->next, i++) {
-        Value scratch;
-        args[i] = *nodeEval(a, &scratch, frame);
-    }
-    for (; i < n; i++) args[i] = valueNone;
+    callArgsInto(node, frame, args, n);
     record->args = SharedArray<Value>{args, n};
     record->argsOnStack = 1;
 }
@@ -475,7 +551,61 @@ Value* nodeCallOther(Value* out, ExecFrame* frame, CodeNode* node) {
     return out;
 }
 
-Value* nodeCallSelf(Value* out, ExecFrame* frame, CodeNode* node) {
+// The branch a call by the record's name, not a super call, runs when the
+// site's cached entry at chain position 0 still names it and the object has
+// no eval links. Null sends the call through the whole dispatch.
+static inline Branch* cachedBranchOf(const CallTarget& target, CallRecord* record) {
+    const BranchTable* table = target.table;
+    int32_t cache = record->siteCache;
+    if (target.evalLinks != 0 || cache < 0 || !table || table->positionCount <= 0) return nullptr;
+    const BranchPosition* at = &table->positions[0];
+    if (cache >= at->entryCount) return nullptr;
+    const BranchEntry& entry = at->entries[cache];
+    if (!entry.branch || entry.branch->name != record->calledName) return nullptr;
+    record->chainLevel = entry.position;
+    return entry.branch;
+}
+
+// A call on self by a constant name: the record is filled once and a branch
+// the site found before runs at once; anything else takes the dispatch.
+static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
+    CallRecord record;
+    record.calledName = *valueAtomCell(node->value);
+    record.resultType = typeNone;
+    record.result = nullptr;
+    record.chainLevel = 0;
+    record.caller = runningCaller(frame);
+    uint32_t object = frame->self;
+    record.target = object;
+    record.zone = 0;
+    record.stop = 0;
+    record.siteCache = node->slot;
+    // The arguments and then the callee's locals on the run-slot stack, given
+    // back together.
+    SlotMark mark;
+    int32_t n = node->childB ? node->word : 0;
+    Value* args = slotsTake(n, &mark);
+    callArgsInto(node, frame, args, n);
+    record.args = SharedArray<Value>{n ? args : nullptr, n};
+    record.argsOnStack = n ? 1 : 0;
+    CallTarget target = {nullptr, 0};
+    Branch* branch = callTargetOf(object, &target) ? cachedBranchOf(target, &record) : nullptr;
+    if (branch) {
+        branchRunInSlots(branch, &record, slotsTakeAbove(branchSlotCount(branch)));
+        // Only the branch's return sets the result, with a valid type or none.
+        *out = Value{record.resultType, record.result};
+    } else {
+        dispatchOne(object, &record);
+        *out = recordResult(&record);
+    }
+    node->slot = record.siteCache;
+    callZoneRestore(frame);
+    slotsGiveBack(mark);
+    return out;
+}
+
+// A call on self by a computed name, or a super call.
+[[gnu::noinline]] static Value* callSelfGeneral(Value* out, ExecFrame* frame, CodeNode* node) {
     Value sn;
     Value name = callNameValue(node, frame, &sn);
     CallRecord record;
@@ -487,6 +617,12 @@ Value* nodeCallSelf(Value* out, ExecFrame* frame, CodeNode* node) {
     callArgsGiveBack(args);
     *out = recordResult(&record);
     return out;
+}
+
+Value* nodeCallSelf(Value* out, ExecFrame* frame, CodeNode* node) {
+    if (node->value.type == typeAtom && !node->childA && !(node->flags & nodeFlagSuper) && node->value.payload)
+        return callSelfByConstant(out, frame, node);
+    return callSelfGeneral(out, frame, node);
 }
 
 Value* nodeCallBuiltin(Value* out, ExecFrame* frame, CodeNode* node) {

@@ -477,13 +477,7 @@ static bool serviceClassInfo(uint32_t reference, ObjectClassInfo* info) {
     return true;
 }
 
-static bool serviceCallTarget(uint32_t object, CallTarget* target) {
-    EventObject* o = eventObjectOf(scriptObjectGet(object));
-    if (!o) return false;
-    target->table = o->branchTable;
-    target->evalLinks = o->evalLinks.count;
-    return true;
-}
+bool instanceCallTargetService(uint32_t object, CallTarget* target) { return instanceCallTarget(object, target); }
 
 static void serviceNativeMethod(uint32_t object, CallRecord* record) {
     if (EventObject* o = eventObjectOf(scriptObjectGet(object))) o->nativeMethod(record);
@@ -501,7 +495,7 @@ void instancesInstallServices() {
     objectServices.setPositional = serviceSetPositional;
     objectServices.memberDeclareAt = serviceMemberDeclareAt;
     objectServices.membersRewound = serviceMembersRewound;
-    objectServices.callTarget = serviceCallTarget;
+    objectServices.callTarget = instanceCallTargetService;
     objectServices.evalLinkName = evalLinkNameOf;
     objectServices.evalLinkRun = evalLinkRunOf;
     objectServices.nativeMethod = serviceNativeMethod;

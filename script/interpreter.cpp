@@ -339,6 +339,10 @@ static void ifListRun(CodeNode* first, ExecFrame* frame) {
             frame->flagContinue = 1;
             return;
         }
+        if (s->handler == nodeReturn) {
+            returnRun(frame, s);
+            return;
+        }
         s->handler(&scratch, frame, s);
         if (frame->flagReturn | frame->flagBreak | frame->flagContinue) return;
     }
@@ -497,25 +501,7 @@ Value* nodeFor(Value* out, ExecFrame* frame, CodeNode* node) {
 }
 
 Value* nodeReturn(Value* out, ExecFrame* frame, CodeNode* node) {
-    if (node->childA) {
-        Value sa;
-        Value v = *nodeEval(node->childA, &sa, frame);
-        if (valueHasCell(v)) {
-            Value kept;
-            // Only a branch run's own entry position may be rewound to;
-            // elsewhere the value is simply copied into the return values.
-            if (frame->marked)
-                kept = returnValueStoreAt(v, frame->entry);
-            else
-                kept = variableSetAllocCopy(&scriptReturnValues, v);
-            frame->flagResultKept = 1;
-            if (frame->record) {
-                frame->record->resultType = kept.type;
-                frame->record->result = kept.payload;
-            }
-        }
-    }
-    frame->flagReturn = 1;
+    returnRun(frame, node);
     return setNone(out);
 }
 

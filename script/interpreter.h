@@ -8,6 +8,7 @@
 #include "core/limits.h"
 #include "core/memory.h"
 #include "core/shared_array.h"
+#include "script/call_record.h"
 #include "script/code_node.h"
 #include "script/return_values.h"
 #include "script/value.h"
@@ -30,7 +31,7 @@ struct ExecFrame {
     SharedArray<Value> locals;
     CallRecord* record;          // the running call
     uint8_t marked;              // 1 while a branch run's entry position below is live
-    BranchPoolsPosition entry;   // where the return values and temporaries stood at entry
+    BranchPoolsPosition entry;   // where the pools stood at entry (the array pools once noted)
 };
 
 struct InterpreterState {
@@ -90,6 +91,29 @@ inline bool frameStopped(const ExecFrame* frame) {
     memcpy(&flags, &frame->flagReturn, sizeof(flags));
     return flags != 0;
 }
+// A return statement: the value, when it has one, goes into the return
+// values as the running call's result; the frame stops. The statement
+// runners call it for return nodes without going through the handler.
+inline void returnRun(ExecFrame* frame, CodeNode* node) {
+    if (node->childA) {
+        Value sa;
+        Value v = *nodeEval(node->childA, &sa, frame);
+        if (valueHasCell(v)) {
+            // Only a branch run's own entry position may be rewound to;
+            // elsewhere the value is simply copied into the return values.
+            Value kept = frame->marked ? returnValueStoreAt(v, frame->entry)
+                                       : variableSetAllocCopy(&scriptReturnValues, v);
+            frame->flagResultKept = 1;
+            if (frame->record) {
+                frame->record->resultType = kept.type;
+                frame->record->result = kept.payload;
+            }
+        }
+    }
+    frame->flagReturn = 1;
+}
+Value* nodeReturn(Value* out, ExecFrame* frame, CodeNode* node);
+
 // A branch body: statements in order while every frame flag is clear.
 inline void branchBodyRun(ExecFrame* frame, CodeNode* body) {
     Value scratch;
@@ -97,6 +121,10 @@ inline void branchBodyRun(ExecFrame* frame, CodeNode* body) {
         if (frameStopped(frame)) break;
         // A break or continue outside any loop ends the branch like a bare return.
         if (s->kind == nodeKindBreak || s->kind == nodeKindContinue) break;
+        if (s->handler == nodeReturn) {
+            returnRun(frame, s);
+            break;
+        }
         s->handler(&scratch, frame, s);
     }
 }

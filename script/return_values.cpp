@@ -69,9 +69,9 @@ Value returnValueStore(Value value) {
 
 Value returnValueStoreAtSlow(Value value, const BranchPoolsPosition& entry) {
     if (value.type == typeNone || !valueTypeValid(value.type) || !value.payload) return Value{typeNone, nullptr};
-    if (entry.temps.epoch != transientEpoch) return variableSetAllocCopy(&scriptReturnValues, value);
+    if (entry.epoch != transientEpoch) return variableSetAllocCopy(&scriptReturnValues, value);
     if (valueTouches(&scriptReturnValues, value, 0)) value = stageInTemporaries(value);
     poolRewindTo(scriptReturnValues.scalarPool, entry.returnScalar);
-    poolRewindTo(scriptReturnValues.arrayPool, entry.returnArray);
+    branchReturnArraysRewind(entry);
     return variableSetAllocCopy(&scriptReturnValues, value);
 }

@@ -20,26 +20,43 @@ void branchValuesRewind(bool keptResult);
 // `return f()` keeps f's result intact.
 Value returnValueStore(Value value);
 
-// The four pools of a branch call: return values and temporaries.
+// Where a branch run found the pools at its entry: the two scalar pools
+// here, the two array pools once noted (transientArrayRuns).
 struct BranchPoolsPosition {
-    TempPosition temps;
+    PoolPosition tempScalar;
     PoolPosition returnScalar;
-    PoolPosition returnArray;
+    uint32_t epoch;
+    int32_t run;  // the run's nesting depth among branch runs
 };
 inline BranchPoolsPosition branchPositionTake() {
-    return BranchPoolsPosition{tempPosition(), poolPositionOf(scriptReturnValues.scalarPool),
-                               poolPositionOf(scriptReturnValues.arrayPool)};
+    return BranchPoolsPosition{poolPositionOf(scriptTemporaries.scalarPool),
+                               poolPositionOf(scriptReturnValues.scalarPool), transientEpoch,
+                               ++transientArrayRuns.runs};
+}
+// The array pools back where the run found them: the return values' unless
+// the result is kept.
+inline void branchArraysRewind(const BranchPoolsPosition& at, bool keptResult) {
+    if (transientArrayRuns.noted < at.run) return;
+    const ArrayPoolsAt& arrays = transientArrayRuns.at[at.run];
+    if (!keptResult) poolRewindTo(scriptReturnValues.arrayPool, arrays.returns);
+    poolRewindTo(scriptTemporaries.arrayPool, arrays.temps);
 }
 // The exit of a branch call: the return values unless the result is kept,
-// then the temporaries.
+// then the temporaries; the run ends.
 inline void branchPositionRewind(const BranchPoolsPosition& at, bool keptResult) {
-    if (at.temps.epoch != transientEpoch) return;
-    if (!keptResult) {
-        poolRewindTo(scriptReturnValues.scalarPool, at.returnScalar);
-        poolRewindTo(scriptReturnValues.arrayPool, at.returnArray);
+    if (at.epoch == transientEpoch) {
+        if (!keptResult) poolRewindTo(scriptReturnValues.scalarPool, at.returnScalar);
+        poolRewindTo(scriptTemporaries.scalarPool, at.tempScalar);
+        branchArraysRewind(at, keptResult);
     }
-    poolRewindTo(scriptTemporaries.scalarPool, at.temps.scalar);
-    poolRewindTo(scriptTemporaries.arrayPool, at.temps.array);
+    TransientArrayRuns& runs = transientArrayRuns;
+    if (runs.noted >= at.run) runs.noted = at.run - 1;
+    runs.runs = at.run - 1;
+}
+// The return values' array pool back where the run found it.
+inline void branchReturnArraysRewind(const BranchPoolsPosition& at) {
+    if (transientArrayRuns.noted >= at.run)
+        poolRewindTo(scriptReturnValues.arrayPool, transientArrayRuns.at[at.run].returns);
 }
 // returnValueStore against a branch's own entry position instead of the
 // top mark; a stale position only copies the value in.
@@ -48,10 +65,10 @@ inline Value returnValueStoreAt(Value value, const BranchPoolsPosition& entry) {
     // A number is read before the rewind, so it needs no staging; its cell
     // lands where the copy would.
     if ((value.type == typeInteger || value.type == typeFloat) && value.payload &&
-        entry.temps.epoch == transientEpoch) {
+        entry.epoch == transientEpoch) {
         uint32_t word;
         memcpy(&word, value.payload, 4);
-        poolRewindTo(scriptReturnValues.arrayPool, entry.returnArray);
+        branchReturnArraysRewind(entry);
         // The rewind and the cell's take in one step where the entry's chunk
         // is still the current one and has room.
         Arena* pool = scriptReturnValues.scalarPool;

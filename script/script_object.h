@@ -16,6 +16,7 @@
 #include "core/object_table.h"
 #include "core/shared_array.h"
 #include "core/vector.h"
+#include "script/object_services.h"
 #include "script/value.h"
 #include "script/variable_set.h"
 
@@ -144,6 +145,17 @@ inline ScriptObject* scriptObjectGet(uint32_t handle) {
     if (!object || memKind(object) != 0) return nullptr;
     return static_cast<ScriptObject*>(object);
 }
+// The branch table and eval-link count of a live instance with event
+// operations; false for anything else. Inline: every call by name asks.
+inline bool instanceCallTarget(uint32_t handle, CallTarget* target) {
+    EventObject* o = eventObjectOf(scriptObjectGet(handle));
+    if (!o) return false;
+    target->table = o->branchTable;
+    target->evalLinks = o->evalLinks.count;
+    return true;
+}
+// The same as the object services' entry the instances install.
+bool instanceCallTargetService(uint32_t handle, CallTarget* target);
 inline uint32_t scriptObjectHandle(const ScriptObject* object) { return object ? object->handle : 0; }
 // The kind of the object's class; plain without a class.
 int32_t objectClassKind(const ScriptObject* object);

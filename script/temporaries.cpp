@@ -25,6 +25,7 @@ Value tempInstances() { return tempHeader(typeInstances); }
 
 Value tempArrayFrom(uint32_t arrayType, const ArrayCell* array) {
     if (!valueIsArrayType(arrayType)) return Value{typeNone, nullptr};
+    transientArraysNote();
     ArrayCell* cell = static_cast<ArrayCell*>(arenaAlloc(scriptTemporaries.arrayPool, int32_t(sizeof(ArrayCell))));
     // A loop that pins one array every iteration finds its header still
     // holding that block with its share: dropping and retaking it would

@@ -7,6 +7,15 @@
 #include "script/global_sets.h"
 
 uint32_t transientEpoch = 0;
+TransientArrayRuns transientArrayRuns;
+
+void transientArraysNoteRuns() {
+    TransientArrayRuns& r = transientArrayRuns;
+    if (!scriptTemporaries.arrayPool || !scriptReturnValues.arrayPool) return;
+    ArrayPoolsAt now = {poolPositionOf(scriptTemporaries.arrayPool), poolPositionOf(scriptReturnValues.arrayPool)};
+    for (int32_t run = r.noted + 1; run <= r.runs; run++) r.at[run] = now;
+    r.noted = r.runs;
+}
 
 // ---- life of a set ----
 
@@ -109,6 +118,7 @@ void* poolScalarCell(Arena* pool, uint32_t type) {
 }
 
 ArrayCell* poolArrayCell(Arena* pool) {
+    if (pool == scriptTemporaries.arrayPool || pool == scriptReturnValues.arrayPool) transientArraysNote();
     ArrayCell* cell = static_cast<ArrayCell*>(arenaAlloc(pool, int32_t(sizeof(ArrayCell))));
     arrayCellClear(cell);
     return cell;

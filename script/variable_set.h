@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/arena.h"
+#include "core/limits.h"
 #include "script/value.h"
 
 struct VariableSet {
@@ -88,6 +89,28 @@ struct PoolPosition {
 extern uint32_t transientEpoch;
 
 inline PoolPosition poolPositionOf(const Arena* pool) { return PoolPosition{pool->current, pool->current->used}; }
+
+// A branch run rarely takes a cell from the array pools of the transient
+// sets, so its entry notes where the scalar pools stand only. The first cell
+// taken from either array pool notes where both stood for every run begun
+// since the last note: up to then they stood where they still do. Runs
+// 1..noted (by nesting depth) have their entries noted; the later ones
+// began where the array pools stand now.
+struct ArrayPoolsAt {
+    PoolPosition temps;
+    PoolPosition returns;
+};
+struct TransientArrayRuns {
+    int32_t runs;   // branch runs begun and not ended
+    int32_t noted;  // runs 1..noted have their entry in at
+    ArrayPoolsAt at[kMaxCallDepth + 2];
+};
+extern TransientArrayRuns transientArrayRuns;
+void transientArraysNoteRuns();
+// Before a cell is taken from an array pool of the transient sets.
+inline void transientArraysNote() {
+    if (transientArrayRuns.noted < transientArrayRuns.runs) transientArraysNoteRuns();
+}
 void poolRewindAcross(Arena* pool, PoolPosition at);
 inline void poolRewindTo(Arena* pool, PoolPosition at) {
     if (at.chunk == pool->current) at.chunk->used = at.used;

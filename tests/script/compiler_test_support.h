@@ -205,9 +205,9 @@ inline EvalProgram* evalNamed(ScriptModule* m, const char* name) {
     return nullptr;
 }
 
-// Calls a branch by name on the object with the given arguments and renders
-// the result.
-inline std::string callByName(uint32_t object, const char* name, std::initializer_list<Value> args = {}) {
+// Calls a branch by name on the object with the given arguments; the value
+// of the call, and the same rendered.
+inline Value callValue(uint32_t object, const char* name, std::initializer_list<Value> args = {}) {
     SharedArray<Value>* a = tempValueArray(int32_t(args.size()));
     int32_t i = 0;
     for (Value v : args) a->data[i++] = v;
@@ -215,7 +215,10 @@ inline std::string callByName(uint32_t object, const char* name, std::initialize
     record.calledName = atomIntern(name);
     record.args = *a;
     record.target = object;
-    return renderValue(scriptCallDispatch(object, &record));
+    return scriptCallDispatch(object, &record);
+}
+inline std::string callByName(uint32_t object, const char* name, std::initializer_list<Value> args = {}) {
+    return renderValue(callValue(object, name, args));
 }
 
 // ---- trees as text ----
