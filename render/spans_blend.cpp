@@ -456,21 +456,47 @@ void spanKindBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
 // Which modes each source kind has: F a fused span, N draws nothing, E empty
 // (compilation then blends through a composite with the row entry).
 enum TableEntry : uint8_t { F, N, E };
-constexpr TableEntry tablePattern[kindCount][kBlendCount] = {
-    /* row     */ {N, F, F, F, F, F, F, F, F, F, F, F, F, F, N, N, N},
-    /* flat    */ {N, F, F, F, F, F, N, N, N, F, F, F, F, F, F, F, F},
-    /* ramp    */ {N, F, F, F, F, F, N, N, N, F, F, N, N, N, N, N, N},
-    /* texture */ {N, F, F, F, F, F, E, E, E, E, E, E, E, E, E, E, E},
-    /* wrap    */ {N, F, F, F, F, F, E, E, E, E, E, E, E, E, E, E, E},
-};
+constexpr TableEntry tablePattern(int32_t kind, int32_t mode) {
+    if (mode == spanBlendNone) return N;
+    if (mode <= spanBlendAlpha) return F;
+    switch (kind) {
+    case kindRow: return mode >= spanBlendShr ? N : F;
+    case kindFlat: return mode >= spanBlendMask && mode <= spanBlendCookie ? N : F;
+    case kindRamp: return mode == spanBlendMin || mode == spanBlendMax ? F : N;
+    default: return E;
+    }
+}
 
-template <int32_t Kind, int32_t Mode, bool Masked>
+// One table entry; Wide picks the SSE2 form where the mode has one, and
+// false the scalar twin.
+template <int32_t Kind, int32_t Mode, bool Masked, bool Wide>
 constexpr SpanFunction tableEntry() {
-    constexpr TableEntry e = tablePattern[Kind][Mode];
-    if constexpr (e == F) return &spanKindBlend<Kind, Mode, Masked, hasWideForm(Kind, Mode, Masked)>;
+    constexpr TableEntry e = tablePattern(Kind, Mode);
+    if constexpr (e == F) return &spanKindBlend<Kind, Mode, Masked, Wide && hasWideForm(Kind, Mode, Masked)>;
     else if constexpr (e == N) return &spanNoop;
     else return nullptr;
 }
+
+template <int32_t Kind, bool Masked, bool Wide = true>
+constexpr SpanBlendTable blendTable() {
+    return spanTableFrom<kBlendCount>(
+        [](auto mode) { return tableEntry<Kind, decltype(mode)::value, Masked, Wide>(); });
+}
+
+}  // namespace
+
+constexpr SpanBlendTable spanTableScanline = blendTable<kindRow, false>();
+constexpr SpanBlendTable spanTableFlat = blendTable<kindFlat, false>();
+constexpr SpanBlendTable spanTableRamp = blendTable<kindRamp, false>();
+constexpr SpanBlendTable spanTableTexture = blendTable<kindTexture, false>();
+constexpr SpanBlendTable spanTableTextureWrap = blendTable<kindTextureWrap, false>();
+constexpr SpanBlendTable spanTableScanlineMasked = blendTable<kindRow, true>();
+constexpr SpanBlendTable spanTableFlatMasked = blendTable<kindFlat, true>();
+constexpr SpanBlendTable spanTableRampMasked = blendTable<kindRamp, true>();
+constexpr SpanBlendTable spanTableTextureMasked = blendTable<kindTexture, true>();
+constexpr SpanBlendTable spanTableTextureWrapMasked = blendTable<kindTextureWrap, true>();
+
+namespace {
 
 struct WideTwin {
     SpanFunction wide, scalar;
@@ -515,29 +541,6 @@ SpanFunction spanBlendScalarTwin(SpanFunction entry) {
         if (t.wide == entry) return t.scalar;
     return entry;
 }
-
-#define SPAN_BLEND_TABLE(K, M)                                                                  \
-    {                                                                                           \
-        tableEntry<K, 0, M>(), tableEntry<K, 1, M>(), tableEntry<K, 2, M>(),                    \
-            tableEntry<K, 3, M>(), tableEntry<K, 4, M>(), tableEntry<K, 5, M>(),                \
-            tableEntry<K, 6, M>(), tableEntry<K, 7, M>(), tableEntry<K, 8, M>(),                \
-            tableEntry<K, 9, M>(), tableEntry<K, 10, M>(), tableEntry<K, 11, M>(),              \
-            tableEntry<K, 12, M>(), tableEntry<K, 13, M>(), tableEntry<K, 14, M>(),             \
-            tableEntry<K, 15, M>(), tableEntry<K, 16, M>()                                      \
-    }
-
-SpanFunction spanTableScanline[kBlendCount] = SPAN_BLEND_TABLE(kindRow, false);
-SpanFunction spanTableFlat[kBlendCount] = SPAN_BLEND_TABLE(kindFlat, false);
-SpanFunction spanTableRamp[kBlendCount] = SPAN_BLEND_TABLE(kindRamp, false);
-SpanFunction spanTableTexture[kBlendCount] = SPAN_BLEND_TABLE(kindTexture, false);
-SpanFunction spanTableTextureWrap[kBlendCount] = SPAN_BLEND_TABLE(kindTextureWrap, false);
-SpanFunction spanTableScanlineMasked[kBlendCount] = SPAN_BLEND_TABLE(kindRow, true);
-SpanFunction spanTableFlatMasked[kBlendCount] = SPAN_BLEND_TABLE(kindFlat, true);
-SpanFunction spanTableRampMasked[kBlendCount] = SPAN_BLEND_TABLE(kindRamp, true);
-SpanFunction spanTableTextureMasked[kBlendCount] = SPAN_BLEND_TABLE(kindTexture, true);
-SpanFunction spanTableTextureWrapMasked[kBlendCount] = SPAN_BLEND_TABLE(kindTextureWrap, true);
-
-#undef SPAN_BLEND_TABLE
 
 int32_t rampClampStart(int32_t value, int32_t step, int32_t n) {
     int64_t start = value;

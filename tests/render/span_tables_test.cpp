@@ -11,11 +11,12 @@
 
 // Entry 0 of every table does nothing; compilation relies on it.
 TEST(SpanTables, EntryZeroIsNoop) {
-    SpanFunction* tables[] = {spanTableScanline,       spanTableFlat,        spanTableRamp,
-                              spanTableTexture,        spanTableTextureWrap, spanTableScanlineMasked,
-                              spanTableFlatMasked,     spanTableRampMasked,  spanTableTextureMasked,
-                              spanTableTextureWrapMasked, testTableTexture,  testTableFlat,
-                              testTableInterp,         testTableRow,         testTableFlatWrite,
-                              testTableInterpWrite,    spanTablePointColours, spanTablePointColour};
-    for (SpanFunction* t : tables) EXPECT_EQ(t[0], &spanNoop);
+    const SpanFunction* tables[] = {
+        spanTableScanline.data(), spanTableFlat.data(), spanTableRamp.data(), spanTableTexture.data(),
+        spanTableTextureWrap.data(), spanTableScanlineMasked.data(), spanTableFlatMasked.data(),
+        spanTableRampMasked.data(), spanTableTextureMasked.data(), spanTableTextureWrapMasked.data(),
+        testTableTexture.data(), testTableFlat.data(), testTableInterp.data(), testTableRow.data(),
+        testTableFlatWrite.data(), testTableInterpWrite.data(), spanTablePointColours.data(),
+        spanTablePointColour.data()};
+    for (const SpanFunction* t : tables) EXPECT_EQ(t[0], &spanNoop);
 }
