@@ -498,47 +498,30 @@ constexpr SpanBlendTable spanTableTextureWrapMasked = blendTable<kindTextureWrap
 
 namespace {
 
-struct WideTwin {
-    SpanFunction wide, scalar;
+// Every blend table beside its scalar twin, built alike with the plain loops.
+struct TwinTables {
+    const SpanBlendTable& table;
+    SpanBlendTable scalar;
 };
-template <int32_t Kind, int32_t Mode>
-constexpr WideTwin wideTwin(bool masked) {
-    return masked ? WideTwin{&spanKindBlend<Kind, Mode, true, true>, &spanKindBlend<Kind, Mode, true, false>}
-                  : WideTwin{&spanKindBlend<Kind, Mode, false, true>, &spanKindBlend<Kind, Mode, false, false>};
-}
-constexpr WideTwin wideTwins[] = {
-    {&spanKindBlend<kindFlat, spanBlendCopy, false, true>, &spanKindBlend<kindFlat, spanBlendCopy, false, false>},
-    wideTwin<kindRow, spanBlendCopy>(false),   wideTwin<kindRow, spanBlendCopy>(true),
-    wideTwin<kindRow, spanBlendAdd>(false),    wideTwin<kindRow, spanBlendAdd>(true),
-    wideTwin<kindRow, spanBlendAlpha>(false),  wideTwin<kindRow, spanBlendAlpha>(true),
-    wideTwin<kindFlat, spanBlendAdd>(false),   wideTwin<kindFlat, spanBlendAdd>(true),
-    wideTwin<kindFlat, spanBlendAlpha>(false), wideTwin<kindFlat, spanBlendAlpha>(true),
-    wideTwin<kindRow, spanBlendSub>(false),    wideTwin<kindRow, spanBlendSub>(true),
-    wideTwin<kindRow, spanBlendMul>(false),    wideTwin<kindRow, spanBlendMul>(true),
-    wideTwin<kindFlat, spanBlendSub>(false),   wideTwin<kindFlat, spanBlendSub>(true),
-    wideTwin<kindFlat, spanBlendMul>(false),   wideTwin<kindFlat, spanBlendMul>(true),
-    wideTwin<kindRamp, spanBlendCopy>(false),        wideTwin<kindRamp, spanBlendCopy>(true),
-    wideTwin<kindRamp, spanBlendAdd>(false),         wideTwin<kindRamp, spanBlendAdd>(true),
-    wideTwin<kindRamp, spanBlendSub>(false),         wideTwin<kindRamp, spanBlendSub>(true),
-    wideTwin<kindRamp, spanBlendMul>(false),         wideTwin<kindRamp, spanBlendMul>(true),
-    wideTwin<kindRamp, spanBlendAlpha>(false),       wideTwin<kindRamp, spanBlendAlpha>(true),
-    wideTwin<kindTexture, spanBlendCopy>(false),     wideTwin<kindTexture, spanBlendCopy>(true),
-    wideTwin<kindTexture, spanBlendAdd>(false),      wideTwin<kindTexture, spanBlendAdd>(true),
-    wideTwin<kindTexture, spanBlendSub>(false),      wideTwin<kindTexture, spanBlendSub>(true),
-    wideTwin<kindTexture, spanBlendMul>(false),      wideTwin<kindTexture, spanBlendMul>(true),
-    wideTwin<kindTexture, spanBlendAlpha>(false),    wideTwin<kindTexture, spanBlendAlpha>(true),
-    wideTwin<kindTextureWrap, spanBlendCopy>(false), wideTwin<kindTextureWrap, spanBlendCopy>(true),
-    wideTwin<kindTextureWrap, spanBlendAdd>(false),  wideTwin<kindTextureWrap, spanBlendAdd>(true),
-    wideTwin<kindTextureWrap, spanBlendSub>(false),  wideTwin<kindTextureWrap, spanBlendSub>(true),
-    wideTwin<kindTextureWrap, spanBlendMul>(false),  wideTwin<kindTextureWrap, spanBlendMul>(true),
-    wideTwin<kindTextureWrap, spanBlendAlpha>(false), wideTwin<kindTextureWrap, spanBlendAlpha>(true),
+constexpr TwinTables twinTables[] = {
+    {spanTableScanline, blendTable<kindRow, false, false>()},
+    {spanTableFlat, blendTable<kindFlat, false, false>()},
+    {spanTableRamp, blendTable<kindRamp, false, false>()},
+    {spanTableTexture, blendTable<kindTexture, false, false>()},
+    {spanTableTextureWrap, blendTable<kindTextureWrap, false, false>()},
+    {spanTableScanlineMasked, blendTable<kindRow, true, false>()},
+    {spanTableFlatMasked, blendTable<kindFlat, true, false>()},
+    {spanTableRampMasked, blendTable<kindRamp, true, false>()},
+    {spanTableTextureMasked, blendTable<kindTexture, true, false>()},
+    {spanTableTextureWrapMasked, blendTable<kindTextureWrap, true, false>()},
 };
 
 }  // namespace
 
 SpanFunction spanBlendScalarTwin(SpanFunction entry) {
-    for (const WideTwin& t : wideTwins)
-        if (t.wide == entry) return t.scalar;
+    for (const TwinTables& t : twinTables)
+        for (int32_t i = 0; i < kBlendCount; i++)
+            if (entry && t.table[i] == entry) return t.scalar[i];
     return entry;
 }
 
