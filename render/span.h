@@ -94,10 +94,9 @@ extern const SpanTestTable testTableRow;      // word of the source's row
 extern const SpanTestTable testTableFlatWrite;
 extern const SpanTestTable testTableInterpWrite;
 
-// Entry index of a table as brush compilation and the fill paths take it
-// (index in range): the table's own unless a test has put another in its
-// place. Picking happens when a brush compiles or a fill starts, never per
-// span.
+// The entry at index (in range) of a table as brush compilation and the
+// fills take it: the table's own unless a test has put another in its place.
+// A brush picks when it compiles, a fill once per call, never per span.
 SpanFunction spanPickEntry(const SpanFunction* table, int32_t index);
 template <size_t N>
 SpanFunction spanPick(const std::array<SpanFunction, N>& table, int32_t index) {
