@@ -105,7 +105,7 @@ void areaFill(Area* area) {
     const TargetView& target = context->currentTarget;
     if (!area || !target.pixels) return;
     int32_t blend = brushCurrent()->root.blend;
-    SpanFunction span = blend >= 0 && blend < kBlendCount ? spanTableFlat[blend] : nullptr;
+    SpanFunction span = blend >= 0 && blend < kBlendCount ? spanPick(spanTableFlat, blend) : nullptr;
     if (!span) return;
     SpanSource flat{};
     flat.kind = sourceFlat;

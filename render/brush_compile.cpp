@@ -51,13 +51,10 @@ void pixelOpChainFree(PixelOp* op) {
 
 // ---- table entries ----
 
-static SpanFunction entry(const SpanFunction* table, const SpanFunction* masked, bool m, int32_t i, int32_t size) {
-    if (i < 0 || i >= size) return spanNoop;
-    return m ? masked[i] : table[i];
-}
-
-static SpanFunction blendEntry(const SpanFunction* table, const SpanFunction* masked, bool m, int32_t blend) {
-    return entry(table, masked, m, blend, kBlendCount);
+// Compilation takes every span through spanPick, once per compiled brush.
+static SpanFunction blendEntry(const SpanBlendTable& table, const SpanBlendTable& masked, bool m, int32_t blend) {
+    if (blend < 0 || blend >= kBlendCount) return spanNoop;
+    return spanPick(m ? masked : table, blend);
 }
 
 static PixelOp* pixelOpSource(int32_t renderer, int32_t sampler, bool m, int32_t mapper) {
@@ -144,8 +141,9 @@ PixelOp* brushNodeCompile(BrushNode* node, bool masked) {
     return head;
 }
 
-static SpanFunction testEntry(const SpanFunction* table, int32_t test) {
-    return test >= 0 && test < kTestCount && table[test] ? table[test] : spanNoop;
+static SpanFunction testEntry(const SpanTestTable& table, int32_t test) {
+    SpanFunction f = test >= 0 && test < kTestCount ? spanPick(table, test) : nullptr;
+    return f ? f : spanNoop;
 }
 
 static PixelOp* pixelOpTestChain(int32_t test, int32_t testRenderer, bool testWrite, PixelOp* colour) {

@@ -18,7 +18,7 @@ void rectFill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour) {
     SpanContext* context = &renderState.spanContext;
     if (r.x0 >= r.x1 || r.y0 >= r.y1 || !context->currentTarget.pixels) return;
     int32_t blend = brushCurrent()->root.blend;
-    SpanFunction span = blend >= 0 && blend < kBlendCount ? spanTableFlat[blend] : nullptr;
+    SpanFunction span = blend >= 0 && blend < kBlendCount ? spanPick(spanTableFlat, blend) : nullptr;
     if (!span) return;
     SpanSource flat{};
     flat.kind = sourceFlat;

@@ -4,6 +4,44 @@
 
 void spanNoop(SpanContext*, SpanSource*, int32_t) {}
 
+namespace {
+
+struct SpanOverride {
+    const SpanFunction* table;
+    int32_t index;
+    SpanFunction span;
+};
+constexpr int32_t kOverrideRoom = 16;
+SpanOverride overrides[kOverrideRoom];
+int32_t overrideCount = 0;
+
+SpanOverride* overrideFind(const SpanFunction* table, int32_t index) {
+    for (int32_t i = 0; i < overrideCount; i++)
+        if (overrides[i].table == table && overrides[i].index == index) return &overrides[i];
+    return nullptr;
+}
+
+}  // namespace
+
+SpanFunction spanPickEntry(const SpanFunction* table, int32_t index) {
+    if (overrideCount == 0) return table[index];
+    const SpanOverride* o = overrideFind(table, index);
+    return o ? o->span : table[index];
+}
+
+bool spanOverrideEntry(const SpanFunction* table, int32_t index, int32_t size, SpanFunction f) {
+    if (index < 0 || index >= size) return false;
+    SpanOverride* o = overrideFind(table, index);
+    if (!o) {
+        if (overrideCount == kOverrideRoom) return false;
+        o = &overrides[overrideCount++];
+    }
+    *o = SpanOverride{table, index, f};
+    return true;
+}
+
+void spanOverridesClear() { overrideCount = 0; }
+
 void targetFill(const TargetView& view, uint32_t colour) {
     if (!view.pixels) return;
     for (int32_t y = 0; y < view.height; y++) {

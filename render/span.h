@@ -2,12 +2,15 @@
 // The span interface between the rasteriser and the pixel pipeline. A
 // primitive is cut into horizontal spans; each span goes through one call of
 // a SpanFunction with the renderer's one SpanContext, a pass instance
-// (SpanSource) and the pixel count. Span functions come from fixed tables
+// (SpanSource) and the pixel count. Span functions come from constant tables
 // indexed by blend index (17 entries) or test index (7 entries); an entry is
 // a function, spanNoop, or null (empty: compilation falls back to a
 // composite).
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "render/target_view.h"
 
@@ -56,27 +59,58 @@ constexpr int32_t kTestCount = 7;    // 0 none, 1 "less" ... 6 "not_equal"
 
 void spanNoop(SpanContext* context, SpanSource* source, int32_t n);
 
+using SpanBlendTable = std::array<SpanFunction, kBlendCount>;
+using SpanTestTable = std::array<SpanFunction, kTestCount>;
+
+// A table of N entries, entry i being entry(std::integral_constant<int32_t, i>).
+template <int32_t N, class Entry, int32_t... I>
+constexpr std::array<SpanFunction, N> spanTableFrom(Entry entry, std::integer_sequence<int32_t, I...>) {
+    return {entry(std::integral_constant<int32_t, I>())...};
+}
+template <int32_t N, class Entry>
+constexpr std::array<SpanFunction, N> spanTableFrom(Entry entry) {
+    return spanTableFrom<N>(entry, std::make_integer_sequence<int32_t, N>());
+}
+
 // Blend tables by source kind, each with its masked twin (pixels whose test
 // byte is 0 are left alone).
-extern SpanFunction spanTableScanline[kBlendCount];  // source row words (pixel pointer)
-extern SpanFunction spanTableFlat[kBlendCount];      // the source's flat value
-extern SpanFunction spanTableRamp[kBlendCount];      // colour ramp over channels 0..3
-extern SpanFunction spanTableTexture[kBlendCount];   // sampler(source, ch0 >> 10, ch1 >> 10)
-extern SpanFunction spanTableTextureWrap[kBlendCount];  // masks read directly, no sampler call
-extern SpanFunction spanTableScanlineMasked[kBlendCount];
-extern SpanFunction spanTableFlatMasked[kBlendCount];
-extern SpanFunction spanTableRampMasked[kBlendCount];
-extern SpanFunction spanTableTextureMasked[kBlendCount];
-extern SpanFunction spanTableTextureWrapMasked[kBlendCount];
+extern const SpanBlendTable spanTableScanline;  // source row words (pixel pointer)
+extern const SpanBlendTable spanTableFlat;      // the source's flat value
+extern const SpanBlendTable spanTableRamp;      // colour ramp over channels 0..3
+extern const SpanBlendTable spanTableTexture;   // sampler(source, ch0 >> 10, ch1 >> 10)
+extern const SpanBlendTable spanTableTextureWrap;  // masks read directly, no sampler call
+extern const SpanBlendTable spanTableScanlineMasked;
+extern const SpanBlendTable spanTableFlatMasked;
+extern const SpanBlendTable spanTableRampMasked;
+extern const SpanBlendTable spanTableTextureMasked;
+extern const SpanBlendTable spanTableTextureWrapMasked;
 
 // Test tables (stored OP incoming, unsigned); the Write forms store the
 // incoming value where the pixel passes.
-extern SpanFunction testTableTexture[kTestCount];  // test texture word + flat depth
-extern SpanFunction testTableFlat[kTestCount];     // flat depth
-extern SpanFunction testTableInterp[kTestCount];   // interpolated depth (channel 0)
-extern SpanFunction testTableRow[kTestCount];      // word of the source's row
-extern SpanFunction testTableFlatWrite[kTestCount];
-extern SpanFunction testTableInterpWrite[kTestCount];
+extern const SpanTestTable testTableTexture;  // test texture word + flat depth
+extern const SpanTestTable testTableFlat;     // flat depth
+extern const SpanTestTable testTableInterp;   // interpolated depth (channel 0)
+extern const SpanTestTable testTableRow;      // word of the source's row
+extern const SpanTestTable testTableFlatWrite;
+extern const SpanTestTable testTableInterpWrite;
+
+// The entry at index (in range) of a table as brush compilation and the
+// fills take it: the table's own unless a test has put another in its place.
+// A brush picks when it compiles, a fill once per call, never per span.
+SpanFunction spanPickEntry(const SpanFunction* table, int32_t index);
+template <size_t N>
+SpanFunction spanPick(const std::array<SpanFunction, N>& table, int32_t index) {
+    return spanPickEntry(table.data(), index);
+}
+
+// Test seam: spanPick answers f (null too) for entry index of table until
+// spanOverridesClear. Index out of range or no room left: false, nothing set.
+bool spanOverrideEntry(const SpanFunction* table, int32_t index, int32_t size, SpanFunction f);
+template <size_t N>
+bool spanOverride(const std::array<SpanFunction, N>& table, int32_t index, SpanFunction f) {
+    return spanOverrideEntry(table.data(), index, int32_t(N), f);
+}
+void spanOverridesClear();
 
 // Depth writes without comparison.
 void depthWriteFlat(SpanContext* context, SpanSource* source, int32_t n);
@@ -86,8 +120,8 @@ void depthWriteInterp(SpanContext* context, SpanSource* source, int32_t n);
 // Pointer-destination spans: the context's destinationPointers lists n
 // target words; the source's pixel pointer holds n colours (PointColours) or
 // its flat value is the one colour (PointColour).
-extern SpanFunction spanTablePointColours[kBlendCount];
-extern SpanFunction spanTablePointColour[kBlendCount];
+extern const SpanBlendTable spanTablePointColours;
+extern const SpanBlendTable spanTablePointColour;
 
 // The inner operations of a chain; the source handed in is the operation's
 // own (its current operation names the operation being run).

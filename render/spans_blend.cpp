@@ -456,88 +456,74 @@ void spanKindBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
 // Which modes each source kind has: F a fused span, N draws nothing, E empty
 // (compilation then blends through a composite with the row entry).
 enum TableEntry : uint8_t { F, N, E };
-constexpr TableEntry tablePattern[kindCount][kBlendCount] = {
-    /* row     */ {N, F, F, F, F, F, F, F, F, F, F, F, F, F, N, N, N},
-    /* flat    */ {N, F, F, F, F, F, N, N, N, F, F, F, F, F, F, F, F},
-    /* ramp    */ {N, F, F, F, F, F, N, N, N, F, F, N, N, N, N, N, N},
-    /* texture */ {N, F, F, F, F, F, E, E, E, E, E, E, E, E, E, E, E},
-    /* wrap    */ {N, F, F, F, F, F, E, E, E, E, E, E, E, E, E, E, E},
-};
+constexpr TableEntry tablePattern(int32_t kind, int32_t mode) {
+    if (mode == spanBlendNone) return N;
+    if (mode <= spanBlendAlpha) return F;
+    switch (kind) {
+    case kindRow: return mode >= spanBlendShr ? N : F;
+    case kindFlat: return mode >= spanBlendMask && mode <= spanBlendCookie ? N : F;
+    case kindRamp: return mode == spanBlendMin || mode == spanBlendMax ? F : N;
+    default: return E;
+    }
+}
 
-template <int32_t Kind, int32_t Mode, bool Masked>
+// One table entry; Wide picks the SSE2 form where the mode has one, and
+// false the scalar twin.
+template <int32_t Kind, int32_t Mode, bool Masked, bool Wide>
 constexpr SpanFunction tableEntry() {
-    constexpr TableEntry e = tablePattern[Kind][Mode];
-    if constexpr (e == F) return &spanKindBlend<Kind, Mode, Masked, hasWideForm(Kind, Mode, Masked)>;
+    constexpr TableEntry e = tablePattern(Kind, Mode);
+    if constexpr (e == F) return &spanKindBlend<Kind, Mode, Masked, Wide && hasWideForm(Kind, Mode, Masked)>;
     else if constexpr (e == N) return &spanNoop;
     else return nullptr;
 }
 
-struct WideTwin {
-    SpanFunction wide, scalar;
-};
-template <int32_t Kind, int32_t Mode>
-constexpr WideTwin wideTwin(bool masked) {
-    return masked ? WideTwin{&spanKindBlend<Kind, Mode, true, true>, &spanKindBlend<Kind, Mode, true, false>}
-                  : WideTwin{&spanKindBlend<Kind, Mode, false, true>, &spanKindBlend<Kind, Mode, false, false>};
+template <int32_t Kind, bool Masked, bool Wide = true>
+constexpr SpanBlendTable blendTable() {
+    return spanTableFrom<kBlendCount>(
+        [](auto mode) { return tableEntry<Kind, decltype(mode)::value, Masked, Wide>(); });
 }
-constexpr WideTwin wideTwins[] = {
-    {&spanKindBlend<kindFlat, spanBlendCopy, false, true>, &spanKindBlend<kindFlat, spanBlendCopy, false, false>},
-    wideTwin<kindRow, spanBlendCopy>(false),   wideTwin<kindRow, spanBlendCopy>(true),
-    wideTwin<kindRow, spanBlendAdd>(false),    wideTwin<kindRow, spanBlendAdd>(true),
-    wideTwin<kindRow, spanBlendAlpha>(false),  wideTwin<kindRow, spanBlendAlpha>(true),
-    wideTwin<kindFlat, spanBlendAdd>(false),   wideTwin<kindFlat, spanBlendAdd>(true),
-    wideTwin<kindFlat, spanBlendAlpha>(false), wideTwin<kindFlat, spanBlendAlpha>(true),
-    wideTwin<kindRow, spanBlendSub>(false),    wideTwin<kindRow, spanBlendSub>(true),
-    wideTwin<kindRow, spanBlendMul>(false),    wideTwin<kindRow, spanBlendMul>(true),
-    wideTwin<kindFlat, spanBlendSub>(false),   wideTwin<kindFlat, spanBlendSub>(true),
-    wideTwin<kindFlat, spanBlendMul>(false),   wideTwin<kindFlat, spanBlendMul>(true),
-    wideTwin<kindRamp, spanBlendCopy>(false),        wideTwin<kindRamp, spanBlendCopy>(true),
-    wideTwin<kindRamp, spanBlendAdd>(false),         wideTwin<kindRamp, spanBlendAdd>(true),
-    wideTwin<kindRamp, spanBlendSub>(false),         wideTwin<kindRamp, spanBlendSub>(true),
-    wideTwin<kindRamp, spanBlendMul>(false),         wideTwin<kindRamp, spanBlendMul>(true),
-    wideTwin<kindRamp, spanBlendAlpha>(false),       wideTwin<kindRamp, spanBlendAlpha>(true),
-    wideTwin<kindTexture, spanBlendCopy>(false),     wideTwin<kindTexture, spanBlendCopy>(true),
-    wideTwin<kindTexture, spanBlendAdd>(false),      wideTwin<kindTexture, spanBlendAdd>(true),
-    wideTwin<kindTexture, spanBlendSub>(false),      wideTwin<kindTexture, spanBlendSub>(true),
-    wideTwin<kindTexture, spanBlendMul>(false),      wideTwin<kindTexture, spanBlendMul>(true),
-    wideTwin<kindTexture, spanBlendAlpha>(false),    wideTwin<kindTexture, spanBlendAlpha>(true),
-    wideTwin<kindTextureWrap, spanBlendCopy>(false), wideTwin<kindTextureWrap, spanBlendCopy>(true),
-    wideTwin<kindTextureWrap, spanBlendAdd>(false),  wideTwin<kindTextureWrap, spanBlendAdd>(true),
-    wideTwin<kindTextureWrap, spanBlendSub>(false),  wideTwin<kindTextureWrap, spanBlendSub>(true),
-    wideTwin<kindTextureWrap, spanBlendMul>(false),  wideTwin<kindTextureWrap, spanBlendMul>(true),
-    wideTwin<kindTextureWrap, spanBlendAlpha>(false), wideTwin<kindTextureWrap, spanBlendAlpha>(true),
+
+}  // namespace
+
+constexpr SpanBlendTable spanTableScanline = blendTable<kindRow, false>();
+constexpr SpanBlendTable spanTableFlat = blendTable<kindFlat, false>();
+constexpr SpanBlendTable spanTableRamp = blendTable<kindRamp, false>();
+constexpr SpanBlendTable spanTableTexture = blendTable<kindTexture, false>();
+constexpr SpanBlendTable spanTableTextureWrap = blendTable<kindTextureWrap, false>();
+constexpr SpanBlendTable spanTableScanlineMasked = blendTable<kindRow, true>();
+constexpr SpanBlendTable spanTableFlatMasked = blendTable<kindFlat, true>();
+constexpr SpanBlendTable spanTableRampMasked = blendTable<kindRamp, true>();
+constexpr SpanBlendTable spanTableTextureMasked = blendTable<kindTexture, true>();
+constexpr SpanBlendTable spanTableTextureWrapMasked = blendTable<kindTextureWrap, true>();
+
+namespace {
+
+// Every blend table beside its scalar twin, built alike with the plain loops.
+struct TwinTables {
+    const SpanBlendTable& table;
+    SpanBlendTable scalar;
+};
+constexpr TwinTables twinTables[] = {
+    {spanTableScanline, blendTable<kindRow, false, false>()},
+    {spanTableFlat, blendTable<kindFlat, false, false>()},
+    {spanTableRamp, blendTable<kindRamp, false, false>()},
+    {spanTableTexture, blendTable<kindTexture, false, false>()},
+    {spanTableTextureWrap, blendTable<kindTextureWrap, false, false>()},
+    {spanTableScanlineMasked, blendTable<kindRow, true, false>()},
+    {spanTableFlatMasked, blendTable<kindFlat, true, false>()},
+    {spanTableRampMasked, blendTable<kindRamp, true, false>()},
+    {spanTableTextureMasked, blendTable<kindTexture, true, false>()},
+    {spanTableTextureWrapMasked, blendTable<kindTextureWrap, true, false>()},
 };
 
 }  // namespace
 
 SpanFunction spanBlendScalarTwin(SpanFunction entry) {
-    for (const WideTwin& t : wideTwins)
-        if (t.wide == entry) return t.scalar;
+    for (const TwinTables& t : twinTables)
+        for (int32_t i = 0; i < kBlendCount; i++)
+            if (entry && t.table[i] == entry) return t.scalar[i];
     return entry;
 }
-
-#define SPAN_BLEND_TABLE(K, M)                                                                  \
-    {                                                                                           \
-        tableEntry<K, 0, M>(), tableEntry<K, 1, M>(), tableEntry<K, 2, M>(),                    \
-            tableEntry<K, 3, M>(), tableEntry<K, 4, M>(), tableEntry<K, 5, M>(),                \
-            tableEntry<K, 6, M>(), tableEntry<K, 7, M>(), tableEntry<K, 8, M>(),                \
-            tableEntry<K, 9, M>(), tableEntry<K, 10, M>(), tableEntry<K, 11, M>(),              \
-            tableEntry<K, 12, M>(), tableEntry<K, 13, M>(), tableEntry<K, 14, M>(),             \
-            tableEntry<K, 15, M>(), tableEntry<K, 16, M>()                                      \
-    }
-
-SpanFunction spanTableScanline[kBlendCount] = SPAN_BLEND_TABLE(kindRow, false);
-SpanFunction spanTableFlat[kBlendCount] = SPAN_BLEND_TABLE(kindFlat, false);
-SpanFunction spanTableRamp[kBlendCount] = SPAN_BLEND_TABLE(kindRamp, false);
-SpanFunction spanTableTexture[kBlendCount] = SPAN_BLEND_TABLE(kindTexture, false);
-SpanFunction spanTableTextureWrap[kBlendCount] = SPAN_BLEND_TABLE(kindTextureWrap, false);
-SpanFunction spanTableScanlineMasked[kBlendCount] = SPAN_BLEND_TABLE(kindRow, true);
-SpanFunction spanTableFlatMasked[kBlendCount] = SPAN_BLEND_TABLE(kindFlat, true);
-SpanFunction spanTableRampMasked[kBlendCount] = SPAN_BLEND_TABLE(kindRamp, true);
-SpanFunction spanTableTextureMasked[kBlendCount] = SPAN_BLEND_TABLE(kindTexture, true);
-SpanFunction spanTableTextureWrapMasked[kBlendCount] = SPAN_BLEND_TABLE(kindTextureWrap, true);
-
-#undef SPAN_BLEND_TABLE
 
 int32_t rampClampStart(int32_t value, int32_t step, int32_t n) {
     int64_t start = value;

@@ -27,6 +27,7 @@ enum SpanBlendMode : int32_t {
     spanBlendShl = 15,
     spanBlendPosterize = 16,
 };
+static_assert(spanBlendPosterize + 1 == kBlendCount, "one table entry per blend mode");
 
 // Alpha/green and red/blue channel pairs, each channel in a 16-bit lane.
 inline constexpr uint32_t pixelPairMask = 0x00FF00FFu;

@@ -27,18 +27,12 @@ constexpr SpanFunction pointEntry() {
         return &spanPoint<OneColour, Mode>;
 }
 
+template <bool OneColour>
+constexpr SpanBlendTable pointTable() {
+    return spanTableFrom<kBlendCount>([](auto mode) { return pointEntry<OneColour, decltype(mode)::value>(); });
+}
+
 }  // namespace
 
-#define SPAN_POINT_TABLE(C)                                                                       \
-    {                                                                                             \
-        pointEntry<C, 0>(), pointEntry<C, 1>(), pointEntry<C, 2>(), pointEntry<C, 3>(),           \
-            pointEntry<C, 4>(), pointEntry<C, 5>(), pointEntry<C, 6>(), pointEntry<C, 7>(),       \
-            pointEntry<C, 8>(), pointEntry<C, 9>(), pointEntry<C, 10>(), pointEntry<C, 11>(),     \
-            pointEntry<C, 12>(), pointEntry<C, 13>(), pointEntry<C, 14>(), pointEntry<C, 15>(),   \
-            pointEntry<C, 16>()                                                                   \
-    }
-
-SpanFunction spanTablePointColours[kBlendCount] = SPAN_POINT_TABLE(false);
-SpanFunction spanTablePointColour[kBlendCount] = SPAN_POINT_TABLE(true);
-
-#undef SPAN_POINT_TABLE
+constexpr SpanBlendTable spanTablePointColours = pointTable<false>();
+constexpr SpanBlendTable spanTablePointColour = pointTable<true>();

@@ -87,22 +87,19 @@ constexpr SpanFunction testEntry() {
     else return &spanTestLoop<Incoming, Test, Write>;
 }
 
+template <class Incoming, bool Write>
+constexpr SpanTestTable testTable() {
+    return spanTableFrom<kTestCount>([](auto test) { return testEntry<Incoming, Write, decltype(test)::value>(); });
+}
+
 }  // namespace
 
-#define SPAN_TEST_TABLE(I, W)                                                                    \
-    {                                                                                            \
-        testEntry<I, W, 0>(), testEntry<I, W, 1>(), testEntry<I, W, 2>(), testEntry<I, W, 3>(),  \
-            testEntry<I, W, 4>(), testEntry<I, W, 5>(), testEntry<I, W, 6>()                     \
-    }
-
-SpanFunction testTableTexture[kTestCount] = SPAN_TEST_TABLE(TextureDepth, false);
-SpanFunction testTableFlat[kTestCount] = SPAN_TEST_TABLE(FlatDepth, false);
-SpanFunction testTableInterp[kTestCount] = SPAN_TEST_TABLE(InterpDepth, false);
-SpanFunction testTableRow[kTestCount] = SPAN_TEST_TABLE(RowDepth, false);
-SpanFunction testTableFlatWrite[kTestCount] = SPAN_TEST_TABLE(FlatDepth, true);
-SpanFunction testTableInterpWrite[kTestCount] = SPAN_TEST_TABLE(InterpDepth, true);
-
-#undef SPAN_TEST_TABLE
+constexpr SpanTestTable testTableTexture = testTable<TextureDepth, false>();
+constexpr SpanTestTable testTableFlat = testTable<FlatDepth, false>();
+constexpr SpanTestTable testTableInterp = testTable<InterpDepth, false>();
+constexpr SpanTestTable testTableRow = testTable<RowDepth, false>();
+constexpr SpanTestTable testTableFlatWrite = testTable<FlatDepth, true>();
+constexpr SpanTestTable testTableInterpWrite = testTable<InterpDepth, true>();
 
 void depthWriteFlat(SpanContext* ctx, SpanSource* src, int32_t n) { depthWrite<FlatDepth>(ctx, src, n); }
 void depthWriteTexture(SpanContext* ctx, SpanSource* src, int32_t n) { depthWrite<TextureDepth>(ctx, src, n); }

@@ -18,3 +18,5 @@ enum SpanTest : int32_t {
     spanTestGreaterEqual = 5,
     spanTestNotEqual = 6,
 };
+
+static_assert(spanTestNotEqual + 1 == kTestCount, "one table entry per test");

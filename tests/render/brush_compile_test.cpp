@@ -21,7 +21,7 @@ protected:
 TEST_F(BrushCompileTest, ChainShapes) {
     // A new brush: the scanline copy of a blit source.
     PixelOp* op = compiled();
-    EXPECT_EQ(op->span, spanTableScanline[1]);
+    EXPECT_EQ(op->span, spanPick(spanTableScanline, 1));
     EXPECT_EQ(op->source->kind, sourceBlit);
     EXPECT_EQ(op->childA, nullptr);
     EXPECT_EQ(brushCurrent()->modeBits, modeColour);
@@ -30,19 +30,19 @@ TEST_F(BrushCompileTest, ChainShapes) {
     brushSetRenderer(atomIntern("fill"));
     brushSetBlending(atomIntern("alpha"));
     op = compiled();
-    EXPECT_EQ(op->span, spanTableFlat[5]);
+    EXPECT_EQ(op->span, spanPick(spanTableFlat, 5));
     EXPECT_EQ(op->source->kind, sourceFlat);
 
     // The same with a child: composite(scanline alpha, sequence(flat copy, child)).
     brushNest(0);
     op = compiled();
     ASSERT_EQ(op->span, &spanComposite);
-    EXPECT_EQ(op->childA->span, spanTableScanline[5]);
+    EXPECT_EQ(op->childA->span, spanPick(spanTableScanline, 5));
     EXPECT_EQ(op->childA->source, nullptr);
     ASSERT_EQ(op->childB->span, &spanSequence);
     EXPECT_EQ(op->source->kind, sourceFlat);  // taken over through the sequence
     EXPECT_EQ(op->childB->source, nullptr);
-    EXPECT_EQ(op->childB->childA->span, spanTableFlat[1]);
+    EXPECT_EQ(op->childB->childA->span, spanPick(spanTableFlat, 1));
     EXPECT_EQ(op->childB->childB->source->kind, sourceBlit);
     brushBack();
     brushClear(brushCurrent());
@@ -52,11 +52,11 @@ TEST_F(BrushCompileTest, ChainShapes) {
     brushSetBlending(atomIntern("mask"));
     op = compiled();
     ASSERT_EQ(op->span, &spanComposite);
-    EXPECT_EQ(op->childA->span, spanTableScanline[6]);
-    EXPECT_EQ(op->childB->span, spanTableTextureWrap[1]);
+    EXPECT_EQ(op->childA->span, spanPick(spanTableScanline, 6));
+    EXPECT_EQ(op->childB->span, spanPick(spanTableTextureWrap, 1));
     EXPECT_EQ(op->source->kind, sourceTexture);
     brushSetSampler(atomIntern("lin"));
-    EXPECT_EQ(compiled()->childB->span, spanTableTexture[1]);
+    EXPECT_EQ(compiled()->childB->span, spanPick(spanTableTexture, 1));
 
     // A pattern is tiled.
     brushClear(brushCurrent());
@@ -64,7 +64,7 @@ TEST_F(BrushCompileTest, ChainShapes) {
     op = compiled();
     ASSERT_EQ(op->span, &spanTile);
     EXPECT_EQ(op->source->kind, sourcePattern);
-    EXPECT_EQ(op->childA->span, spanTableScanline[1]);
+    EXPECT_EQ(op->childA->span, spanPick(spanTableScanline, 1));
 
     // Two siblings: a sequence.
     brushClear(brushCurrent());
@@ -79,9 +79,9 @@ TEST_F(BrushCompileTest, TestChains) {
     brushSetWrite(1, atomIntern("test"));
     PixelOp* op = compiled();
     ASSERT_EQ(op->span, &spanSequence);
-    EXPECT_EQ(op->childA->span, testTableFlatWrite[1]);
+    EXPECT_EQ(op->childA->span, spanPick(testTableFlatWrite, 1));
     EXPECT_EQ(op->source->kind, sourceDepthFlat);
-    EXPECT_EQ(op->childB->span, spanTableScanlineMasked[1]);
+    EXPECT_EQ(op->childB->span, spanPick(spanTableScanlineMasked, 1));
     EXPECT_EQ(b->modeBits, modeColour | modeTest | modeCompare);
     brushSetWrite(0, 0);
     compiled();
@@ -93,7 +93,7 @@ TEST_F(BrushCompileTest, TestChains) {
     brushSetTestRenderer(atomIntern("ramp"));
     op = compiled();
     EXPECT_EQ(op->childA->span, &depthWriteInterp);
-    EXPECT_EQ(op->childB->span, spanTableScanline[1]);
+    EXPECT_EQ(op->childB->span, spanPick(spanTableScanline, 1));
     EXPECT_EQ(b->modeBits, modeColour | modeTest);
 
     // A test texture compared and written: the test-write composite.
@@ -101,11 +101,11 @@ TEST_F(BrushCompileTest, TestChains) {
     brushSetTestRenderer(atomIntern("fill"));
     op = compiled();
     ASSERT_EQ(op->span, &spanTestTextureWrite);
-    EXPECT_EQ(op->childA->span, testTableRow[3]);
+    EXPECT_EQ(op->childA->span, spanPick(testTableRow, 3));
     EXPECT_EQ(op->source->kind, sourceTestTexture);
     brushSetWrite(0, atomIntern("test"));
     op = compiled();
-    EXPECT_EQ(op->childA->span, testTableTexture[3]);
+    EXPECT_EQ(op->childA->span, spanPick(testTableTexture, 3));
 
     // Nothing written at all: one operation that draws nothing.
     brushSetTest(0);
@@ -138,7 +138,7 @@ TEST_F(BrushCompileTest, ActiveSources) {
 // The real blend spans through a compiled chain: "add" of a flat colour and
 // "alpha" of a texture, as the per-channel formulas give them.
 TEST_F(BrushCompileTest, RealBlendSpansThroughAChain) {
-    tables.restore();
+    spanOverridesClear();
     screenOn(W, H, 0x80804080);
     brushSetRenderer(atomIntern("fill"));
     brushSetBlending(atomIntern("add"));

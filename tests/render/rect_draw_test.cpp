@@ -322,8 +322,8 @@ TEST_F(RectDrawTest, BrushRecompiledAfterASettingChanges) {
 // Children draw onto their parent's source in a temporary row before the
 // parent's blend applies it; siblings draw one after another.
 TEST_F(RectDrawTest, CompositesAndSequences) {
-    spanTableScanline[2] = addRow;
-    spanTableFlat[2] = nullptr;  // make the fill node fall back to the composite
+    spanOverride(spanTableScanline, 2, addRow);
+    spanOverride(spanTableFlat, 2, nullptr);  // make the fill node fall back to the composite
     screenOn(W, H, 0x01010101);
     brushSetRenderer(atomIntern("fill"));
     brushSetBlending(atomIntern("add"));
@@ -359,8 +359,7 @@ void recordRowTest(SpanContext* c, SpanSource* s, int32_t) {
 // The compare-and-write test over a test texture compares from a scratch row
 // of its own.
 TEST_F(RectDrawTest, TestTextureWriteHasAScratchRow) {
-    SpanFunction saved = testTableRow[1];
-    testTableRow[1] = recordRowTest;
+    spanOverride(testTableRow, 1, recordRowTest);
     Texture* depth = textureCreate(H, W, atomIntern("depth"), nullptr);
     renderSetTestTarget(depth);
     brushSetTest(atomIntern("less"));
@@ -369,7 +368,7 @@ TEST_F(RectDrawTest, TestTextureWriteHasAScratchRow) {
     brushSetRenderer(atomIntern("fill"));
     seenSource = nullptr;
     brushDrawRect(0, 0, 5, 1, 0, 1, 2);
-    testTableRow[1] = saved;
+    spanOverride(testTableRow, 1, testTableRow[1]);
     ASSERT_NE(seenSource, nullptr);
     EXPECT_NE(seenContext.scratchRow, nullptr);
     EXPECT_EQ(seenPixels, seenContext.scratchRow);
@@ -407,7 +406,7 @@ namespace {
 // rectFill takes the flat span of the root blend: "mask", "malpha" and
 // "cookie" have none that draws; "add" adds.
 TEST_F(RectDrawTest, FillsUseTheRootBlend) {
-    tables.restore();
+    spanOverridesClear();
     const struct {
         const char* blend;
         uint32_t want;
@@ -426,7 +425,7 @@ TEST_F(RectDrawTest, FillsUseTheRootBlend) {
 // skip) are one span: every pixel as the rule gives it, nothing outside the
 // rectangle, with the real flat spans, on the screen and on a texture.
 TEST_F(RectDrawTest, FillsOfRowsThatFollowInMemory) {
-    tables.restore();
+    spanOverridesClear();
     std::mt19937 rng(11);
     Texture* t = textureCreate(H, W, atomIntern("fill target"), nullptr);
     const struct {
@@ -468,7 +467,7 @@ TEST_F(RectDrawTest, FillsOfRowsThatFollowInMemory) {
 // after row, also where the target is the source texture one row down (each
 // row then reads the row just written).
 TEST_F(RectDrawTest, BlitsOfRowsThatFollowInMemory) {
-    tables.restore();
+    spanOverridesClear();
     std::mt19937 rng(5);
     Texture* t = textureCreate(H, W, atomIntern("wide"), nullptr);
     for (const char* blend : {"", "add", "alpha"}) {

@@ -1,7 +1,7 @@
 #pragma once
 // A renderer started on a plain buffer as its screen, built-in calls with
-// argument values, and plain span functions that tests put into the span
-// tables so that the rasteriser and the sources are checked on their own.
+// argument values, and plain span functions that tests put in place of span
+// table entries so that the rasteriser and the sources are checked on their own.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -108,55 +108,30 @@ inline void addRow(SpanContext* c, SpanSource* s, int32_t n) {
     }
 }
 
-// Puts plain spans into the copy entries for the test's duration.
-struct SpanTablesSaved {
-    SpanFunction scanline[kBlendCount], flat[kBlendCount], ramp[kBlendCount], texture[kBlendCount],
-        textureWrap[kBlendCount], scanlineMasked[kBlendCount], flatMasked[kBlendCount];
-    void save() {
-        memcpy(scanline, spanTableScanline, sizeof scanline);
-        memcpy(flat, spanTableFlat, sizeof flat);
-        memcpy(ramp, spanTableRamp, sizeof ramp);
-        memcpy(texture, spanTableTexture, sizeof texture);
-        memcpy(textureWrap, spanTableTextureWrap, sizeof textureWrap);
-        memcpy(scanlineMasked, spanTableScanlineMasked, sizeof scanlineMasked);
-        memcpy(flatMasked, spanTableFlatMasked, sizeof flatMasked);
-    }
-    void restore() {
-        memcpy(spanTableScanline, scanline, sizeof scanline);
-        memcpy(spanTableFlat, flat, sizeof flat);
-        memcpy(spanTableRamp, ramp, sizeof ramp);
-        memcpy(spanTableTexture, texture, sizeof texture);
-        memcpy(spanTableTextureWrap, textureWrap, sizeof textureWrap);
-        memcpy(spanTableScanlineMasked, scanlineMasked, sizeof scanlineMasked);
-        memcpy(spanTableFlatMasked, flatMasked, sizeof flatMasked);
-    }
-};
-
 // A started renderer whose screen is a plain buffer of w x h words.
 class RenderFixture : public ::testing::Test {
 protected:
     static constexpr int32_t W = 64, H = 48;
     std::vector<uint32_t> screen;
-    SpanTablesSaved tables;
 
     void SetUp() override {
         valueSystemInit();
         renderInstall();
-        tables.save();
-        spanTableFlat[1] = copyFlat;
-        spanTableScanline[1] = copyRow;
-        spanTableScanlineMasked[1] = copyRowMasked;
-        spanTableFlatMasked[1] = copyFlatMasked;
-        spanTableRamp[1] = copyRamp;
-        spanTableTexture[1] = copyTexture;
-        spanTableTextureWrap[1] = copyTexture;
+        // Plain spans in the copy entries for the test's duration.
+        spanOverride(spanTableFlat, 1, copyFlat);
+        spanOverride(spanTableScanline, 1, copyRow);
+        spanOverride(spanTableScanlineMasked, 1, copyRowMasked);
+        spanOverride(spanTableFlatMasked, 1, copyFlatMasked);
+        spanOverride(spanTableRamp, 1, copyRamp);
+        spanOverride(spanTableTexture, 1, copyTexture);
+        spanOverride(spanTableTextureWrap, 1, copyTexture);
         screenOn(W, H, 0);
         renderStartup();
     }
     void TearDown() override {
         renderShutdown();
         tempReset();
-        tables.restore();
+        spanOverridesClear();
     }
     void screenOn(int32_t w, int32_t h, uint32_t fill) {
         screen.assign(size_t(w) * size_t(h), fill);

@@ -128,8 +128,8 @@ SourceCase makeSource(Source kind, int32_t n, std::mt19937& rng, const Texels& t
 
 struct BlendTable {
     const char* name;
-    SpanFunction* plain;
-    SpanFunction* masked;
+    const SpanBlendTable& plain;
+    const SpanBlendTable& masked;
     Source source;
     const char* pattern;  // per blend index: F fused, N spanNoop, E empty
 };
@@ -156,7 +156,7 @@ TEST(BlendSpans, EveryTableEntryFollowsItsRule) {
         for (int mode = 0; mode < kBlendCount; mode++) {
             SCOPED_TRACE(std::string(t.name) + " blend " + std::to_string(mode));
             char want = t.pattern[mode];
-            for (SpanFunction* table : {t.plain, t.masked}) {
+            for (const SpanFunction* table : {t.plain.data(), t.masked.data()}) {
                 if (want == 'N') {
                     EXPECT_EQ(table[mode], &spanNoop);
                 } else if (want == 'E') {
@@ -344,7 +344,7 @@ TEST(BlendSpans, RowBlendedOneWordLeftReadsWordsBeforeWritingThem) {
 // A texture drawn into itself one texel to the right: each texel is read
 // after the pixel before it was written, as one pixel at a time does.
 TEST(BlendSpans, TextureDrawnOntoItselfReadsPixelByPixel) {
-    for (SpanFunction* table : {spanTableTexture, spanTableTextureWrap}) {
+    for (const SpanFunction* table : {spanTableTexture.data(), spanTableTextureWrap.data()}) {
         for (int mode : {1, 2, 5}) {
             uint32_t texels[32], want[32];
             for (int i = 0; i < 32; i++) texels[i] = want[i] = uint32_t(i) * 0x01010101u | 0x40000000u;

@@ -35,7 +35,7 @@ enum class Incoming { texture, flat, interp, row };
 
 struct TestTable {
     const char* name;
-    SpanFunction* table;
+    const SpanTestTable& table;
     Incoming incoming;
     bool writes;
 };

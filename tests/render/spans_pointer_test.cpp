@@ -25,7 +25,7 @@ uint32_t pointByRule(int mode, uint32_t s, uint32_t d) {
 TEST(PointSpans, EveryEntryBlendsEachListedWordInOrder) {
     std::mt19937 rng(424242);
     for (bool one : {false, true}) {
-        SpanFunction* table = one ? spanTablePointColour : spanTablePointColours;
+        const SpanBlendTable& table = one ? spanTablePointColour : spanTablePointColours;
         for (int mode = 0; mode < kBlendCount; mode++) {
             SCOPED_TRACE((one ? "one colour, blend " : "colours, blend ") + std::to_string(mode));
             bool draws = mode != 0 && (mode < 6 || mode > 8);

@@ -26,7 +26,7 @@ class TriangleDrawTest : public RenderFixture {
 protected:
     void SetUp() override {
         RenderFixture::SetUp();
-        spanTableFlat[2] = countSpan;
+        spanOverride(spanTableFlat, 2, countSpan);
         counting();
     }
     // Flat "add" of the current brush: every span adds 1 to its pixels.
