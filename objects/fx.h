@@ -8,6 +8,9 @@
 #include <cstdint>
 
 #include "core/atoms.h"
+#include "script/hooks.h"
+
+struct EngineKindOps;
 
 struct Animator;
 struct ParticleBlock;
@@ -121,7 +124,13 @@ void fxListCopyParams(FxEmitter* dest, const FxEmitter* source);
 uint32_t fxRandomWord();
 void fxRandomWordReset();
 
-// The kind's operations.
+// The kind's operations, and their setting alone.
+extern const EngineKindOps fxKindOps;
 void fxKindInstall();
-// The script class "fx" and "new:fx".
+// The rows this file adds to the game objects' export record.
+extern const BuiltinTable fxBuiltinTable;
+extern const MethodTableRows fxMethodTable;
+extern const MethodTableRows spriteFxMethodTable;
+// Sets what the file's kinds need alone and makes the record answer (for
+// tests that build a part of the game objects).
 void fxClassInstall();

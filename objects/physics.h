@@ -9,6 +9,9 @@
 #include <cstdint>
 
 #include "core/atoms.h"
+#include "script/hooks.h"
+
+struct EngineKindOps;
 
 struct Animator;
 struct Sprite;
@@ -47,7 +50,13 @@ void physicsClearAnimators(PhysicsBody* body);
 // for a part the sprite lacks.
 bool physicsPartPos(const PhysicsBody* body, int32_t part, float* x, float* y);
 
-// The kind's operations.
+// The kind's operations, and their setting alone.
+extern const EngineKindOps physicsKindOps;
 void physicsKindInstall();
-// The script class "physics" and "new:physics".
+// The rows this file adds to the game objects' export record.
+extern const BuiltinTable physicsBuiltinTable;
+extern const MethodTableRows physicsMethodTable;
+extern const MethodTableRows spritePhysicsMethodTable;
+// Sets what the file's kinds need alone and makes the record answer (for
+// tests that build a part of the game objects).
 void physicsClassInstall();

@@ -1,12 +1,13 @@
 #include "script/builtin_registry.h"
 
+#include <algorithm>
+
 #include "script/engine_kinds.h"
 #include "script/method_tables.h"
 
 BuiltinRegistry builtinRegistry;
 
 void builtinNothing(CallRecord*) {}
-void builtinPlaceholder(CallRecord*) {}
 void builtinHosted(CallRecord*) {}
 
 void builtinRegister(const char* name, BuiltinHandler handler) {
@@ -27,16 +28,55 @@ void builtinAlias(const char* newName, const char* existingName) {
     if (i >= 0) builtinRegistry.builtinNames[size_t(i)] = atomIntern(newName);
 }
 
-// Hosted names get their handlers from the providers above, asked by the
-// name scripts call, so renames have to be done first.
+// Hosted names get their handlers from the export records above, asked by
+// the name scripts call, so renames have to be done first.
 void builtinResolveHosted() {
     BuiltinRegistry& r = builtinRegistry;
     if (r.builtinsPending) return;  // the first lookup resolves them
     for (size_t i = 0; i < r.builtinNames.size(); i++) {
         if (r.builtinHandlers[i] != builtinHosted) continue;
-        BuiltinHandler h = scriptProviderBuiltin(atomName(r.builtinNames[i]));
-        if (h) r.builtinHandlers[i] = h;
+        if (BuiltinHandler h = scriptExportBuiltin(r.builtinNames[i])) r.builtinHandlers[i] = h;
     }
+}
+
+static bool methodHosts(int32_t kind, const char* name) {
+    if (kind <= 0 || kind >= kEngineKindCount) return false;
+    const MethodRegistry& m = methodRegistry;
+    Atom atom = atomIntern(name);
+    for (int32_t i = m.methodFirst[kind]; i < m.methodEnd[kind]; i++) {
+        if (m.methodNames[size_t(i)] == atom) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> builtinExportsUnmatched() {
+    builtinLookup(0);
+    const std::vector<Atom>& hosted = builtinRegistry.hostedNames;
+    std::vector<std::string> unmatched;
+    int32_t count = 0;
+    const ScriptExports* const* records = scriptExportsList(&count);
+    for (int32_t r = 0; r < count; r++) {
+        const ScriptExports* e = records[r];
+        for (int32_t t = 0; t < e->builtins.count; t++) {
+            const BuiltinTable& table = e->builtins.rows[t];
+            for (int32_t i = 0; i < table.count; i++) {
+                const char* name = table.rows[i].name;
+                if (std::find(hosted.begin(), hosted.end(), atomIntern(name)) == hosted.end()) {
+                    unmatched.push_back(name);
+                }
+            }
+        }
+        for (int32_t k = 0; k < e->kinds.count; k++) {
+            const ExportKind& row = e->kinds.rows[k];
+            for (int32_t i = 0; i < row.methods.count; i++) {
+                const char* name = row.methods.rows[i].name;
+                if (methodHosts(row.kind, name)) continue;
+                int32_t kind = row.kind > 0 && row.kind < kEngineKindCount ? row.kind : 0;
+                unmatched.push_back(std::string(atomName(engineKinds.kindClassNames[kind])) + "." + name);
+            }
+        }
+    }
+    return unmatched;
 }
 
 void builtinRegisterAll() {
@@ -46,6 +86,12 @@ void builtinRegisterAll() {
     }
     for (const BuiltinRename& rename : builtinRenames) {
         builtinAlias(rename.newName, rename.existingName);
+    }
+    builtinRegistry.hostedNames.clear();
+    for (size_t i = 0; i < builtinRegistry.builtinNames.size(); i++) {
+        if (builtinRegistry.builtinHandlers[i] == builtinHosted) {
+            builtinRegistry.hostedNames.push_back(builtinRegistry.builtinNames[i]);
+        }
     }
     builtinRegistry.builtinsPending = false;
     builtinResolveHosted();
