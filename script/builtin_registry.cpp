@@ -39,44 +39,9 @@ void builtinResolveHosted() {
     }
 }
 
-static bool methodHosts(int32_t kind, const char* name) {
-    if (kind <= 0 || kind >= kEngineKindCount) return false;
-    const MethodRegistry& m = methodRegistry;
-    Atom atom = atomIntern(name);
-    for (int32_t i = m.methodFirst[kind]; i < m.methodEnd[kind]; i++) {
-        if (m.methodNames[size_t(i)] == atom) return true;
-    }
-    return false;
-}
-
-std::vector<std::string> builtinExportsUnmatched() {
-    builtinLookup(0);
+bool builtinIsHosted(Atom name) {
     const std::vector<Atom>& hosted = builtinRegistry.hostedNames;
-    std::vector<std::string> unmatched;
-    int32_t count = 0;
-    const ScriptExports* const* records = scriptExportsList(&count);
-    for (int32_t r = 0; r < count; r++) {
-        const ScriptExports* e = records[r];
-        for (int32_t t = 0; t < e->builtins.count; t++) {
-            const BuiltinTable& table = e->builtins.rows[t];
-            for (int32_t i = 0; i < table.count; i++) {
-                const char* name = table.rows[i].name;
-                if (std::find(hosted.begin(), hosted.end(), atomIntern(name)) == hosted.end()) {
-                    unmatched.push_back(name);
-                }
-            }
-        }
-        for (int32_t k = 0; k < e->kinds.count; k++) {
-            const ExportKind& row = e->kinds.rows[k];
-            for (int32_t i = 0; i < row.methods.count; i++) {
-                const char* name = row.methods.rows[i].name;
-                if (methodHosts(row.kind, name)) continue;
-                int32_t kind = row.kind > 0 && row.kind < kEngineKindCount ? row.kind : 0;
-                unmatched.push_back(std::string(atomName(engineKinds.kindClassNames[kind])) + "." + name);
-            }
-        }
-    }
-    return unmatched;
+    return name && std::find(hosted.begin(), hosted.end(), name) != hosted.end();
 }
 
 void builtinRegisterAll() {

@@ -3,7 +3,6 @@
 // The compiler and the module loader bind calls through builtinLookup; the
 // registry fills itself, method tables included, on the first lookup.
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "core/atoms.h"
@@ -25,10 +24,8 @@ void builtinAlias(const char* newName, const char* existingName);
 void builtinRegisterAll();
 // Asks the export records again for every hosted name still answering none.
 void builtinResolveHosted();
-// The rows of the added export records that match no name the engine hosts:
-// a built-in by its name, a method as "class.method". Such a row is never
-// called; the list is empty when every row lands.
-std::vector<std::string> builtinExportsUnmatched();
+// Whether the name was bound to builtinHosted when the registry filled itself.
+bool builtinIsHosted(Atom name);
 // The handler of the first entry with the name; null for an unknown name or 0.
 BuiltinHandler builtinLookup(Atom name);
 

@@ -93,10 +93,28 @@ void scriptExportsInstall(const ScriptExports* exports) {
     if (exports->fillHooks) exports->fillHooks();
 }
 
-const ScriptExports* const* scriptExportsList(int32_t* count) {
-    const ExportIndex& x = exportIndex();
-    *count = int32_t(x.records.size());
-    return x.records.data();
+static bool methodIsHosted(int32_t kind, Atom name) {
+    if (kind <= 0 || kind >= kEngineKindCount) return false;
+    const MethodRegistry& m = methodRegistry;
+    for (int32_t i = m.methodFirst[kind]; i < m.methodEnd[kind]; i++) {
+        if (m.methodNames[size_t(i)] == name) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> scriptExportsUnmatched() {
+    builtinLookup(0);
+    const ExportIndex& x = exportIndexBuilt();
+    std::vector<std::string> unmatched;
+    for (const BuiltinEntry& e : x.builtins) {
+        if (!builtinIsHosted(e.name)) unmatched.push_back(atomName(e.name));
+    }
+    for (const MethodEntry& e : x.methods) {
+        if (methodIsHosted(e.kind, e.name)) continue;
+        Atom className = e.kind > 0 && e.kind < kEngineKindCount ? engineKinds.kindClassNames[e.kind] : 0;
+        unmatched.push_back(std::string(atomName(className)) + "." + atomName(e.name));
+    }
+    return unmatched;
 }
 
 BuiltinHandler exportBuiltinFind(const BuiltinTable& table, const char* name) {

@@ -8,6 +8,8 @@
 // and every hook answers null.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/atoms.h"
 
@@ -67,8 +69,11 @@ struct ScriptExports {
 void scriptExportsAdd(const ScriptExports* exports);
 // Adds the record, sets the operations of its kinds and fills its hooks.
 void scriptExportsInstall(const ScriptExports* exports);
-// The records added so far, in order; the count through *count.
-const ScriptExports* const* scriptExportsList(int32_t* count);
+
+// The rows of the added records that match no name the engine hosts: a
+// built-in by its name, a method as "class.method". Such a row is never
+// called; the list is empty when every row lands. Fills the registry first.
+std::vector<std::string> scriptExportsUnmatched();
 
 // The handler of a row of one table; null when the table has no such name.
 BuiltinHandler exportBuiltinFind(const BuiltinTable& table, const char* name);

@@ -48,7 +48,7 @@ TEST(HostedNames, OnlyTheListedNamesAnswerNone) {
 
 TEST(HostedNames, EveryExportRowMatchesAHostedName) {
     shellInstall();
-    for (const std::string& row : builtinExportsUnmatched()) ADD_FAILURE() << "matches no hosted name: " << row;
+    for (const std::string& row : scriptExportsUnmatched()) ADD_FAILURE() << "matches no hosted name: " << row;
 }
 
 }  // namespace
