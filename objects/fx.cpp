@@ -581,5 +581,3 @@ void kindDestroy(void* object) { fxDestroy(static_cast<FxEmitter*>(object)); }
 void fxCopyAxisFrom(FxEmitter* d, const FxEmitter* s) { fxCopyAxis(d, s); }
 
 const EngineKindOps fxKindOps = {.destroy = kindDestroy};
-
-void fxKindInstall() { engineKindSetOps(kindFx, fxKindOps); }

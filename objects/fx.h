@@ -124,9 +124,8 @@ void fxListCopyParams(FxEmitter* dest, const FxEmitter* source);
 uint32_t fxRandomWord();
 void fxRandomWordReset();
 
-// The kind's operations, and their setting alone.
+// The kind's operations.
 extern const EngineKindOps fxKindOps;
-void fxKindInstall();
 // The rows this file adds to the game objects' export record.
 extern const BuiltinTable fxBuiltinTable;
 extern const MethodTableRows fxMethodTable;

@@ -198,6 +198,6 @@ const MethodTableRows fxMethodTable = fxMethods;
 const MethodTableRows spriteFxMethodTable = spriteFxMethods;
 
 void fxClassInstall() {
-    fxKindInstall();
+    engineKindSetOps(kindFx, fxKindOps);
     scriptExportsAdd(&objectsExports);
 }

@@ -185,5 +185,3 @@ void kindSetOwner(void* object, uint32_t owner) { static_cast<PhysicsBody*>(obje
 }  // namespace
 
 const EngineKindOps physicsKindOps = {.destroy = kindDestroy, .owner = kindOwner, .setOwner = kindSetOwner};
-
-void physicsKindInstall() { engineKindSetOps(kindPhysics, physicsKindOps); }

@@ -50,9 +50,8 @@ void physicsClearAnimators(PhysicsBody* body);
 // for a part the sprite lacks.
 bool physicsPartPos(const PhysicsBody* body, int32_t part, float* x, float* y);
 
-// The kind's operations, and their setting alone.
+// The kind's operations.
 extern const EngineKindOps physicsKindOps;
-void physicsKindInstall();
 // The rows this file adds to the game objects' export record.
 extern const BuiltinTable physicsBuiltinTable;
 extern const MethodTableRows physicsMethodTable;

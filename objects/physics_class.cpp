@@ -268,6 +268,6 @@ const MethodTableRows physicsMethodTable = physicsMethods;
 const MethodTableRows spritePhysicsMethodTable = spritePhysicsMethods;
 
 void physicsClassInstall() {
-    physicsKindInstall();
+    engineKindSetOps(kindPhysics, physicsKindOps);
     scriptExportsAdd(&objectsExports);
 }

@@ -44,9 +44,9 @@ struct ExportTable {
 using BuiltinTable = ExportTable<ExportBuiltin>;
 using MethodTableRows = ExportTable<ExportMethod>;
 
-// One engine kind served by a subsystem: its operations (null: set by none
-// of this row) and methods. A kind may take several rows; their methods are
-// asked in row order.
+// One engine kind served by a subsystem: its operations (null: the row
+// leaves them alone) and methods. A kind may take several rows when several
+// files answer its methods; they are asked in row order.
 struct ExportKind {
     int32_t kind;
     const EngineKindOps* ops;
