@@ -22,7 +22,6 @@
 #include "script/hooks.h"
 
 struct EngineKindOps;
-
 struct Brush;
 struct FactoryHandle;
 struct FxEmitter;

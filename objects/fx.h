@@ -11,7 +11,6 @@
 #include "script/hooks.h"
 
 struct EngineKindOps;
-
 struct Animator;
 struct ParticleBlock;
 struct Sprite;

@@ -16,7 +16,6 @@
 #include "core/maths.h"
 
 struct EngineKindOps;
-
 struct Sprite;
 struct Layer;
 
@@ -110,6 +109,6 @@ void layerClipToViewport(const Layer* layer, int32_t* x0, int32_t* y0, int32_t* 
 bool layerClampToClipper(const Layer* layer, int32_t* x, int32_t* y);
 void layerClipToClipper(const Layer* layer, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1);
 
-// The kind's operations, and their setting alone.
+// Engine-kind operations of kind 13, and their setting alone.
 extern const EngineKindOps layerKindOps;
 void layerKindInstall();

@@ -12,7 +12,6 @@
 #include "script/hooks.h"
 
 struct EngineKindOps;
-
 struct Animator;
 struct Sprite;
 

@@ -29,7 +29,6 @@
 #include "core/maths.h"
 
 struct EngineKindOps;
-
 struct Animation;
 struct FxEmitter;
 struct Layer;

@@ -1,7 +1,6 @@
 // The script built-ins of sound and music. Sample and channel arguments are
 // INSTANCE values of the sound kinds; anything else, and a handle from
 // before the last reset, counts as none.
-
 #include "script/call_record.h"
 #include "shell/sound.h"
 
