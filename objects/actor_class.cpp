@@ -54,19 +54,14 @@ void partAniPlayIDWith(void* o, CallRecord* r, bool loop) {
 void sPartAniPlayID(void* o, CallRecord* r) { partAniPlayIDWith(o, r, false); }
 void sPartAniPlayIDLoop(void* o, CallRecord* r) { partAniPlayIDWith(o, r, true); }
 
-const EngineMethod spriteAnimationMethods[] = {
+const ExportMethod spriteAnimationMethods[] = {
     {"partAniPlayID", sPartAniPlayID},
     {"partAniPlayIDLoop", sPartAniPlayIDLoop},
 };
 
-MethodHandler actorClassMethod(int32_t kind, const char* name) {
-    if (kind != kindSprite) return nullptr;
-    return engineMethodFind(spriteAnimationMethods, 2, name);
-}
-
-const ScriptProvider actorClassProvider = {"actor state", nullptr, actorClassMethod};
-
 }  // namespace
+
+const MethodTableRows spriteActorMethodTable = spriteAnimationMethods;
 
 void actorNativeMethod(ActorObject* actor, CallRecord* r) {
     const ActorAtoms& k = actorAtoms();
@@ -92,5 +87,3 @@ void actorNativeMethod(ActorObject* actor, CallRecord* r) {
         callResultAtom(r, actorStateGet(actor, callArgAtom(0, r), name == k.stateGetNext));
     }
 }
-
-void actorClassInstall() { scriptProviderAdd(&actorClassProvider); }

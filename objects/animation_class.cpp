@@ -1,10 +1,9 @@
 #include "objects/animation_class.h"
 
-#include <cstring>
-
 #include "core/shared_array.h"
 #include "objects/animation.h"
 #include "objects/engine_classes.h"
+#include "objects/objects_install.h"
 #include "script/call_record.h"
 #include "script/engine_kinds.h"
 
@@ -95,7 +94,7 @@ void aAddInt(void* o, CallRecord* r) {
     animationSetInteger(self(o), frameArg(r), channelArg(r), callArgInteger(2, r));
 }
 
-const EngineMethod animationMethods[] = {
+const ExportMethod animationMethods[] = {
     {"objName", aObjName},
     {"frames", aFrames},
     {"channels", aChannels},
@@ -125,23 +124,18 @@ const EngineMethod animationMethods[] = {
 
 void builtinNewAnimation(CallRecord* record) { engineObjectResult(record, animationCreate(callArgAtom(0, record))); }
 
-BuiltinHandler animationBuiltin(const char* name) {
-    return strcmp(name, "new:animation") == 0 ? builtinNewAnimation : nullptr;
-}
-
-MethodHandler animationMethod(int32_t kind, const char* name) {
-    if (kind != kindAnimation) return nullptr;
-    return engineMethodFind(animationMethods, int32_t(sizeof(animationMethods) / sizeof(animationMethods[0])), name);
-}
-
 void animationFree(void* object) { animationDestroy(static_cast<Animation*>(object)); }
 
-const ScriptProvider animationProvider = {"animations", animationBuiltin, animationMethod};
+const ExportBuiltin builtinRows[] = {{"new:animation", builtinNewAnimation}};
 
 }  // namespace
 
+const BuiltinTable animationBuiltinTable = builtinRows;
+const MethodTableRows animationMethodTable = animationMethods;
+const EngineKindOps animationKindOps = {.destroy = animationFree};
+
 void animationClassInstall() {
     registerChannelTypes();
-    engineKindSetOps(kindAnimation, {.destroy = animationFree});
-    scriptProviderAdd(&animationProvider);
+    engineKindSetOps(kindAnimation, animationKindOps);
+    scriptExportsAdd(&objectsExports);
 }

@@ -40,7 +40,7 @@ void mSetAni(void* o, CallRecord* r) {
     animatorSetAnimation(self(o), callArgInstanceHandle(0, r), callArgIndex(1, r));
 }
 
-const EngineMethod animatorMethods[] = {
+const ExportMethod animatorMethods[] = {
     {"objClass", engineClassObjClass}, {"set", mSet},
     {"setMin", mSetMin},               {"setMax", mSetMax},
     {"setSpeed", mSetSpeed},           {"setLimits", mSetLimits},
@@ -51,13 +51,6 @@ const EngineMethod animatorMethods[] = {
     {"scaleSpeed", mScaleSpeed},       {"setAni", mSetAni},
 };
 
-MethodHandler animatorMethod(int32_t kind, const char* name) {
-    if (kind != kindAnimator) return nullptr;
-    return engineMethodFind(animatorMethods, int32_t(sizeof(animatorMethods) / sizeof(animatorMethods[0])), name);
-}
-
-const ScriptProvider animatorProvider = {"animators", nullptr, animatorMethod};
-
 }  // namespace
 
-void animatorClassInstall() { scriptProviderAdd(&animatorProvider); }
+const MethodTableRows animatorMethodTable = animatorMethods;

@@ -1,8 +1,7 @@
 #include "objects/collision_builtins.h"
 
-#include <cstring>
-
 #include "objects/collision.h"
+#include "objects/objects_install.h"
 #include "objects/sprite.h"
 #include "script/call_record.h"
 #include "script/hooks.h"
@@ -47,14 +46,13 @@ void builtinCollisionPop(CallRecord* r) {
     callResultInteger(r, 1);
 }
 
-BuiltinHandler collisionBuiltin(const char* name) {
-    if (strcmp(name, "collisionStart") == 0) return builtinCollisionStart;
-    if (strcmp(name, "collisionPop") == 0) return builtinCollisionPop;
-    return nullptr;
-}
-
-const ScriptProvider collisionProvider = {"collision", collisionBuiltin, nullptr};
+const ExportBuiltin builtinRows[] = {
+    {"collisionStart", builtinCollisionStart},
+    {"collisionPop", builtinCollisionPop},
+};
 
 }  // namespace
 
-void collisionBuiltinsInstall() { scriptProviderAdd(&collisionProvider); }
+const BuiltinTable collisionBuiltinTable = builtinRows;
+
+void collisionBuiltinsInstall() { scriptExportsAdd(&objectsExports); }

@@ -3,5 +3,10 @@
 // pair in a cursor, "collisionPop" hands out the cursor's two sprites and
 // moves it on.
 
-// Adds the provider of the two built-ins.
+#include "script/hooks.h"
+
+// The rows this file adds to the game objects' export record.
+extern const BuiltinTable collisionBuiltinTable;
+// Sets what the file's kinds need alone and makes the record answer (for
+// tests that build a part of the game objects).
 void collisionBuiltinsInstall();

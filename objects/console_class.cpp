@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "objects/engine_classes.h"
+#include "objects/objects_install.h"
 #include "objects/text_console.h"
 #include "render/texture.h"
 #include "script/call_record.h"
@@ -130,7 +131,7 @@ void mLine(void* o, CallRecord* r) {
 
 void mZero(void*, CallRecord* r) { callResultInteger(r, 0); }
 
-const EngineMethod consoleMethods[] = {
+const ExportMethod consoleMethods[] = {
     {"buffer_height", mBufferHeight},
     {"buffer_width", mBufferWidth},
     {"x", mX},
@@ -172,15 +173,11 @@ void builtinNewConsole(CallRecord* r) {
     callResultInstance(r, c ? c->handle : 0);
 }
 
-BuiltinHandler consoleBuiltin(const char* name) { return strcmp(name, "new:console") == 0 ? builtinNewConsole : nullptr; }
-
-MethodHandler consoleMethod(int32_t kind, const char* name) {
-    if (kind != kindConsole) return nullptr;
-    return engineMethodFind(consoleMethods, int32_t(sizeof(consoleMethods) / sizeof(consoleMethods[0])), name);
-}
-
-const ScriptProvider consoleProvider = {"consoles", consoleBuiltin, consoleMethod};
+const ExportBuiltin builtinRows[] = {{"new:console", builtinNewConsole}};
 
 }  // namespace
 
-void consoleClassInstall() { scriptProviderAdd(&consoleProvider); }
+const BuiltinTable consoleBuiltinTable = builtinRows;
+const MethodTableRows consoleMethodTable = consoleMethods;
+
+void consoleClassInstall() { scriptExportsAdd(&objectsExports); }

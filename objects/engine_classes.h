@@ -14,16 +14,6 @@ void engineClassObjClass(void* object, CallRecord* record);
 // "itemsInit" (no menu object can be made).
 void engineClassNothing(void* object, CallRecord* record);
 
-// One engine class's method names with their handlers, in table order.
-struct EngineMethod {
-    const char* name;
-    MethodHandler handler;
-};
-
-// The handler of the named method in a list of count methods; null when the
-// list has no such name.
-MethodHandler engineMethodFind(const EngineMethod* methods, int32_t count, const char* name);
-
 // Puts an engine object made by a constructor in the object table and gives
 // its handle as the call's INSTANCE result; a null object gives none.
 void engineObjectResult(CallRecord* record, void* object);

@@ -1,6 +1,5 @@
 #include "objects/facelist_draw.h"
 
-#include <cstring>
 #include <vector>
 
 #include "core/int_math.h"
@@ -110,14 +109,11 @@ void drawObject(CallRecord* r, bool sort) {
 void rendObject(CallRecord* r) { drawObject(r, false); }
 void rendObjectSort(CallRecord* r) { drawObject(r, true); }
 
-BuiltinHandler facelistBuiltin(const char* name) {
-    if (strcmp(name, "rendObject") == 0) return rendObject;
-    if (strcmp(name, "rendObjectSort") == 0) return rendObjectSort;
-    return nullptr;
-}
-
-const ScriptProvider facelistProvider = {"facelist drawing", facelistBuiltin, nullptr};
+const ExportBuiltin builtinRows[] = {
+    {"rendObject", rendObject},
+    {"rendObjectSort", rendObjectSort},
+};
 
 }  // namespace
 
-void facelistDrawInstall() { scriptProviderAdd(&facelistProvider); }
+const BuiltinTable facelistBuiltinTable = builtinRows;

@@ -4,6 +4,8 @@
 // back to front; and the built-ins rendObject and rendObjectSort.
 #include <cstdint>
 
+#include "script/hooks.h"
+
 struct FacelistObject;
 struct Matrix4;
 
@@ -12,4 +14,5 @@ struct Matrix4;
 void facelistDraw(const FacelistObject* facelist, const Matrix4* matrix, const int32_t* groups, int32_t groupCount,
                   int32_t shift, bool sort);
 
-void facelistDrawInstall();
+// The rows this file adds to the game objects' export record.
+extern const BuiltinTable facelistBuiltinTable;

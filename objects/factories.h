@@ -19,7 +19,9 @@
 
 #include "core/atoms.h"
 #include "core/shared_array.h"
+#include "script/hooks.h"
 
+struct EngineKindOps;
 struct Brush;
 struct FactoryHandle;
 struct FxEmitter;
@@ -124,7 +126,10 @@ Texture* textureHalve(const Texture* source);
 // An exact nameless copy of the pixels with the source's frame layout.
 Texture* textureClone(const Texture* source);
 
-// "loadFactories", "freeFactories", the shortcuts "factory:brush",
-// "factory:fx", "factory:sprite", the factory class and the script engine's
-// factory-handle lookup.
+// The rows this file adds to the game objects' export record.
+extern const BuiltinTable factoryBuiltinTable;
+extern const MethodTableRows factoryMethodTable;
+extern const EngineKindOps factoryHandleKindOps;
+// Sets what the file's kinds need alone and makes the record answer (for
+// tests that build a part of the game objects).
 void factoriesInstall();

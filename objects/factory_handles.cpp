@@ -1,12 +1,11 @@
 #include "objects/factory_handles.h"
 
-#include <cstring>
-
 #include "core/memory.h"
 #include "core/object_table.h"
 #include "objects/engine_classes.h"
 #include "objects/factories.h"
 #include "objects/fx.h"
+#include "objects/objects_install.h"
 #include "objects/sprite.h"
 #include "render/brush.h"
 #include "render/texture.h"
@@ -102,7 +101,7 @@ void factoryObjClass(void* o, CallRecord* r) {
     callResultAtom(r, name ? atomIntern(name) : 0);
 }
 
-const EngineMethod factoryMethods[] = {
+const ExportMethod factoryMethods[] = {
     {"new", factoryNew},
     {"get", factoryGet},
     {"upload", factoryUpload},
@@ -130,38 +129,30 @@ void builtinFactorySprite(CallRecord* r) {
     callResultInstance(r, t ? spriteMade(t) : 0);
 }
 
-struct FactoryBuiltin {
-    const char* name;
-    BuiltinHandler handler;
-};
-
-const FactoryBuiltin factoryBuiltins[] = {
+const ExportBuiltin factoryBuiltins[] = {
     {"loadFactories", builtinLoadFactories}, {"freeFactories", builtinFreeFactories},
     {"factory:brush", builtinFactoryBrush},  {"factory:fx", builtinFactoryFx},
     {"factory:sprite", builtinFactorySprite},
 };
 
-BuiltinHandler factoryBuiltin(const char* name) {
-    for (const FactoryBuiltin& b : factoryBuiltins)
-        if (strcmp(b.name, name) == 0) return b.handler;
-    return nullptr;
-}
+Atom kindName(void* object) { return factoryHandleName(static_cast<FactoryHandle*>(object)); }
 
-MethodHandler factoryMethod(int32_t kind, const char* name) {
-    if (kind != kindFactoryHandle) return nullptr;
-    return engineMethodFind(factoryMethods, int32_t(sizeof(factoryMethods) / sizeof(factoryMethods[0])), name);
-}
+}  // namespace
 
-const ScriptProvider factoryProvider = {"factories", factoryBuiltin, factoryMethod};
+const BuiltinTable factoryBuiltinTable = factoryBuiltins;
+const MethodTableRows factoryMethodTable = factoryMethods;
+const EngineKindOps factoryHandleKindOps = {.name = kindName};
 
-uint32_t hookFactoryHandleFind(int32_t kind, Atom name) {
+uint32_t factoryHandleLookup(int32_t kind, Atom name) {
     FactoryHandle* h = factoryHandleFind(kind, name);
     return h ? h->handle : 0;
 }
 
-Atom kindName(void* object) { return factoryHandleName(static_cast<FactoryHandle*>(object)); }
-
-}  // namespace
+void factoriesInstall() {
+    scriptExportsAdd(&objectsExports);
+    scriptHooks.factoryHandleFind = factoryHandleLookup;
+    engineKindSetOps(kindFactoryHandle, factoryHandleKindOps);
+}
 
 FactoryHandle* factoryHandleFind(int32_t kind, Atom name) {
     switch (kind) {
@@ -188,12 +179,4 @@ void factoryHandleFree(FactoryHandle* h) {
     if (!h) return;
     objectTableRemove(h->handle);
     memFree(h);
-}
-
-void factoriesInstall() {
-    scriptProviderAdd(&factoryProvider);
-    scriptHooks.factoryHandleFind = hookFactoryHandleFind;
-    EngineKindOps handleOps;
-    handleOps.name = kindName;
-    engineKindSetOps(kindFactoryHandle, handleOps);
 }

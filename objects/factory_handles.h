@@ -28,3 +28,5 @@ FactoryHandle* factoryHandleFind(int32_t kind, Atom name);
 Atom factoryHandleName(const FactoryHandle* h);
 // Retires the handle's object-table entry and frees it; null does nothing.
 void factoryHandleFree(FactoryHandle* h);
+// The handle's object-table handle of the named template; 0 when none.
+uint32_t factoryHandleLookup(int32_t kind, Atom name);

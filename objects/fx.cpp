@@ -580,8 +580,4 @@ void kindDestroy(void* object) { fxDestroy(static_cast<FxEmitter*>(object)); }
 
 void fxCopyAxisFrom(FxEmitter* d, const FxEmitter* s) { fxCopyAxis(d, s); }
 
-void fxKindInstall() {
-    EngineKindOps ops;
-    ops.destroy = kindDestroy;
-    engineKindSetOps(kindFx, ops);
-}
+const EngineKindOps fxKindOps = {.destroy = kindDestroy};

@@ -8,7 +8,9 @@
 #include <cstdint>
 
 #include "core/atoms.h"
+#include "script/hooks.h"
 
+struct EngineKindOps;
 struct Animator;
 struct ParticleBlock;
 struct Sprite;
@@ -122,6 +124,11 @@ uint32_t fxRandomWord();
 void fxRandomWordReset();
 
 // The kind's operations.
-void fxKindInstall();
-// The script class "fx" and "new:fx".
+extern const EngineKindOps fxKindOps;
+// The rows this file adds to the game objects' export record.
+extern const BuiltinTable fxBuiltinTable;
+extern const MethodTableRows fxMethodTable;
+extern const MethodTableRows spriteFxMethodTable;
+// Sets what the file's kinds need alone and makes the record answer (for
+// tests that build a part of the game objects).
 void fxClassInstall();

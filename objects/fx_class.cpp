@@ -1,9 +1,9 @@
 // The script class "fx" and the constructor "new:fx".
-#include <cstring>
 
 #include "objects/animator.h"
 #include "objects/engine_classes.h"
 #include "objects/fx.h"
+#include "objects/objects_install.h"
 #include "objects/sprite.h"
 #include "render/brush.h"
 #include "render/texture.h"
@@ -118,7 +118,7 @@ void mInsertParticles(void* o, CallRecord* r) {
                       colours.data, colours.count);
 }
 
-const EngineMethod fxMethods[] = {
+const ExportMethod fxMethods[] = {
     {"objClass", engineClassObjClass},
     {"show", mShow},
     {"clear", mClear},
@@ -178,7 +178,7 @@ void sPartSetFX(void* o, CallRecord* r) {
     }
 }
 
-const EngineMethod spriteFxMethods[] = {
+const ExportMethod spriteFxMethods[] = {
     {"partFX", sPartFX},
     {"partFXs", sPartFXs},
     {"partSetFX", sPartSetFX},
@@ -189,21 +189,15 @@ void builtinNewFx(CallRecord* record) {
     callResultInstance(record, e ? e->handle : 0);
 }
 
-BuiltinHandler fxBuiltin(const char* name) { return strcmp(name, "new:fx") == 0 ? builtinNewFx : nullptr; }
-
-MethodHandler fxMethod(int32_t kind, const char* name) {
-    if (kind == kindSprite) {
-        return engineMethodFind(spriteFxMethods, int32_t(sizeof(spriteFxMethods) / sizeof(spriteFxMethods[0])), name);
-    }
-    if (kind != kindFx) return nullptr;
-    return engineMethodFind(fxMethods, int32_t(sizeof(fxMethods) / sizeof(fxMethods[0])), name);
-}
-
-const ScriptProvider fxProvider = {"fx", fxBuiltin, fxMethod};
+const ExportBuiltin builtinRows[] = {{"new:fx", builtinNewFx}};
 
 }  // namespace
 
+const BuiltinTable fxBuiltinTable = builtinRows;
+const MethodTableRows fxMethodTable = fxMethods;
+const MethodTableRows spriteFxMethodTable = spriteFxMethods;
+
 void fxClassInstall() {
-    fxKindInstall();
-    scriptProviderAdd(&fxProvider);
+    engineKindSetOps(kindFx, fxKindOps);
+    scriptExportsAdd(&objectsExports);
 }

@@ -396,10 +396,6 @@ void layerKindSetOwner(void* object, uint32_t owner) { static_cast<Layer*>(objec
 
 }  // namespace
 
-void layerKindInstall() {
-    EngineKindOps ops;
-    ops.destroy = layerKindDestroy;
-    ops.owner = layerKindOwner;
-    ops.setOwner = layerKindSetOwner;
-    engineKindSetOps(kindLayer, ops);
-}
+const EngineKindOps layerKindOps = {.destroy = layerKindDestroy, .owner = layerKindOwner, .setOwner = layerKindSetOwner};
+
+void layerKindInstall() { engineKindSetOps(kindLayer, layerKindOps); }

@@ -15,6 +15,7 @@
 #include "core/atoms.h"
 #include "core/maths.h"
 
+struct EngineKindOps;
 struct Sprite;
 struct Layer;
 
@@ -108,5 +109,6 @@ void layerClipToViewport(const Layer* layer, int32_t* x0, int32_t* y0, int32_t* 
 bool layerClampToClipper(const Layer* layer, int32_t* x, int32_t* y);
 void layerClipToClipper(const Layer* layer, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1);
 
-// Engine-kind operations of kind 13.
+// Engine-kind operations of kind 13, and their setting alone.
+extern const EngineKindOps layerKindOps;
 void layerKindInstall();

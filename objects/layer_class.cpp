@@ -1,9 +1,8 @@
 #include "objects/layer_class.h"
 
-#include <cstring>
-
 #include "objects/engine_classes.h"
 #include "objects/layer.h"
+#include "objects/objects_install.h"
 #include "script/call_record.h"
 #include "script/engine_kinds.h"
 #include "script/value.h"
@@ -107,7 +106,7 @@ void lRender(void* o, CallRecord*) { layerDraw(self(o), true); }
 void lRenderPlain(void* o, CallRecord*) { layerDraw(self(o), false); }
 void lClear(void* o, CallRecord* r) { layerClearSprites(self(o), callArgBool(0, r)); }
 
-const EngineMethod layerMethods[] = {
+const ExportMethod layerMethods[] = {
     {"objClass", engineClassObjClass},
     {"setOffset", lSetOffset},
     {"setViewport", lSetViewport},
@@ -134,24 +133,20 @@ const EngineMethod layerMethods[] = {
     {"clear", lClear},
 };
 
-MethodHandler layerMethod(int32_t kind, const char* name) {
-    if (kind != kindLayer) return nullptr;
-    return engineMethodFind(layerMethods, int32_t(sizeof(layerMethods) / sizeof(layerMethods[0])), name);
-}
-
 // "new:layer" (a name, not kept): at the end of the global list.
 void builtinNewLayer(CallRecord* r) {
     Layer* l = layerCreate(callArgAtom(0, r));
     callResultInstance(r, l ? l->handle : 0);
 }
 
-BuiltinHandler layerBuiltin(const char* name) { return strcmp(name, "new:layer") == 0 ? builtinNewLayer : nullptr; }
-
-const ScriptProvider layerProvider = {"layers", layerBuiltin, layerMethod};
+const ExportBuiltin builtinRows[] = {{"new:layer", builtinNewLayer}};
 
 }  // namespace
 
+const BuiltinTable layerBuiltinTable = builtinRows;
+const MethodTableRows layerMethodTable = layerMethods;
+
 void layerClassInstall() {
     layerKindInstall();
-    scriptProviderAdd(&layerProvider);
+    scriptExportsAdd(&objectsExports);
 }

@@ -2,5 +2,11 @@
 // The script class "layer" (kind 13): geometry, time, drawing, the physics
 // step, collision links and the coordinate and clipping helpers.
 
-// Fills the kind's operations and adds the provider of the methods.
+#include "script/hooks.h"
+
+// The rows this file adds to the game objects' export record.
+extern const BuiltinTable layerBuiltinTable;
+extern const MethodTableRows layerMethodTable;
+// Sets what the file's kinds need alone and makes the record answer (for
+// tests that build a part of the game objects).
 void layerClassInstall();

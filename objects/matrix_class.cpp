@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "core/matrix.h"
 #include "core/memory.h"
@@ -348,7 +347,7 @@ void mXformArray(void* o, CallRecord* r) {
     a.kernel(self(o), src.data, dst.data, n);
 }
 
-const EngineMethod matrixMethods[] = {
+const ExportMethod matrixMethods[] = {
     {"objClass", engineClassObjClass},
     {"setIdentity", mSetIdentity},
     {"setZero", mSetZero},
@@ -410,12 +409,12 @@ void menuItemSet(void*, CallRecord* r) {
 }
 void menuItemSetMenu(void*, CallRecord* r) { callArgText(1, r); }
 
-const EngineMethod menuMethods[] = {
+const ExportMethod menuMethods[] = {
     {"objClass", engineClassObjClass}, {"lock", engineClassNothing}, {"itemsInit", engineClassNothing},
     {"items", menuItems},              {"itemSet", menuItemSet}, {"itemSetMenu", menuItemSetMenu},
 };
 
-const EngineMethod propMethods[] = {{"objClass", engineClassObjClass}};
+const ExportMethod propMethods[] = {{"objClass", engineClassObjClass}};
 
 // ---- constructors ----
 
@@ -428,39 +427,14 @@ void builtinNewProp(CallRecord* record) {
     engineObjectResult(record, prop);
 }
 
-void builtinNewMenu(CallRecord* record) { callResultInstance(record, 0); }
-
-template <size_t N>
-constexpr int32_t countOf(const EngineMethod (&)[N]) {
-    return int32_t(N);
-}
-
-BuiltinHandler matrixBuiltin(const char* name) {
-    static const struct {
-        const char* name;
-        BuiltinHandler handler;
-    } constructors[] = {
-        {"new:matrix", builtinNewMatrix},
-        {"new:prop", builtinNewProp},
-        {"new:menu", builtinNewMenu},
-    };
-    for (const auto& c : constructors) {
-        if (strcmp(c.name, name) == 0) return c.handler;
-    }
-    return nullptr;
-}
-
-MethodHandler matrixMethod(int32_t kind, const char* name) {
-    switch (kind) {
-    case kindMatrix: return engineMethodFind(matrixMethods, countOf(matrixMethods), name);
-    case kindMenu: return engineMethodFind(menuMethods, countOf(menuMethods), name);
-    case kindProp: return engineMethodFind(propMethods, countOf(propMethods), name);
-    default: return nullptr;
-    }
-}
-
-const ScriptProvider matrixProvider = {"matrices", matrixBuiltin, matrixMethod};
+const ExportBuiltin builtinRows[] = {
+    {"new:matrix", builtinNewMatrix},
+    {"new:prop", builtinNewProp},
+};
 
 }  // namespace
 
-void matrixClassInstall() { scriptProviderAdd(&matrixProvider); }
+const BuiltinTable matrixBuiltinTable = builtinRows;
+const MethodTableRows matrixMethodTable = matrixMethods;
+const MethodTableRows menuMethodTable = menuMethods;
+const MethodTableRows propMethodTable = propMethods;

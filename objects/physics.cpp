@@ -184,10 +184,4 @@ void kindSetOwner(void* object, uint32_t owner) { static_cast<PhysicsBody*>(obje
 
 }  // namespace
 
-void physicsKindInstall() {
-    EngineKindOps ops;
-    ops.destroy = kindDestroy;
-    ops.owner = kindOwner;
-    ops.setOwner = kindSetOwner;
-    engineKindSetOps(kindPhysics, ops);
-}
+const EngineKindOps physicsKindOps = {.destroy = kindDestroy, .owner = kindOwner, .setOwner = kindSetOwner};

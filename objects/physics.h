@@ -9,7 +9,9 @@
 #include <cstdint>
 
 #include "core/atoms.h"
+#include "script/hooks.h"
 
+struct EngineKindOps;
 struct Animator;
 struct Sprite;
 
@@ -48,6 +50,11 @@ void physicsClearAnimators(PhysicsBody* body);
 bool physicsPartPos(const PhysicsBody* body, int32_t part, float* x, float* y);
 
 // The kind's operations.
-void physicsKindInstall();
-// The script class "physics" and "new:physics".
+extern const EngineKindOps physicsKindOps;
+// The rows this file adds to the game objects' export record.
+extern const BuiltinTable physicsBuiltinTable;
+extern const MethodTableRows physicsMethodTable;
+extern const MethodTableRows spritePhysicsMethodTable;
+// Sets what the file's kinds need alone and makes the record answer (for
+// tests that build a part of the game objects).
 void physicsClassInstall();

@@ -1,11 +1,11 @@
 // The script class "physics" and the constructor "new:physics".
-#include <cstring>
 #include <new>
 
 #include "core/memory.h"
 #include "core/shared_array.h"
 #include "objects/animator.h"
 #include "objects/engine_classes.h"
+#include "objects/objects_install.h"
 #include "objects/physics.h"
 #include "objects/sprite.h"
 #include "script/call_record.h"
@@ -211,7 +211,7 @@ void mAnimatorFloat(void* o, CallRecord* r) {
 void mAnimatorsClear(void* o, CallRecord*) { physicsClearAnimators(self(o)); }
 void mTerminate(void* o, CallRecord*) { self(o)->lifetime = 0.0f; }
 
-const EngineMethod physicsMethods[] = {
+const ExportMethod physicsMethods[] = {
     {"objClass", engineClassObjClass},
     {"setPos", mSetPos},
     {"setVel", mSetVel},
@@ -249,7 +249,7 @@ void sPhysics(void* o, CallRecord* r) {
     callResultInstance(r, body ? body->handle : 0);
 }
 
-const EngineMethod spritePhysicsMethods[] = {
+const ExportMethod spritePhysicsMethods[] = {
     {"setPhysics", sSetPhysics},
     {"physics", sPhysics},
 };
@@ -259,24 +259,15 @@ void builtinNewPhysics(CallRecord* record) {
     callResultInstance(record, b ? b->handle : 0);
 }
 
-BuiltinHandler physicsBuiltin(const char* name) {
-    return strcmp(name, "new:physics") == 0 ? builtinNewPhysics : nullptr;
-}
-
-MethodHandler physicsMethod(int32_t kind, const char* name) {
-    if (kind == kindSprite) {
-        return engineMethodFind(spritePhysicsMethods,
-                                int32_t(sizeof(spritePhysicsMethods) / sizeof(spritePhysicsMethods[0])), name);
-    }
-    if (kind != kindPhysics) return nullptr;
-    return engineMethodFind(physicsMethods, int32_t(sizeof(physicsMethods) / sizeof(physicsMethods[0])), name);
-}
-
-const ScriptProvider physicsProvider = {"physics", physicsBuiltin, physicsMethod};
+const ExportBuiltin builtinRows[] = {{"new:physics", builtinNewPhysics}};
 
 }  // namespace
 
+const BuiltinTable physicsBuiltinTable = builtinRows;
+const MethodTableRows physicsMethodTable = physicsMethods;
+const MethodTableRows spritePhysicsMethodTable = spritePhysicsMethods;
+
 void physicsClassInstall() {
-    physicsKindInstall();
-    scriptProviderAdd(&physicsProvider);
+    engineKindSetOps(kindPhysics, physicsKindOps);
+    scriptExportsAdd(&objectsExports);
 }

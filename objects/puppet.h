@@ -10,6 +10,9 @@
 
 #include "core/matrix.h"
 #include "core/vector.h"
+#include "script/hooks.h"
+
+struct EngineKindOps;
 
 constexpr int32_t kPuppetTurn = 4096;
 
@@ -137,5 +140,7 @@ struct PuppetDrawItem {
 // skip mask left out, in draw order (by depth when the puppet sorts).
 void puppetBuildDrawItems(const Matrix4& m, const Puppet* p, uint32_t skipMask, std::vector<PuppetDrawItem>* out);
 
-// The script class "puppet" and "new:puppet".
-void puppetClassInstall();
+// The rows this file adds to the game objects' export record.
+extern const BuiltinTable puppetBuiltinTable;
+extern const MethodTableRows puppetMethodTable;
+extern const EngineKindOps puppetKindOps;

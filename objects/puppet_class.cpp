@@ -2,7 +2,6 @@
 // parent or link number 0 for the pelvis, angles and speeds in degrees.
 // Numbers outside their tables make getters answer their default and setters
 // do nothing.
-#include <cstring>
 
 #include "objects/engine_classes.h"
 #include "objects/puppet.h"
@@ -226,7 +225,7 @@ void mUpdate(void* o, CallRecord* r) {
     callResultInteger(r, self(o)->movedCount);
 }
 
-const EngineMethod puppetMethods[] = {
+const ExportMethod puppetMethods[] = {
     {"addJointPair", mAddJointPair},
     {"objClass", engineClassObjClass},
     {"setRenderFlag", mSetRenderFlag},
@@ -299,20 +298,12 @@ void builtinNewPuppet(CallRecord* record) {
     engineObjectResult(record, puppetCreate());
 }
 
-BuiltinHandler puppetBuiltin(const char* name) { return strcmp(name, "new:puppet") == 0 ? builtinNewPuppet : nullptr; }
-
-MethodHandler puppetMethod(int32_t kind, const char* name) {
-    if (kind != kindPuppet) return nullptr;
-    return engineMethodFind(puppetMethods, int32_t(sizeof(puppetMethods) / sizeof(puppetMethods[0])), name);
-}
-
 void puppetFree(void* object) { puppetDestroy(static_cast<Puppet*>(object)); }
 
-const ScriptProvider puppetProvider = {"puppets", puppetBuiltin, puppetMethod};
+const ExportBuiltin builtinRows[] = {{"new:puppet", builtinNewPuppet}};
 
 }  // namespace
 
-void puppetClassInstall() {
-    engineKindSetOps(kindPuppet, {.destroy = puppetFree});
-    scriptProviderAdd(&puppetProvider);
-}
+const BuiltinTable puppetBuiltinTable = builtinRows;
+const MethodTableRows puppetMethodTable = puppetMethods;
+const EngineKindOps puppetKindOps = {.destroy = puppetFree};

@@ -1,6 +1,5 @@
 #include "objects/puppet_render.h"
 
-#include <cstring>
 #include <vector>
 
 #include "core/int_math.h"
@@ -32,12 +31,8 @@ void mRender(void* object, CallRecord* r) {
     puppetRender(static_cast<const Puppet*>(object), *matrix, uint32_t(callArgInteger(1, r)), callArgInteger(2, r));
 }
 
-MethodHandler puppetRenderMethod(int32_t kind, const char* name) {
-    return kind == kindPuppet && strcmp(name, "render") == 0 ? mRender : nullptr;
-}
-
-const ScriptProvider puppetRenderProvider = {"puppet drawing", nullptr, puppetRenderMethod};
+const ExportMethod puppetRenderMethods[] = {{"render", mRender}};
 
 }  // namespace
 
-void puppetRenderInstall() { scriptProviderAdd(&puppetRenderProvider); }
+const MethodTableRows puppetRenderMethodTable = puppetRenderMethods;

@@ -3,6 +3,8 @@
 // own, through a matrix; and the puppet method "render".
 #include <cstdint>
 
+#include "script/hooks.h"
+
 struct Matrix4;
 struct Puppet;
 
@@ -10,4 +12,5 @@ struct Puppet;
 // are left out; widths are shifted right by widthShift.
 void puppetRender(const Puppet* puppet, const Matrix4& matrix, uint32_t skipMask, int32_t widthShift);
 
-void puppetRenderInstall();
+// The rows this file adds to the game objects' export record.
+extern const MethodTableRows puppetRenderMethodTable;

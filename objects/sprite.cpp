@@ -511,10 +511,6 @@ void spriteKindSetOwner(void* object, uint32_t owner) { static_cast<Sprite*>(obj
 
 }  // namespace
 
-void spriteKindInstall() {
-    EngineKindOps ops;
-    ops.destroy = spriteKindDestroy;
-    ops.owner = spriteKindOwner;
-    ops.setOwner = spriteKindSetOwner;
-    engineKindSetOps(kindSprite, ops);
-}
+const EngineKindOps spriteKindOps = {.destroy = spriteKindDestroy, .owner = spriteKindOwner, .setOwner = spriteKindSetOwner};
+
+void spriteKindInstall() { engineKindSetOps(kindSprite, spriteKindOps); }

@@ -28,6 +28,7 @@
 #include "core/atoms.h"
 #include "core/maths.h"
 
+struct EngineKindOps;
 struct Animation;
 struct FxEmitter;
 struct Layer;
@@ -175,5 +176,7 @@ void spriteCopyOver(Sprite* dst, const Sprite* src);
 // translucentSprite.
 void findTileBounds(Texture* texture, Sprite* opaqueSprite, Sprite* translucentSprite);
 
-// Engine-kind operations of kind 12 (destroy unlinks from the layer first).
+// Engine-kind operations of kind 12 (destroy unlinks from the layer first),
+// and their setting alone.
+extern const EngineKindOps spriteKindOps;
 void spriteKindInstall();

@@ -1,10 +1,9 @@
 #include "objects/sprite_class.h"
 
-#include <cstring>
-
 #include "objects/engine_classes.h"
 #include "objects/layer.h"
 #include "objects/native_classes.h"
+#include "objects/objects_install.h"
 #include "objects/sprite.h"
 #include "render/brush.h"
 #include "render/texture.h"
@@ -225,7 +224,7 @@ void sCopyOver(void* o, CallRecord* r) { spriteCopyOver(self(o), spriteArg(0, r)
 // The methods that reach emitters and bodies (partFX, partFXs, partSetFX,
 // setPhysics, physics) and the template animations (partAniPlayID,
 // partAniPlayIDLoop) are answered by the code that owns those records.
-const EngineMethod spriteMethods[] = {
+const ExportMethod spriteMethods[] = {
     {"objClass", engineClassObjClass},
     {"setPos", sSetPos},
     {"setLayerTop", sSetLayerTop},
@@ -293,27 +292,23 @@ void tSplitToSprites(void* o, CallRecord* r) {
     if (opaque && translucent) findTileBounds(static_cast<Texture*>(o), opaque, translucent);
 }
 
-MethodHandler spriteMethod(int32_t kind, const char* name) {
-    if (kind == kindTexture) return strcmp(name, "splitToSprites") == 0 ? tSplitToSprites : nullptr;
-    if (kind != kindSprite) return nullptr;
-    return engineMethodFind(spriteMethods, int32_t(sizeof(spriteMethods) / sizeof(spriteMethods[0])), name);
-}
-
 // "new:sprite" (a name, not kept): in no layer, without parts.
 void builtinNewSprite(CallRecord* r) {
     Sprite* s = spriteCreate(callArgAtom(0, r));
     callResultInstance(r, s ? s->handle : 0);
 }
 
-BuiltinHandler spriteBuiltin(const char* name) {
-    return strcmp(name, "new:sprite") == 0 ? builtinNewSprite : nullptr;
-}
+const ExportMethod textureMethods[] = {{"splitToSprites", tSplitToSprites}};
 
-const ScriptProvider spriteProvider = {"sprites", spriteBuiltin, spriteMethod};
+const ExportBuiltin builtinRows[] = {{"new:sprite", builtinNewSprite}};
 
 }  // namespace
 
+const BuiltinTable spriteBuiltinTable = builtinRows;
+const MethodTableRows spriteMethodTable = spriteMethods;
+const MethodTableRows textureSpriteMethodTable = textureMethods;
+
 void spriteClassInstall() {
     spriteKindInstall();
-    scriptProviderAdd(&spriteProvider);
+    scriptExportsAdd(&objectsExports);
 }

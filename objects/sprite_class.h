@@ -2,5 +2,12 @@
 // The script class "sprite" (kind 12) and the texture method
 // "splitToSprites", which fills two sprites with a texture's tiles.
 
-// Fills the kind's operations and adds the provider of the methods.
+#include "script/hooks.h"
+
+// The rows this file adds to the game objects' export record.
+extern const BuiltinTable spriteBuiltinTable;
+extern const MethodTableRows spriteMethodTable;
+extern const MethodTableRows textureSpriteMethodTable;
+// Sets what the file's kinds need alone and makes the record answer (for
+// tests that build a part of the game objects).
 void spriteClassInstall();

@@ -1,7 +1,6 @@
 #include "render/rend_builtins.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/int_math.h"
 #include "render/area.h"
@@ -16,8 +15,8 @@
 #include "render/text_builtins.h"
 #include "render/texture.h"
 #include "render/texture_library_builtins.h"
-#include "script/call_record.h"
 #include "script/builtin_registry.h"
+#include "script/call_record.h"
 #include "script/hooks.h"
 
 namespace {
@@ -145,14 +144,9 @@ void builtinRendColorVector(CallRecord* r) {
 void builtinRendColorDepth(CallRecord* r) { callResultInteger(r, floatToInt(double(callArgFloat(0, r)) * 65536.0)); }
 void builtinRendDepthColor(CallRecord* r) { callResultFloat(r, float(callArgInteger(0, r)) * (1.0f / 65536.0f)); }
 
-struct RendBuiltin {
-    const char* name;
-    BuiltinHandler handler;
-};
-
 // The colour arithmetic on arrays and the scanline names do nothing by
 // design: they are bound to the registry's builtinNothing.
-const RendBuiltin rendBuiltins[] = {
+const ExportBuiltin rendBuiltinRows[] = {
     {"new:area", builtinNewArea},
     {"new:brush", builtinNewBrush},
     {"new:font", builtinNewFont},
@@ -274,16 +268,6 @@ const RendBuiltin rendBuiltins[] = {
     {"rendTrianglesVector", builtinRendTrianglesVector},
 };
 
-BuiltinHandler rendBuiltin(const char* name) {
-    for (const RendBuiltin& b : rendBuiltins)
-        if (strcmp(b.name, name) == 0) return b.handler;
-    return nullptr;
-}
-
-const ScriptProvider rendProvider = {"render", rendBuiltin, nullptr};
-
 }  // namespace
 
-void rendBuiltinsInstall() {
-    scriptProviderAdd(&rendProvider);
-}
+const BuiltinTable rendBuiltins = rendBuiltinRows;

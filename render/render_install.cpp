@@ -2,9 +2,7 @@
 
 #include "render/area.h"
 #include "render/brush.h"
-#include "render/font.h"
 #include "render/rend_builtins.h"
-#include "render/render_state.h"
 #include "render/texture.h"
 #include "render/texture_class.h"
 #include "script/engine_kinds.h"
@@ -18,22 +16,20 @@ void brushDestroy(void* object) { brushFree(static_cast<Brush*>(object)); }
 
 void areaDestroy(void* object) { areaFree(static_cast<Area*>(object)); }
 
-void builtInFontCreate() { systemFontCreate(); }
+const EngineKindOps textureOps = {.release = textureRelease, .name = textureName};
+const EngineKindOps brushOps = {.destroy = brushDestroy};
+const EngineKindOps areaOps = {.destroy = areaDestroy};
+
+const BuiltinTable builtins[] = {rendBuiltins, textureBuiltins};
+
+const ExportKind kinds[] = {
+    {kindTexture, &textureOps, textureMethods},
+    {kindBrush, &brushOps, {}},
+    {kindArea, &areaOps, {}},
+};
 
 }  // namespace
 
-void renderInstall() {
-    rendBuiltinsInstall();
-    textureClassInstall();
-    EngineKindOps textureOps;
-    textureOps.release = textureRelease;
-    textureOps.name = textureName;
-    engineKindSetOps(kindTexture, textureOps);
-    EngineKindOps brushOps;
-    brushOps.destroy = brushDestroy;
-    engineKindSetOps(kindBrush, brushOps);
-    EngineKindOps areaOps;
-    areaOps.destroy = areaDestroy;
-    engineKindSetOps(kindArea, areaOps);
-    renderHooks.systemFontCreate = builtInFontCreate;
-}
+const ScriptExports renderExports = {"render", builtins, kinds, nullptr};
+
+void renderInstall() { scriptExportsInstall(&renderExports); }

@@ -1,7 +1,5 @@
 #include "render/render_state.h"
 
-#include <cstring>
-
 #include "core/memory.h"
 #include "render/brush.h"
 #include "render/brush_compile.h"
@@ -9,7 +7,6 @@
 #include "render/text.h"
 
 RenderState renderState;
-RenderHooks renderHooks;
 RenderGlobals renderGlobals;
 
 static uint32_t fallbackPixel = 0;

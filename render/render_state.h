@@ -51,12 +51,6 @@ struct ScratchArena {
     int32_t top;
 };
 
-// What the shell calls through when it remakes the game world.
-struct RenderHooks {
-    void (*systemFontCreate)() = nullptr;  // the built-in font texture
-};
-extern RenderHooks renderHooks;
-
 // Renderer-wide state beside RenderState.
 struct RenderGlobals {
     TargetView screenTarget;  // filled by the shell (or a test) before drawing

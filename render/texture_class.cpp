@@ -161,13 +161,8 @@ void mRendSpriteFrameSub(void* o, CallRecord* r) {
 void mAlphaGenerate(void* o, CallRecord*) { textureAlphaGenerate(self(o)); }
 void mAlphaMultiply(void* o, CallRecord*) { textureAlphaMultiply(self(o)); }
 
-struct TextureMethod {
-    const char* name;
-    MethodHandler handler;
-};
-
 // "splitToSprites" is answered by the sprites, which own the parts it makes.
-const TextureMethod textureMethods[] = {
+const ExportMethod textureMethodRows[] = {
     {"objName", mObjName},
     {"setName", mSetName},
     {"setFormatCopy", mSetFormatCopy},
@@ -200,14 +195,6 @@ const TextureMethod textureMethods[] = {
     {"alphaMultiply", mAlphaMultiply},
 };
 
-MethodHandler textureMethod(int32_t kind, const char* name) {
-    if (kind != kindTexture) return nullptr;
-    for (const TextureMethod& m : textureMethods) {
-        if (strcmp(m.name, name) == 0) return m.handler;
-    }
-    return nullptr;
-}
-
 // A texture of the size, named by the optional third argument; none when the
 // size is refused.
 void builtinNewTexture(CallRecord* r) {
@@ -218,14 +205,12 @@ void builtinNewTexture(CallRecord* r) {
 // The first texture of the name on the list.
 void builtinFactoryTexture(CallRecord* r) { callResultInstance(r, textureHandle(textureFindByName(callArgAtom(0, r)))); }
 
-BuiltinHandler textureBuiltin(const char* name) {
-    if (strcmp(name, "new:texture") == 0) return builtinNewTexture;
-    if (strcmp(name, "factory:texture") == 0) return builtinFactoryTexture;
-    return nullptr;
-}
-
-const ScriptProvider textureProvider = {"textures", textureBuiltin, textureMethod};
+const ExportBuiltin textureBuiltinRows[] = {
+    {"new:texture", builtinNewTexture},
+    {"factory:texture", builtinFactoryTexture},
+};
 
 }  // namespace
 
-void textureClassInstall() { scriptProviderAdd(&textureProvider); }
+const BuiltinTable textureBuiltins = textureBuiltinRows;
+const MethodTableRows textureMethods = textureMethodRows;

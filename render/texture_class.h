@@ -1,4 +1,7 @@
 #pragma once
 // The script class "texture" with its constructors "new:texture" and
 // "factory:texture".
-void textureClassInstall();
+#include "script/hooks.h"
+
+extern const BuiltinTable textureBuiltins;
+extern const MethodTableRows textureMethods;

@@ -1,12 +1,13 @@
 #include "script/builtin_registry.h"
 
+#include <algorithm>
+
 #include "script/engine_kinds.h"
 #include "script/method_tables.h"
 
 BuiltinRegistry builtinRegistry;
 
 void builtinNothing(CallRecord*) {}
-void builtinPlaceholder(CallRecord*) {}
 void builtinHosted(CallRecord*) {}
 
 void builtinRegister(const char* name, BuiltinHandler handler) {
@@ -27,16 +28,20 @@ void builtinAlias(const char* newName, const char* existingName) {
     if (i >= 0) builtinRegistry.builtinNames[size_t(i)] = atomIntern(newName);
 }
 
-// Hosted names get their handlers from the providers above, asked by the
-// name scripts call, so renames have to be done first.
+// Hosted names get their handlers from the export records above, asked by
+// the name scripts call, so renames have to be done first.
 void builtinResolveHosted() {
     BuiltinRegistry& r = builtinRegistry;
     if (r.builtinsPending) return;  // the first lookup resolves them
     for (size_t i = 0; i < r.builtinNames.size(); i++) {
         if (r.builtinHandlers[i] != builtinHosted) continue;
-        BuiltinHandler h = scriptProviderBuiltin(atomName(r.builtinNames[i]));
-        if (h) r.builtinHandlers[i] = h;
+        if (BuiltinHandler h = scriptExportBuiltin(r.builtinNames[i])) r.builtinHandlers[i] = h;
     }
+}
+
+bool builtinIsHosted(Atom name) {
+    const std::vector<Atom>& hosted = builtinRegistry.hostedNames;
+    return name && std::find(hosted.begin(), hosted.end(), name) != hosted.end();
 }
 
 void builtinRegisterAll() {
@@ -46,6 +51,12 @@ void builtinRegisterAll() {
     }
     for (const BuiltinRename& rename : builtinRenames) {
         builtinAlias(rename.newName, rename.existingName);
+    }
+    builtinRegistry.hostedNames.clear();
+    for (size_t i = 0; i < builtinRegistry.builtinNames.size(); i++) {
+        if (builtinRegistry.builtinHandlers[i] == builtinHosted) {
+            builtinRegistry.hostedNames.push_back(builtinRegistry.builtinNames[i]);
+        }
     }
     builtinRegistry.builtinsPending = false;
     builtinResolveHosted();

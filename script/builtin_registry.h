@@ -11,6 +11,7 @@
 struct BuiltinRegistry {
     std::vector<Atom> builtinNames;               // parallel to builtinHandlers
     std::vector<BuiltinHandler> builtinHandlers;  // never null
+    std::vector<Atom> hostedNames;                // the names served from above
     bool builtinsPending = true;                  // cleared by the first lookup
 };
 
@@ -21,17 +22,17 @@ void builtinRegister(const char* name, BuiltinHandler handler);
 // The first entry named existingName answers as newName only; no entry, no change.
 void builtinAlias(const char* newName, const char* existingName);
 void builtinRegisterAll();
-// Asks the providers again for every hosted name still answering none.
+// Asks the export records again for every hosted name still answering none.
 void builtinResolveHosted();
+// Whether the name was bound to builtinHosted when the registry filled itself.
+bool builtinIsHosted(Atom name);
 // The handler of the first entry with the name; null for an unknown name or 0.
 BuiltinHandler builtinLookup(Atom name);
 
 // The handler bound to names that do nothing by design.
 void builtinNothing(CallRecord* record);
-// Bound to names whose handlers the engine does not have yet; answers none.
-void builtinPlaceholder(CallRecord* record);
-// Bound to names served from above while no provider answers them; answers
-// none.
+// Bound to names served from above while no export record answers them;
+// answers none.
 void builtinHosted(CallRecord* record);
 
 // The registration tables, in order.
@@ -51,5 +52,3 @@ constexpr int32_t kBuiltinRenameCount = 27;
 extern const BuiltinRow builtinNamed[kBuiltinNamedCount];
 extern const BuiltinRow builtinTable[kBuiltinTableCount + 1];  // ends with a null row
 extern const BuiltinRename builtinRenames[kBuiltinRenameCount];
-extern const char* const placeholderBuiltins[];
-extern const int32_t placeholderBuiltinCount;

@@ -1,6 +1,6 @@
 // Every built-in name the engine answers, in registration order. Handlers
 // that live above the script engine (renderer, game objects, shell) are
-// bound as builtinHosted and resolved through the providers (script/hooks.h)
+// bound as builtinHosted and resolved through the export records (script/hooks.h)
 // when the registry fills itself.
 #include "script/builtin_registry.h"
 
@@ -165,8 +165,3 @@ const BuiltinRename builtinRenames[kBuiltinRenameCount] = {
     {"Q:xform", "QuaternionXForm"}, {"L:clip2box", "lineClipBox2d"},
     {"B:test2box", "boxTestBox2d"},
 };
-
-// Names still bound to builtinPlaceholder: every family answers its names
-// now, so the list holds only its end mark.
-const char* const placeholderBuiltins[] = {nullptr};
-const int32_t placeholderBuiltinCount = 0;

@@ -120,8 +120,9 @@ void methodTableRegister(const MethodTable& table) {
     MethodRegistry& r = methodRegistry;
     r.methodFirst[table.kind] = int32_t(r.methodNames.size());
     for (int32_t i = 0; i < table.count; i++) {
-        MethodHandler h = scriptProviderMethod(table.kind, table.names[i]);
-        r.methodNames.push_back(atomIntern(table.names[i]));
+        Atom name = atomIntern(table.names[i]);
+        MethodHandler h = scriptExportMethod(table.kind, name);
+        r.methodNames.push_back(name);
         r.methodHandlers.push_back(h ? h : methodHosted);
     }
     r.methodEnd[table.kind] = int32_t(r.methodNames.size());
@@ -140,7 +141,7 @@ void methodResolveHosted() {
     for (int32_t kind = 0; kind < kEngineKindCount; kind++) {
         for (int32_t i = r.methodFirst[kind]; i < r.methodEnd[kind]; i++) {
             if (r.methodHandlers[size_t(i)] != methodHosted) continue;
-            MethodHandler h = scriptProviderMethod(kind, atomName(r.methodNames[size_t(i)]));
+            MethodHandler h = scriptExportMethod(kind, r.methodNames[size_t(i)]);
             if (h) r.methodHandlers[size_t(i)] = h;
         }
     }

@@ -29,11 +29,11 @@ extern const MethodTable methodTables[];
 extern const int32_t methodTableCount;
 
 // Appends the kind's methods after the running count; handlers come from
-// the providers, or methodHosted when none answers.
+// the export records, or methodHosted when none answers.
 void methodTableRegister(const MethodTable& table);
 // Empties the method registry and registers every kind's table.
 void methodTablesRegister();
-// Asks the providers again for every method still answering none.
+// Asks the export records again for every method still answering none.
 void methodResolveHosted();
 
 // Bound to methods whose handler the subsystems above do not give; answers none.

@@ -16,14 +16,13 @@ void builtinBusySignalSetup(CallRecord* r) {
     busySignalConfigure(callArgInteger(0, r), callArgInteger(1, r), callArgInteger(2, r));
 }
 
+const ExportBuiltin busySignalBuiltinRows[] = {
+    {"busySignal", builtinBusySignal},
+    {"busySignalBlend", builtinBusySignalBlend},
+    {"busySignalColor", builtinBusySignalColor},
+    {"busySignalSetup", builtinBusySignalSetup},
+};
+
 }  // namespace
 
-BuiltinHandler busySignalBuiltin(const char* name) {
-    static const NamedBuiltin builtins[] = {
-        {"busySignal", builtinBusySignal},
-        {"busySignalBlend", builtinBusySignalBlend},
-        {"busySignalColor", builtinBusySignalColor},
-        {"busySignalSetup", builtinBusySignalSetup},
-    };
-    return namedBuiltinFind(builtins, name);
-}
+const BuiltinTable busySignalBuiltinTable = busySignalBuiltinRows;

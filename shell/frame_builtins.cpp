@@ -15,14 +15,15 @@ void builtinTimeMS(CallRecord* record) { callResultInteger(record, int32_t(shell
 // The frame counter stays the clock's own: scripts always read 0.
 void builtinFrameCount(CallRecord* record) { callResultInteger(record, 0); }
 
+const ExportBuiltin frameClockBuiltinRows[] = {
+    {"frameTime", builtinFrameTime},       {"frameTimeMS", builtinFrameTimeMS},
+    {"frameMS", builtinFrameMS},           {"frameFPS", builtinFrameFPS},
+    {"frameFPSLock", builtinFrameFPSLock}, {"timeMS", builtinTimeMS},
+    {"frameCount", builtinFrameCount},
+};
+
 }  // namespace
 
-BuiltinHandler frameClockBuiltin(const char* name) {
-    static const NamedBuiltin table[] = {
-        {"frameTime", builtinFrameTime},     {"frameTimeMS", builtinFrameTimeMS},
-        {"frameMS", builtinFrameMS},         {"frameFPS", builtinFrameFPS},
-        {"frameFPSLock", builtinFrameFPSLock}, {"timeMS", builtinTimeMS},
-        {"frameCount", builtinFrameCount},
-    };
-    return namedBuiltinFind(table, name);
-}
+const BuiltinTable frameClockBuiltinTable = frameClockBuiltinRows;
+
+BuiltinHandler frameClockBuiltin(const char* name) { return exportBuiltinFind(frameClockBuiltinTable, name); }

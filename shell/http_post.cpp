@@ -74,15 +74,11 @@ void builtinPostObject(CallRecord* record) {
     callResultIntegers(record, &answer);
 }
 
-BuiltinHandler httpBuiltin(const char* name) {
-    return strcmp(name, "kavoPostObject") == 0 ? builtinPostObject : nullptr;
-}
-
-const ScriptProvider httpProvider = {"http", httpBuiltin, nullptr};
+const ExportBuiltin httpBuiltinRows[] = {{"kavoPostObject", builtinPostObject}};
 
 }  // namespace
 
-void httpPostInstall() { scriptProviderAdd(&httpProvider); }
+const BuiltinTable httpBuiltinTable = httpBuiltinRows;
 
 bool httpPost(const char* address, const std::vector<HttpField>& form, int32_t timeoutMs, std::string* answer) {
     answer->clear();

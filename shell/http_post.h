@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/shared_array.h"
+#include "script/hooks.h"
 
 constexpr int64_t httpAnswerLimit = 1 << 20;
 constexpr int32_t httpDefaultTimeout = 3000;  // milliseconds
@@ -20,8 +21,8 @@ struct HttpField {
     std::string value;
 };
 
-// Adds "kavoPostObject" to the script engine's providers.
-void httpPostInstall();
+// "kavoPostObject", for the shell's export record.
+extern const BuiltinTable httpBuiltinTable;
 
 // Posts the fields, form-encoded in the order given, within timeoutMs.
 // True with the answer's body when the server answered with success.

@@ -47,18 +47,19 @@ void builtinInputStreamOpen(CallRecord*) { typedCharsOpen(); }
 
 void builtinInputStreamClose(CallRecord*) { typedCharsClose(); }
 
+const ExportBuiltin inputBuiltinRows[] = {
+    {"inputDevice", builtinInputDevice},
+    {"inputDeviceKeyCode", builtinInputDeviceKeyCode},
+    {"inputDeviceKeyName", builtinInputDeviceKeyName},
+    {"inputDeviceKeys", builtinInputDeviceKeys},
+    {"inputDeviceJoystick", builtinInputDeviceJoystick},
+    {"inputStream", builtinInputStream},
+    {"inputStreamOpen", builtinInputStreamOpen},
+    {"inputStreamClose", builtinInputStreamClose},
+};
+
 }  // namespace
 
-BuiltinHandler inputBuiltin(const char* name) {
-    static const NamedBuiltin table[] = {
-        {"inputDevice", builtinInputDevice},
-        {"inputDeviceKeyCode", builtinInputDeviceKeyCode},
-        {"inputDeviceKeyName", builtinInputDeviceKeyName},
-        {"inputDeviceKeys", builtinInputDeviceKeys},
-        {"inputDeviceJoystick", builtinInputDeviceJoystick},
-        {"inputStream", builtinInputStream},
-        {"inputStreamOpen", builtinInputStreamOpen},
-        {"inputStreamClose", builtinInputStreamClose},
-    };
-    return namedBuiltinFind(table, name);
-}
+const BuiltinTable inputBuiltinTable = inputBuiltinRows;
+
+BuiltinHandler inputBuiltin(const char* name) { return exportBuiltinFind(inputBuiltinTable, name); }

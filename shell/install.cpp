@@ -7,14 +7,29 @@
 #include "shell/shell_builtins.h"
 #include "shell/sound.h"
 
+namespace {
+
+// Where two tables answer one name, the earlier row wins.
+const BuiltinTable builtins[] = {
+    soundBuiltinTable,   shellBuiltinTable,      frameClockBuiltinTable, inputBuiltinTable,
+    displayBuiltinTable, busySignalBuiltinTable, httpBuiltinTable,
+};
+
+void fillHooks() {
+    shellBuiltinsInstall();
+    busySignalInstall();
+}
+
+// Every upper subsystem's record, lowest first.
+const ScriptExports* const layerExports[] = {&renderExports, &objectsExports, &shellExports};
+
+}  // namespace
+
+const ScriptExports shellExports = {"shell", builtins, {}, fillHooks};
+
 void shellInstall() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    renderInstall();
-    objectsInstall();
-    soundInstall();
-    shellBuiltinsInstall();
-    httpPostInstall();
-    busySignalInstall();
+    for (const ScriptExports* exports : layerExports) scriptExportsInstall(exports);
 }

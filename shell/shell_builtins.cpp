@@ -1,7 +1,5 @@
 #include "shell/shell_builtins.h"
 
-#include <cstring>
-
 #include "objects/hooks.h"
 #include "script/call_record.h"
 #include "shell/command_sets.h"
@@ -18,20 +16,8 @@ void builtinSysTitle(CallRecord* record) { displaySetCaption(callArgText(0, reco
 
 void builtinShutdown(CallRecord*) { gameLoop.exitRequested = 1; }
 
-BuiltinHandler shellBuiltin(const char* name) {
-    if (strcmp(name, "sys:shutdown") == 0) return builtinShutdown;
-    return nullptr;
-}
-
-BuiltinHandler shellIoBuiltin(const char* name) {
-    if (BuiltinHandler h = frameClockBuiltin(name)) return h;
-    if (BuiltinHandler h = inputBuiltin(name)) return h;
-    return displayBuiltin(name);
-}
-
-const ScriptProvider shellProvider = {"shell", shellBuiltin, nullptr};
-const ScriptProvider shellIoProvider = {"shell-io", shellIoBuiltin, nullptr};
-const ScriptProvider busyProvider = {"busy signal", busySignalBuiltin, nullptr};
+const ExportBuiltin shellBuiltinRows[] = {{"sys:shutdown", builtinShutdown}};
+const ExportBuiltin displayBuiltinRows[] = {{"sys:title", builtinSysTitle}};
 
 bool playerTakeEvents(int32_t set, SharedArray<CommandEvent>* events, SharedArray<Atom>* names) {
     if (set < 0 || set >= commandSets.count) return false;
@@ -81,14 +67,12 @@ void layerScreenSize(int32_t* width, int32_t* height) {
 
 }  // namespace
 
-BuiltinHandler displayBuiltin(const char* name) {
-    return strcmp(name, "sys:title") == 0 ? builtinSysTitle : nullptr;
-}
+const BuiltinTable shellBuiltinTable = shellBuiltinRows;
+const BuiltinTable displayBuiltinTable = displayBuiltinRows;
+
+BuiltinHandler displayBuiltin(const char* name) { return exportBuiltinFind(displayBuiltinTable, name); }
 
 void shellBuiltinsInstall() {
-    scriptProviderAdd(&shellProvider);
-    scriptProviderAdd(&shellIoProvider);
-    scriptProviderAdd(&busyProvider);
     objectsHooks.takeCommandEvents = playerTakeEvents;
     objectsHooks.commandSetAxis = playerAxis;
     objectsHooks.mousePosition = playerMouse;

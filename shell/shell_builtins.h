@@ -2,36 +2,28 @@
 // The shell's answers to the layers below: its built-ins for the script
 // engine (time, input, window, the loading indicator, the shutdown), and the
 // command sets and mouse for the game objects' players.
-#include <cstring>
-
 #include "script/hooks.h"
 
-// Adds the shell's providers to the script engine's providers and fills the
-// game objects' hooks.
+// Fills the game objects' hooks: the players' command sets and mouse, the
+// frame time and the screen size.
 void shellBuiltinsInstall();
 
-// Each subject's built-ins by name; null for other names.
+// Each subject's built-ins, for the shell's export record.
+// "sys:shutdown".
+extern const BuiltinTable shellBuiltinTable;
 // "frameTime", "frameTimeMS", "frameMS", "frameFPS", "frameFPSLock",
 // "timeMS", "frameCount".
-BuiltinHandler frameClockBuiltin(const char* name);
+extern const BuiltinTable frameClockBuiltinTable;
 // "inputDevice", "inputDeviceKeyCode", "inputDeviceKeyName",
 // "inputDeviceKeys", "inputDeviceJoystick", "inputStream",
 // "inputStreamOpen", "inputStreamClose".
-BuiltinHandler inputBuiltin(const char* name);
-// "busySignal", "busySignalBlend", "busySignalColor", "busySignalSetup".
-BuiltinHandler busySignalBuiltin(const char* name);
+extern const BuiltinTable inputBuiltinTable;
 // "sys:title".
+extern const BuiltinTable displayBuiltinTable;
+// "busySignal", "busySignalBlend", "busySignalColor", "busySignalSetup".
+extern const BuiltinTable busySignalBuiltinTable;
+
+// A subject's built-in by name; null for other names.
+BuiltinHandler frameClockBuiltin(const char* name);
+BuiltinHandler inputBuiltin(const char* name);
 BuiltinHandler displayBuiltin(const char* name);
-
-// One row of a subject's table and the lookup over the table.
-struct NamedBuiltin {
-    const char* name;
-    BuiltinHandler handler;
-};
-
-template <size_t N>
-BuiltinHandler namedBuiltinFind(const NamedBuiltin (&table)[N], const char* name) {
-    for (const NamedBuiltin& entry : table)
-        if (strcmp(entry.name, name) == 0) return entry.handler;
-    return nullptr;
-}

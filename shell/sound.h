@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/atoms.h"
+#include "script/hooks.h"
 #include "shell/audio_device.h"
 
 // Engine kinds of the sound objects. They have no script class and "free"
@@ -42,8 +43,8 @@ struct SoundState {
 
 extern SoundState soundState;
 
-// Adds the "sound" and "music" built-ins to the script engine's providers.
-void soundInstall();
+// The "sound" and "music" built-ins, for the shell's export record.
+extern const BuiltinTable soundBuiltinTable;
 
 // Opens the device at start-up; true without one when SOUND Disable is set.
 // False when the device cannot be opened: start-up ends then.

@@ -1,8 +1,6 @@
 // The script built-ins of sound and music. Sample and channel arguments are
 // INSTANCE values of the sound kinds; anything else, and a handle from
 // before the last reset, counts as none.
-#include <cstring>
-
 #include "script/call_record.h"
 #include "shell/sound.h"
 
@@ -141,10 +139,7 @@ void builtinSoundChannelIsPlaying(CallRecord* record) {
     callResultInteger(record, channel && audioVoiceIsPlaying(&channel->buffer) ? 1 : 0);
 }
 
-const struct {
-    const char* name;
-    BuiltinHandler handler;
-} soundBuiltins[] = {
+const ExportBuiltin soundBuiltinRows[] = {
     {"musicLoad", builtinMusicLoad},
     {"musicPlay", builtinMusicPlay},
     {"musicStop", builtinMusicStop},
@@ -170,15 +165,6 @@ const struct {
     {"soundChannelIsPlaying", builtinSoundChannelIsPlaying},
 };
 
-BuiltinHandler soundBuiltin(const char* name) {
-    for (const auto& b : soundBuiltins) {
-        if (strcmp(b.name, name) == 0) return b.handler;
-    }
-    return nullptr;
-}
-
-const ScriptProvider soundProvider = {"sound", soundBuiltin, nullptr};
-
 }  // namespace
 
-void soundInstall() { scriptProviderAdd(&soundProvider); }
+const BuiltinTable soundBuiltinTable = soundBuiltinRows;

@@ -85,29 +85,16 @@ TEST(BuiltinRegistry, AliasRenamesOnlyTheFirstEntry) {
     builtinRegistry = BuiltinRegistry{};
     builtinRegistry.builtinsPending = false;
     builtinRegister("twin", builtinNothing);
-    builtinRegister("twin", builtinPlaceholder);
+    builtinRegister("twin", builtinHosted);
     builtinAlias("renamed", "twin");
     builtinAlias("ghost", "never registered");
     builtinRegister("unbound", nullptr);
     ASSERT_EQ(builtinRegistry.builtinNames.size(), 3u);
     EXPECT_EQ(builtinLookup(atomIntern("renamed")), builtinNothing);
-    EXPECT_EQ(builtinLookup(atomIntern("twin")), builtinPlaceholder);
+    EXPECT_EQ(builtinLookup(atomIntern("twin")), builtinHosted);
     EXPECT_EQ(builtinLookup(atomIntern("ghost")), nullptr);
     EXPECT_NE(builtinLookup(atomIntern("unbound")), nullptr);
     registryRebuild();
-}
-
-TEST(BuiltinRegistry, PlaceholderListNamesExactlyThePendingHandlers) {
-    registryRebuild();
-    std::set<std::string> listed;
-    for (int32_t i = 0; i < placeholderBuiltinCount; i++) {
-        EXPECT_TRUE(listed.insert(placeholderBuiltins[i]).second) << placeholderBuiltins[i];
-    }
-    std::set<std::string> bound;
-    for (size_t i = 0; i < builtinRegistry.builtinNames.size(); i++) {
-        if (builtinRegistry.builtinHandlers[i] == builtinPlaceholder) bound.insert(nameAt(i));
-    }
-    EXPECT_EQ(listed, bound);
 }
 
 void hostedLine(CallRecord* record) { callResultInteger(record, 7); }

@@ -1,6 +1,7 @@
 // The hosted built-ins and engine-class methods that no subsystem answers
 // yet, once every subsystem has installed itself. The list shrinks as the
-// renderer, the game objects and the shell grow; it ends empty.
+// renderer, the game objects and the shell grow; it ends empty. And no
+// export row names something the engine does not host.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -43,6 +44,11 @@ TEST(HostedNames, OnlyTheListedNamesAnswerNone) {
     std::set<std::string> found = unansweredNames();
     for (const std::string& n : found) EXPECT_TRUE(listed.count(n)) << "not listed: " << n;
     for (const std::string& n : listed) EXPECT_TRUE(found.count(n)) << "answered now, unlist: " << n;
+}
+
+TEST(HostedNames, EveryExportRowMatchesAHostedName) {
+    shellInstall();
+    for (const std::string& row : scriptExportsUnmatched()) ADD_FAILURE() << "matches no hosted name: " << row;
 }
 
 }  // namespace
