@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "class_call_support.h"
 #include "../render/render_test_support.h"
 #include "core/object_table.h"
 #include "data/database.h"
@@ -55,15 +56,7 @@ struct Factories : renderTest::RenderFixture {
 
 CallRecord callMethod(void* object, const char* name, std::initializer_list<Value> args = {},
                       int32_t kind = kindFactoryHandle) {
-    CallRecord r{};
-    SharedArray<Value>* a = tempValueArray(int32_t(args.size()));
-    int32_t i = 0;
-    for (Value v : args) a->data[i++] = v;
-    r.args = *a;
-    MethodHandler h = scriptProviderMethod(kind, name);
-    EXPECT_NE(h, nullptr) << name;
-    if (h) h(object, &r);
-    return r;
+    return classtest::call(object, kind, name, args);
 }
 uint32_t handleResult(const CallRecord& r) { return r.result ? *static_cast<uint32_t*>(r.result) : 0; }
 
