@@ -2,7 +2,8 @@
 // integers, floats, vectors, atoms (words, punctuation, names with colons)
 // and arrays of them, with up to three parameter names, become one eval
 // expression without a fault, a hang or unbounded memory. The program is
-// compiled twice over, as a script recompiles an eval, then freed.
+// compiled twice over, as a script recompiles an eval, then freed with
+// its literals.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -96,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     program = evalNew();
     compileEvalFromValues(program, params, values.data, values.count);
     evalFree(program);
+    compileRuntimeConstantsFree();
     arrayRelease(values);
     arrayRelease(params);
     tempReset();

@@ -102,8 +102,9 @@ void textureRowRead(TextureTemplate* t, DataRecord* r) {
     t->clone = recordIntByName(r, fa.clone, 0) != 0;
     if (!texture) return;
     if (t->clone && texture->bitmap.width > 0) texture = textureClone(texture);
-    int32_t n = recordIntByName(r, fa.downscale, 0) + factorySettings.textureShift;
-    for (int32_t i = 0; texture && i < n; i++) texture = textureHalve(texture);
+    // Summed wide: a count past the integer range still halves the texture away.
+    int64_t n = int64_t(recordIntByName(r, fa.downscale, 0)) + factorySettings.textureShift;
+    for (int64_t i = 0; texture && i < n; i++) texture = textureHalve(texture);
     t->texture = textureHandle(texture);
     objectTablePin(t->texture, true);
 }

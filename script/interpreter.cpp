@@ -370,6 +370,7 @@ static LoopStop loopStopTake(ExecFrame* frame) {
 }
 
 bool statementListRun(CodeNode* first, ExecFrame* frame) {
+    if (!scriptStepTake()) return false;
     Value scratch;
     for (CodeNode* s = first; s; s = s->next) {
         if (s->kind == nodeKindBreak) return false;
@@ -385,6 +386,7 @@ bool statementListRun(CodeNode* first, ExecFrame* frame) {
 // A body of one statement, neither break nor continue: statementListRun
 // without the walk.
 static bool statementRunOne(CodeNode* s, ExecFrame* frame) {
+    if (!scriptStepTake()) return false;
     Value scratch;
     s->handler(&scratch, frame, s);
     return !frameStopped(frame) || loopStopTake(frame) != LoopStop::leave;

@@ -11,6 +11,7 @@
 #include "script/call_record.h"
 #include "script/code_node.h"
 #include "script/return_values.h"
+#include "script/step_budget.h"
 #include "script/value.h"
 #include "script/variable_set.h"
 
@@ -52,6 +53,7 @@ extern const NodeHandler nodeKindHandlers[nodeKindCount];
 // nothing, so the call yields none instead of exhausting the stack.
 bool interpCallEnterOutermost();
 inline bool interpCallEnter() {
+    if (!scriptStepTake()) return false;
     if (interpreter.callDepth == 0) return interpCallEnterOutermost();
     if (interpreter.callDepth >= kMaxCallDepth) return false;
     uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));

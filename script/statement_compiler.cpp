@@ -657,3 +657,8 @@ bool compileEvalFromValues(EvalProgram* eval, const SharedArray<Atom>& paramName
     c.currentModule = previous;
     return true;
 }
+
+void compileRuntimeConstantsFree() {
+    moduleFree(statements.runtimeConstants);
+    statements.runtimeConstants = nullptr;
+}

@@ -51,6 +51,9 @@ void compilerPragma(const TokenLine& line);
 // off for the rest of the run. Always true.
 bool compileEvalFromValues(EvalProgram* eval, const SharedArray<Atom>& paramNames, const Value* values,
                            int32_t count);
+// Frees the literals every run-time compile so far left behind (they stay for
+// the run otherwise); only once none of those programs is left.
+void compileRuntimeConstantsFree();
 
 // Sets the count of an array of token cells, growing it (a shared block is
 // copied first); it never shrinks the block. Always true.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/int_math.h"
 #include "data/data_record.h"
 #include "data/settings.h"
 #include "shell/input.h"
@@ -111,7 +112,7 @@ void commandSetLoadGroup(DataRecord* record, CommandSet* set, bool isCommands) {
             int32_t id = 0;
             if (i + 1 < fields && recordFieldTypeAt(record, i + 1) == a.object &&
                 recordFieldNameAt(record, i + 1) == a.deviceId) {
-                id = recordIntAt(record, i + 1, 0) - 1;
+                id = intSub(recordIntAt(record, i + 1, 0), 1);
                 i++;
             }
             if (InputDevice* named = findDevice(deviceName, id)) device = named;

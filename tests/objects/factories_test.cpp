@@ -204,6 +204,18 @@ TEST_F(Factories, HalvingAveragesAndCloneCopies) {
     EXPECT_EQ(source->data, 0u);
 }
 
+// Downscale and the TextureShift setting add up past the integer range:
+// the texture is halved away, the templates stay.
+TEST_F(Factories, AShiftPastTheIntegerRangeLeavesNoTexture) {
+    factorySettings.textureShift = 2147483647;
+    factoriesLoad();
+    for (const char* name : {"hero", "small", "copy"}) {
+        TextureTemplate* t = textureTemplateFind(A(name));
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_EQ(textureTemplateTexture(t), nullptr) << name;
+    }
+}
+
 TEST_F(Factories, HandlesAndOwnedObjects) {
     factoriesLoad();
     FactoryHandle* h = factoryHandleFind(factoryKindFx, A("child"));

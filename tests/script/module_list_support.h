@@ -6,6 +6,7 @@
 
 inline void modulesDropAll() {
     ScriptModule* m = moduleList.head;
+    arrayRelease(moduleList.index);
     moduleList = {};
     while (m) {
         ScriptModule* next = m->next;

@@ -156,6 +156,15 @@ TEST_F(CommandSetTest, NamedDevicesAndTheirSlots) {
     EXPECT_EQ(axis.y, 0.0f);
 }
 
+// A device number at the integer limit names no device: the group falls
+// back to the keyboard, whose LEFT key drives the axis.
+TEST_F(CommandSetTest, ADeviceNumberAtTheIntegerLimitNamesNoDevice) {
+    load("BEGIN settings JOYSTICK\n OBJECT Device = mouse\n OBJECT DeviceID = -2147483648\n ATOM LEFT = A\nEND\n");
+    keys[keyA] = 1;
+    frame();
+    EXPECT_EQ(commandSetAxis(0).x, -1.0f);
+}
+
 TEST_F(CommandSetTest, PlayersTakeEventsThroughTheObjectsHooks) {
     shellBuiltinsInstall();
     load("BEGIN settings COMMANDS\n ATOM Fire = A\n ATOM Jump = B\nEND\n");
