@@ -204,7 +204,7 @@ static NodeHandler bindHandler(CodeNode* node) {
     case nodeKindDeclareLocal:
         return valueTypeValid(node->word) ? nodeKindHandlers[node->kind] : nodeNone;
     case nodeKindIf:
-        return node->link ? nodeIf : nodeNone;
+        return node->link ? ifHandlerChoose(node) : nodeNone;
     case nodeKindFor:
         return node->link && node->word <= forModeSequence ? nodeFor : nodeNone;
     case nodeKindUnary:

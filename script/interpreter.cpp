@@ -353,6 +353,66 @@ Value* nodeIf(Value* out, ExecFrame* frame, CodeNode* node) {
     return setNone(out);
 }
 
+template <uint16_t op>
+inline bool intCompare(int32_t a, int32_t b) {
+    if constexpr (op == opIdLess) return a < b;
+    if constexpr (op == opIdGreater) return a > b;
+    if constexpr (op == opIdEqual) return a == b;
+    if constexpr (op == opIdNotEqual) return a != b;
+    if constexpr (op == opIdLessEqual) return a <= b;
+    if constexpr (op == opIdGreaterEqual) return a >= b;
+}
+
+// "if local <op> constant" whose then-list is one return and which has no
+// else, as in a recursion's base case: the two INTEGERs are compared where
+// they lie, as the condition's integer path would, and a local returned is
+// read without its handler. Other operand types take the general test.
+template <uint16_t op>
+Value* nodeIfCompareReturn(Value* out, ExecFrame* frame, CodeNode* node) {
+    CodeNode* condition = node->link;
+    int32_t slot = condition->childA->slot;
+    Value right = condition->childB->value;
+    bool truth;
+    if (condition->intPath && slot >= 0 && slot < frame->locals.count && right.type == typeInteger && right.payload &&
+        frame->locals.data[slot].type == typeInteger && frame->locals.data[slot].payload)
+        truth = intCompare<op>(*valueIntegerCell(frame->locals.data[slot]), *valueIntegerCell(right));
+    else
+        truth = evalTruth(condition, frame);
+    if (!truth) return setNone(out);
+    CodeNode* ret = node->childA;
+    CodeNode* value = ret->childA;
+    if (value && value->handler == nodeLocal) {
+        int32_t at = value->slot;
+        returnValueKeep(frame, at >= 0 && at < frame->locals.count ? frame->locals.data[at] : valueNone);
+        frame->flagReturn = 1;
+    } else {
+        returnRun(frame, ret);
+    }
+    return setNone(out);
+}
+
+NodeHandler ifHandlerChoose(const CodeNode* node) {
+    const CodeNode* condition = node->link;
+    const CodeNode* then = node->childA;
+    if (node->childB || !then || then->next || then->handler != nodeReturn) return nodeIf;
+    if (condition->kind != nodeKindBinary || condition->word < opIdLess || condition->word > opIdGreaterEqual ||
+        condition->handler != operatorHandlers[condition->word] || !condition->intPath)
+        return nodeIf;
+    const CodeNode* a = condition->childA;
+    const CodeNode* b = condition->childB;
+    if (a->handler != nodeLocal || b->handler != nodeConstant || b->kind != nodeKindConstant || !b->intPath)
+        return nodeIf;
+    switch (condition->word) {
+    case opIdLess: return nodeIfCompareReturn<opIdLess>;
+    case opIdGreater: return nodeIfCompareReturn<opIdGreater>;
+    case opIdEqual: return nodeIfCompareReturn<opIdEqual>;
+    case opIdNotEqual: return nodeIfCompareReturn<opIdNotEqual>;
+    case opIdLessEqual: return nodeIfCompareReturn<opIdLessEqual>;
+    case opIdGreaterEqual: return nodeIfCompareReturn<opIdGreaterEqual>;
+    default: return nodeIf;
+    }
+}
+
 // After a statement of a loop body stopped the frame: false leaves the
 // loop, true ends the iteration, and none of the three goes on with the list.
 enum class LoopStop { leave, next, none };

@@ -94,21 +94,21 @@ inline bool frameStopped(const ExecFrame* frame) {
 // A return statement: the value, when it has one, goes into the return
 // values as the running call's result; the frame stops. The statement
 // runners call it for return nodes without going through the handler.
+inline void returnValueKeep(ExecFrame* frame, Value v) {
+    if (!valueHasCell(v)) return;
+    // Only a branch run's own entry position may be rewound to; elsewhere
+    // the value is simply copied into the return values.
+    Value kept = frame->marked ? returnValueStoreAt(v, frame->entry) : variableSetAllocCopy(&scriptReturnValues, v);
+    frame->flagResultKept = 1;
+    if (frame->record) {
+        frame->record->resultType = kept.type;
+        frame->record->result = kept.payload;
+    }
+}
 inline void returnRun(ExecFrame* frame, CodeNode* node) {
     if (node->childA) {
         Value sa;
-        Value v = *nodeEval(node->childA, &sa, frame);
-        if (valueHasCell(v)) {
-            // Only a branch run's own entry position may be rewound to;
-            // elsewhere the value is simply copied into the return values.
-            Value kept = frame->marked ? returnValueStoreAt(v, frame->entry)
-                                       : variableSetAllocCopy(&scriptReturnValues, v);
-            frame->flagResultKept = 1;
-            if (frame->record) {
-                frame->record->resultType = kept.type;
-                frame->record->result = kept.payload;
-            }
-        }
+        returnValueKeep(frame, *nodeEval(node->childA, &sa, frame));
     }
     frame->flagReturn = 1;
 }
@@ -169,6 +169,9 @@ Value* nodeSwitch(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareMember(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareLocal(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeIf(Value* out, ExecFrame* frame, CodeNode* node);
+// The handler of a bound if node: nodeIf, or for "if local <op> constant"
+// with a lone return and no else, one that compares the two integers in place.
+NodeHandler ifHandlerChoose(const CodeNode* node);
 Value* nodeWhile(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeFor(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeReturn(Value* out, ExecFrame* frame, CodeNode* node);

@@ -146,4 +146,44 @@ TEST_F(CallResultsTest, EngineCallResultsLiveUntilTheFrameReset) {
     }
 }
 
+// A base case "if x <op> constant" with a lone return: integers compare in
+// place, other values by the general test, and the value returned is a copy.
+TEST_F(CallResultsTest, BaseCasesCompareAndReturnAsAnyIf) {
+    compile(
+        "branch lt(x)\n if x < 2\n  return x\n endif\n return -1\nend\n"
+        "branch gt(x)\n if x > 2\n  return x\n endif\n return -1\nend\n"
+        "branch eq(x)\n if x == 2\n  return x\n endif\n return -1\nend\n"
+        "branch ne(x)\n if x <> 2\n  return x\n endif\n return -1\nend\n"
+        "branch le(x)\n if x <= 2\n  return x\n endif\n return -1\nend\n"
+        "branch ge(x)\n if x >= 2\n  return x\n endif\n return -1\nend\n"
+        "branch konst(INTEGER n)\n if n < 2\n  return 7\n endif\n return n\nend\n"
+        "branch sum(INTEGER n)\n if n < 2\n  return n + 10\n endif\n return n\nend\n"
+        "branch bare(INTEGER n)\n if n < 2\n  return\n endif\n return n\nend\n"
+        "branch copy()\n INTEGER v = 1\n INTEGER r = lt(v)\n r = r + 5\n return v * 100 + r\nend\n"
+        "branch alias()\n INTEGER v = 1\n lt(v) = 9\n return v\nend\n");
+    EXPECT_EQ(log(), "");
+    uint32_t h = object({"MAIN:test"}).base->handle;
+    const struct {
+        const char* name;
+        Value arg;
+        const char* expected;
+    } cases[] = {
+        {"lt", tempInteger(1), "1"},     {"lt", tempInteger(2), "-1"},   {"gt", tempInteger(3), "3"},
+        {"gt", tempInteger(2), "-1"},    {"eq", tempInteger(2), "2"},    {"eq", tempInteger(3), "-1"},
+        {"ne", tempInteger(3), "3"},     {"ne", tempInteger(2), "-1"},   {"le", tempInteger(2), "2"},
+        {"le", tempInteger(3), "-1"},    {"ge", tempInteger(2), "2"},    {"ge", tempInteger(1), "-1"},
+        {"lt", tempInteger(-2147483647 - 1), "-2147483648"},
+        {"lt", tempFloat(1.5f), "f1.5"}, {"lt", tempFloat(2.5f), "-1"},  {"ge", tempFloat(2.5f), "f2.5"},
+        {"lt", tempAtom(atomIntern("a")), "-1"},
+        {"lt", Value{typeNone, nullptr}, "-1"},
+        {"konst", tempInteger(0), "7"},  {"konst", tempInteger(5), "5"}, {"sum", tempInteger(1), "11"},
+        {"bare", tempInteger(1), "none"}, {"bare", tempInteger(3), "3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(callByName(h, c.name, {c.arg}), c.expected) << c.name << " " << renderValue(c.arg);
+    EXPECT_EQ(callByName(h, "copy"), "106");
+    EXPECT_EQ(callByName(h, "alias"), "1");
+    EXPECT_EQ(callByName(h, "lt"), "-1");
+}
+
 }  // namespace
