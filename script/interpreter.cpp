@@ -363,22 +363,9 @@ inline bool intCompare(int32_t a, int32_t b) {
     if constexpr (op == opIdGreaterEqual) return a >= b;
 }
 
-// "if local <op> constant" whose then-list is one return and which has no
-// else, as in a recursion's base case: the two INTEGERs are compared where
-// they lie, as the condition's integer path would, and a local returned is
-// read without its handler. Other operand types take the general test.
-template <uint16_t op>
-Value* nodeIfCompareReturn(Value* out, ExecFrame* frame, CodeNode* node) {
-    CodeNode* condition = node->link;
-    int32_t slot = condition->childA->slot;
-    Value right = condition->childB->value;
-    bool truth;
-    if (condition->intPath && slot >= 0 && slot < frame->locals.count && right.type == typeInteger && right.payload &&
-        frame->locals.data[slot].type == typeInteger && frame->locals.data[slot].payload)
-        truth = intCompare<op>(*valueIntegerCell(frame->locals.data[slot]), *valueIntegerCell(right));
-    else
-        truth = evalTruth(condition, frame);
-    if (!truth) return setNone(out);
+// The then-list of nodeIfCompareReturn, its lone return; a local returned
+// is read without its handler.
+[[gnu::noinline]] static Value* ifReturnTaken(Value* out, ExecFrame* frame, CodeNode* node) {
     CodeNode* ret = node->childA;
     CodeNode* value = ret->childA;
     if (value && value->handler == nodeLocal) {
@@ -388,6 +375,29 @@ Value* nodeIfCompareReturn(Value* out, ExecFrame* frame, CodeNode* node) {
     } else {
         returnRun(frame, ret);
     }
+    return setNone(out);
+}
+
+// Operands that are not two INTEGERs: the general test.
+[[gnu::noinline]] static Value* ifReturnTested(Value* out, ExecFrame* frame, CodeNode* node) {
+    if (evalTruth(node->link, frame)) return ifReturnTaken(out, frame, node);
+    return setNone(out);
+}
+
+// "if local <op> constant" whose then-list is one return and which has no
+// else, as in a recursion's base case: the two INTEGERs are compared where
+// they lie, as the condition's integer path would.
+template <uint16_t op>
+Value* nodeIfCompareReturn(Value* out, ExecFrame* frame, CodeNode* node) {
+    CodeNode* condition = node->link;
+    int32_t slot = condition->childA->slot;
+    Value right = condition->childB->value;
+    if (!condition->intPath || slot < 0 || slot >= frame->locals.count || right.type != typeInteger ||
+        !right.payload)
+        return ifReturnTested(out, frame, node);
+    Value left = frame->locals.data[slot];
+    if (left.type != typeInteger || !left.payload) return ifReturnTested(out, frame, node);
+    if (intCompare<op>(*valueIntegerCell(left), *valueIntegerCell(right))) return ifReturnTaken(out, frame, node);
     return setNone(out);
 }
 

@@ -115,10 +115,10 @@ inline void returnRun(ExecFrame* frame, CodeNode* node) {
 Value* nodeReturn(Value* out, ExecFrame* frame, CodeNode* node);
 
 // A branch body: statements in order while every frame flag is clear.
+// The frame starts with its flags clear.
 inline void branchBodyRun(ExecFrame* frame, CodeNode* body) {
     Value scratch;
     for (CodeNode* s = body; s; s = s->next) {
-        if (frameStopped(frame)) break;
         // A break or continue outside any loop ends the branch like a bare return.
         if (s->kind == nodeKindBreak || s->kind == nodeKindContinue) break;
         if (s->handler == nodeReturn) {
@@ -126,6 +126,7 @@ inline void branchBodyRun(ExecFrame* frame, CodeNode* body) {
             break;
         }
         s->handler(&scratch, frame, s);
+        if (frameStopped(frame)) break;
     }
 }
 

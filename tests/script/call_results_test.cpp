@@ -160,7 +160,9 @@ TEST_F(CallResultsTest, BaseCasesCompareAndReturnAsAnyIf) {
         "branch sum(INTEGER n)\n if n < 2\n  return n + 10\n endif\n return n\nend\n"
         "branch bare(INTEGER n)\n if n < 2\n  return\n endif\n return n\nend\n"
         "branch copy()\n INTEGER v = 1\n INTEGER r = lt(v)\n r = r + 5\n return v * 100 + r\nend\n"
-        "branch alias()\n INTEGER v = 1\n lt(v) = 9\n return v\nend\n");
+        "branch alias()\n INTEGER v = 1\n lt(v) = 9\n return v\nend\n"
+        "branch id(x)\n return x\nend\n"
+        "branch steps(x)\n return ARRAY{id(x - 1), id(x + 1), id(x - 0.5), id(1 - x)}\nend\n");
     EXPECT_EQ(log(), "");
     uint32_t h = object({"MAIN:test"}).base->handle;
     const struct {
@@ -184,6 +186,11 @@ TEST_F(CallResultsTest, BaseCasesCompareAndReturnAsAnyIf) {
     EXPECT_EQ(callByName(h, "copy"), "106");
     EXPECT_EQ(callByName(h, "alias"), "1");
     EXPECT_EQ(callByName(h, "lt"), "-1");
+    // A call's steps on a local, as the operators give them.
+    EXPECT_EQ(callByName(h, "steps", {tempInteger(5)}), "[4,6,5,-4]");
+    EXPECT_EQ(callByName(h, "steps", {tempInteger(2147483647)}), "[2147483646,-2147483648,2147483647,-2147483646]");
+    EXPECT_EQ(callByName(h, "steps", {tempFloat(2.5f)}), "[f1.5,f3.5,f2,-1]");
+    EXPECT_EQ(callByName(h, "steps", {Value{typeNone, nullptr}}), "[1]");
 }
 
 }  // namespace
