@@ -644,8 +644,7 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
 }
 
 Value* nodeCallSelf(Value* out, ExecFrame* frame, CodeNode* node) {
-    if (node->value.type == typeAtom && !node->childA && !(node->flags & nodeFlagSuper) && node->value.payload)
-        return callSelfByConstant(out, frame, node);
+    if (node->selfByConstant) return callSelfByConstant(out, frame, node);
     return callSelfGeneral(out, frame, node);
 }
 

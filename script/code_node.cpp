@@ -223,6 +223,8 @@ static NodeHandler bindHandler(CodeNode* node) {
 
 void codeNodeBind(CodeNode* node) {
     node->handler = bindHandler(node);
+    node->selfByConstant = node->handler == nodeCallSelf && node->value.type == typeAtom && node->value.payload &&
+                           !node->childA && !(node->flags & nodeFlagSuper);
     node->intPath = intPathChoose(node);
     node->floatPath = floatPathChoose(node);
 }
