@@ -320,15 +320,15 @@ static inline int32_t branchSlotCount(const Branch* branch) {
     frame.flagReturn = frame.flagBreak = frame.flagContinue = frame.flagResultKept = 0;
     frame.self = record->target;
     frame.record = record;
+    int32_t params = branch->paramNames.count;
+    int32_t slots = branchLocalCount(branch);
+    frame.locals = SharedArray<Value>{locals, slots};
     if (!branchFrameEnter(&frame)) return;
     record->zone = branch->zone;
     zoneEnsure(branch->zone);
-    int32_t params = branch->paramNames.count;
-    int32_t slots = branchLocalCount(branch);
     bindParams(branch, record, locals, reinterpret_cast<uint32_t*>(locals + slots), params);
     // The other locals start as none.
     for (int32_t i = params; i < slots; i++) locals[i] = valueNone;
-    frame.locals = SharedArray<Value>{locals, slots};
     branchBodyRun(&frame, branch->body);
     branchFrameLeave(&frame);
 }

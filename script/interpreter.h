@@ -52,8 +52,11 @@ extern const NodeHandler nodeKindHandlers[nodeKindCount];
 // nothing, so the call yields none instead of exhausting the stack.
 bool interpCallEnterOutermost();
 inline bool interpCallEnter() {
-    if (interpreter.callDepth == 0) return interpCallEnterOutermost();
-    if (interpreter.callDepth >= kMaxCallDepth) return false;
+    // One test for depth 0 and the limit: 0 - 1 wraps to the largest unsigned.
+    if (uint32_t(interpreter.callDepth) - 1u >= uint32_t(kMaxCallDepth) - 1u) {
+        if (interpreter.callDepth == 0) return interpCallEnterOutermost();
+        if (interpreter.callDepth >= kMaxCallDepth) return false;
+    }
     uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (here < interpreter.stackLimit) return false;
     interpreter.callDepth++;
