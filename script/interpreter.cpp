@@ -365,7 +365,7 @@ inline bool intCompare(int32_t a, int32_t b) {
 
 // The then-list of nodeIfCompareReturn, its lone return; a local returned
 // is read without its handler.
-[[gnu::noinline]] static Value* ifReturnTaken(Value* out, ExecFrame* frame, CodeNode* node) {
+[[gnu::noinline]] static Value* ifReturnTakenGeneral(Value* out, ExecFrame* frame, CodeNode* node) {
     CodeNode* ret = node->childA;
     CodeNode* value = ret->childA;
     if (value && value->handler == nodeLocal) {
@@ -376,6 +376,23 @@ inline bool intCompare(int32_t a, int32_t b) {
         returnRun(frame, ret);
     }
     return setNone(out);
+}
+
+// The same for a number local kept in one step, without a frame of its own.
+static Value* ifReturnTaken(Value* out, ExecFrame* frame, CodeNode* node) {
+    CodeNode* value = node->childA->childA;
+    if (value && value->handler == nodeLocal && frame->marked && frame->record) {
+        int32_t at = value->slot;
+        Value kept;
+        if (at >= 0 && at < frame->locals.count && returnNumberStoreQuick(frame->locals.data[at], frame->entry, &kept)) {
+            frame->flagResultKept = 1;
+            frame->record->resultType = kept.type;
+            frame->record->result = kept.payload;
+            frame->flagReturn = 1;
+            return setNone(out);
+        }
+    }
+    return ifReturnTakenGeneral(out, frame, node);
 }
 
 // Operands that are not two INTEGERs: the general test.

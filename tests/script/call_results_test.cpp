@@ -162,7 +162,9 @@ TEST_F(CallResultsTest, BaseCasesCompareAndReturnAsAnyIf) {
         "branch copy()\n INTEGER v = 1\n INTEGER r = lt(v)\n r = r + 5\n return v * 100 + r\nend\n"
         "branch alias()\n INTEGER v = 1\n lt(v) = 9\n return v\nend\n"
         "branch id(x)\n return x\nend\n"
-        "branch steps(x)\n return ARRAY{id(x - 1), id(x + 1), id(x - 0.5), id(1 - x)}\nend\n");
+        "branch steps(x)\n return ARRAY{id(x - 1), id(x + 1), id(x - 0.5), id(1 - x)}\nend\n"
+        "branch arrays(INTEGER n)\n INTEGERS a = {n, n}\n INTEGER k = count(a ++ a)\n if k > n\n  return k\n endif\n"
+        " return 0\nend\n");
     EXPECT_EQ(log(), "");
     uint32_t h = object({"MAIN:test"}).base->handle;
     const struct {
@@ -191,6 +193,14 @@ TEST_F(CallResultsTest, BaseCasesCompareAndReturnAsAnyIf) {
     EXPECT_EQ(callByName(h, "steps", {tempInteger(2147483647)}), "[2147483646,-2147483648,2147483647,-2147483646]");
     EXPECT_EQ(callByName(h, "steps", {tempFloat(2.5f)}), "[f1.5,f3.5,f2,-1]");
     EXPECT_EQ(callByName(h, "steps", {Value{typeNone, nullptr}}), "[1]");
+    // A base case after array temporaries: they are given back all the same.
+    PoolPosition arrays = poolPositionOf(scriptTemporaries.arrayPool);
+    PoolPosition returns = poolPositionOf(scriptReturnValues.arrayPool);
+    EXPECT_EQ(callByName(h, "arrays", {tempInteger(3)}), "4");
+    EXPECT_EQ(callByName(h, "arrays", {tempInteger(4)}), "0");
+    // callByName's own argument arrays are the cells left.
+    EXPECT_EQ(poolPositionOf(scriptTemporaries.arrayPool).used, arrays.used + 2 * int32_t(sizeof(ArrayCell)));
+    EXPECT_EQ(poolPositionOf(scriptReturnValues.arrayPool).used, returns.used);
 }
 
 }  // namespace
