@@ -94,9 +94,8 @@ inline bool frameStopped(const ExecFrame* frame) {
     memcpy(&flags, &frame->flagReturn, sizeof(flags));
     return flags != 0;
 }
-// A return statement: the value, when it has one, goes into the return
-// values as the running call's result; the frame stops. The statement
-// runners call it for return nodes without going through the handler.
+// A returned value with a cell goes into the return values as the running
+// call's result.
 inline void returnValueKeep(ExecFrame* frame, Value v) {
     if (!valueHasCell(v)) return;
     // Only a branch run's own entry position may be rewound to; elsewhere
@@ -108,6 +107,9 @@ inline void returnValueKeep(ExecFrame* frame, Value v) {
         frame->record->result = kept.payload;
     }
 }
+// A return statement: the value, when it has one, is kept as the result;
+// the frame stops. The statement runners call it for return nodes without
+// going through the handler.
 inline void returnRun(ExecFrame* frame, CodeNode* node) {
     if (node->childA) {
         Value sa;
