@@ -3,6 +3,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "core/int_math.h"
 #include "core/memory.h"
 #include "script/conversions.h"
 #include "script/global_sets.h"
@@ -319,15 +320,15 @@ static inline int32_t branchSlotCount(const Branch* branch) {
     frame.flagReturn = frame.flagBreak = frame.flagContinue = frame.flagResultKept = 0;
     frame.self = record->target;
     frame.record = record;
+    int32_t params = branch->paramNames.count;
+    int32_t slots = branchLocalCount(branch);
+    frame.locals = SharedArray<Value>{locals, slots};
     if (!branchFrameEnter(&frame)) return;
     record->zone = branch->zone;
     zoneEnsure(branch->zone);
-    int32_t params = branch->paramNames.count;
-    int32_t slots = branchLocalCount(branch);
     bindParams(branch, record, locals, reinterpret_cast<uint32_t*>(locals + slots), params);
     // The other locals start as none.
     for (int32_t i = params; i < slots; i++) locals[i] = valueNone;
-    frame.locals = SharedArray<Value>{locals, slots};
     branchBodyRun(&frame, branch->body);
     branchFrameLeave(&frame);
 }
@@ -452,23 +453,46 @@ Value callNameValue(CodeNode* node, ExecFrame* frame, Value* scratch) {
     return node->childA ? *nodeEval(node->childA, scratch, frame) : node->value;
 }
 
+// "local - constant" and "local + constant", a recursion's steps, are read
+// in place as the operator's path reads them; false, having done nothing,
+// for any other operands.
+static inline bool stepArgument(const CodeNode* a, const ExecFrame* frame, int32_t* out) {
+    if ((a->word != opIdSub && a->word != opIdAdd) || !a->intPath) return false;
+    const CodeNode* left = a->childA;
+    const CodeNode* right = a->childB;
+    if (left->handler != nodeLocal || right->handler != nodeConstant) return false;
+    int32_t slot = left->slot;
+    if (slot < 0 || slot >= frame->locals.count) return false;
+    Value x = frame->locals.data[slot];
+    Value k = right->value;
+    if (x.type != typeInteger || !x.payload || k.type != typeInteger || !k.payload) return false;
+    int32_t a0 = *valueIntegerCell(x), k0 = *valueIntegerCell(k);
+    *out = a->word == opIdSub ? intSub(a0, k0) : intAdd(a0, k0);
+    return true;
+}
+
 // An argument's value. Integer arithmetic on locals and constants, as in
 // fib(n - 1), is worked out here on the operator's own integer path into
-// the temporary its handler would make, without running the handler.
+// the temporary its handler would make, without running the handler. Calls
+// on self by a constant name, recursions among them, read steps in place
+// first.
+template <bool steps>
 [[gnu::always_inline]] static inline Value argumentValue(CodeNode* a, ExecFrame* frame) {
     int32_t n;
-    if (a->kind == nodeKindBinary && a->word >= opIdSub && a->word <= opIdMod && intPathTry(a, frame, &n))
+    if (a->kind == nodeKindBinary && a->word >= opIdSub && a->word <= opIdMod &&
+        ((steps && stepArgument(a, frame, &n)) || intPathTry(a, frame, &n)))
         return tempInteger(n);
     Value scratch;
     return *nodeEval(a, &scratch, frame);
 }
 
 // The values of the node's n arguments into args.
+template <bool steps = false>
 [[gnu::always_inline]] static inline void callArgsInto(CodeNode* node, ExecFrame* frame, Value* args, int32_t n) {
     CodeNode* a = node->childB;
     // One argument, the common case, without the loop.
     if (n == 1 && a) {
-        args[0] = argumentValue(a, frame);
+        args[0] = argumentValue<steps>(a, frame);
         return;
     }
     for (int32_t i = 0; i < n; i++) {
@@ -476,7 +500,7 @@ Value callNameValue(CodeNode* node, ExecFrame* frame, Value* scratch) {
             args[i] = valueNone;
             continue;
         }
-        args[i] = argumentValue(a, frame);
+        args[i] = argumentValue<steps>(a, frame);
         a = a->next;
     }
 }
@@ -585,7 +609,7 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
     SlotMark mark;
     int32_t n = node->childB ? node->word : 0;
     Value* args = slotsTake(n, &mark);
-    callArgsInto(node, frame, args, n);
+    callArgsInto<true>(node, frame, args, n);
     record.args = SharedArray<Value>{n ? args : nullptr, n};
     record.argsOnStack = n ? 1 : 0;
     CallTarget target = {nullptr, 0};
@@ -620,8 +644,7 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
 }
 
 Value* nodeCallSelf(Value* out, ExecFrame* frame, CodeNode* node) {
-    if (node->value.type == typeAtom && !node->childA && !(node->flags & nodeFlagSuper) && node->value.payload)
-        return callSelfByConstant(out, frame, node);
+    if (node->selfByConstant) return callSelfByConstant(out, frame, node);
     return callSelfGeneral(out, frame, node);
 }
 

@@ -204,7 +204,7 @@ static NodeHandler bindHandler(CodeNode* node) {
     case nodeKindDeclareLocal:
         return valueTypeValid(node->word) ? nodeKindHandlers[node->kind] : nodeNone;
     case nodeKindIf:
-        return node->link ? nodeIf : nodeNone;
+        return node->link ? ifHandlerChoose(node) : nodeNone;
     case nodeKindFor:
         return node->link && node->word <= forModeSequence ? nodeFor : nodeNone;
     case nodeKindUnary:
@@ -223,6 +223,8 @@ static NodeHandler bindHandler(CodeNode* node) {
 
 void codeNodeBind(CodeNode* node) {
     node->handler = bindHandler(node);
+    node->selfByConstant = node->handler == nodeCallSelf && node->value.type == typeAtom && node->value.payload &&
+                           !node->childA && !(node->flags & nodeFlagSuper);
     node->intPath = intPathChoose(node);
     node->floatPath = floatPathChoose(node);
 }

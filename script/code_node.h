@@ -105,6 +105,8 @@ struct CodeNode {
     // The integer path of "/" and "%" by a constant: the divisor's
     // reciprocal, with the divisor it was made for (0: none yet).
     int32_t divisorCached;
+    // A call on self by a constant name, not a super call: 1 once bound.
+    uint8_t selfByConstant;
     uint64_t divisorReciprocal;
 };
 

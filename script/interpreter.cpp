@@ -353,6 +353,93 @@ Value* nodeIf(Value* out, ExecFrame* frame, CodeNode* node) {
     return setNone(out);
 }
 
+template <uint16_t op>
+inline bool intCompare(int32_t a, int32_t b) {
+    if constexpr (op == opIdLess) return a < b;
+    if constexpr (op == opIdGreater) return a > b;
+    if constexpr (op == opIdEqual) return a == b;
+    if constexpr (op == opIdNotEqual) return a != b;
+    if constexpr (op == opIdLessEqual) return a <= b;
+    if constexpr (op == opIdGreaterEqual) return a >= b;
+}
+
+// The then-list of nodeIfCompareReturn, its lone return; a local returned
+// is read without its handler.
+[[gnu::noinline]] static Value* ifReturnTakenGeneral(Value* out, ExecFrame* frame, CodeNode* node) {
+    CodeNode* ret = node->childA;
+    CodeNode* value = ret->childA;
+    if (value && value->handler == nodeLocal) {
+        int32_t at = value->slot;
+        returnValueKeep(frame, at >= 0 && at < frame->locals.count ? frame->locals.data[at] : valueNone);
+        frame->flagReturn = 1;
+    } else {
+        returnRun(frame, ret);
+    }
+    return setNone(out);
+}
+
+// The same for a number local kept in one step, without a frame of its own.
+static Value* ifReturnTaken(Value* out, ExecFrame* frame, CodeNode* node) {
+    CodeNode* value = node->childA->childA;
+    if (value && value->handler == nodeLocal && frame->marked && frame->record) {
+        int32_t at = value->slot;
+        Value kept;
+        if (at >= 0 && at < frame->locals.count && returnNumberStoreQuick(frame->locals.data[at], frame->entry, &kept)) {
+            frame->flagResultKept = 1;
+            frame->record->resultType = kept.type;
+            frame->record->result = kept.payload;
+            frame->flagReturn = 1;
+            return setNone(out);
+        }
+    }
+    return ifReturnTakenGeneral(out, frame, node);
+}
+
+// Operands that are not two INTEGERs: the general test.
+[[gnu::noinline]] static Value* ifReturnTested(Value* out, ExecFrame* frame, CodeNode* node) {
+    if (evalTruth(node->link, frame)) return ifReturnTaken(out, frame, node);
+    return setNone(out);
+}
+
+// "if local <op> constant" whose then-list is one return and which has no
+// else, as in a recursion's base case: the two INTEGERs are compared where
+// they lie, as the condition's integer path would.
+template <uint16_t op>
+Value* nodeIfCompareReturn(Value* out, ExecFrame* frame, CodeNode* node) {
+    CodeNode* condition = node->link;
+    int32_t slot = condition->childA->slot;
+    Value right = condition->childB->value;
+    if (!condition->intPath || slot < 0 || slot >= frame->locals.count || right.type != typeInteger ||
+        !right.payload)
+        return ifReturnTested(out, frame, node);
+    Value left = frame->locals.data[slot];
+    if (left.type != typeInteger || !left.payload) return ifReturnTested(out, frame, node);
+    if (intCompare<op>(*valueIntegerCell(left), *valueIntegerCell(right))) return ifReturnTaken(out, frame, node);
+    return setNone(out);
+}
+
+NodeHandler ifHandlerChoose(const CodeNode* node) {
+    const CodeNode* condition = node->link;
+    const CodeNode* then = node->childA;
+    if (node->childB || !then || then->next || then->handler != nodeReturn) return nodeIf;
+    if (condition->kind != nodeKindBinary || condition->word < opIdLess || condition->word > opIdGreaterEqual ||
+        condition->handler != operatorHandlers[condition->word] || !condition->intPath)
+        return nodeIf;
+    const CodeNode* a = condition->childA;
+    const CodeNode* b = condition->childB;
+    if (a->handler != nodeLocal || b->handler != nodeConstant || b->kind != nodeKindConstant || !b->intPath)
+        return nodeIf;
+    switch (condition->word) {
+    case opIdLess: return nodeIfCompareReturn<opIdLess>;
+    case opIdGreater: return nodeIfCompareReturn<opIdGreater>;
+    case opIdEqual: return nodeIfCompareReturn<opIdEqual>;
+    case opIdNotEqual: return nodeIfCompareReturn<opIdNotEqual>;
+    case opIdLessEqual: return nodeIfCompareReturn<opIdLessEqual>;
+    case opIdGreaterEqual: return nodeIfCompareReturn<opIdGreaterEqual>;
+    default: return nodeIf;
+    }
+}
+
 // After a statement of a loop body stopped the frame: false leaves the
 // loop, true ends the iteration, and none of the three goes on with the list.
 enum class LoopStop { leave, next, none };

@@ -54,8 +54,11 @@ extern const NodeHandler nodeKindHandlers[nodeKindCount];
 bool interpCallEnterOutermost();
 inline bool interpCallEnter() {
     if (!scriptStepTake()) return false;
-    if (interpreter.callDepth == 0) return interpCallEnterOutermost();
-    if (interpreter.callDepth >= kMaxCallDepth) return false;
+    // One test for depth 0 and the limit: 0 - 1 wraps to the largest unsigned.
+    if (uint32_t(interpreter.callDepth) - 1u >= uint32_t(kMaxCallDepth) - 1u) {
+        if (interpreter.callDepth == 0) return interpCallEnterOutermost();
+        if (interpreter.callDepth >= kMaxCallDepth) return false;
+    }
     uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (here < interpreter.stackLimit) return false;
     interpreter.callDepth++;
@@ -93,34 +96,36 @@ inline bool frameStopped(const ExecFrame* frame) {
     memcpy(&flags, &frame->flagReturn, sizeof(flags));
     return flags != 0;
 }
-// A return statement: the value, when it has one, goes into the return
-// values as the running call's result; the frame stops. The statement
-// runners call it for return nodes without going through the handler.
+// A returned value with a cell goes into the return values as the running
+// call's result.
+inline void returnValueKeep(ExecFrame* frame, Value v) {
+    if (!valueHasCell(v)) return;
+    // Only a branch run's own entry position may be rewound to; elsewhere
+    // the value is simply copied into the return values.
+    Value kept = frame->marked ? returnValueStoreAt(v, frame->entry) : variableSetAllocCopy(&scriptReturnValues, v);
+    frame->flagResultKept = 1;
+    if (frame->record) {
+        frame->record->resultType = kept.type;
+        frame->record->result = kept.payload;
+    }
+}
+// A return statement: the value, when it has one, is kept as the result;
+// the frame stops. The statement runners call it for return nodes without
+// going through the handler.
 inline void returnRun(ExecFrame* frame, CodeNode* node) {
     if (node->childA) {
         Value sa;
-        Value v = *nodeEval(node->childA, &sa, frame);
-        if (valueHasCell(v)) {
-            // Only a branch run's own entry position may be rewound to;
-            // elsewhere the value is simply copied into the return values.
-            Value kept = frame->marked ? returnValueStoreAt(v, frame->entry)
-                                       : variableSetAllocCopy(&scriptReturnValues, v);
-            frame->flagResultKept = 1;
-            if (frame->record) {
-                frame->record->resultType = kept.type;
-                frame->record->result = kept.payload;
-            }
-        }
+        returnValueKeep(frame, *nodeEval(node->childA, &sa, frame));
     }
     frame->flagReturn = 1;
 }
 Value* nodeReturn(Value* out, ExecFrame* frame, CodeNode* node);
 
 // A branch body: statements in order while every frame flag is clear.
+// The frame starts with its flags clear.
 inline void branchBodyRun(ExecFrame* frame, CodeNode* body) {
     Value scratch;
     for (CodeNode* s = body; s; s = s->next) {
-        if (frameStopped(frame)) break;
         // A break or continue outside any loop ends the branch like a bare return.
         if (s->kind == nodeKindBreak || s->kind == nodeKindContinue) break;
         if (s->handler == nodeReturn) {
@@ -128,6 +133,7 @@ inline void branchBodyRun(ExecFrame* frame, CodeNode* body) {
             break;
         }
         s->handler(&scratch, frame, s);
+        if (frameStopped(frame)) break;
     }
 }
 
@@ -171,6 +177,9 @@ Value* nodeSwitch(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareMember(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareLocal(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeIf(Value* out, ExecFrame* frame, CodeNode* node);
+// The handler of a bound if node: nodeIf, or for "if local <op> constant"
+// with a lone return and no else, one that compares the two integers in place.
+NodeHandler ifHandlerChoose(const CodeNode* node);
 Value* nodeWhile(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeFor(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeReturn(Value* out, ExecFrame* frame, CodeNode* node);

@@ -61,7 +61,27 @@ inline void branchReturnArraysRewind(const BranchPoolsPosition& at) {
 // returnValueStore against a branch's own entry position instead of the
 // top mark; a stale position only copies the value in.
 Value returnValueStoreAtSlow(Value value, const BranchPoolsPosition& entry);
+// returnValueStoreAt of a number where the rewind and the cell's take are
+// one step: no array pools noted since the entry, whose chunk is still the
+// current one and has room. False, having done nothing, otherwise.
+inline bool returnNumberStoreQuick(Value value, const BranchPoolsPosition& entry, Value* kept) {
+    if ((value.type != typeInteger && value.type != typeFloat) || !value.payload || entry.epoch != transientEpoch ||
+        transientArrayRuns.noted >= entry.run)
+        return false;
+    PoolPosition at = entry.returnScalar;
+    if (at.chunk != scriptReturnValues.scalarPool->current || at.chunk->capacity - at.used < 4) return false;
+    // The number may lie in the stretch it is rewound over.
+    uint32_t word;
+    memcpy(&word, value.payload, 4);
+    void* cell = arenaChunkData(at.chunk) + at.used;
+    memcpy(cell, &word, 4);
+    at.chunk->used = at.used + 4;
+    *kept = Value{value.type, cell};
+    return true;
+}
 inline Value returnValueStoreAt(Value value, const BranchPoolsPosition& entry) {
+    Value kept;
+    if (returnNumberStoreQuick(value, entry, &kept)) return kept;
     // A number is read before the rewind, so it needs no staging; its cell
     // lands where the copy would.
     if ((value.type == typeInteger || value.type == typeFloat) && value.payload &&
@@ -69,18 +89,9 @@ inline Value returnValueStoreAt(Value value, const BranchPoolsPosition& entry) {
         uint32_t word;
         memcpy(&word, value.payload, 4);
         branchReturnArraysRewind(entry);
-        // The rewind and the cell's take in one step where the entry's chunk
-        // is still the current one and has room.
         Arena* pool = scriptReturnValues.scalarPool;
-        PoolPosition at = entry.returnScalar;
-        void* cell;
-        if (at.chunk == pool->current && at.chunk->capacity - at.used >= 4) {
-            cell = arenaChunkData(at.chunk) + at.used;
-            at.chunk->used = at.used + 4;
-        } else {
-            poolRewindTo(pool, at);
-            cell = arenaAlloc(pool, 4);
-        }
+        poolRewindTo(pool, entry.returnScalar);
+        void* cell = arenaAlloc(pool, 4);
         memcpy(cell, &word, 4);
         return Value{value.type, cell};
     }

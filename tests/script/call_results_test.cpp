@@ -146,4 +146,61 @@ TEST_F(CallResultsTest, EngineCallResultsLiveUntilTheFrameReset) {
     }
 }
 
+// A base case "if x <op> constant" with a lone return: integers compare in
+// place, other values by the general test, and the value returned is a copy.
+TEST_F(CallResultsTest, BaseCasesCompareAndReturnAsAnyIf) {
+    compile(
+        "branch lt(x)\n if x < 2\n  return x\n endif\n return -1\nend\n"
+        "branch gt(x)\n if x > 2\n  return x\n endif\n return -1\nend\n"
+        "branch eq(x)\n if x == 2\n  return x\n endif\n return -1\nend\n"
+        "branch ne(x)\n if x <> 2\n  return x\n endif\n return -1\nend\n"
+        "branch le(x)\n if x <= 2\n  return x\n endif\n return -1\nend\n"
+        "branch ge(x)\n if x >= 2\n  return x\n endif\n return -1\nend\n"
+        "branch konst(INTEGER n)\n if n < 2\n  return 7\n endif\n return n\nend\n"
+        "branch sum(INTEGER n)\n if n < 2\n  return n + 10\n endif\n return n\nend\n"
+        "branch bare(INTEGER n)\n if n < 2\n  return\n endif\n return n\nend\n"
+        "branch copy()\n INTEGER v = 1\n INTEGER r = lt(v)\n r = r + 5\n return v * 100 + r\nend\n"
+        "branch alias()\n INTEGER v = 1\n lt(v) = 9\n return v\nend\n"
+        "branch id(x)\n return x\nend\n"
+        "branch steps(x)\n return ARRAY{id(x - 1), id(x + 1), id(x - 0.5), id(1 - x)}\nend\n"
+        "branch arrays(INTEGER n)\n INTEGERS a = {n, n}\n INTEGER k = count(a ++ a)\n if k > n\n  return k\n endif\n"
+        " return 0\nend\n");
+    EXPECT_EQ(log(), "");
+    uint32_t h = object({"MAIN:test"}).base->handle;
+    const struct {
+        const char* name;
+        Value arg;
+        const char* expected;
+    } cases[] = {
+        {"lt", tempInteger(1), "1"},     {"lt", tempInteger(2), "-1"},   {"gt", tempInteger(3), "3"},
+        {"gt", tempInteger(2), "-1"},    {"eq", tempInteger(2), "2"},    {"eq", tempInteger(3), "-1"},
+        {"ne", tempInteger(3), "3"},     {"ne", tempInteger(2), "-1"},   {"le", tempInteger(2), "2"},
+        {"le", tempInteger(3), "-1"},    {"ge", tempInteger(2), "2"},    {"ge", tempInteger(1), "-1"},
+        {"lt", tempInteger(-2147483647 - 1), "-2147483648"},
+        {"lt", tempFloat(1.5f), "f1.5"}, {"lt", tempFloat(2.5f), "-1"},  {"ge", tempFloat(2.5f), "f2.5"},
+        {"lt", tempAtom(atomIntern("a")), "-1"},
+        {"lt", Value{typeNone, nullptr}, "-1"},
+        {"konst", tempInteger(0), "7"},  {"konst", tempInteger(5), "5"}, {"sum", tempInteger(1), "11"},
+        {"bare", tempInteger(1), "none"}, {"bare", tempInteger(3), "3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(callByName(h, c.name, {c.arg}), c.expected) << c.name << " " << renderValue(c.arg);
+    EXPECT_EQ(callByName(h, "copy"), "106");
+    EXPECT_EQ(callByName(h, "alias"), "1");
+    EXPECT_EQ(callByName(h, "lt"), "-1");
+    // A call's steps on a local, as the operators give them.
+    EXPECT_EQ(callByName(h, "steps", {tempInteger(5)}), "[4,6,5,-4]");
+    EXPECT_EQ(callByName(h, "steps", {tempInteger(2147483647)}), "[2147483646,-2147483648,2147483647,-2147483646]");
+    EXPECT_EQ(callByName(h, "steps", {tempFloat(2.5f)}), "[f1.5,f3.5,f2,-1]");
+    EXPECT_EQ(callByName(h, "steps", {Value{typeNone, nullptr}}), "[1]");
+    // A base case after array temporaries: they are given back all the same.
+    PoolPosition arrays = poolPositionOf(scriptTemporaries.arrayPool);
+    PoolPosition returns = poolPositionOf(scriptReturnValues.arrayPool);
+    EXPECT_EQ(callByName(h, "arrays", {tempInteger(3)}), "4");
+    EXPECT_EQ(callByName(h, "arrays", {tempInteger(4)}), "0");
+    // callByName's own argument arrays are the cells left.
+    EXPECT_EQ(poolPositionOf(scriptTemporaries.arrayPool).used, arrays.used + 2 * int32_t(sizeof(ArrayCell)));
+    EXPECT_EQ(poolPositionOf(scriptReturnValues.arrayPool).used, returns.used);
+}
+
 }  // namespace
