@@ -171,14 +171,14 @@ int16_t* framesCopy(const void* from, int64_t frameCount) {
 int16_t* wavDecode(const void* bytes, int64_t size, int64_t* frameCount) {
     SDL_RWops* rw = SDL_RWFromConstMem(bytes, int(size));
     if (!rw) return nullptr;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wave{};
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &data, &length)) return nullptr;
+    if (!SDL_LoadWAV_RW(rw, 1, &wave, &data, &length)) return nullptr;
     SDL_AudioCVT cvt{};
     int16_t* frames = nullptr;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2, sdlAudio.frequency) >= 0) {
-        int sampleBytes = (spec.format & 0xFF) / 8 * spec.channels;
+    if (SDL_BuildAudioCVT(&cvt, wave.format, wave.channels, wave.freq, AUDIO_S16SYS, 2, sdlAudio.frequency) >= 0) {
+        int sampleBytes = (wave.format & 0xFF) / 8 * wave.channels;
         cvt.len = sampleBytes > 0 ? int(length) & ~(sampleBytes - 1) : 0;
         // The converter counts the grown buffer in an int.
         bool fits = int64_t(cvt.len) * cvt.len_mult <= INT_MAX;
