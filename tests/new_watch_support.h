@@ -2,7 +2,9 @@
 // test can see that a path allocates nothing or holds no large block.
 // Include it from exactly one file of a test program: it replaces the
 // global operator new. AddressSanitizer builds keep their own operator new,
-// which is what finds new/delete mismatches; there the watch is off.
+// which is what finds new/delete mismatches; there the sanitizer's malloc
+// hook counts every allocation instead (calloc'd blocks too, so the largest
+// request is watched only outside them: TOLMI_NEW_WATCH).
 #pragma once
 
 #include <atomic>
@@ -22,6 +24,30 @@ namespace newWatch {
 inline std::atomic<int64_t> calls{0};
 inline std::atomic<size_t> largest{0};
 
+inline void note(size_t n) {
+    calls.fetch_add(1, std::memory_order_relaxed);
+    size_t seen = largest.load(std::memory_order_relaxed);
+    while (n > seen && !largest.compare_exchange_weak(seen, n)) {
+    }
+}
+
+#if !TOLMI_NEW_WATCH
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
+                                                         void (*freeHook)(const volatile void*));
+// The sanitizer takes a pair of hooks or none.
+inline const bool hooked = __sanitizer_install_malloc_and_free_hooks([](const volatile void*, size_t n) { note(n); },
+                                                                     [](const volatile void*) {}) != 0;
+#endif
+
+// True when allocations are being counted.
+inline bool counting() {
+#if TOLMI_NEW_WATCH
+    return true;
+#else
+    return hooked;
+#endif
+}
+
 // Starts a watch: zero the largest request, and give the call count now.
 inline int64_t start() {
     largest.store(0);
@@ -32,10 +58,7 @@ inline int64_t start() {
 
 #if TOLMI_NEW_WATCH
 void* operator new(std::size_t n) {
-    newWatch::calls.fetch_add(1, std::memory_order_relaxed);
-    size_t seen = newWatch::largest.load(std::memory_order_relaxed);
-    while (n > seen && !newWatch::largest.compare_exchange_weak(seen, n)) {
-    }
+    newWatch::note(n);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }

@@ -247,9 +247,7 @@ TEST(Puppet, DrawItemsThroughAMatrixInDepthOrder) {
 }
 
 TEST(Puppet, DrawingAllocatesNothingOnceItsBuffersAreLargeEnough) {
-#if !TOLMI_NEW_WATCH
-    GTEST_SKIP() << "operator new is AddressSanitizer's in this build";
-#else
+    ASSERT_TRUE(newWatch::counting());
     PuppetHolder h;
     Puppet* p = h.p;
     for (int32_t i = 0; i < 200; i++) puppetAddJoint(p, i - 1, Vector4{float(i), float(i % 7), float(i * 37 % 11), 0});
@@ -264,7 +262,6 @@ TEST(Puppet, DrawingAllocatesNothingOnceItsBuffersAreLargeEnough) {
         EXPECT_EQ(newWatch::calls.load() - before, 0) << "sorted " << sorted;
         EXPECT_EQ(items.size(), 200u);
     }
-#endif
 }
 
 }  // namespace
