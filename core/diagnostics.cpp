@@ -1,0 +1,152 @@
+#include "core/diagnostics.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+
+#include "core/log_sink.h"
+#include "core/startup.h"
+
+namespace {
+
+struct DiagState {
+    std::unordered_set<std::string> seen;
+    int32_t printed = 0;
+    int32_t dropped = 0;
+    bool finishRegistered = false;
+    bool stderrOff = false;
+    DiagSiteHook siteHook = nullptr;
+};
+
+DiagState& diagState() {
+    static DiagState* state = new DiagState;  // outlives every exit step that reports
+    return *state;
+}
+
+const char* levelWord(DiagLevel level) { return level == DiagLevel::error ? "error" : "warning"; }
+
+// An absolute path inside the current folder prints relative to it.
+std::string relativeFile(const char* file) {
+    if (file[0] != '/') return file;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return file;
+    size_t n = strlen(cwd);
+    if (strncmp(file, cwd, n) == 0 && file[n] == '/') return file + n + 1;
+    return file;
+}
+
+std::string formatText(const char* format, va_list args) {
+    char small[512];
+    va_list copy;
+    va_copy(copy, args);
+    int n = vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (n < 0) return {};
+    if (size_t(n) < sizeof small) return std::string(small, size_t(n));
+    std::string text(size_t(n) + 1, '\0');
+    vsnprintf(text.data(), text.size(), format, args);
+    text.resize(size_t(n));
+    return text;
+}
+
+void emit(const std::string& line) {
+    DiagState& d = diagState();
+    if (!d.stderrOff) {
+        fputs(line.c_str(), stderr);
+        fflush(stderr);
+    }
+    logSinkWriteText(&defaultLog, line.c_str());
+}
+
+void registerFinish() {
+    DiagState& d = diagState();
+    if (d.finishRegistered) return;
+    d.finishRegistered = true;
+    coreExitStepAdd(diagFinish);
+}
+
+void reportV(DiagLevel level, const char* file, int32_t line, const char* format, va_list args) {
+    DiagState& d = diagState();
+    std::string text;
+    if (file && *file) {
+        text = relativeFile(file);
+        if (line > 0) text += ":" + std::to_string(line);
+        text += ": ";
+    }
+    text += levelWord(level);
+    text += ": ";
+    text += formatText(format, args);
+    text += '\n';
+    if (!d.seen.insert(text).second) return;
+    registerFinish();
+    if (d.printed >= diagLineCap) {
+        d.dropped++;
+        return;
+    }
+    d.printed++;
+    emit(text);
+}
+
+}  // namespace
+
+void diagReport(DiagLevel level, const char* file, int32_t line, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    reportV(level, file, line, format, args);
+    va_end(args);
+}
+
+void diagWarning(const char* file, int32_t line, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    reportV(DiagLevel::warning, file, line, format, args);
+    va_end(args);
+}
+
+void diagError(const char* file, int32_t line, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    reportV(DiagLevel::error, file, line, format, args);
+    va_end(args);
+}
+
+void diagWarningHere(const char* format, ...) {
+    DiagSite site{nullptr, 0};
+    if (!diagCurrentSite(&site)) site = DiagSite{nullptr, 0};
+    va_list args;
+    va_start(args, format);
+    reportV(DiagLevel::warning, site.file, site.line, format, args);
+    va_end(args);
+}
+
+void diagSetSiteHook(DiagSiteHook hook) { diagState().siteHook = hook; }
+
+bool diagCurrentSite(DiagSite* site) {
+    DiagSiteHook hook = diagState().siteHook;
+    return hook && hook(site);
+}
+
+int32_t diagLinesPrinted() { return diagState().printed; }
+int32_t diagLinesDropped() { return diagState().dropped; }
+
+void diagFinish() {
+    DiagState& d = diagState();
+    if (d.dropped == 0) return;
+    std::string line = "tolmi: " + std::to_string(d.dropped) + " more diagnostic" + (d.dropped == 1 ? "" : "s") +
+                       " were not shown\n";
+    d.dropped = 0;
+    emit(line);
+}
+
+void diagReset() {
+    DiagState& d = diagState();
+    d.seen.clear();
+    d.printed = 0;
+    d.dropped = 0;
+}
+
+void diagSetStderr(bool on) { diagState().stderrOff = !on; }

@@ -1,0 +1,43 @@
+#pragma once
+// The diagnostics channel: every problem a game author can cause is one line
+// "FILE:LINE: error: text" (a compile error) or "FILE:LINE: warning: text"
+// (anything else), "FILE: warning: text" where no line applies. FILE is
+// relative to the game's folder, LINE a source line from 1 with blank lines
+// counted. Each line goes to standard error and the default log (so the error
+// console); a line is printed once per run, at most diagLineCap lines a run.
+// The channel never changes what a game does.
+#include <cstdint>
+
+enum class DiagLevel : uint8_t { warning, error };
+
+inline constexpr int32_t diagLineCap = 200;
+
+// The script's current site, for problems found inside a built-in or method:
+// the hook fills file (relative to the game's folder) and line and returns
+// true, or returns false when no script is running.
+struct DiagSite {
+    const char* file;
+    int32_t line;
+};
+using DiagSiteHook = bool (*)(DiagSite* site);
+
+// file null or "" prints the text alone; line 0 or less prints "FILE: ...".
+// An absolute file below the current folder is printed relative to it.
+void diagReport(DiagLevel level, const char* file, int32_t line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+void diagWarning(const char* file, int32_t line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void diagError(const char* file, int32_t line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// A warning at the running script's site (the text alone outside a script).
+void diagWarningHere(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void diagSetSiteHook(DiagSiteHook hook);
+bool diagCurrentSite(DiagSite* site);
+
+int32_t diagLinesPrinted();  // lines printed this run, the closing count line not included
+int32_t diagLinesDropped();  // lines over the cap, not printed
+// Prints "tolmi: N more diagnostics were not shown" once, when any were dropped.
+void diagFinish();
+// Forgets what was printed: a new run (tests).
+void diagReset();
+// Standard error off (tests that read the default log alone).
+void diagSetStderr(bool on);

@@ -1,0 +1,110 @@
+#include "core/diagnostics.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "core/hooks.h"
+#include "core/log_sink.h"
+
+namespace {
+
+std::string* consoleText;
+
+void capturePrint(void*, const char* text, int32_t length) { consoleText->append(text, size_t(length)); }
+
+// The default log's console receives every line the channel prints.
+struct DiagnosticsTest : ::testing::Test {
+    std::string printed;
+    int marker = 0;
+    void (*savedPrint)(void*, const char*, int32_t) = nullptr;
+    TextConsole* savedConsole = nullptr;
+
+    void SetUp() override {
+        consoleText = &printed;
+        savedPrint = coreHooks.consolePrint;
+        savedConsole = defaultLog.console;
+        coreHooks.consolePrint = capturePrint;
+        defaultLog.console = reinterpret_cast<TextConsole*>(&marker);
+        diagSetStderr(false);
+        diagReset();
+    }
+    void TearDown() override {
+        diagSetSiteHook(nullptr);
+        diagReset();
+        diagSetStderr(true);
+        defaultLog.console = savedConsole;
+        coreHooks.consolePrint = savedPrint;
+    }
+};
+
+TEST_F(DiagnosticsTest, LinesTakeTheCompilerForm) {
+    struct Case {
+        DiagLevel level;
+        const char* file;
+        int32_t line;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {DiagLevel::error, "game/Scripta/game.tme", 133, "no end", "game/Scripta/game.tme:133: error: no end\n"},
+        {DiagLevel::warning, "brick.tmi", 6, "32O is not an INTEGER (ScreenX)",
+         "brick.tmi:6: warning: 32O is not an INTEGER (ScreenX)\n"},
+        {DiagLevel::warning, "brick/Sound/bonce.wav", 0, "no such file",
+         "brick/Sound/bonce.wav: warning: no such file\n"},
+        {DiagLevel::warning, nullptr, 5, "no site", "warning: no site\n"},
+        {DiagLevel::warning, "", 0, "empty file name", "warning: empty file name\n"},
+    };
+    for (const Case& c : cases) {
+        printed.clear();
+        diagReport(c.level, c.file, c.line, "%s", c.text);
+        EXPECT_EQ(printed, c.expected) << c.text;
+    }
+    EXPECT_EQ(diagLinesPrinted(), 5);
+}
+
+TEST_F(DiagnosticsTest, AnAbsolutePathInsideTheCurrentFolderPrintsRelative) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    std::string inside = std::string(cwd) + "/game/Sound/a.wav";
+    diagWarning(inside.c_str(), 0, "missing");
+    diagWarning("/elsewhere/b.wav", 0, "missing");
+    EXPECT_EQ(printed, "game/Sound/a.wav: warning: missing\n/elsewhere/b.wav: warning: missing\n");
+}
+
+TEST_F(DiagnosticsTest, EachLineOncePerRunAndAtMostTheCap) {
+    for (int i = 0; i < 3; i++) diagWarning("a.tme", 4, "same %d", 1);
+    diagWarning("a.tme", 5, "same %d", 1);  // another site
+    EXPECT_EQ(diagLinesPrinted(), 2);
+    for (int i = 0; i < diagLineCap + 10; i++) diagWarning("b.tme", i + 1, "many");
+    EXPECT_EQ(diagLinesPrinted(), diagLineCap);
+    EXPECT_EQ(diagLinesDropped(), 12);
+    printed.clear();
+    diagFinish();
+    EXPECT_EQ(printed, "tolmi: 12 more diagnostics were not shown\n");
+    printed.clear();
+    diagFinish();
+    EXPECT_EQ(printed, "");
+    diagReset();
+    diagWarning("a.tme", 4, "same %d", 1);
+    EXPECT_EQ(diagLinesPrinted(), 1);
+}
+
+TEST_F(DiagnosticsTest, WarningHereTakesTheRunningScriptsSite) {
+    diagWarningHere("outside %s", "a script");
+    diagSetSiteHook([](DiagSite* site) {
+        *site = DiagSite{"game/Scripta/game.tme", 12};
+        return true;
+    });
+    diagWarningHere("inside");
+    EXPECT_EQ(printed, "warning: outside a script\ngame/Scripta/game.tme:12: warning: inside\n");
+}
+
+TEST_F(DiagnosticsTest, LongTextIsKeptWhole) {
+    std::string longText(2000, 'x');
+    diagWarning("f", 1, "%s", longText.c_str());
+    EXPECT_EQ(printed, "f:1: warning: " + longText + "\n");
+}
+
+}  // namespace
