@@ -62,10 +62,18 @@ CompileBatch modulesCompileDatabase(const char* sourceFolder) {
 
 void modulesCompileFolder(VfsDir* folder, CompileBatch& batch) { compileFolder(folder, batch, 0); }
 
+static Atom filePathAtom(const VfsFile& file) {
+    SharedString full = vfsFullPath(file);
+    Atom path = atomIntern(stringChars(full));
+    arrayRelease(full);
+    return path;
+}
+
 void moduleCompileFile(Atom baseName, CompileBatch& batch, VfsFile* file) {
     SharedString text = vfsReadAll(file);
     SharedString fileName;
     arrayShareInit(fileName, file->name);
+    Atom sourcePath = filePathAtom(*file);
     vfsReleaseFile(file);
     if (text.size == 0) {
         arrayRelease(fileName);
@@ -75,6 +83,7 @@ void moduleCompileFile(Atom baseName, CompileBatch& batch, VfsFile* file) {
     module->name = baseName;
     module->zone = databaseZoneAt(databaseBuildingIndex());
     module->qualifiedName = zoneQualify(module->zone, baseName);
+    module->sourcePath = sourcePath;
     compileModuleSource(module, stringChars(text), stringChars(fileName));
     arrayRelease(text);
     arrayRelease(fileName);

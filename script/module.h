@@ -42,6 +42,7 @@ struct ScriptModule {
     Arena* scalarPool;  // constant cells of literals, defaults and node values
     Arena* arrayPool;   // headers of array constants
     Branch* catchAll;   // the first branch named "?", or null
+    Atom sourcePath;    // the source file's full path, for diagnostics; 0 for loaded code
 };
 
 struct ModuleList {
