@@ -105,6 +105,9 @@ struct CodeNode {
     // The integer path of "/" and "%" by a constant: the divisor's
     // reciprocal, with the divisor it was made for (0: none yet).
     int32_t divisorCached;
+    // Where the node was compiled, for diagnostics: a source line from 1;
+    // 0 for code loaded compiled.
+    int32_t sourceLine;
     // A call on self by a constant name, not a super call: 1 once bound.
     uint8_t selfByConstant;
     uint64_t divisorReciprocal;

@@ -5,6 +5,7 @@
 #include "core/int_math.h"
 #include "core/log_sink.h"
 #include "core/memory.h"
+#include "script/code_node.h"
 #include "script/module.h"
 #include "script/operators.h"
 
@@ -192,6 +193,14 @@ bool tokenAtIsAtomKind(const TokenLine& line, int32_t i) {
     return t && tokenIsAtomKind(*t);
 }
 
+int32_t compilerSourceLine(int32_t tokenLine) { return intAdd(tokenLine, 1); }
+
+CodeNode* compilerNodeNew(uint8_t kind) {
+    CodeNode* node = codeNodeNew(kind);
+    node->sourceLine = compilerSourceLine(compilerState.errorLine);
+    return node;
+}
+
 void compilerError(int32_t line, const char* message) {
     CompilerState& c = compilerState;
     if (c.loggingOff) return;
@@ -213,7 +222,7 @@ void compilerError(int32_t line, const char* message) {
     logSinkWriteText(&compilerLog, "\n");
     logSinkWriteText(&compilerLog, "  Line: ");
     char number[16];
-    snprintf(number, sizeof number, "%lld", static_cast<long long>(line) + 1);
+    snprintf(number, sizeof number, "%d", compilerSourceLine(line));
     logSinkWriteText(&compilerLog, number);
     logSinkWriteText(&compilerLog, "\n");
     logSinkWriteText(&compilerLog, "\n");

@@ -11,6 +11,7 @@
 #include "data/tokenizer.h"
 
 struct ScriptModule;
+struct CodeNode;
 struct Branch;
 struct EvalProgram;
 
@@ -103,6 +104,10 @@ bool tokenAtIsPunctuation(const TokenLine& line, int32_t i);
 bool tokenAtIsAtomKind(const TokenLine& line, int32_t i);
 
 // Logs one error entry unless logging is off; the line is a token-line index.
+// The source line (from 1) of a token line of the file being compiled.
+int32_t compilerSourceLine(int32_t tokenLine);
+// codeNodeNew, marked with the source line being compiled.
+CodeNode* compilerNodeNew(uint8_t kind);
 void compilerError(int32_t line, const char* message);
 
 void compilerScopePush();

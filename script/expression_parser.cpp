@@ -60,7 +60,7 @@ ScriptModule* module() { return compilerState.currentModule; }
 
 Value constAtom(Atom a) { return moduleConstAtom(module(), a); }
 
-CodeNode* newNode(uint8_t kind) { return codeNodeNew(kind); }
+CodeNode* newNode(uint8_t kind) { return compilerNodeNew(kind); }
 
 CodeNode* bindNode(CodeNode* node) {
     codeNodeBind(node);

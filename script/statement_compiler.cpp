@@ -217,7 +217,7 @@ namespace {
 constexpr int32_t kLinearJoinLimit = 64;
 
 CodeNode* sequenceNode(CodeNode* left, CodeNode* right) {
-    CodeNode* n = codeNodeNew(nodeKindBinary);
+    CodeNode* n = compilerNodeNew(nodeKindBinary);
     n->word = opIdSequence;
     n->childA = left;
     n->childB = right;
@@ -315,7 +315,7 @@ bool ifStatement(int32_t* index, Atom keyword, StatementList* out) {
         compilerScopePop();
         return false;
     }
-    CodeNode* node = codeNodeNew(nodeKindIf);
+    CodeNode* node = compilerNodeNew(nodeKindIf);
     node->link = condition;
     (*index)++;
     bool elseSeen = false, closed = false;
@@ -332,7 +332,7 @@ bool ifStatement(int32_t* index, Atom keyword, StatementList* out) {
 void whileStatement(int32_t* index, StatementList* out) {
     const TokenLine& line = lineAt(*index);
     compilerScopePush();
-    CodeNode* node = codeNodeNew(nodeKindWhile);
+    CodeNode* node = compilerNodeNew(nodeKindWhile);
     node->link = compileLineExpression(line, 1, 0);
     (*index)++;
     bool closed = false;
@@ -387,7 +387,7 @@ bool forStatement(int32_t* index, StatementList* out) {
         compilerScopePop();
         return false;
     }
-    CodeNode* node = codeNodeNew(nodeKindFor);
+    CodeNode* node = compilerNodeNew(nodeKindFor);
     forHeader(node, header);
     (*index)++;
     bool closed = false;
@@ -451,7 +451,7 @@ CodeNode* compileStatements(int32_t* index, bool* elseSeen, Atom terminator, boo
         if (a == 0) {
             expressionStatement(line, &list);
         } else if (a == k.kwReturn) {
-            CodeNode* node = codeNodeNew(nodeKindReturn);
+            CodeNode* node = compilerNodeNew(nodeKindReturn);
             node->childA = compileLineExpression(line, 1, 0);
             list.add(bindNode(node));
         } else if (a == k.kwElse) {
@@ -460,7 +460,7 @@ CodeNode* compileStatements(int32_t* index, bool* elseSeen, Atom terminator, boo
             if (!ifStatement(index, a, &list)) break;
             continue;
         } else if (a == k.kwBreak || a == k.kwContinue) {
-            list.add(bindNode(codeNodeNew(a == k.kwBreak ? nodeKindBreak : nodeKindContinue)));
+            list.add(bindNode(compilerNodeNew(a == k.kwBreak ? nodeKindBreak : nodeKindContinue)));
         } else if (a == k.kwWhile) {
             whileStatement(index, &list);
             continue;
@@ -521,6 +521,8 @@ int32_t compileBlock(ScriptModule* module, int32_t index, Atom keyword) {
     int32_t next;
     if (keyword == atoms().kwBranch) {
         Branch* branch = branchNew();
+        branch->sourcePath = module->sourcePath;
+        branch->sourceLine = compilerSourceLine(index);
         c.currentBranch = branch;
         next = compileBranch(index);
         c.currentBranch = nullptr;
