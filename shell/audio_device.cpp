@@ -198,12 +198,33 @@ int64_t audioVoiceWrite(AudioVoice* voice, const void* bytes, int64_t count, int
     return count;
 }
 
-void audioVoicePlay(AudioVoice* voice, bool looped) {
+// The caller holds the audio lock.
+static void voiceStartLocked(AudioVoice* voice, bool looped) {
     if (!audioDevice.open || !voice->pcm) return;
-    AudioLock lock;
     voice->params.looped = looped ? 1 : 0;
     voice->position = uint64_t(voice->params.offset) << 32;
     voice->playing = 1;
+}
+
+static void paramsApply(AudioParams& p, uint32_t flags, const AudioParams& params) {
+    if (flags & audioParamVolume) p.volume = params.volume;
+    if (flags & audioParamRate) p.rate = params.rate;
+    if (flags & audioParamPan) p.pan = params.pan;
+    if (flags & audioParamOffset) p.offset = params.offset;
+    if (flags & audioParamLooped) p.looped = params.looped;
+}
+
+void audioVoicePlay(AudioVoice* voice, bool looped) {
+    AudioLock lock;
+    voiceStartLocked(voice, looped);
+}
+
+void audioVoiceRestart(AudioVoice* voice, uint32_t flags, const AudioParams& params, bool looped) {
+    AudioLock lock;
+    voice->playing = 0;
+    voice->position = 0;
+    paramsApply(voice->params, flags, params);
+    voiceStartLocked(voice, looped);
 }
 
 void audioVoiceStop(AudioVoice* voice) {
@@ -220,12 +241,7 @@ bool audioVoiceIsPlaying(const AudioVoice* voice) {
 
 void audioVoiceSetParams(AudioVoice* voice, uint32_t flags, const AudioParams& params) {
     AudioLock lock;
-    AudioParams& p = voice->params;
-    if (flags & audioParamVolume) p.volume = params.volume;
-    if (flags & audioParamRate) p.rate = params.rate;
-    if (flags & audioParamPan) p.pan = params.pan;
-    if (flags & audioParamOffset) p.offset = params.offset;
-    if (flags & audioParamLooped) p.looped = params.looped;
+    paramsApply(voice->params, flags, params);
 }
 
 bool audioVoiceGetParams(const AudioVoice* voice, uint32_t flags, AudioParams* out) {

@@ -79,6 +79,8 @@ int64_t audioVoiceWrite(AudioVoice* voice, const void* bytes, int64_t count, int
 void audioVoicePlay(AudioVoice* voice, bool looped);
 // Stops and rewinds.
 void audioVoiceStop(AudioVoice* voice);
+// Stop, the asked parameters and play, under one hold of the audio lock.
+void audioVoiceRestart(AudioVoice* voice, uint32_t flags, const AudioParams& params, bool looped);
 bool audioVoiceIsPlaying(const AudioVoice* voice);
 void audioVoiceSetParams(AudioVoice* voice, uint32_t flags, const AudioParams& params);
 // The asked fields into out; false while the device is closed.

@@ -175,9 +175,7 @@ void playSample(SoundSample* sample, float volume, float pan, float rate) {
     p.pan = soundPanFromFloat(pan);
     p.rate = soundRateFromFloat(rate);
     p.offset = 0;
-    audioVoiceStop(&sample->buffer);
-    audioVoiceSetParams(&sample->buffer, audioParamVolume | audioParamRate | audioParamPan | audioParamOffset, p);
-    audioVoicePlay(&sample->buffer, false);
+    audioVoiceRestart(&sample->buffer, audioParamVolume | audioParamRate | audioParamPan | audioParamOffset, p, false);
 }
 
 SoundChannel* channelCreate() {

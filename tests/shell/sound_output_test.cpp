@@ -3,6 +3,7 @@
 // music, and the device reopened at a reset.
 #include <gtest/gtest.h>
 
+#include "shell/audio/audio_driver.h"
 #include "tests/shell/sound_test_support.h"
 
 namespace {
@@ -229,6 +230,34 @@ TEST(SoundOutput, ResetReopensTheDeviceAndDropsHandles) {
     Measure m = measure(game.frames());
     EXPECT_NEAR(double(m.frames), sampleFrames, 2);
     EXPECT_NEAR(m.rmsLeft, sineRms, 0.03 * sineRms);
+}
+
+// The audio thread waits on the lock, so a play takes it once.
+int lockCount;
+const AudioDriver* realDriver;
+void countingLock() {
+    lockCount++;
+    realDriver->lock();
+}
+
+TEST(SoundOutput, APlayTakesTheAudioLockOnce) {
+    SoundFolder game;
+    putSine(game, "tone");
+    ASSERT_TRUE(soundStartup());
+    uint32_t sample = call("soundGetSample", {argAtom("tone")}).instance();
+    realDriver = audioDriver;
+    AudioDriver counting = *audioDriver;
+    counting.lock = countingLock;
+    audioDriver = &counting;
+    lockCount = 0;
+    call("soundPlayAt", {argInstance(sample), argFloat(1.0f), argFloat(0.0f), argFloat(1.0f)});
+    EXPECT_EQ(lockCount, 1);
+    lockCount = 0;
+    call("soundPlay", {argInstance(sample)});
+    EXPECT_EQ(lockCount, 1);
+    audioDriver = realDriver;
+    EXPECT_TRUE(audioVoiceIsPlaying(&soundSampleOf(sample)->buffer));
+    soundShutdown();
 }
 
 }  // namespace
