@@ -21,6 +21,19 @@ struct KeyboardMapping : AxisMapping {
     int32_t codes[4] = {keyLeft, keyUp, keyRight, keyDown};  // left, up, right, down
 };
 
+// The key states in force, read once: the override a test or a key script
+// sets, else the video driver's array; count is how many codes it covers.
+const uint8_t* keyArray(int32_t* count) {
+    if (input.keyOverride) {
+        *count = inputKeyCount;
+        return input.keyOverride;
+    }
+    int n = 0;
+    const uint8_t* keys = videoDriver->keyStates(&n);
+    *count = keys ? (n < inputKeyCount ? n : inputKeyCount) : 0;
+    return keys;
+}
+
 struct KeyboardDevice : InputDevice {
     SharedArray<int32_t> boundCodes;  // boundCodes[i] is the key whose state is states[i]
 
@@ -28,8 +41,10 @@ struct KeyboardDevice : InputDevice {
     ~KeyboardDevice() override { arrayRelease(boundCodes); }
 
     void inputsDown(SharedArray<int32_t>* out) override {
-        for (int32_t code = 0; code < inputKeyCount; code++)
-            if (inputKeyDown(code)) *arrayGrow(*out, 1) = code;
+        int32_t count = 0;
+        const uint8_t* keys = keyArray(&count);
+        for (int32_t code = 0; code < count; code++)
+            if (keys[code]) *arrayGrow(*out, 1) = code;
     }
     Vector4 axisFromMapping(const AxisMapping* mapping) override {
         auto* keys = dynamic_cast<const KeyboardMapping*>(mapping);
@@ -55,8 +70,12 @@ struct KeyboardDevice : InputDevice {
     AxisMapping* newMapping() override { return new (std::nothrow) KeyboardMapping; }
     void mappingFromRows(AxisMapping* mapping, DataRecord* record, int32_t) override;
     void poll() override {
-        for (int32_t i = 0; i < boundCodes.count && i < states.count; i++)
-            states.data[i] = inputKeyDown(boundCodes.data[i]) ? 1 : 0;
+        int32_t count = 0;
+        const uint8_t* keys = keyArray(&count);
+        for (int32_t i = 0; i < boundCodes.count && i < states.count; i++) {
+            int32_t code = boundCodes.data[i];
+            states.data[i] = code >= 0 && code < count && keys[code] ? 1 : 0;
+        }
     }
 };
 
@@ -228,10 +247,9 @@ InputDevice* inputDeviceByHandle(int32_t handle) {
 
 bool inputKeyDown(int32_t code) {
     if (code < 0 || code >= inputKeyCount) return false;
-    if (input.keyOverride) return input.keyOverride[code] != 0;
-    int count = 0;
-    const uint8_t* keys = videoDriver->keyStates(&count);
-    return keys && code < count && keys[code] != 0;
+    int32_t count = 0;
+    const uint8_t* keys = keyArray(&count);
+    return code < count && keys[code] != 0;
 }
 
 void inputSetKeyStates(const uint8_t* states) { input.keyOverride = states; }

@@ -10,6 +10,7 @@
 #include "shell/game_loop.h"
 #include "shell/input.h"
 #include "shell/shell_builtins.h"
+#include "shell/video/video_driver.h"
 #include "shell_test_support.h"
 #include "tests/script/builtins_test_support.h"
 
@@ -101,6 +102,31 @@ TEST_F(InputTest, KeysThroughTheSeamAndCodesOutOfRange) {
     EXPECT_TRUE(inputKeyDown(97));
     inputSetKeyStates(nullptr);
     EXPECT_FALSE(inputKeyDown(97));  // SDL's own array: nothing is held
+}
+
+// Reading the keys held is one read of the driver's key array, not one a code.
+int keyStateReads;
+uint8_t driverKeys[inputKeyCount];
+const uint8_t* countedKeyStates(int* count) {
+    keyStateReads++;
+    *count = inputKeyCount;
+    return driverKeys;
+}
+
+TEST_F(InputTest, TheKeysHeldAreReadOncePerCall) {
+    inputSetKeyStates(nullptr);
+    const VideoDriver* real = videoDriver;
+    VideoDriver counting = *real;
+    counting.keyStates = countedKeyStates;
+    videoDriver = &counting;
+    memset(driverKeys, 0, sizeof driverKeys);
+    driverKeys[32] = driverKeys[276] = 1;
+    keyStateReads = 0;
+    std::string held = renderValue(call("inputDeviceKeys", {tempInt(handleOf("keyboard"))}));
+    int reads = keyStateReads;
+    videoDriver = real;
+    EXPECT_EQ(held, "[32,276]");
+    EXPECT_EQ(reads, 1);
 }
 
 TEST_F(InputTest, MouseFromThePreviousPump) {
