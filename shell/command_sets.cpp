@@ -59,12 +59,10 @@ void bindField(DataRecord* record, int32_t column, CommandSet* set, InputDevice*
 }
 
 // A set nobody reads would gather events for the whole run: past the limit
-// the oldest pairs go.
+// the oldest events go.
 void eventsAppend(CommandSet* set, int32_t command, int32_t state) {
-    int32_t* pair = arrayGrow(set->events, 2);
-    pair[0] = command;
-    pair[1] = state;
-    int32_t excess = set->events.count - 2 * commandEventLimit;
+    *arrayGrow(set->events, 1) = CommandEvent{command, state};
+    int32_t excess = set->events.count - commandEventLimit;
     if (excess > 0) {
         arrayMakeUnique(set->events);
         arrayEraseRange(set->events, 0, excess);
@@ -184,12 +182,12 @@ void commandSetsFree(CommandSet* set) {
     }
 }
 
-SharedArray<int32_t> takeCommandEvents(int32_t index) {
-    SharedArray<int32_t> taken;
+SharedArray<CommandEvent> takeCommandEvents(int32_t index) {
+    SharedArray<CommandEvent> taken;
     CommandSet* set = commandSetAt(index);
     if (!set) return taken;
     taken = set->events;
-    set->events = SharedArray<int32_t>{};
+    set->events = SharedArray<CommandEvent>{};
     return taken;
 }
 

@@ -10,6 +10,7 @@
 #include "core/atoms.h"
 #include "core/shared_array.h"
 #include "core/vector.h"
+#include "objects/hooks.h"
 
 struct AxisMapping;
 struct DataRecord;
@@ -29,12 +30,12 @@ struct CommandSet {
     SharedArray<Atom> names;        // a command's index is its position here
     SharedArray<int32_t> states;    // each command's state, 0 or 1
     SharedArray<int32_t> newStates;  // this frame's combined input state
-    SharedArray<int32_t> events;    // pairs (command, state), oldest first, until taken
+    SharedArray<CommandEvent> events;  // oldest first, until taken
     Vector4 axis;                   // (0, 0, 0, 0) until a frame computes one
     CommandSet* next;
 };
 
-// Events a set keeps while nobody takes them, in pairs; older pairs give way.
+// Events a set keeps while nobody takes them; older ones give way.
 constexpr int32_t commandEventLimit = 4096;
 
 struct CommandSets {
@@ -50,10 +51,9 @@ extern CommandSets commandSets;
 void loadCommandSets();
 // Once per frame, after the devices are polled.
 void updateCommandSets();
-// The events of set k since the last take, as pairs (command index, state),
-// with the caller's share; the set's list starts empty. Empty for a set that
-// does not exist.
-SharedArray<int32_t> takeCommandEvents(int32_t index);
+// The events of set k since the last take, with the caller's share; the
+// set's list starts empty. Empty for a set that does not exist.
+SharedArray<CommandEvent> takeCommandEvents(int32_t index);
 // The command names of set k, shared with the caller; empty out of range.
 SharedArray<Atom> commandSetNames(int32_t index);
 // The axis of set k; (0, 0, 0, 0) out of range.

@@ -4,6 +4,7 @@
 #include "render/render_install.h"
 #include "shell/busy_signal.h"
 #include "shell/http_post.h"
+#include "shell/player_handoff.h"
 #include "shell/shell_builtins.h"
 #include "shell/sound.h"
 
@@ -16,7 +17,7 @@ const BuiltinTable builtins[] = {
 };
 
 void fillHooks() {
-    shellBuiltinsInstall();
+    playerHandoffInstall();
     busySignalInstall();
 }
 

@@ -1,14 +1,8 @@
 #include "shell/shell_builtins.h"
 
-#include "objects/hooks.h"
 #include "script/call_record.h"
-#include "shell/command_sets.h"
 #include "shell/display.h"
-#include "shell/frame_clock.h"
 #include "shell/game_loop.h"
-#include "shell/input.h"
-#include "shell/startup.h"
-#include "shell/video/video_driver.h"
 
 namespace {
 
@@ -19,64 +13,9 @@ void builtinShutdown(CallRecord*) { gameLoop.exitRequested = 1; }
 const ExportBuiltin shellBuiltinRows[] = {{"sys:shutdown", builtinShutdown}};
 const ExportBuiltin displayBuiltinRows[] = {{"sys:title", builtinSysTitle}};
 
-bool playerTakeEvents(int32_t set, SharedArray<CommandEvent>* events, SharedArray<Atom>* names) {
-    if (set < 0 || set >= commandSets.count) return false;
-    SharedArray<int32_t> pairs = takeCommandEvents(set);
-    int32_t n = pairs.count / 2;
-    if (n > 0) {
-        arrayPrepare(*events, n);
-        for (int32_t i = 0; i < n; i++) events->data[i] = CommandEvent{pairs.data[2 * i], pairs.data[2 * i + 1]};
-    }
-    arrayRelease(pairs);
-    SharedArray<Atom> shared = commandSetNames(set);
-    arrayShareAssign(*names, shared);
-    arrayRelease(shared);
-    return true;
-}
-
-bool playerAxis(int32_t set, Vector4* axis) {
-    if (set < 0 || set >= commandSets.count) return false;
-    *axis = commandSetAxis(set);
-    return true;
-}
-
-void playerMouse(int32_t* x, int32_t* y) {
-    *x = input.mouseX;
-    *y = input.mouseY;
-}
-
-// The system pointer goes to the window pixel of the game pixel, kept to
-// what SDL's coordinates hold: SDL reads a warp's position as signed 16 bits.
-uint16_t windowCoordinate(int32_t v) {
-    int64_t w = int64_t(v) * (display.windowScale > 0 ? display.windowScale : 1);
-    return uint16_t(w < 0 ? 0 : w > 32767 ? 32767 : w);
-}
-
-void playerSetMouse(int32_t x, int32_t y) {
-    input.mouseX = x;
-    input.mouseY = y;
-    if (display.videoSurface) videoDriver->warpMouse(windowCoordinate(x), windowCoordinate(y));
-}
-
-float layerFrameSeconds() { return frameClock.frameSeconds; }
-
-void layerScreenSize(int32_t* width, int32_t* height) {
-    *width = startupState.screenX;
-    *height = startupState.screenY;
-}
-
 }  // namespace
 
 const BuiltinTable shellBuiltinTable = shellBuiltinRows;
 const BuiltinTable displayBuiltinTable = displayBuiltinRows;
 
 BuiltinHandler displayBuiltin(const char* name) { return exportBuiltinFind(displayBuiltinTable, name); }
-
-void shellBuiltinsInstall() {
-    objectsHooks.takeCommandEvents = playerTakeEvents;
-    objectsHooks.commandSetAxis = playerAxis;
-    objectsHooks.mousePosition = playerMouse;
-    objectsHooks.setMousePosition = playerSetMouse;
-    objectsHooks.frameSeconds = layerFrameSeconds;
-    objectsHooks.screenSize = layerScreenSize;
-}

@@ -1,12 +1,7 @@
 #pragma once
-// The shell's answers to the layers below: its built-ins for the script
-// engine (time, input, window, the loading indicator, the shutdown), and the
-// command sets and mouse for the game objects' players.
+// The shell's built-ins for the script engine: time, input, window, the
+// loading indicator, the shutdown.
 #include "script/hooks.h"
-
-// Fills the game objects' hooks: the players' command sets and mouse, the
-// frame time and the screen size.
-void shellBuiltinsInstall();
 
 // Each subject's built-ins, for the shell's export record.
 // "sys:shutdown".

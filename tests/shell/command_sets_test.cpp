@@ -11,6 +11,7 @@
 #include "shell/command_sets.h"
 #include "shell/display.h"
 #include "shell/input.h"
+#include "shell/player_handoff.h"
 #include "shell/shell_builtins.h"
 #include "shell_test_support.h"
 
@@ -46,12 +47,14 @@ struct CommandSetTest : ::testing::Test {
     }
     // The events of set k taken, by command name.
     Events take(int32_t k) {
-        SharedArray<int32_t> pairs = takeCommandEvents(k);
+        SharedArray<CommandEvent> events = takeCommandEvents(k);
         SharedArray<Atom> names = commandSetNames(k);
         Events out;
-        for (int32_t i = 0; i + 1 < pairs.count; i += 2)
-            out.push_back({pairs.data[i] < names.count ? atomName(names.data[pairs.data[i]]) : "?", pairs.data[i + 1]});
-        arrayRelease(pairs);
+        for (int32_t i = 0; i < events.count; i++) {
+            const CommandEvent& e = events.data[i];
+            out.push_back({e.command < names.count ? atomName(names.data[e.command]) : "?", e.state});
+        }
+        arrayRelease(events);
         arrayRelease(names);
         return out;
     }
@@ -166,7 +169,7 @@ TEST_F(CommandSetTest, ADeviceNumberAtTheIntegerLimitNamesNoDevice) {
 }
 
 TEST_F(CommandSetTest, PlayersTakeEventsThroughTheObjectsHooks) {
-    shellBuiltinsInstall();
+    playerHandoffInstall();
     load("BEGIN settings COMMANDS\n ATOM Fire = A\n ATOM Jump = B\nEND\n");
     keys[keyB] = 1;
     frame();
@@ -193,7 +196,7 @@ TEST_F(CommandSetTest, PlayersTakeEventsThroughTheObjectsHooks) {
 }
 
 TEST_F(CommandSetTest, CursorWarpsInWindowPixels) {
-    shellBuiltinsInstall();
+    playerHandoffInstall();
     ScreenSize size(64, 48);
     mainFromText("BEGIN settings DISPLAY\n INTEGER HardwareScale = 2\nEND\n");
     ASSERT_TRUE(openDisplay());
@@ -229,12 +232,12 @@ TEST_F(CommandSetTest, UnreadEventsKeepOnlyTheNewest) {
         keys[keyA] = uint8_t(i & 1 ? 0 : 1);
         frame();
     }
-    SharedArray<int32_t> events = takeCommandEvents(0);
-    ASSERT_EQ(events.count, 2 * commandEventLimit);
-    // The last frame released the key: the newest pair is (Fire, 0).
-    EXPECT_EQ(events.data[events.count - 2], 0);
-    EXPECT_EQ(events.data[events.count - 1], 0);
-    EXPECT_EQ(events.data[1], 1);
+    SharedArray<CommandEvent> events = takeCommandEvents(0);
+    ASSERT_EQ(events.count, commandEventLimit);
+    // The last frame released the key: the newest event is (Fire, 0).
+    EXPECT_EQ(events.data[events.count - 1].command, 0);
+    EXPECT_EQ(events.data[events.count - 1].state, 0);
+    EXPECT_EQ(events.data[0].state, 1);
     arrayRelease(events);
 }
 
