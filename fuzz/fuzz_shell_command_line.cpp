@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/drivers/platform_drivers.h"
 #include "data/database.h"
 #include "data/game_config.h"
 #include "data/settings.h"
@@ -28,6 +29,7 @@ std::string scratch;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    driversUse(platformDrivers);
     // Inside the folder the fuzzer was started in: CI's run removes it.
     std::string pattern = (std::filesystem::current_path() / "tolmi_fuzz_cmdline_XXXXXX").string();
     if (!mkdtemp(pattern.data())) abort();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/drivers/platform_drivers.h"
 #include "fuzz_game_support.h"
 #include "render/render_state.h"
 #include "script/step_budget.h"
@@ -24,6 +25,7 @@ constexpr int64_t kSteps = 100000;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    driversUse(platformDrivers);
     fuzzgame::engineStart();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/drivers/platform_drivers.h"
 #include "fuzz_game_support.h"
 #include "render/render_state.h"
 #include "script/calls.h"
@@ -79,6 +80,7 @@ end
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    driversUse(platformDrivers);
     fuzzgame::engineStart();
     return 0;
 }

@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "shell/drivers/platform_drivers.h"
 #include "fuzz_game_support.h"
 #include "shell/audio_device.h"
 #include "shell/install.h"
 #include "shell/sound.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    driversUse(platformDrivers);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     valueSystemInit();
     shellInstall();

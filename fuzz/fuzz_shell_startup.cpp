@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/drivers/platform_drivers.h"
 #include "fuzz_game_support.h"
 #include "render/render_state.h"
 #include "shell/command_sets.h"
@@ -90,6 +91,7 @@ uint8_t keysUp[inputKeyCount];
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    driversUse(platformDrivers);
     // The key names come from SDL's video, here on its dummy driver.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) abort();

@@ -5,9 +5,4 @@
 #include "shell/http/http_curl.h"
 #include "shell/video/video_sdl.h"
 
-void platformDriversUse() {
-    videoDriver = &videoSdl;
-    audioDriver = &audioSdl;
-    httpDriver = &httpCurl;
-    fontDriver = &fontsFreetype;
-}
+const Drivers platformDrivers = {&videoSdl, &audioSdl, &httpCurl, &fontsFreetype};

@@ -11,6 +11,10 @@
 #include <cstring>
 
 #include "render/fonts/fonts_freetype.h"
+#include "shell/audio/audio_driver.h"
+#include "shell/drivers/drivers.h"
+#include "shell/http/http_driver.h"
+#include "shell/video/video_driver.h"
 #include "render/render_state.h"
 #include "shell/frame_clock.h"
 #include "shell/game_loop.h"
@@ -73,7 +77,7 @@ int main(int argc, char** argv) {
     if (args.frameMs >= 0) frameClockSetTimer(&stepped);
     // Text in window-system fonts still draws; their libraries load with the
     // first font. Everything else of the platform stays on its dummy.
-    fontDriver = &fontsFreetype;
+    driversUse({&videoDummy, &audioDummy, &httpDummy, &fontsFreetype});
     frameClockStart();
     shellInstall();
     if (!startupConfigure(argv[0], args.game, args.option)) return startupFailed("game not found", args.game);

@@ -59,7 +59,7 @@ void reportGameProblem(const char* gameArg) {
 
 // Each step that can fail is tested at once; a failure skips every later one.
 bool engineStartup(int argc, char** argv) {
-    platformDriversUse();
+    driversUse(platformDrivers);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0) return failed("SDL_Init", SDL_GetError());
     atexit(SDL_Quit);
     shellInstall();
