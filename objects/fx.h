@@ -125,10 +125,3 @@ void fxRandomWordReset();
 
 // The kind's operations.
 extern const EngineKindOps fxKindOps;
-// The rows this file adds to the game objects' export record.
-extern const BuiltinTable fxBuiltinTable;
-extern const MethodTableRows fxMethodTable;
-extern const MethodTableRows spriteFxMethodTable;
-// Sets what the file's kinds need alone and makes the record answer (for
-// tests that build a part of the game objects).
-void fxClassInstall();

@@ -1,5 +1,7 @@
 // The script class "fx" and the constructor "new:fx".
 
+#include "objects/fx_class.h"
+
 #include "objects/animator.h"
 #include "objects/engine_classes.h"
 #include "objects/fx.h"

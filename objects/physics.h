@@ -51,10 +51,3 @@ bool physicsPartPos(const PhysicsBody* body, int32_t part, float* x, float* y);
 
 // The kind's operations.
 extern const EngineKindOps physicsKindOps;
-// The rows this file adds to the game objects' export record.
-extern const BuiltinTable physicsBuiltinTable;
-extern const MethodTableRows physicsMethodTable;
-extern const MethodTableRows spritePhysicsMethodTable;
-// Sets what the file's kinds need alone and makes the record answer (for
-// tests that build a part of the game objects).
-void physicsClassInstall();

@@ -1,4 +1,7 @@
 // The script class "physics" and the constructor "new:physics".
+
+#include "objects/physics_class.h"
+
 #include <new>
 
 #include "core/memory.h"

@@ -140,7 +140,4 @@ struct PuppetDrawItem {
 // skip mask left out, in draw order (by depth when the puppet sorts).
 void puppetBuildDrawItems(const Matrix4& m, const Puppet* p, uint32_t skipMask, std::vector<PuppetDrawItem>* out);
 
-// The rows this file adds to the game objects' export record.
-extern const BuiltinTable puppetBuiltinTable;
-extern const MethodTableRows puppetMethodTable;
 extern const EngineKindOps puppetKindOps;

@@ -3,6 +3,8 @@
 // Numbers outside their tables make getters answer their default and setters
 // do nothing.
 
+#include "objects/puppet_class.h"
+
 #include "objects/engine_classes.h"
 #include "objects/puppet.h"
 #include "script/call_record.h"

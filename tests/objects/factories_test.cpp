@@ -13,6 +13,7 @@
 #include "objects/factories.h"
 #include "objects/factory_handles.h"
 #include "objects/fx.h"
+#include "objects/fx_class.h"
 #include "objects/layer.h"
 #include "objects/sprite.h"
 #include "render/brush.h"

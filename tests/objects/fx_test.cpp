@@ -11,6 +11,7 @@
 #include "core/random.h"
 #include "objects/animator.h"
 #include "objects/fx.h"
+#include "objects/fx_class.h"
 #include "objects/particles.h"
 #include "objects/sprite.h"
 #include "script/temporaries.h"

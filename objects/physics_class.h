@@ -1,0 +1,13 @@
+#pragma once
+// The script class "physics" and the sprite's body methods over the bodies
+// of objects/physics.h.
+
+#include "script/hooks.h"
+
+// The rows this file adds to the game objects' export record.
+extern const BuiltinTable physicsBuiltinTable;
+extern const MethodTableRows physicsMethodTable;
+extern const MethodTableRows spritePhysicsMethodTable;
+// Sets what the file's kinds need alone and makes the record answer (for
+// tests that build a part of the game objects).
+void physicsClassInstall();
