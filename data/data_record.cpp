@@ -305,7 +305,10 @@ int32_t recordFieldCount(const DataRecord* record) {
     return columns ? columns->count : 0;
 }
 
+void (*recordFieldWatch)(const DataRecord* record, Atom name) = nullptr;
+
 int32_t recordFieldIndex(const DataRecord* record, Atom name) {
+    if (recordFieldWatch) recordFieldWatch(record, name);
     int32_t columns = recordFieldCount(record);
     for (int32_t c = 0; c < columns; c++) {
         int32_t field = fieldAt(record, c);

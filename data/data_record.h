@@ -88,6 +88,9 @@ bool recordStepRow(DataRecord* record);
 int32_t recordFieldCount(const DataRecord* record);
 // The first column with that field name (the type is not compared), or -1.
 int32_t recordFieldIndex(const DataRecord* record, Atom name);
+// Called with every name recordFieldIndex looks up; null but in tests that
+// learn which settings the engine reads.
+extern void (*recordFieldWatch)(const DataRecord* record, Atom name);
 Atom recordFieldTypeAt(const DataRecord* record, int32_t column);
 Atom recordFieldNameAt(const DataRecord* record, int32_t column);
 int32_t recordFieldNumberAt(const DataRecord* record, int32_t column);

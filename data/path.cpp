@@ -144,3 +144,14 @@ bool pathIsPlainName(const char* text, int32_t length) {
     }
     return true;
 }
+
+bool pathIsInsideName(const char* text) {
+    if (!text) return false;
+    for (const char* part = text;;) {
+        const char* end = strchr(part, '/');
+        int32_t n = int32_t(end ? end - part : int32_t(strlen(part)));
+        if (!pathIsPlainName(part, n) || (n == 1 && part[0] == '.')) return false;
+        if (!end) return true;
+        part = end + 1;
+    }
+}

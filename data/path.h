@@ -38,3 +38,7 @@ SharedString pathJoin(const char* folder, const char* name, const char* extensio
 // scripts or data files are checked with it before they become paths. A
 // length below 0 reads up to the NUL.
 bool pathIsPlainName(const char* text, int32_t length = -1);
+// Plain names joined by "/", none of them ".": a file in the folder it is
+// joined to or in one of its sub-folders, never above it. No leading,
+// trailing or doubled "/".
+bool pathIsInsideName(const char* text);

@@ -1,5 +1,6 @@
 #include "data/save_folders.h"
 
+#include "core/diagnostics.h"
 #include "data/chunk_stream.h"
 #include "data/database.h"
 #include "data/game_config.h"
@@ -57,8 +58,13 @@ Atom saveExtension() { return saveFolders.extension ? saveFolders.extension : sa
 
 SharedString savePath(Atom name) {
     const char* text = name ? atomName(name) : "";
+    // A save stays inside the save folder, in a sub-folder or not.
+    if (!pathIsInsideName(text)) {
+        diagWarningHere("'%s' is not a save name inside the save folder", text);
+        return SharedString{};
+    }
     // The extension comes from scripts as well.
-    if (!pathIsPlainName(text) || !pathIsPlainName(atomName(saveExtension()))) return SharedString{};
+    if (!pathIsPlainName(atomName(saveExtension()))) return SharedString{};
     SharedString folder = saveDir();
     SharedString path = pathJoin(stringChars(folder), text, atomName(saveExtension()));
     arrayRelease(folder);

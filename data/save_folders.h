@@ -5,8 +5,9 @@
 // files in its save folder, one per save name, each a chunk stream that
 // begins with a 32-bit version.
 //
-// A save name is one plain file name (pathIsPlainName): anything else names
-// no save, so nothing is created, opened or deleted for it.
+// A save name is a file of the save folder or of one of its sub-folders
+// (pathIsInsideName): anything else names no save, so nothing is created,
+// opened or deleted for it, and the name is reported once.
 #include <cstdint>
 
 #include "core/atoms.h"

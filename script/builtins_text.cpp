@@ -1,11 +1,14 @@
 #include "script/builtins_text.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "core/diagnostics.h"
 #include "core/limits.h"
 #include "core/log_sink.h"
 #include "data/database.h"
@@ -307,14 +310,33 @@ void builtinBinaryLoad(CallRecord* record) {
     arrayRelease(bytes);
 }
 
+// Whether a log file at the path can be written: its folder exists and lets
+// us. Leaves no file behind that was not there before.
+static bool logFileWritable(const char* path) {
+    bool existed = access(path, F_OK) == 0;
+    FILE* f = fopen(path, "a");
+    if (!f) return false;
+    fclose(f);
+    if (!existed) unlink(path);
+    return true;
+}
+
 void builtinLopen(CallRecord* record) {
-    Atom name = callArgAtom(0, record);
-    // A log name is one plain file name: it never leaves the work folder.
-    if (name == 0 || !pathIsPlainName(atomName(name))) return;
+    const char* name = atomName(callArgAtom(0, record));
+    // A log stays inside the work folder, in a sub-folder or not. After a
+    // name that cannot be used the writes go nowhere, never into the log
+    // opened before.
+    if (!pathIsInsideName(name)) {
+        scriptLog.fileOn = 0;
+        diagWarningHere("'%s' is not a log name inside the work folder (lopen)", name);
+        return;
+    }
     if (!gameConfig.workFolder) gameConfigOpenFolders();
-    if (!gameConfig.workFolder) return;
-    SharedString path = vfsDirFilePath(*gameConfig.workFolder, atomName(name), "txt");
-    if (callArgAtom(1, record) == textAtoms().append) {
+    SharedString path = gameConfig.workFolder ? vfsDirFilePath(*gameConfig.workFolder, name, "txt") : SharedString{};
+    if (stringLength(path) == 0 || !logFileWritable(stringChars(path))) {
+        scriptLog.fileOn = 0;
+        diagWarningHere("cannot open the log %s.txt for writing (lopen)", name);
+    } else if (callArgAtom(1, record) == textAtoms().append) {
         logSinkAppendFile(&scriptLog, stringChars(path));
     } else {
         logSinkSetFile(&scriptLog, stringChars(path));

@@ -123,8 +123,12 @@ bool compareScalars(Value a, Value b) {
             equal = referenceClassName(object) == valueAsAtom(b);
         else
             equal = object == valueAsReference(b);
+    } else if (a.type == typeInstance) {
+        // The same live engine object; a destroyed one reads as none, so it equals nul.
+        uint32_t object = handleLive(*valueHandleCell(a));
+        equal = object == valueToInstance(b);
     } else {
-        return false;  // INSTANCE: neither equal nor unequal
+        return false;
     }
     return equal == (op == cmpEqual);
 }

@@ -243,6 +243,15 @@ void walkInstances() {
     }
 }
 
+// A queued call's target or argument that refers to a deleted instance reads
+// as null from now on: the entry then ends uncalled, the argument arrives as nul.
+void forgetDeletedInQueue(Value v, void*) {
+    forEachHandleCell(v, 0, [](uint32_t* cell) {
+        ScriptObject* o = instanceOfHandle(*cell);
+        if (o && (o->stateFlags & objectDeleted)) *cell = 0;
+    });
+}
+
 void shrinkScratch(SharedArray<uint32_t>& a) {
     a.count = 0;
     if (a.data) memShrinkToFit(a.data);
@@ -332,7 +341,7 @@ void instanceCollect() {
     rootTemporaries(&scriptTemporaries);
     rootTemporaries(&scriptReturnValues);
     runtimeHooks.engineOwnerRoots();
-    queueVisitRoots([](Value v, void*) { collectorRootValue(v); }, nullptr);
+    // Queued calls are no roots: an object held only by its own calls goes.
     walkInstances();
     SharedArray<uint32_t>& work = runtimeState.workList;
     for (int32_t i = 0; i < work.count; i++) {
@@ -340,6 +349,7 @@ void instanceCollect() {
         // It keeps its mark, so the purge sends it "purge".
         if (o && (o->stateFlags & objectMarked)) o->stateFlags |= objectDeleted;
     }
+    queueVisitValues(forgetDeletedInQueue, nullptr);
     shrinkScratch(work);
     shrinkScratch(runtimeState.markedHandles);
     runtimeState.scanStack.count = 0;

@@ -228,7 +228,7 @@ int32_t queueLength() {
     return n;
 }
 
-void queueVisitRoots(void (*visit)(Value value, void* context), void* context) {
+void queueVisitValues(void (*visit)(Value value, void* context), void* context) {
     for (QueueEntry* e = timedCalls.queueHead; e; e = e->next) {
         if (e->done) continue;
         visit(Value{typeReference, &e->target}, context);

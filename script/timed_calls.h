@@ -4,9 +4,9 @@
 // by the frame's duration. New entries go in front, so the queue runs from
 // the newest to the oldest.
 //
-// Entries hold object handles: an entry whose target was destroyed, or is
-// deleted, is dropped without being called, and REFERENCE arguments read as
-// null once their objects are gone.
+// Entries hold object handles and keep no object alive: an entry whose
+// target was destroyed, or is deleted, is dropped without being called, and
+// REFERENCE arguments read as null once their objects are gone.
 #include <cstdint>
 
 #include "core/atoms.h"
@@ -73,6 +73,6 @@ bool queueTargetClassIn(uint32_t target, const SharedArray<Atom>& classes);
 
 int32_t queueLength();
 // Hands every pending entry's target (a REFERENCE Value on the entry's own
-// cell) and every argument to the visitor: the collector treats them as
-// roots, and may clear a reference cell it is given.
-void queueVisitRoots(void (*visit)(Value value, void* context), void* context);
+// cell) and every argument to the visitor, which may clear a reference cell
+// it is given: the collector nulls those of the instances it deleted.
+void queueVisitValues(void (*visit)(Value value, void* context), void* context);

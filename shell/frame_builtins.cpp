@@ -12,8 +12,8 @@ void builtinFrameMS(CallRecord* record) { callResultInteger(record, int32_t(fram
 void builtinFrameFPS(CallRecord* record) { callResultFloat(record, frameClock.framesPerSecondFloat); }
 void builtinFrameFPSLock(CallRecord* record) { frameSetFpsLock(callArgInteger(0, record)); }
 void builtinTimeMS(CallRecord* record) { callResultInteger(record, int32_t(shellTicks())); }
-// The frame counter stays the clock's own: scripts always read 0.
-void builtinFrameCount(CallRecord* record) { callResultInteger(record, 0); }
+// Frames ticked since the clock started: 0 while the game boots, 1 in the first update.
+void builtinFrameCount(CallRecord* record) { callResultInteger(record, frameClock.frameCounter); }
 
 const ExportBuiltin frameClockBuiltinRows[] = {
     {"frameTime", builtinFrameTime},       {"frameTimeMS", builtinFrameTimeMS},

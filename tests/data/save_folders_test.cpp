@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/diagnostics.h"
+#include "core/log_sink.h"
 #include "data/chunk_stream.h"
 #include "data/database.h"
 #include "data/game_config.h"
@@ -99,17 +101,28 @@ TEST_F(Saves, WithoutDatabasesTheRootAndUserFoldersServe) {
     EXPECT_TRUE(exists("lonely.tms"));
 }
 
-TEST_F(Saves, NamesThatAreNotPlainNameNoSave) {
+TEST_F(Saves, NamesOutsideTheSaveFolderNameNoSave) {
     game.write("victim.tms", "keep");
     game.write("saves/inner/victim.tms", "keep");
-    const char* names[] = {"../victim", "inner/victim", "inner\\victim", "..", "RAM>victim",
-                           "NUL>victim", "c:victim", ""};
+    const char* names[] = {"../victim", "inner/../../victim", "/victim", "inner/", "inner\\victim", "..",
+                           "RAM>victim", "NUL>victim", "c:victim", ""};
+    diagSetStderr(false);
+    logSinkSetFile(&defaultLog, (game / "diagnostics.txt").c_str());
     for (const char* name : names) {
+        diagReset();
         EXPECT_EQ(takeText(savePath(A(name))), "") << name;
         EXPECT_EQ(saveCreate(A(name)), nullptr) << name;
         EXPECT_EQ(saveOpen(A(name)), nullptr) << name;
         saveDelete(A(name));
+        // One line however often the name comes.
+        EXPECT_EQ(game.read("diagnostics.txt"),
+                  "warning: '" + std::string(name) + "' is not a save name inside the save folder\n");
+        logSinkSetFile(&defaultLog, (game / "diagnostics.txt").c_str());
     }
+    logSinkFree(&defaultLog);
+    defaultLog.fileOn = 0;
+    diagReset();
+    diagSetStderr(true);
     EXPECT_EQ(game.read("victim.tms"), "keep");
     EXPECT_EQ(game.read("saves/inner/victim.tms"), "keep");
     EXPECT_EQ(saveCreate(0), nullptr);
@@ -119,6 +132,21 @@ TEST_F(Saves, NamesThatAreNotPlainNameNoSave) {
         EXPECT_EQ(takeText(savePath(A("quick"))), "") << extension;
         EXPECT_EQ(saveCreate(A("quick")), nullptr) << extension;
     }
+}
+
+TEST_F(Saves, SavesInSubFoldersOfTheSaveFolder) {
+    std::filesystem::create_directories(game / "saves/slots/old");
+    ASSERT_TRUE(writeSave("slots/one", 1));
+    ASSERT_TRUE(writeSave("slots/old/two", 2));
+    EXPECT_EQ(readSave("slots/one"), 1);
+    EXPECT_EQ(readSave("slots/old/two"), 2);
+    EXPECT_TRUE(exists("saves/slots/old/two.tms"));
+    EXPECT_TRUE(atomNames(saveList()).empty());  // the listing is the save folder's own
+    saveDelete(A("slots/one"));
+    EXPECT_FALSE(exists("saves/slots/one.tms"));
+    // No folder is made: into a missing sub-folder the save fails whole.
+    EXPECT_FALSE(writeSave("missing/three", 3));
+    EXPECT_FALSE(exists("saves/missing"));
 }
 
 TEST_F(Saves, VersionRange) {

@@ -145,4 +145,19 @@ TEST(VfsPath, PlainNames) {
     EXPECT_FALSE(pathIsPlainName(nullptr));
 }
 
+TEST(VfsPath, NamesInsideAFolder) {
+    struct Case {
+        const char* text;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"log", true},         {"sub/inner", true},    {"a/b/c.d", true},    {".hidden/x", true},
+        {"", false},           {"/abs", false},        {"sub/", false},      {"a//b", false},
+        {"../up", false},      {"sub/../x", false},    {"sub/..", false},    {"./x", false},
+        {"a/./b", false},      {"PAK>x", false},       {"c:/x", false},      {"a\\b", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pathIsInsideName(c.text), c.inside) << c.text;
+    EXPECT_FALSE(pathIsInsideName(nullptr));
+}
+
 }  // namespace

@@ -132,7 +132,7 @@ TEST_F(SystemBuiltins, SnapshotsExportsImportsAndTheSaveFolder) {
     // Names that would leave the save folder write, read and delete nothing.
     std::filesystem::create_directory(folder + "/inner");
     std::ofstream(folder + "/inner/keep.tms") << "keep";
-    for (const char* name : {"inner/keep", "../keep", "..", "RAM>keep", "x:keep"}) {
+    for (const char* name : {"inner/../inner/keep", "/inner/keep", "../keep", "..", "RAM>keep", "x:keep"}) {
         call(builtinSysSnapshot, {atomValue(name)});
         call(builtinSysExport, {atomValue(name), refs({a})});
         EXPECT_EQ(run(builtinSysImport, {atomValue(name)}), "none") << name;
@@ -140,6 +140,10 @@ TEST_F(SystemBuiltins, SnapshotsExportsImportsAndTheSaveFolder) {
     }
     EXPECT_TRUE(exists("inner/keep.tms"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 3);  // slot, other, inner
+    // A sub-folder of the save folder holds saves like the folder itself.
+    call(builtinSysExport, {atomValue("inner/party"), refs({a})});
+    EXPECT_TRUE(exists("inner/party.tms"));
+    EXPECT_EQ(run(builtinSysImport, {atomValue("inner/party"), atomValue("append")}), "[MAIN:node#5]");
 }
 
 TEST_F(SystemBuiltins, VersionRange) {

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "builtins_test_support.h"
+#include "core/diagnostics.h"
 #include "core/log_sink.h"
 #include "data/database.h"
 #include "data/game_config.h"
@@ -226,10 +227,17 @@ protected:
         gameConfigReset();
         vfsSetCurrentDir(folder.c_str());
         gameConfigOpenFolders();
+        diagSetStderr(false);
+        diagReset();
+        logSinkSetFile(&defaultLog, (folder + "/default.txt").c_str());
     }
     void TearDown() override {
         logSinkFree(&scriptLog);
         scriptLog.fileOn = 0;
+        logSinkFree(&defaultLog);
+        defaultLog.fileOn = 0;
+        diagReset();
+        diagSetStderr(true);
         gameConfigReset();
         vfsSetCurrentDir(previous.c_str());
         std::filesystem::remove_all(folder);
@@ -240,6 +248,13 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     void call(BuiltinHandler h, std::initializer_list<Value> args) { builtinCall(h, args); }
+    // The lines the diagnostics channel printed since the last look.
+    std::string diagnostics() {
+        std::ifstream in(folder + "/default.txt", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        logSinkSetFile(&defaultLog, (folder + "/default.txt").c_str());
+        return text;
+    }
 };
 
 TEST_F(ScriptLog, WritesGoToTheWorkFolder) {
@@ -260,17 +275,48 @@ TEST_F(ScriptLog, WritesGoToTheWorkFolder) {
     EXPECT_EQ(read("log.txt"), "onetwo");
 }
 
-TEST_F(ScriptLog, NamesThatAreNoPlainFileNameAreRefused) {
-    call(builtinLopen, {tempAtom("safe")});
-    const char* names[] = {"../escape", "a/b", "PAK>x", "c:d", "..", "back\\slash", ""};
-    for (const char* name : names) {
-        call(builtinLopen, {tempAtom(name)});
+// Each name is opened after a log "safe" and written "x": a usable name takes
+// the write, any other sends it nowhere and is named on the diagnostics channel.
+TEST_F(ScriptLog, NamesInsideTheWorkFolderOnly) {
+    std::filesystem::create_directories(folder + "/Users/tester/Work/sub/deeper");
+    struct Case {
+        const char* name;
+        const char* file;  // inside the work folder, where the "x" lands; null: nowhere
+        const char* warning;
+    } cases[] = {
+        {"plain", "plain.txt", nullptr},
+        {"sub/inner", "sub/inner.txt", nullptr},
+        {"sub/deeper/log", "sub/deeper/log.txt", nullptr},
+        {"missing/log", nullptr, "warning: cannot open the log missing/log.txt for writing (lopen)"},
+        {"sub", nullptr, "warning: cannot open the log sub.txt for writing (lopen)"},
+        {"../escape", nullptr, "warning: '../escape' is not a log name inside the work folder (lopen)"},
+        {"sub/../x", nullptr, "warning: 'sub/../x' is not a log name inside the work folder (lopen)"},
+        {"/tmp/abs", nullptr, "warning: '/tmp/abs' is not a log name inside the work folder (lopen)"},
+        {"PAK>x", nullptr, "warning: 'PAK>x' is not a log name inside the work folder (lopen)"},
+        {"c:d", nullptr, "warning: 'c:d' is not a log name inside the work folder (lopen)"},
+        {"back\\slash", nullptr, "warning: 'back\\slash' is not a log name inside the work folder (lopen)"},
+        {"", nullptr, "warning: '' is not a log name inside the work folder (lopen)"},
+    };
+    std::filesystem::create_directories(folder + "/Users/tester/Work/sub.txt");  // a folder: no log file
+    for (const Case& c : cases) {
+        diagReset();
+        call(builtinLopen, {tempAtom("safe")});
+        call(builtinLopen, {tempAtom(c.name)});
         call(builtinLprint, {tempAtom("x")});
+        EXPECT_EQ(read("safe.txt"), "") << c.name << ": the log before takes nothing";
+        if (c.file) EXPECT_EQ(read(c.file), "x") << c.name;
+        EXPECT_EQ(diagnostics(), c.warning ? std::string(c.warning) + "\n" : "") << c.name;
     }
-    call(builtinLopen, {tempInt(0)});
-    EXPECT_EQ(read("safe.txt"), "xxxxxxx");
     EXPECT_FALSE(std::filesystem::exists(folder + "/Users/tester/escape.txt"));
-    EXPECT_FALSE(std::filesystem::exists(folder + "/Users/tester/Work/a"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Users/tester/Work/missing"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/abs.txt"));
+    // Appending to a log in a sub-folder, and an unusable name that leaves no file.
+    call(builtinLopen, {tempAtom("sub/inner"), tempAtom("append")});
+    call(builtinLprint, {tempAtom("y")});
+    EXPECT_EQ(read("sub/inner.txt"), "xy");
+    call(builtinLopen, {tempAtom("missing/log"), tempAtom("append")});
+    call(builtinLprint, {tempAtom("z")});
+    EXPECT_EQ(read("sub/inner.txt"), "xy");
 }
 
 }  // namespace

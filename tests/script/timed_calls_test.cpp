@@ -12,6 +12,7 @@
 #include "script/calls.h"
 #include "script/compiler_setup.h"
 #include "script/expression_parser.h"
+#include "script/global_sets.h"
 #include "script/module.h"
 #include "script/runtime.h"
 #include "script/statement_compiler.h"
@@ -195,6 +196,57 @@ TEST_F(TimedCalls, GoneTargetsAreNeverCalled) {
     EXPECT_EQ(queueLength(), 1);
 }
 
+// A purge frame as the game step runs it: the collector marks, the queue is
+// serviced, the marked instances go.
+TEST_F(TimedCalls, QueuedCallsKeepNoObjectAlive) {
+    struct Case {
+        const char* what;
+        bool targetHeld;  // a global holds the target
+        int argument;     // an unheld mute passed as 0: nothing, 1: REFERENCE, 2: REFERENCES, 3: ARRAY
+        Log calls;
+        bool targetLives;
+    } cases[] = {
+        {"held only by its own call", false, 0, {}, false},
+        {"held by a global", true, 0, {"1 MAIN:clock#1 'tick' none"}, true},
+        {"an unheld argument arrives as nul", true, 1, {"1 MAIN:clock#1 'tick' null"}, true},
+        {"unheld inside REFERENCES", true, 2, {"1 MAIN:clock#1 'tick' [null]"}, true},
+        {"unheld inside an ARRAY", true, 3, {"1 MAIN:clock#1 'tick' [null 5]"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptObject* target = clock();
+        uint32_t targetHandle = target->handle;
+        Value held = variableSetAdd(&scriptGlobals, A("Held"), typeReference);
+        *valueHandleCell(held) = c.targetHeld ? targetHandle : 0;
+        uint32_t argumentHandle = instanceCreate(A("mute"), true)->handle;
+        Value argument = c.argument == 1 ? tempReference() : c.argument == 2 ? tempReferences() : tempArray(2);
+        if (c.argument == 1) *valueHandleCell(argument) = argumentHandle;
+        if (c.argument == 2) *arrayGrow(*valueTypedCell<uint32_t>(argument), 1) = argumentHandle;
+        if (c.argument == 3) {
+            valueValuesCell(argument)->data[0] = tempReference();
+            *valueHandleCell(valueValuesCell(argument)->data[0]) = argumentHandle;
+            valueValuesCell(argument)->data[1] = tempInteger(5);
+        }
+        if (c.argument)
+            queue("tick", 100, {target}, {argument});
+        else
+            queue("tick", 100, {target});
+        frameNumber = 0;
+        tempReset();  // the call's own copy of its arguments is all that holds them
+        instanceCollect();
+        Log calls = frames(1);
+        instancePurge();
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(scriptObjectGet(targetHandle) != nullptr, c.targetLives);
+        EXPECT_EQ(scriptObjectGet(argumentHandle), nullptr);
+        EXPECT_EQ(queueLength(), c.targetLives ? 1 : 0);  // "tick" returns nothing: due again
+        queueClear();
+        *valueHandleCell(held) = 0;
+        instanceCollect();
+        instancePurge();
+    }
+}
+
 TEST_F(TimedCalls, OrderArgumentsAndCallsThatQueue) {
     ScriptObject* a = clock();
     ScriptObject* b = clock();
@@ -288,12 +340,16 @@ TEST_F(TimedCalls, QueueBuiltinsReadTheirArgumentsByType) {
     EXPECT_EQ(queueLength(), 0);
 }
 
-TEST_F(TimedCalls, QueuedTargetsAndArgumentsAreRoots) {
+// What the globals hold survives a collection between the q:queue call and
+// its call; the arguments the call gets are the queue's own copy.
+TEST_F(TimedCalls, HeldTargetsAndArgumentsSurviveACollection) {
     ScriptObject* target = clock();
     ScriptObject* held = clock();
     ScriptObject* lost = clock();
     ScriptObject* root = instanceAtOrCreate(0, A("mute"));  // a static instance: the collection runs
     (void)root;
+    Value keep = variableSetAdd(&scriptGlobals, A("Keep"), typeReferences);
+    for (ScriptObject* o : {target, held}) *arrayGrow(*valueTypedCell<uint32_t>(keep), 1) = o->handle;
     // An ARRAY argument whose element is a temporary: the queue keeps a copy.
     Value bag = tempArray(2);
     valueValuesCell(bag)->data[0] = tempReference();

@@ -118,6 +118,18 @@ TEST_F(FrameClockTest, FrameMSHoldsWhileTimeMSMoves) {
     fakeNow += 7;
     EXPECT_EQ(builtinInt("frameMS"), first);
     EXPECT_EQ(builtinInt("timeMS"), first + 7);
+}
+
+TEST_F(FrameClockTest, FrameCountCountsTickedFrames) {
+    struct Case {
+        int frames;
+        int32_t counted;  // the running total after them
+    } cases[] = {{0, 0}, {1, 1}, {31, 32}, {1, 33}, {100, 133}};
+    for (const Case& c : cases) {
+        frames(c.frames, 5);
+        EXPECT_EQ(builtinInt("frameCount"), c.counted) << c.frames;
+    }
+    frameClockStart();  // a new run counts from zero again
     EXPECT_EQ(builtinInt("frameCount"), 0);
 }
 

@@ -13,16 +13,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "data/data_record.h"
+#include "data/database.h"
+#include "data/settings.h"
 #include "game_run_support.h"
+#include "objects/factories.h"
 #include "script/builtin_registry.h"
 #include "script/compiler_setup.h"
 #include "script/engine_kinds.h"
 #include "script/method_tables.h"
+#include "shell/command_sets.h"
+#include "shell/display.h"
+#include "shell/input.h"
 #include "shell/install.h"
+#include "shell/sound.h"
+#include "shell/startup.h"
+#include "shell_test_support.h"
+#include "tests/data/game_test_support.h"
 
 namespace {
 
@@ -281,6 +293,118 @@ TEST(LanguageGuide, TheReferenceListsEveryOperatorAndQuery) {
     for (int32_t i = 0; i < c.objectQueryNames.count; i++) queries.insert(atomName(c.objectQueryNames.data[i]));
     EXPECT_EQ(rowNames(tables, "Prefix operators"), prefix);
     EXPECT_EQ(rowNames(tables, "Queries"), queries);
+}
+
+// The lines of the section under the heading, up to the next heading.
+std::vector<std::string> sectionLines(const std::string& text, const std::string& heading) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("#", 0) == 0) inside = line == heading;
+        else if (inside) lines.push_back(line);
+    }
+    return lines;
+}
+
+// The cells of a table row, without the outer bars and blanks.
+std::vector<std::string> rowCells(const std::string& line) {
+    std::vector<std::string> cells;
+    if (line.rfind("| ", 0) != 0) return cells;
+    std::istringstream in(line.substr(1));
+    for (std::string cell; std::getline(in, cell, '|');) {
+        cell.erase(0, cell.find_first_not_of(' '));
+        cell.erase(cell.find_last_not_of(' ') + 1);
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
+// The text of a cell that is one code span: `x`, or `` x `` for a text
+// holding a backquote.
+std::string unquoted(const std::string& cell) {
+    if (cell.size() >= 6 && cell.rfind("`` ", 0) == 0 && cell.compare(cell.size() - 3, 3, " ``") == 0)
+        return cell.substr(3, cell.size() - 6);
+    return cell.size() >= 2 && cell.front() == '`' && cell.back() == '`' ? cell.substr(1, cell.size() - 2) : "";
+}
+
+std::string codeSpan(const std::string& text) {
+    return text.find('`') == std::string::npos ? "`" + text + "`" : "`` " + text + " ``";
+}
+
+// The key-name table holds every key the keyboard device names (SDL's
+// names as the engine spells them), with its code, four keys to a row.
+TEST(LanguageGuide, TheKeyTableIsTheEnginesKeyNames) {
+    ASSERT_TRUE(shelltest::sdlVideoUp()) << SDL_GetError();
+    ASSERT_TRUE(inputStartup());
+    std::set<std::pair<std::string, std::string>> engine, guide;  // name and code
+    const std::string unknown = "UNKNOWN_KEY";
+    for (int32_t code = 0; code < inputKeyCount; code++) {
+        std::string name = atomName(input.keyNames[code]);
+        if (name != unknown) engine.insert({name, std::to_string(code)});
+    }
+    for (const std::string& line : sectionLines(readFile(guidePath), "### Key names")) {
+        std::vector<std::string> cells = rowCells(line);
+        for (size_t i = 0; i + 1 < cells.size(); i += 2)
+            if (!unquoted(cells[i]).empty()) guide.insert({unquoted(cells[i]), cells[i + 1]});
+    }
+    EXPECT_EQ(guide, engine);
+    if (guide != engine) {
+        std::string table;  // the table as it should read
+        int n = 0;
+        for (int32_t code = 0; code < inputKeyCount; code++) {
+            std::string name = atomName(input.keyNames[code]);
+            if (name == unknown) continue;
+            table += (n % 4 == 0 ? "| " : " | ") + codeSpan(name) + " | " + std::to_string(code);
+            if (++n % 4 == 0) table += " |\n";
+        }
+        std::cout << table << "\n";
+    }
+}
+
+// Every settings key the start-up, the display, the sound, the databases
+// the command sets and the factories look up by name has its row in the
+// settings reference, and every row there is looked up. The OBJECT lines of
+// the command groups are found by their position instead.
+TEST(LanguageGuide, TheSettingsReferenceListsEveryKeyTheEngineReads) {
+    static std::set<std::string>* looked;
+    std::set<std::string> read = {"COMMANDS Device", "COMMANDS DeviceID", "JOYSTICK Device", "JOYSTICK DeviceID"};
+    looked = &read;
+    gametest::GameFolder game;
+    std::string groups;
+    for (const char* group : {"VISUAL", "PLUMBEX", "DISPLAY", "COMMANDS", "JOYSTICK"})
+        groups += std::string("BEGIN settings ") + group + "\nEND\n";
+    // Exported at start-up: the packed file's chunk options are read too.
+    game.write("g.tmi", groups + "BEGIN settings SOUND\n  INTEGER Disable = 1\nEND\n"
+                                 "BEGIN database MAIN\n  ATOMS Flags = INSTALL EXPORT\nEND\n"
+                                 "BEGIN database EXTRA\nEND\n");
+    game.write("g/Object/game.tme", "BEGIN game GAME\nEND\n");
+    shellInstall();
+    ASSERT_TRUE(shelltest::sdlVideoUp()) << SDL_GetError();
+    ASSERT_TRUE(inputStartup());
+    databaseStartup(atomIntern("g"));
+    recordFieldWatch = [](const DataRecord* record, Atom name) {
+        if (record != settingsMain()) return;
+        std::string type = atomName(recordRowType(record));
+        if (type == "settings") looked->insert(std::string(atomName(recordRowName(record))) + " " + atomName(name));
+        if (type == "database") looked->insert("database " + std::string(atomName(name)));
+    };
+    startupReadVisual();
+    startupSeed(0);
+    displayReadSettings();
+    soundStartup();
+    loadCommandSets();
+    databaseSetup();
+    factoriesLoad();
+    recordFieldWatch = nullptr;
+    std::set<std::string> guide;
+    for (const std::string& line : sectionLines(readFile(guidePath), "### Settings reference")) {
+        std::vector<std::string> cells = rowCells(line);
+        if (cells.size() >= 2 && !unquoted(cells[0]).empty() && !unquoted(cells[1]).empty())
+            guide.insert(unquoted(cells[0]) + " " + unquoted(cells[1]));
+    }
+    EXPECT_EQ(guide, read);
+    factoriesFree();
 }
 
 }  // namespace
