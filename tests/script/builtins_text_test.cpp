@@ -304,7 +304,9 @@ TEST_F(ScriptLog, NamesInsideTheWorkFolderOnly) {
         call(builtinLopen, {tempAtom(c.name)});
         call(builtinLprint, {tempAtom("x")});
         EXPECT_EQ(read("safe.txt"), "") << c.name << ": the log before takes nothing";
-        if (c.file) EXPECT_EQ(read(c.file), "x") << c.name;
+        if (c.file) {
+            EXPECT_EQ(read(c.file), "x") << c.name;
+        }
         EXPECT_EQ(diagnostics(), c.warning ? std::string(c.warning) + "\n" : "") << c.name;
     }
     EXPECT_FALSE(std::filesystem::exists(folder + "/Users/tester/escape.txt"));
