@@ -93,14 +93,15 @@ long numberAfter(const std::string& line, const std::string& word) {
 }
 
 // Holding right flies the ship to the right edge, where every rock thrown at
-// it strikes: three lives go and the game is over. Enter starts a new one,
-// which Escape leaves with a score below the best. The next run reads the
-// best score back from its save.
+// it strikes, each as soon as the ship can be hit again: three lives go and
+// the game is over. An Enter at once is not taken (the card waits half a
+// second); a later one starts a new game, which Escape leaves with a score
+// below the best. The next run reads the best score back from its save.
 TEST(DemoGame, ThreeRocksEndTheGameEnterStartsAgainAndTheBestScoreOutlivesTheRun) {
     DemoCopy demo;
     ASSERT_FALSE(demo.root.empty());
-    GameRun run = runWindow({"--frames", "500", "--keys", "2+275,320+13,322-13,323-275,340+27", "demo/demo.tmi"},
-                            demo.root);
+    const char* keys = "2+275,300+13,302-13,303-275,340+13,342-13,380+13,382-13,420+13,422-13,480+27";
+    GameRun run = runWindow({"--frames", "600", "--keys", keys, "demo/demo.tmi"}, demo.root);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     std::string log = demo.log();
@@ -109,6 +110,7 @@ TEST(DemoGame, ThreeRocksEndTheGameEnterStartsAgainAndTheBestScoreOutlivesTheRun
     for (long i = 0; i < 3; i++) EXPECT_EQ(numberAfter(rocks[size_t(i)], "lives"), 2 - i) << log;
     std::vector<std::string> over = linesOf(log, "over");
     ASSERT_EQ(over.size(), 1u) << log;
+    long overFrame = strtol(over[0].c_str() + 5, nullptr, 10);
     long score = numberAfter(over[0], "score");
     EXPECT_GT(score, 0) << log;
     EXPECT_EQ(numberAfter(over[0], "best"), score) << log;
@@ -119,8 +121,9 @@ TEST(DemoGame, ThreeRocksEndTheGameEnterStartsAgainAndTheBestScoreOutlivesTheRun
     std::vector<std::string> starts = linesOf(log, "start");
     ASSERT_EQ(starts.size(), 2u) << log;
     EXPECT_EQ(starts[0], "start 0 best 0 ") << log;
-    EXPECT_EQ(starts[1], "start 320 best " + std::to_string(score) + " ") << log;
-    EXPECT_NE(log.find("quit 340 score 0 best " + std::to_string(score) + " "), std::string::npos) << log;
+    EXPECT_GT(strtol(starts[1].c_str() + 6, nullptr, 10), overFrame + 25) << log;
+    EXPECT_EQ(numberAfter(starts[1], "best"), score) << log;
+    EXPECT_NE(log.find("quit 480 score 0 best " + std::to_string(score) + " "), std::string::npos) << log;
 
     GameRun next = runWindow({"--frames", "20", "--keys", "5+27", "demo/demo.tmi"}, demo.root);
     ASSERT_EQ(next.status, 0) << next.err;
