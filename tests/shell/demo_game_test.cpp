@@ -94,9 +94,9 @@ long numberAfter(const std::string& line, const std::string& word) {
 
 // Holding right flies the ship to the right edge, where every rock thrown at
 // it strikes, each as soon as the ship can be hit again: three lives go and
-// the game is over. An Enter at once is not taken (the card waits half a
-// second); a later one starts a new game, which Escape leaves with a score
-// below the best. The next run reads the best score back from its save.
+// the game is over. Enter is taken only once the card has been up half a
+// second, and starts a new game, which Escape leaves with a score below the
+// best. The next run reads the best score back from its save.
 TEST(DemoGame, ThreeRocksEndTheGameEnterStartsAgainAndTheBestScoreOutlivesTheRun) {
     DemoCopy demo;
     ASSERT_FALSE(demo.root.empty());
