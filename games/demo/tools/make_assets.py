@@ -5,7 +5,8 @@ Writes uncompressed 32-bit TGA images with their frame descriptors into the
 texture library "demo/Texture/art" and, through sox, one sample per game
 event into "demo/Sound" (see SOUNDS) and the tune "demo/Music/tune.ogg".
 Colours are stored premultiplied with alpha as coverage: transparent pixels
-are all zero. sox runs with -R, so its noise is the same on every run.
+are all zero. sox runs with -R, so the samples come out the same on every
+run (the tune's Ogg stream number still differs).
 
 Run from games/demo: python3 tools/make_assets.py
 """
