@@ -49,8 +49,11 @@ bench-peers: bootstrap
 # open on it (SDL or the video mode failed), it says so and plays a fixed
 # number of frames with scripted keys on SDL's dummy drivers; any other
 # failure ends it with the program's own line. Then prints the game's log.
-DEMO_FRAMES ?= 250
-DEMO_KEYS ?= 20+275,75-275,80+32,82-32,90+286,92-286,100+274,123-274,150+275,190-275,200+290,202-290
+# The scripted keys hold right along the first row of coins to the right
+# edge, save (F5), blast (space), lose the three lives to rocks, start a new
+# game (Enter) and load the save (F9).
+DEMO_FRAMES ?= 440
+DEMO_KEYS ?= 2+275,40+286,42-286,60+32,62-32,370+13,372-13,373-275,390+290,392-290
 run: bootstrap $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) --target tolmi
 	@rm -rf $(BUILD)/demo && cp -r games/demo $(BUILD)/demo

@@ -1,8 +1,9 @@
 // The demo game as a newcomer runs it: the window program plays it with
 // scripted keys, and the log shows what the keys made happen (coins and a
-// rock hit, the score, a save and the load that brings it back, Escape).
-// Under Xvfb the window's pixels are compared with the frame the game kept
-// when it paused, and the demo keeps to its frame rate.
+// rock hit, the score, a save and the load that brings it back, the end of a
+// game, a new one, the best score read back by the next run, Escape). Under
+// Xvfb the window's pixels are compared with the frame the game kept when it
+// paused, and the demo keeps to its frame rate.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -49,34 +50,87 @@ std::vector<std::string> linesOf(const std::string& log, const std::string& word
     return out;
 }
 
-// Right to the first coin on the ship's row (frame 33), sparks, a save with
-// score 10, down and right into a rock (the hit puts the ship back), a load
-// that brings back score 10 and no hits; then Escape.
-const char* playKeys = "2+275,40-275,45+32,47-32,50+286,52-286,60+274,83-274,90+275,130-275,140+290,142-290,160+27";
+// Right along the first wave's row of coins (the first at frame 14), a
+// blast with no rock near, a save with score 30 and five coins left, down
+// and right, a load that brings back score 30 and the five coins, then right
+// through the rest of the row into a rock; then Escape.
+const char* playKeys =
+    "2+275,40-275,45+32,47-32,50+286,52-286,60+274,83-274,90+275,130-275,140+290,142-290,150+275,330+27";
 
 TEST(DemoGame, ScriptedKeysCollectACoinHitARockSaveAndLoad) {
     DemoCopy demo;
     ASSERT_FALSE(demo.root.empty());
-    GameRun run = runWindow({"--frames", "300", "--keys", playKeys, "demo/demo.tmi"}, demo.root);
+    GameRun run = runWindow({"--frames", "400", "--keys", playKeys, "demo/demo.tmi"}, demo.root);
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
     std::string log = demo.log();
     EXPECT_FALSE(std::filesystem::exists(demo.path("Compiler.txt"))) << readFile(demo.path("Compiler.txt"));
-    EXPECT_EQ(linesOf(log, "ready"), std::vector<std::string>{"ready sky 320 ship 4 music 1 "}) << log;
+    EXPECT_EQ(linesOf(log, "ready"), std::vector<std::string>{"ready sky 320 ship 4 music 1 sounds 13 "}) << log;
     std::vector<std::string> coins = linesOf(log, "collision coin");
     ASSERT_FALSE(coins.empty()) << log;
-    EXPECT_NE(coins[0].find("score 10 "), std::string::npos) << log;
-    EXPECT_EQ(linesOf(log, "collision rock").size(), 1u) << log;
-    EXPECT_EQ(linesOf(log, "fire").size(), 1u) << log;
-    EXPECT_EQ(linesOf(log, "save"), std::vector<std::string>{"save 50 score 10 hits 0 "}) << log;
+    EXPECT_EQ(coins[0], "collision coin 14 score 10 ") << log;
+    EXPECT_EQ(linesOf(log, "fire"), std::vector<std::string>{"fire 45 broken 0 "}) << log;
+    EXPECT_EQ(linesOf(log, "save"), std::vector<std::string>{"save 50 score 30 lives 3 wave 1 coins 5 "}) << log;
     EXPECT_TRUE(std::filesystem::exists(demo.path("saves/progress.tms")));
-    std::vector<std::string> loads = linesOf(log, "load");
-    ASSERT_EQ(loads.size(), 1u) << log;
-    EXPECT_NE(loads[0].find("score 10 hits 0 "), std::string::npos) << log;
+    EXPECT_EQ(linesOf(log, "load"), std::vector<std::string>{"load 140 score 30 lives 3 wave 1 coins 5 "}) << log;
+    // The five coins the load brought back clear the wave.
+    EXPECT_EQ(linesOf(log, "collision coin").size(), 8u) << log;
+    EXPECT_EQ(linesOf(log, "wave").size(), 1u) << log;
+    std::vector<std::string> rocks = linesOf(log, "collision rock");
+    ASSERT_EQ(rocks.size(), 1u) << log;
+    EXPECT_NE(rocks[0].find(" lives 2 "), std::string::npos) << log;
     // Escape ends the game well before the frame limit, through quit and the
     // shutdown event.
     EXPECT_EQ(linesOf(log, "quit").size(), 2u) << log;
     EXPECT_NE(log.find("quit escape \n"), std::string::npos) << log;
     EXPECT_EQ(log.substr(log.size() - std::string("free shutdown \n").size()), "free shutdown \n") << log;
+}
+
+// The number after a word of a log line ("score 70" -> 70); -1 without it.
+long numberAfter(const std::string& line, const std::string& word) {
+    size_t at = line.find(" " + word + " ");
+    return at == std::string::npos ? -1 : strtol(line.c_str() + at + word.size() + 2, nullptr, 10);
+}
+
+// Holding right flies the ship to the right edge, where every rock thrown at
+// it strikes, each as soon as the ship can be hit again: three lives go and
+// the game is over. Enter is taken only once the card has been up half a
+// second, and starts a new game, which Escape leaves with a score below the
+// best. The next run reads the best score back from its save.
+TEST(DemoGame, ThreeRocksEndTheGameEnterStartsAgainAndTheBestScoreOutlivesTheRun) {
+    DemoCopy demo;
+    ASSERT_FALSE(demo.root.empty());
+    const char* keys = "2+275,300+13,302-13,303-275,340+13,342-13,380+13,382-13,420+13,422-13,480+27";
+    GameRun run = runWindow({"--frames", "600", "--keys", keys, "demo/demo.tmi"}, demo.root);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::string log = demo.log();
+    std::vector<std::string> rocks = linesOf(log, "collision rock");
+    ASSERT_EQ(rocks.size(), 3u) << log;
+    for (long i = 0; i < 3; i++) EXPECT_EQ(numberAfter(rocks[size_t(i)], "lives"), 2 - i) << log;
+    std::vector<std::string> over = linesOf(log, "over");
+    ASSERT_EQ(over.size(), 1u) << log;
+    long overFrame = strtol(over[0].c_str() + 5, nullptr, 10);
+    long score = numberAfter(over[0], "score");
+    EXPECT_GT(score, 0) << log;
+    EXPECT_EQ(numberAfter(over[0], "best"), score) << log;
+    // The game over comes with the third rock, after the new best is saved.
+    EXPECT_NE(log.find(" lives 0 \nbest "), std::string::npos) << log;
+    EXPECT_EQ(numberAfter(linesOf(log, "best").back(), "saved"), score) << log;
+    EXPECT_TRUE(std::filesystem::exists(demo.path("saves/best.tms")));
+    std::vector<std::string> starts = linesOf(log, "start");
+    ASSERT_EQ(starts.size(), 2u) << log;
+    EXPECT_EQ(starts[0], "start 0 best 0 ") << log;
+    EXPECT_GT(strtol(starts[1].c_str() + 6, nullptr, 10), overFrame + 25) << log;
+    EXPECT_EQ(numberAfter(starts[1], "best"), score) << log;
+    EXPECT_NE(log.find("quit 480 score 0 best " + std::to_string(score) + " "), std::string::npos) << log;
+
+    GameRun next = runWindow({"--frames", "20", "--keys", "5+27", "demo/demo.tmi"}, demo.root);
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.err, "");
+    std::vector<std::string> best = linesOf(demo.log(), "best");
+    ASSERT_FALSE(best.empty()) << demo.log();
+    EXPECT_EQ(best[0], "best " + std::to_string(score) + " ") << demo.log();
 }
 
 TEST(DemoGame, LoadingWithoutASaveChangesNothing) {
@@ -102,10 +156,10 @@ int64_t tgaPixel(const std::string& image, int32_t x, int32_t y) {
 }
 
 // Window pixels that differ from the kept frame: the window doubles every
-// game pixel, and the console covers the top 64 rows. -1 without a frame.
+// game pixel, and the console covers the top 32 rows. -1 without a frame.
 int windowDifferences(const std::string& window, const std::string& frame) {
     int wrong = 0;
-    for (int32_t y = 64; y < 240; y++)
+    for (int32_t y = 32; y < 240; y++)
         for (int32_t x = 0; x < 320; x++) {
             int64_t expected = tgaPixel(frame, x, y);
             if (expected < 0) return -1;
@@ -121,9 +175,10 @@ struct WindowShot {
     std::string frame;      // the TGA the game kept of the same frame
 };
 
-// Plays the demo in a real window: the keys pause it at frame 40, which keeps
-// the frame as "shot.tga"; once the log says so, the screen is taken and the
-// program is ended as a window manager would (SIGTERM becomes a quit event).
+// Plays the demo in a real window: the keys pause it at frame 110, once the
+// card that opens the game is down, which keeps the frame as "shot.tga";
+// once the log says so, the screen is taken and the program is ended as a
+// window manager would (SIGTERM becomes a quit event).
 // The line is logged before that frame is shown, and the paused game shows
 // the same frame over and over: the screen is taken again until it matches,
 // a few times at most.
@@ -140,7 +195,7 @@ WindowShot playUnderXvfb(const std::string& displayName, const DemoCopy& demo) {
         if (devNull < 0 || chdir(demo.root.c_str()) != 0) _exit(127);
         dup2(devNull, 1);
         dup2(devNull, 2);
-        execl(program.c_str(), program.c_str(), "--keys", "2+275,30-275,31+274,36-274,40+112,42-112", "demo/demo.tmi",
+        execl(program.c_str(), program.c_str(), "--keys", "2+275,30-275,31+274,36-274,110+112,112-112", "demo/demo.tmi",
               static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -183,12 +238,12 @@ TEST(DemoGame, TheWindowShowsTheFrameTheGameDrew) {
     }
     ASSERT_FALSE(shot.window.empty()) << shot.log;
     EXPECT_EQ(shot.status, 0);
-    EXPECT_NE(shot.log.find("pause 39 1 \nshot 39 \n"), std::string::npos) << shot.log;
+    EXPECT_NE(shot.log.find("pause 109 1 \nshot 109 \n"), std::string::npos) << shot.log;
     EXPECT_NE(shot.log.find("free shutdown \n"), std::string::npos) << shot.log;
     ASSERT_FALSE(shot.frame.empty()) << "no kept frame";
-    EXPECT_EQ(windowDifferences(shot.window, shot.frame), 0) << "of " << 4 * 320 * (240 - 64);
+    EXPECT_EQ(windowDifferences(shot.window, shot.frame), 0) << "of " << 4 * 320 * (240 - 32);
     std::set<int64_t> colours;  // the frame is a picture, not a blank
-    for (int32_t y = 64; y < 240; y++)
+    for (int32_t y = 32; y < 240; y++)
         for (int32_t x = 0; x < 320; x++) colours.insert(tgaPixel(shot.frame, x, y));
     EXPECT_GT(colours.size(), 20u);
 }

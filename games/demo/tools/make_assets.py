@@ -2,9 +2,11 @@
 """Draws the demo's images and makes its sounds.
 
 Writes uncompressed 32-bit TGA images with their frame descriptors into the
-texture library "demo/Texture/art" and, through sox, the pick-up sample
-"demo/Sound/pick.wav" and the tune "demo/Music/tune.ogg". Colours are stored
-premultiplied with alpha as coverage: transparent pixels are all zero.
+texture library "demo/Texture/art" and, through sox, one sample per game
+event into "demo/Sound" (see SOUNDS) and the tune "demo/Music/tune.ogg".
+Colours are stored premultiplied with alpha as coverage: transparent pixels
+are all zero. sox runs with -R, so the samples come out the same on every
+run (the tune's Ogg stream number still differs).
 
 Run from games/demo: python3 tools/make_assets.py
 """
@@ -87,6 +89,46 @@ def tile(x, y):
     return (12, 16, 40, 255)
 
 
+# The samples of the game's events: name -> sox effects after "synth", or a
+# list of (seconds, tone) notes played one after the other.
+SOUNDS = {
+    "pick": ["0.12", "sine", "660-1320", "fade", "0", "0.12", "0.06", "vol", "0.6"],
+    "crash": ["0.45", "brownnoise", "lowpass", "900", "fade", "0", "0.45", "0.4", "vol", "0.9"],
+    "blast": ["0.35", "pinknoise", "sine", "amod", "30", "fade", "0", "0.35", "0.3", "vol", "0.7"],
+    "dud": ["0.08", "square", "90", "fade", "0", "0.08", "0.04", "vol", "0.3"],
+    "tick": ["0.04", "square", "1200", "fade", "0", "0.04", "0.03", "vol", "0.25"],
+    "timeout": ["0.6", "sawtooth", "110-80", "fade", "0", "0.6", "0.3", "vol", "0.4"],
+    "save": ["0.1", "sine", "880", "fade", "0", "0.1", "0.05", "vol", "0.5"],
+    "load": ["0.14", "sine", "440-880", "fade", "0", "0.14", "0.05", "vol", "0.5"],
+    "pause": ["0.06", "sine", "520", "fade", "0", "0.06", "0.03", "vol", "0.4"],
+    "clear": [(0.07, "C5"), (0.07, "E5"), (0.07, "G5"), (0.2, "C6")],
+    "start": [(0.08, "C4"), (0.08, "G4"), (0.16, "C5")],
+    "over": [(0.2, "G4"), (0.2, "E4"), (0.2, "C4"), (0.5, "G3")],
+    "best": [(0.07, "C5"), (0.07, "E5"), (0.07, "G5"), (0.07, "C6"), (0.07, "G5"), (0.3, "C6")],
+}
+
+
+def sox(*args):
+    subprocess.run(["sox", "-R", *args], check=True)
+
+
+def sample(name, how):
+    out = f"{SOUND}/{name}.wav"
+    head = ["-n", "-r", "22050", "-b", "16", "-c", "1"]
+    if isinstance(how[0], str):
+        sox(*head, out, "synth", *how)
+        return
+    parts = []
+    for i, (seconds, tone) in enumerate(how):
+        part = f"/tmp/tolmi_{name}_{i}.wav"
+        sox(*head, part, "synth", str(seconds), "square", tone, "fade", "0.005", str(seconds), "0.03",
+            "vol", "0.25")
+        parts.append(part)
+    sox(*parts, out)
+    for part in parts:
+        os.remove(part)
+
+
 def main():
     os.makedirs(ART, exist_ok=True)
     os.makedirs(SOUND, exist_ok=True)
@@ -97,8 +139,8 @@ def main():
     descriptor(f"{ART}/coin.txt", 2, 1)
     tga(f"{ART}/rock.tga", 24, 24, rock)
     tga(f"{ART}/tile.tga", 32, 32, tile)
-    subprocess.run(["sox", "-n", "-r", "22050", "-b", "16", "-c", "1", f"{SOUND}/pick.wav",
-                    "synth", "0.12", "sine", "660-1320", "fade", "0", "0.12", "0.06", "vol", "0.6"], check=True)
+    for name, how in SOUNDS.items():
+        sample(name, how)
     notes = ["C4", "E4", "G4", "C5", "A3", "C4", "E4", "A4", "F3", "A3", "C4", "F4", "G3", "B3", "D4", "G4"]
     parts = []
     for i, n in enumerate(notes):
