@@ -25,11 +25,7 @@
 
 RuntimeState runtimeState;
 
-static void noEngineOwners() {}
-
-RuntimeHooks runtimeHooks = {
-    .engineOwnerRoots = noEngineOwners,
-};
+void (*collectorTestRoots)() = nullptr;
 
 namespace {
 
@@ -340,7 +336,7 @@ void instanceCollect() {
         scanShallow(variableSetValueAt(&scriptGlobals, i));
     rootTemporaries(&scriptTemporaries);
     rootTemporaries(&scriptReturnValues);
-    runtimeHooks.engineOwnerRoots();
+    if (collectorTestRoots) collectorTestRoots();
     // Queued calls are no roots: an object held only by its own calls goes.
     walkInstances();
     SharedArray<uint32_t>& work = runtimeState.workList;

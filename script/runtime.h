@@ -32,15 +32,11 @@ struct RuntimeState {
 
 extern RuntimeState runtimeState;
 
-// What the life cycle needs from the game objects above it. The objects
-// layer fills it in; until then no engine object owns an instance.
-struct RuntimeHooks {
-    // Hands the owner word of every sprite, layer and physics body to
-    // collectorRootHandle, so an owner stays alive while its objects do.
-    void (*engineOwnerRoots)();
-};
-
-extern RuntimeHooks runtimeHooks;
+// A test seam of the collector: extra roots handed in while a collection
+// runs, through collectorRootHandle or collectorRootValue. The engine sets
+// none: instances held only by engine objects, temporaries out of use or
+// queued calls are no roots.
+extern void (*collectorTestRoots)();
 
 // Databases, modules, classes, locale "C", phase "bootup", globals from
 // their constants and the entry class's static instance.
@@ -60,7 +56,7 @@ ScriptObject* runtimeMainInstance();
 
 // Marks every instance that the roots cannot reach as deleted; instancePurge
 // destroys them. Roots: static instances, globals, the temporaries in use,
-// and what runtimeHooks and the timed calls hand in.
+// and what collectorTestRoots hands in.
 void instanceCollect();
 // Root sources outside the globals call these while a collection runs.
 void collectorRootHandle(uint32_t handle);

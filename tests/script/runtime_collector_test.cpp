@@ -31,7 +31,7 @@ protected:
         root = instanceAtOrCreate(0, A("root"));
     }
     void TearDown() override {
-        runtimeHooks.engineOwnerRoots = [] {};
+        collectorTestRoots = nullptr;
         ObjectsTest::TearDown();
     }
     ScriptObject* root = nullptr;
@@ -80,7 +80,7 @@ TEST_F(Collector, WhatNoRootReachesIsCollected) {
     *valueHandleCell(h) = n[9]->handle;
     instanceDelete(n[9]);
     link(n[2], "Next", n[9]);
-    runtimeHooks.engineOwnerRoots = [] { collectorRootHandle(instanceFindNoCreate(10, A("node"))->handle); };
+    collectorTestRoots = [] { collectorRootHandle(instanceFindNoCreate(10, A("node"))->handle); };
 
     instanceCollect();
     const char* want[11] = {"", "live", "live", "collected", "collected", "live",
@@ -149,7 +149,7 @@ TEST_F(Collector, GlobalArraysAndRootValuesKeepTheirInstances) {
     Value bagGlobal = global("Bag", typeArray);
     valueArrayResizeFresh(valueValuesCell(bagGlobal), 1);
     valueValuesCell(bagGlobal)->data[0] = nested;  // an ARRAY inside an ARRAY
-    runtimeHooks.engineOwnerRoots = [] {
+    collectorTestRoots = [] {
         Value held = tempReferences();
         *arrayGrow(*valueTypedCell<uint32_t>(held), 1) = instanceFindNoCreate(3, A("node"))->handle;
         collectorRootValue(held);
