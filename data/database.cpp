@@ -21,13 +21,13 @@ namespace {
 struct DatabaseAtoms {
     Atom database, main, busyColors, busyBlends, busySetup, flags, name, resource, save, log, source;
     Atom user, exportFlag, importFlag, install;
-    Atom resourceFolder, saveFolder, logFolder;
+    Atom resourceFolder, saveFolder, logFolder, object;
 };
 
 const DatabaseAtoms& dbAtoms() {
     return atomsInterned<DatabaseAtoms>("database", "MAIN", "BusyColors", "BusyBlends", "BusySetup", "Flags",
                                         "Name", "Resource", "Save", "Log", "Source", "USER", "EXPORT",
-                                        "IMPORT", "INSTALL", "resource", "save", "log");
+                                        "IMPORT", "INSTALL", "resource", "save", "log", "Object");
 }
 
 constexpr uint32_t kColorDefault = 0xFF808080;  // no BusyColors
@@ -51,15 +51,17 @@ bool extensionIs(const char* name, const char* extension) {
     return same;
 }
 
-// The file's rows as a new record; null when it holds none.
-DataRecord* readRecordFile(VfsFile* file) {
+// The file's rows as a new record; null when it holds none. Field lines go
+// through the cluster's check, when it has one.
+DataRecord* readRecordFile(VfsFile* file, RecordFieldCheck check) {
     SharedString text = vfsReadAll(file);
     DataRecord* record = nullptr;
     if (text.size > 0) {
-        StringList lines = recordTextLines(stringChars(text), text.size - 1);
+        SharedString path = vfsFullPath(*file);
         record = recordNew();
-        recordMerge(record, mergeDuplicate, lines);
-        stringListRelease(lines);
+        recordMergeText(record, mergeDuplicate, stringChars(text), text.size - 1,
+                        RecordTextOrigin{stringChars(path), check});
+        arrayRelease(path);
         if (recordRowCount(record) == 0) {
             recordFree(record);
             record = nullptr;
@@ -70,7 +72,7 @@ DataRecord* readRecordFile(VfsFile* file) {
 }
 
 // Files of the folder first, then its subfolders, so keys found higher up win.
-void importClusterDir(RecordCluster* cluster, VfsDir* dir, int32_t depth) {
+void importClusterDir(RecordCluster* cluster, VfsDir* dir, int32_t depth, RecordFieldCheck check) {
     if (!vfsDirList(dir)) return;
     for (int32_t i = 0; i < vfsDirEntryCount(dir); i++) {
         const char* name = vfsDirEntryName(dir, i);
@@ -79,7 +81,7 @@ void importClusterDir(RecordCluster* cluster, VfsDir* dir, int32_t depth) {
         if (arrayFind(cluster->keys, key) >= 0) continue;
         VfsFile* file = vfsOpenFileAt(dir, i);
         if (!file) continue;
-        DataRecord* record = readRecordFile(file);
+        DataRecord* record = readRecordFile(file, check);
         vfsReleaseFile(file);
         if (record) {
             *arrayGrow(cluster->keys, 1) = key;
@@ -90,7 +92,7 @@ void importClusterDir(RecordCluster* cluster, VfsDir* dir, int32_t depth) {
     if (depth >= kMaxFolderDepth) return;
     for (int32_t i = 0; i < vfsDirEntryCount(dir); i++) {
         VfsDir* sub = vfsOpenDirAt(dir, i);
-        if (sub && sourceFolderWalkable(sub)) importClusterDir(cluster, sub, depth + 1);
+        if (sub && sourceFolderWalkable(sub)) importClusterDir(cluster, sub, depth + 1, check);
         vfsReleaseDir(sub);
     }
 }
@@ -456,7 +458,9 @@ void databaseImportSource(const char* sourceFolder, Database* db) {
         VfsDir* sub = vfsOpenDirAt(dir, i);
         if (!sub) continue;
         RecordCluster* cluster = clusterNew();
-        importClusterDir(cluster, sub, 0);
+        // The class records: the script engine checks their lines.
+        RecordFieldCheck check = name == dbAtoms().object ? dataHooks.objectFieldCheck : nullptr;
+        importClusterDir(cluster, sub, 0, check);
         vfsReleaseDir(sub);
         if (cluster->keys.count > 0) {
             *arrayGrow(db->clusterNames, 1) = name;
@@ -473,7 +477,7 @@ void databaseImportSource(const char* sourceFolder, Database* db) {
 
 void clusterImportFolder(RecordCluster* cluster, const char* folder) {
     VfsDir* dir = vfsOpenDir(nullptr, folder);
-    importClusterDir(cluster, dir, 0);
+    importClusterDir(cluster, dir, 0, nullptr);
     vfsReleaseDir(dir);
 }
 
