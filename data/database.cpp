@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "core/diagnostics.h"
 #include "core/limits.h"
 #include "core/memory.h"
 #include "data/chunk_stream.h"
@@ -220,6 +221,35 @@ RowFlags readFlags(DataRecord* row, const DatabaseAtoms& k) {
     return f;
 }
 
+// A folder a row names that cannot be listed: one line naming the path.
+void reportMissingFolder(const SharedString& path, DataRecord* row, Atom key, Atom zone) {
+    if (recordAtomByName(row, key, 0) == 0) return;
+    VfsDir* dir = openListed(stringChars(path));
+    if (dir) {
+        vfsReleaseDir(dir);
+        return;
+    }
+    diagWarning(stringChars(path), 0, "no such folder (%s of database %s)", atomName(key), atomName(zone));
+}
+
+// A database that read no packed file has its source folder, named after
+// it, inside its folder; without one, nor a packed file, it stays empty. (A
+// packed file that does not read is reported by its reader.)
+void reportMissingSource(const Database* db) {
+    if (db->builtPacked || !db->folderDir) return;
+    SharedString source = vfsDirFilePath(*db->folderDir, atomName(db->name), nullptr);
+    SharedString packed = vfsDirFilePath(*db->folderDir, atomName(db->name), "tmd");
+    bool packedThere = vfsFileExists(nullptr, stringChars(packed));
+    arrayRelease(packed);
+    if (VfsDir* dir = openListed(stringChars(source))) {
+        vfsReleaseDir(dir);
+    } else if (!packedThere) {
+        diagWarning(stringChars(source), 0, "no such source folder, nor a packed file %s.tmd (database %s)",
+                    atomName(db->name), atomName(db->zone));
+    }
+    arrayRelease(source);
+}
+
 void appendDatabase(Database* db, bool isMain) {
     *arrayGrow(databaseList.databases, 1) = db;
     if (isMain) databaseList.mainIndex = databaseList.databases.count - 1;
@@ -261,14 +291,19 @@ void setupRow(DataRecord* main, bool& mainTaken) {
 
     const VfsDir* home = flags.user ? gameConfig.userFolder : gameConfig.rootFolder;
     assignPathUnder(db->resourceFolder, home, main, k.resource);
+    db->resourceNamed = recordAtomByName(main, k.resource, 0) != 0;
     assignPathUnder(db->saveFolder, gameConfig.userFolder, main, k.save);
     assignPathUnder(db->logFolder, gameConfig.userFolder, main, k.log);
+    reportMissingFolder(db->resourceFolder, main, k.resource, db->zone);
+    reportMissingFolder(db->saveFolder, main, k.save, db->zone);
     // The main database keeps the packed file it opened at start-up.
     if (!(isMain && gameConfig.mainConfigRead && !flags.importFlag)) {
         assignPathUnder(db->folder, home, main, k.source);
+        reportMissingFolder(db->folder, main, k.source, db->zone);
         databaseOpen(db);
     }
     databaseBuild(db, main);
+    reportMissingSource(db);
 }
 
 // The packed file a rebuild may write takes the configuration record that
@@ -415,6 +450,7 @@ void databaseBuild(Database* db, DataRecord* row) {
     if (db->packedStream) {
         bool read = packedReadContents(db);
         packedClose(db);
+        db->builtPacked = read;
         if (read) return;
         // A packed file that broke off leaves nothing behind.
         databaseClear(db);

@@ -53,6 +53,11 @@ SharedString resourceMusicDir() { return resourceSubfolder("/Music"); }
 SharedString resourceAnimationDir() { return resourceSubfolder("/Animation"); }
 SharedString saveDir() { return zoneFolder(saveAtoms().save); }
 
+Atom resourceFolderUnnamedZone() {
+    const Database* db = databaseAt(zoneCurrentIndex(dataHooks.saveCurrentZone()));
+    return db && !db->resourceNamed ? db->zone : 0;
+}
+
 Atom saveExtension() { return saveFolders.extension ? saveFolders.extension : saveAtoms().tms; }
 
 SharedString savePath(Atom name) {

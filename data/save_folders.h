@@ -30,6 +30,10 @@ SharedString resourceSoundDir();
 SharedString resourceMusicDir();
 SharedString resourceAnimationDir();
 SharedString saveDir();
+// The zone of the current zone's database when its row names no Resource
+// folder, so resources are looked for in the game's folder; 0 when it names
+// one or there is no database.
+Atom resourceFolderUnnamedZone();
 // The save folder, the name and the extension; empty when the name or the
 // extension is not a plain name.
 SharedString savePath(Atom name);

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "core/log_sink.h"
+#include "core/diagnostics.h"
 #include "core/memory.h"
 #include "core/object_table.h"
 #include "core/shared_string.h"
@@ -20,20 +20,38 @@ SoundState soundState;
 
 namespace {
 
+// The file with the first extension is named. Without a Resource folder the
+// game's folder was searched: the line says so.
+void reportMissing(const char* path, const char* builtin) {
+    Atom zone = resourceFolderUnnamedZone();
+    if (zone)
+        diagWarning(path, 0, "no such file (%s; database %s names no Resource folder)", builtin, atomName(zone));
+    else
+        diagWarning(path, 0, "no such file (%s)", builtin);
+}
+
 // The file's path when the name is a resource name and a file with the
-// first or else the second extension exists in the folder; empty otherwise.
-SharedString resourcePath(SharedString folder, Atom name, const char* first, const char* second, bool* isSecond) {
+// first or else the second extension exists in the folder; empty otherwise,
+// with one line naming the file looked for and the built-in.
+SharedString resourcePath(SharedString folder, Atom name, const char* first, const char* second, bool* isSecond,
+                          const char* builtin) {
     SharedString path;
     const char* text = name ? atomName(name) : "";
     *isSecond = false;
     if (soundResourceNameValid(text)) {
         path = pathJoin(stringChars(folder), text, first);
         if (!vfsFileExists(nullptr, stringChars(path))) {
-            arrayRelease(path);
+            SharedString firstPath = path;
             path = pathJoin(stringChars(folder), text, second);
             *isSecond = true;
-            if (!vfsFileExists(nullptr, stringChars(path))) arrayRelease(path);
+            if (!vfsFileExists(nullptr, stringChars(path))) {
+                arrayRelease(path);
+                reportMissing(stringChars(firstPath), builtin);
+            }
+            arrayRelease(firstPath);
         }
+    } else if (*text) {
+        diagWarning(stringChars(folder), 0, "%s is no file name in this folder (%s)", text, builtin);
     }
     arrayRelease(folder);
     return path;
@@ -87,17 +105,16 @@ void soundNodesDrop() {
     }
 }
 
-// True when the file's header passes its check; otherwise one line in the
-// default log and false.
-bool soundFileAccepted(const SharedString& path, const SharedString& bytes, bool sample) {
+// True when the file's header passes its check; otherwise one line naming
+// the file, the reason and the built-in, and false.
+bool soundFileAccepted(const SharedString& path, const SharedString& bytes, bool sample, const char* builtin) {
     const char* reason = "empty";
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.text);
     int64_t size = bytes.size > 0 ? bytes.size - 1 : 0;
     bool ogg = size >= 4 && memcmp(data, "OggS", 4) == 0;
     if (size > 0 && (sample ? soundSampleFileCheck(data, size, &reason) : !ogg || soundOggFileCheck(data, size, &reason)))
         return true;
-    std::string line = std::string(sample ? "Sound sample " : "Music ") + stringChars(path) + " refused: " + reason + "\n";
-    logSinkWriteText(&defaultLog, line.c_str());
+    diagWarning(stringChars(path), 0, "refused: %s (%s)", reason, builtin);
     return false;
 }
 
@@ -133,14 +150,15 @@ void soundShutdown() {
 bool musicLoadStream(Atom name) {
     if (!soundState.deviceOn) return false;
     bool ogg = false;
-    SharedString path = resourcePath(resourceMusicDir(), name, "it", "ogg", &ogg);
+    SharedString path = resourcePath(resourceMusicDir(), name, "it", "ogg", &ogg, "musicLoad");
     if (path.size == 0) return false;
     SharedString bytes = readWholeFile(stringChars(path));
-    bool accepted = soundFileAccepted(path, bytes, false);
-    arrayRelease(path);
+    bool accepted = soundFileAccepted(path, bytes, false, "musicLoad");
     audioMusicFree(soundState.musicStream);
     AudioMusicKind kind = ogg ? audioMusicOgg : audioMusicModule;
     soundState.musicStream = accepted ? audioMusicLoad(bytes.text, bytes.size - 1, kind) : nullptr;
+    if (accepted && !soundState.musicStream) diagWarning(stringChars(path), 0, "does not decode (musicLoad)");
+    arrayRelease(path);
     arrayRelease(bytes);
     return soundState.musicStream != nullptr;
 }
@@ -152,15 +170,16 @@ SoundSample* findSample(Atom name) {
         if (sample->name == name) return sample;
     }
     bool ogg = false;
-    SharedString path = resourcePath(resourceSoundDir(), name, "wav", "ogg", &ogg);
+    SharedString path = resourcePath(resourceSoundDir(), name, "wav", "ogg", &ogg, "soundGetSample");
     if (path.size == 0) return nullptr;
     SharedString bytes = readWholeFile(stringChars(path));
-    bool accepted = soundFileAccepted(path, bytes, true);
-    arrayRelease(path);
+    bool accepted = soundFileAccepted(path, bytes, true, "soundGetSample");
     auto* sample = nodeCreate<SoundSample>(kindSoundSample);
     sample->name = name;
     // A file that is refused or does not decode is cached all the same, silent.
     AudioPcm* pcm = accepted ? audioPcmDecode(bytes.text, bytes.size - 1) : nullptr;
+    if (accepted && !pcm) diagWarning(stringChars(path), 0, "does not decode (soundGetSample)");
+    arrayRelease(path);
     arrayRelease(bytes);
     audioVoiceSetPcm(&sample->buffer, pcm);
     audioPcmRelease(pcm);
