@@ -30,10 +30,6 @@ SharedString resourceSoundDir();
 SharedString resourceMusicDir();
 SharedString resourceAnimationDir();
 SharedString saveDir();
-// The zone of the current zone's database when its row names no Resource
-// folder, so resources are looked for in the game's folder; 0 when it names
-// one or there is no database.
-Atom resourceFolderUnnamedZone();
 // The save folder, the name and the extension; empty when the name or the
 // extension is not a plain name.
 SharedString savePath(Atom name);
@@ -48,8 +44,9 @@ void saveSetVersionRange(int32_t lowest, int32_t highest);
 // once the new one is whole. Into a missing save folder the flush fails.
 ChunkStream* saveCreate(Atom name);
 // A reading stream placed after the version, or null when the save is
-// missing, empty or of a version outside the range.
-ChunkStream* saveOpen(Atom name);
+// missing, empty or of a version outside the range; with a built-in named,
+// a null result is also one diagnostic line naming the file and why.
+ChunkStream* saveOpen(Atom name, const char* builtin = nullptr);
 void saveDelete(Atom name);
 // The base names of the files in the save folder that carry the save
 // extension (compared exactly), in listing order.

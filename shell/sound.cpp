@@ -10,6 +10,7 @@
 #include "core/object_table.h"
 #include "core/shared_string.h"
 #include "data/path.h"
+#include "data/resource_diagnostics.h"
 #include "data/save_folders.h"
 #include "data/settings.h"
 #include "data/vfs.h"
@@ -19,16 +20,6 @@
 SoundState soundState;
 
 namespace {
-
-// The file with the first extension is named. Without a Resource folder the
-// game's folder was searched: the line says so.
-void reportMissing(const char* path, const char* builtin) {
-    Atom zone = resourceFolderUnnamedZone();
-    if (zone)
-        diagWarning(path, 0, "no such file (%s; database %s names no Resource folder)", builtin, atomName(zone));
-    else
-        diagWarning(path, 0, "no such file (%s)", builtin);
-}
 
 // The file's path when the name is a resource name and a file with the
 // first or else the second extension exists in the folder; empty otherwise,
@@ -46,7 +37,7 @@ SharedString resourcePath(SharedString folder, Atom name, const char* first, con
             *isSecond = true;
             if (!vfsFileExists(nullptr, stringChars(path))) {
                 arrayRelease(path);
-                reportMissing(stringChars(firstPath), builtin);
+                resourceReportMissing(stringChars(firstPath), "no such file", builtin);
             }
             arrayRelease(firstPath);
         }
@@ -114,7 +105,8 @@ bool soundFileAccepted(const SharedString& path, const SharedString& bytes, bool
     bool ogg = size >= 4 && memcmp(data, "OggS", 4) == 0;
     if (size > 0 && (sample ? soundSampleFileCheck(data, size, &reason) : !ogg || soundOggFileCheck(data, size, &reason)))
         return true;
-    diagWarning(stringChars(path), 0, "refused: %s (%s)", reason, builtin);
+    std::string why = std::string("refused: ") + reason;
+    resourceReportUnreadable(stringChars(path), why.c_str(), builtin);
     return false;
 }
 
@@ -157,7 +149,7 @@ bool musicLoadStream(Atom name) {
     audioMusicFree(soundState.musicStream);
     AudioMusicKind kind = ogg ? audioMusicOgg : audioMusicModule;
     soundState.musicStream = accepted ? audioMusicLoad(bytes.text, bytes.size - 1, kind) : nullptr;
-    if (accepted && !soundState.musicStream) diagWarning(stringChars(path), 0, "does not decode (musicLoad)");
+    if (accepted && !soundState.musicStream) resourceReportUnreadable(stringChars(path), "does not decode", "musicLoad");
     arrayRelease(path);
     arrayRelease(bytes);
     return soundState.musicStream != nullptr;
@@ -178,7 +170,7 @@ SoundSample* findSample(Atom name) {
     sample->name = name;
     // A file that is refused or does not decode is cached all the same, silent.
     AudioPcm* pcm = accepted ? audioPcmDecode(bytes.text, bytes.size - 1) : nullptr;
-    if (accepted && !pcm) diagWarning(stringChars(path), 0, "does not decode (soundGetSample)");
+    if (accepted && !pcm) resourceReportUnreadable(stringChars(path), "does not decode", "soundGetSample");
     arrayRelease(path);
     arrayRelease(bytes);
     audioVoiceSetPcm(&sample->buffer, pcm);

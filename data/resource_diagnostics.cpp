@@ -1,0 +1,45 @@
+#include "data/resource_diagnostics.h"
+
+#include <string>
+
+#include "core/diagnostics.h"
+#include "data/database.h"
+#include "data/hooks.h"
+#include "data/vfs.h"
+
+Atom resourceFolderUnnamedZone() {
+    const Database* db = databaseAt(zoneCurrentIndex(dataHooks.saveCurrentZone()));
+    return db && !db->resourceNamed ? db->zone : 0;
+}
+
+void resourceReportMissing(const char* path, const char* why, const char* builtin) {
+    if (Atom zone = resourceFolderUnnamedZone())
+        diagWarning(path, 0, "%s (%s; database %s names no Resource folder)", why, builtin, atomName(zone));
+    else
+        diagWarning(path, 0, "%s (%s)", why, builtin);
+}
+
+void resourceReportUnreadable(const char* path, const char* why, const char* builtin) {
+    diagWarning(path, 0, "%s (%s)", why, builtin);
+}
+
+void databaseReportMissingString(int32_t index, Atom key, bool binary, const char* builtin) {
+    const Database* db = databaseAt(index);
+    if (!db || !db->folderDir || !key) return;
+    const char* name = atomName(key);
+    if (db->builtPacked) {
+        SharedString packed = vfsDirFilePath(*db->folderDir, atomName(db->name), "tmd");
+        diagWarning(stringChars(packed), 0, "no %s entry %s (%s)", binary ? "binary" : "string", name, builtin);
+        arrayRelease(packed);
+        return;
+    }
+    std::string folder = std::string(atomName(db->name)) + "/String";
+    SharedString strings = vfsDirFilePath(*db->folderDir, folder.c_str(), nullptr);
+    if (binary) {
+        std::string file = std::string(stringChars(strings)) + "/" + name + ".bin";
+        diagWarning(file.c_str(), 0, "no such file (%s)", builtin);
+    } else {
+        diagWarning(stringChars(strings), 0, "no string entry #%s in its txt files (%s)", name, builtin);
+    }
+    arrayRelease(strings);
+}
