@@ -12,15 +12,29 @@ Atom resourceFolderUnnamedZone() {
     return db && !db->resourceNamed ? db->zone : 0;
 }
 
+namespace {
+
+// Folder texts end in "/" and subfolders are joined with another: the line
+// shows one.
+std::string tidyPath(const char* path) {
+    std::string out;
+    for (const char* p = path; *p; p++)
+        if (!(*p == '/' && !out.empty() && out.back() == '/')) out.push_back(*p);
+    return out;
+}
+
+}  // namespace
+
 void resourceReportMissing(const char* path, const char* why, const char* builtin) {
+    std::string file = tidyPath(path);
     if (Atom zone = resourceFolderUnnamedZone())
-        diagWarning(path, 0, "%s (%s; database %s names no Resource folder)", why, builtin, atomName(zone));
+        diagWarning(file.c_str(), 0, "%s (%s; database %s names no Resource folder)", why, builtin, atomName(zone));
     else
-        diagWarning(path, 0, "%s (%s)", why, builtin);
+        diagWarning(file.c_str(), 0, "%s (%s)", why, builtin);
 }
 
 void resourceReportUnreadable(const char* path, const char* why, const char* builtin) {
-    diagWarning(path, 0, "%s (%s)", why, builtin);
+    diagWarning(tidyPath(path).c_str(), 0, "%s (%s)", why, builtin);
 }
 
 void databaseReportMissingString(int32_t index, Atom key, bool binary, const char* builtin) {
