@@ -33,7 +33,7 @@ void resourceReportMissing(const char* path, const char* why, const char* builti
         diagWarning(file.c_str(), 0, "%s (%s)", why, builtin);
 }
 
-void resourceReportUnreadable(const char* path, const char* why, const char* builtin) {
+void resourceReport(const char* path, const char* why, const char* builtin) {
     diagWarning(tidyPath(path).c_str(), 0, "%s (%s)", why, builtin);
 }
 

@@ -13,7 +13,7 @@ Atom resourceFolderUnnamedZone();
 // "PATH: warning: why (builtin)"; a missing resource also says when the
 // database names no Resource folder.
 void resourceReportMissing(const char* path, const char* why, const char* builtin);
-void resourceReportUnreadable(const char* path, const char* why, const char* builtin);
+void resourceReport(const char* path, const char* why, const char* builtin);
 
 // A string entry that the database of the index does not hold: named against
 // its String folder, or its packed file when it was read from one. A binary

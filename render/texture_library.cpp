@@ -302,13 +302,13 @@ void textureLoadLibrary(Atom library) {
         std::string path = folder + "/" + tmg.base + ".tmg";
         ChunkStream* stream = streamOpenPath(path.c_str());
         if (stream && tmgRead(stream, &bitmap) && bitmap.pixels) textureAdopt(&bitmap, tmg.base, library);
-        else resourceReportUnreadable(path.c_str(), "damaged tmg image", kLoadBuiltin);
+        else resourceReport(path.c_str(), "damaged tmg image", kLoadBuiltin);
         streamClose(stream);
     }
     for (const ListedImage& tga : tgas) {
         std::string stem = folder + "/" + tga.base;
         if (!tgaRead(&bitmap, (stem + ".tga").c_str()) || !bitmap.pixels) {
-            resourceReportUnreadable((stem + ".tga").c_str(), "not an uncompressed true-colour TGA of 32 bits",
+            resourceReport((stem + ".tga").c_str(), "not an uncompressed true-colour TGA of 32 bits",
                                      kLoadBuiltin);
             continue;
         }

@@ -5,7 +5,6 @@
 #include <new>
 #include <string>
 
-#include "core/diagnostics.h"
 #include "core/memory.h"
 #include "core/object_table.h"
 #include "core/shared_string.h"
@@ -42,7 +41,8 @@ SharedString resourcePath(SharedString folder, Atom name, const char* first, con
             arrayRelease(firstPath);
         }
     } else if (*text) {
-        diagWarning(stringChars(folder), 0, "%s is no file name in this folder (%s)", text, builtin);
+        std::string why = std::string(text) + " is no file name in this folder";
+        resourceReport(stringChars(folder), why.c_str(), builtin);
     }
     arrayRelease(folder);
     return path;
@@ -106,7 +106,7 @@ bool soundFileAccepted(const SharedString& path, const SharedString& bytes, bool
     if (size > 0 && (sample ? soundSampleFileCheck(data, size, &reason) : !ogg || soundOggFileCheck(data, size, &reason)))
         return true;
     std::string why = std::string("refused: ") + reason;
-    resourceReportUnreadable(stringChars(path), why.c_str(), builtin);
+    resourceReport(stringChars(path), why.c_str(), builtin);
     return false;
 }
 
@@ -149,7 +149,7 @@ bool musicLoadStream(Atom name) {
     audioMusicFree(soundState.musicStream);
     AudioMusicKind kind = ogg ? audioMusicOgg : audioMusicModule;
     soundState.musicStream = accepted ? audioMusicLoad(bytes.text, bytes.size - 1, kind) : nullptr;
-    if (accepted && !soundState.musicStream) resourceReportUnreadable(stringChars(path), "does not decode", "musicLoad");
+    if (accepted && !soundState.musicStream) resourceReport(stringChars(path), "does not decode", "musicLoad");
     arrayRelease(path);
     arrayRelease(bytes);
     return soundState.musicStream != nullptr;
@@ -170,7 +170,7 @@ SoundSample* findSample(Atom name) {
     sample->name = name;
     // A file that is refused or does not decode is cached all the same, silent.
     AudioPcm* pcm = accepted ? audioPcmDecode(bytes.text, bytes.size - 1) : nullptr;
-    if (accepted && !pcm) resourceReportUnreadable(stringChars(path), "does not decode", "soundGetSample");
+    if (accepted && !pcm) resourceReport(stringChars(path), "does not decode", "soundGetSample");
     arrayRelease(path);
     arrayRelease(bytes);
     audioVoiceSetPcm(&sample->buffer, pcm);
