@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "data/hooks.h"
@@ -164,15 +165,26 @@ bool isFieldLine(const TokenLine& line, const TextAtoms& k) {
 }
 
 // A line inside a row that is no field line: a "BEGIN" says the row lacks
-// its "END" (reported once the row ends), anything else but an empty line
-// is skipped.
-void noteOtherLine(MergeState& s, const TokenLine& line, const StringList& lines, int32_t i, int32_t* nestedBegin) {
+// its "END", anything else but an empty line is skipped. Skipped lines are
+// named once the row's "END" comes: a row that runs to the end of the file
+// (over script text, say) is named alone.
+struct RowNotes {
+    int32_t nestedBegin = 0;  // the source line of the first "BEGIN" inside the row
+    std::vector<std::pair<int32_t, std::string>> skipped;
+};
+
+void noteOtherLine(MergeState& s, const TokenLine& line, const StringList& lines, int32_t i, RowNotes& notes) {
     if (!s.file || line.count == 0) return;
     if (tokenIsAtom(line.data[0], s.k.begin)) {
-        if (*nestedBegin == 0) *nestedBegin = sourceLineOf(s, i);
+        if (notes.nestedBegin == 0) notes.nestedBegin = sourceLineOf(s, i);
         return;
     }
-    recordReportSkippedLine(s.file, sourceLineOf(s, i), stringChars(lines.items[i]));
+    notes.skipped.emplace_back(sourceLineOf(s, i), stringChars(lines.items[i]));
+}
+
+void reportRowNotes(const MergeState& s, const RowNotes& notes, int32_t headLine, Atom type, Atom name) {
+    for (const auto& [line, text] : notes.skipped) recordReportSkippedLine(s.file, line, text.c_str());
+    if (notes.nestedBegin > 0) recordReportNoEnd(s.file, headLine, type, name, notes.nestedBegin);
 }
 
 void noteFieldLine(MergeState& s, const TokenLine& line, Atom rowType, int32_t i) {
@@ -187,14 +199,14 @@ void noteFieldLine(MergeState& s, const TokenLine& line, Atom rowType, int32_t i
 bool readRowFields(MergeState& s, const StringList& lines, int32_t& i, int32_t head, Atom type, Atom name) {
     s.fields.clear();
     s.values.clear();
-    int32_t nestedBegin = 0;
+    RowNotes notes;
     while (i < lines.count) {
         TokenLines tokens = tokenizeLines(stringChars(lines.items[i++]));
         const TokenLine& line = tokens.items[0];
         const Token* t = line.data;
         if (line.count >= 1 && tokenIsAtom(t[0], s.k.end)) {
             tokenLinesRelease(tokens);
-            if (nestedBegin > 0) recordReportNoEnd(s.file, sourceLineOf(s, head), type, name, nestedBegin);
+            if (s.file) reportRowNotes(s, notes, sourceLineOf(s, head), type, name);
             return true;
         }
         if (isFieldLine(line, s.k)) {
@@ -205,7 +217,7 @@ bool readRowFields(MergeState& s, const StringList& lines, int32_t& i, int32_t h
             s.fields.push_back(field);
             noteFieldLine(s, line, type, i - 1);
         } else {
-            noteOtherLine(s, line, lines, i - 1, &nestedBegin);
+            noteOtherLine(s, line, lines, i - 1, notes);
         }
         tokenLinesRelease(tokens);
     }

@@ -61,6 +61,9 @@ TEST(RecordTextDiagnostics, EachMistakeIsOneLineAtItsSourceLine) {
          "brick.tmi:1: warning: BEGIN settings VISUAL has no END: it reads on through the BEGIN at line 4\n"},
         {"a group that reaches the end of the file", "BEGIN settings A\nEND\n\nBEGIN settings SOUND\n  INTEGER Disable = 1\n",
          "brick.tmi:4: warning: BEGIN settings SOUND has no END before the end of the file: the row is dropped\n"},
+        // Script text after a class row that lacks its END is not named line by line.
+        {"a row that runs over script text", "BEGIN object hero\n  OBJECT Scripta = hero\n\nbranch new(e)\n  x = 1\nend\n",
+         "brick.tmi:1: warning: BEGIN object hero has no END before the end of the file: the row is dropped\n"},
         {"a row without a name", "BEGIN settings\n  INTEGER X = 1\nEND\n",
          "brick.tmi:1: warning: BEGIN settings has no name: the row is dropped\n"},
         // A continuation line belongs to the line it continues; comment lines count.
