@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "core/diagnostics.h"
 
@@ -60,11 +61,17 @@ void checkVectorValues(const char* file, int32_t line, const Token* values, int3
 
 }  // namespace
 
+// Answers are kept per atom (atoms live for the run): long record files
+// repeat a few type words.
 bool recordTypeWordKnown(Atom type) {
+    static std::unordered_map<Atom, bool> answers;
+    auto found = answers.find(type);
+    if (found != answers.end()) return found->second;
     const char* text = atomName(type);
-    for (const char* word : kTypeWords)
-        if (!strcmp(text, word)) return true;
-    return false;
+    bool known = false;
+    for (const char* word : kTypeWords) known |= !strcmp(text, word);
+    answers.emplace(type, known);
+    return known;
 }
 
 void recordCheckFieldLine(const char* file, int32_t line, const TokenLine& tokens) {
