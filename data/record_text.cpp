@@ -433,7 +433,8 @@ void recordReadText(const char* path, DataRecord* record, int32_t mode, bool cle
     if (clear) recordClear(record);
     if (path && *path) {
         SharedString text = readWholeFile(path);
-        recordMergeText(record, mode, stringChars(text), text.size > 0 ? text.size - 1 : 0, RecordTextOrigin{path, nullptr});
+        int64_t length = text.size > 0 ? text.size - 1 : 0;
+        recordMergeText(record, mode, stringChars(text), length, RecordTextOrigin{path, nullptr});
         arrayRelease(text);
     }
     record->cursor = -1;

@@ -111,5 +111,6 @@ void recordReportNoEnd(const char* file, int32_t line, Atom type, Atom name, int
 }
 
 void recordReportNoRowName(const char* file, int32_t line, Atom type) {
-    diagWarning(file, line, "BEGIN %s has no %s: the row is dropped", type ? atomName(type) : "", type ? "name" : "type");
+    const char* missing = type ? "name" : "type";
+    diagWarning(file, line, "BEGIN %s has no %s: the row is dropped", type ? atomName(type) : "", missing);
 }

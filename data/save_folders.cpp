@@ -96,8 +96,10 @@ ChunkStream* saveCreate(Atom name) {
 ChunkStream* saveOpen(Atom name, const char* builtin) {
     SharedString path = savePath(name);
     if (stringLength(path) == 0 || !vfsFileExists(nullptr, stringChars(path))) {
-        if (builtin && stringLength(path) == 0) diagWarning(nullptr, 0, "%s is no save name (%s)", name ? atomName(name) : "", builtin);
-        else if (builtin) diagWarning(stringChars(path), 0, "no such save (%s)", builtin);
+        if (builtin && stringLength(path) == 0)
+            diagWarning(nullptr, 0, "%s is no save name (%s)", name ? atomName(name) : "", builtin);
+        else if (builtin)
+            diagWarning(stringChars(path), 0, "no such save (%s)", builtin);
         arrayRelease(path);
         return nullptr;
     }
