@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "core/diagnostics.h"
 #include "core/limits.h"
 #include "core/memory.h"
 #include "data/chunk_stream.h"
@@ -21,13 +22,13 @@ namespace {
 struct DatabaseAtoms {
     Atom database, main, busyColors, busyBlends, busySetup, flags, name, resource, save, log, source;
     Atom user, exportFlag, importFlag, install;
-    Atom resourceFolder, saveFolder, logFolder;
+    Atom resourceFolder, saveFolder, logFolder, object;
 };
 
 const DatabaseAtoms& dbAtoms() {
     return atomsInterned<DatabaseAtoms>("database", "MAIN", "BusyColors", "BusyBlends", "BusySetup", "Flags",
                                         "Name", "Resource", "Save", "Log", "Source", "USER", "EXPORT",
-                                        "IMPORT", "INSTALL", "resource", "save", "log");
+                                        "IMPORT", "INSTALL", "resource", "save", "log", "Object");
 }
 
 constexpr uint32_t kColorDefault = 0xFF808080;  // no BusyColors
@@ -51,15 +52,17 @@ bool extensionIs(const char* name, const char* extension) {
     return same;
 }
 
-// The file's rows as a new record; null when it holds none.
-DataRecord* readRecordFile(VfsFile* file) {
+// The file's rows as a new record; null when it holds none. Field lines go
+// through the cluster's check, when it has one.
+DataRecord* readRecordFile(VfsFile* file, RecordFieldCheck check) {
     SharedString text = vfsReadAll(file);
     DataRecord* record = nullptr;
     if (text.size > 0) {
-        StringList lines = recordTextLines(stringChars(text), text.size - 1);
+        SharedString path = vfsFullPath(*file);
         record = recordNew();
-        recordMerge(record, mergeDuplicate, lines);
-        stringListRelease(lines);
+        recordMergeText(record, mergeDuplicate, stringChars(text), text.size - 1,
+                        RecordTextOrigin{stringChars(path), check});
+        arrayRelease(path);
         if (recordRowCount(record) == 0) {
             recordFree(record);
             record = nullptr;
@@ -70,7 +73,7 @@ DataRecord* readRecordFile(VfsFile* file) {
 }
 
 // Files of the folder first, then its subfolders, so keys found higher up win.
-void importClusterDir(RecordCluster* cluster, VfsDir* dir, int32_t depth) {
+void importClusterDir(RecordCluster* cluster, VfsDir* dir, int32_t depth, RecordFieldCheck check) {
     if (!vfsDirList(dir)) return;
     for (int32_t i = 0; i < vfsDirEntryCount(dir); i++) {
         const char* name = vfsDirEntryName(dir, i);
@@ -79,7 +82,7 @@ void importClusterDir(RecordCluster* cluster, VfsDir* dir, int32_t depth) {
         if (arrayFind(cluster->keys, key) >= 0) continue;
         VfsFile* file = vfsOpenFileAt(dir, i);
         if (!file) continue;
-        DataRecord* record = readRecordFile(file);
+        DataRecord* record = readRecordFile(file, check);
         vfsReleaseFile(file);
         if (record) {
             *arrayGrow(cluster->keys, 1) = key;
@@ -90,7 +93,7 @@ void importClusterDir(RecordCluster* cluster, VfsDir* dir, int32_t depth) {
     if (depth >= kMaxFolderDepth) return;
     for (int32_t i = 0; i < vfsDirEntryCount(dir); i++) {
         VfsDir* sub = vfsOpenDirAt(dir, i);
-        if (sub && sourceFolderWalkable(sub)) importClusterDir(cluster, sub, depth + 1);
+        if (sub && sourceFolderWalkable(sub)) importClusterDir(cluster, sub, depth + 1, check);
         vfsReleaseDir(sub);
     }
 }
@@ -218,6 +221,35 @@ RowFlags readFlags(DataRecord* row, const DatabaseAtoms& k) {
     return f;
 }
 
+// A folder a row names that cannot be listed: one line naming the path.
+void reportMissingFolder(const SharedString& path, DataRecord* row, Atom key, Atom zone) {
+    if (recordAtomByName(row, key, 0) == 0) return;
+    VfsDir* dir = openListed(stringChars(path));
+    if (dir) {
+        vfsReleaseDir(dir);
+        return;
+    }
+    diagWarning(stringChars(path), 0, "no such folder (%s of database %s)", atomName(key), atomName(zone));
+}
+
+// A database that read no packed file has its source folder, named after
+// it, inside its folder; without one, nor a packed file, it stays empty. (A
+// packed file that does not read is reported by its reader.)
+void reportMissingSource(const Database* db) {
+    if (db->builtPacked || !db->folderDir) return;
+    SharedString source = vfsDirFilePath(*db->folderDir, atomName(db->name), nullptr);
+    SharedString packed = vfsDirFilePath(*db->folderDir, atomName(db->name), "tmd");
+    bool packedThere = vfsFileExists(nullptr, stringChars(packed));
+    arrayRelease(packed);
+    if (VfsDir* dir = openListed(stringChars(source))) {
+        vfsReleaseDir(dir);
+    } else if (!packedThere) {
+        diagWarning(stringChars(source), 0, "no such source folder, nor a packed file %s.tmd (database %s)",
+                    atomName(db->name), atomName(db->zone));
+    }
+    arrayRelease(source);
+}
+
 void appendDatabase(Database* db, bool isMain) {
     *arrayGrow(databaseList.databases, 1) = db;
     if (isMain) databaseList.mainIndex = databaseList.databases.count - 1;
@@ -259,14 +291,19 @@ void setupRow(DataRecord* main, bool& mainTaken) {
 
     const VfsDir* home = flags.user ? gameConfig.userFolder : gameConfig.rootFolder;
     assignPathUnder(db->resourceFolder, home, main, k.resource);
+    db->resourceNamed = recordAtomByName(main, k.resource, 0) != 0;
     assignPathUnder(db->saveFolder, gameConfig.userFolder, main, k.save);
     assignPathUnder(db->logFolder, gameConfig.userFolder, main, k.log);
+    reportMissingFolder(db->resourceFolder, main, k.resource, db->zone);
+    reportMissingFolder(db->saveFolder, main, k.save, db->zone);
     // The main database keeps the packed file it opened at start-up.
     if (!(isMain && gameConfig.mainConfigRead && !flags.importFlag)) {
         assignPathUnder(db->folder, home, main, k.source);
+        reportMissingFolder(db->folder, main, k.source, db->zone);
         databaseOpen(db);
     }
     databaseBuild(db, main);
+    reportMissingSource(db);
 }
 
 // The packed file a rebuild may write takes the configuration record that
@@ -413,6 +450,7 @@ void databaseBuild(Database* db, DataRecord* row) {
     if (db->packedStream) {
         bool read = packedReadContents(db);
         packedClose(db);
+        db->builtPacked = read;
         if (read) return;
         // A packed file that broke off leaves nothing behind.
         databaseClear(db);
@@ -456,7 +494,9 @@ void databaseImportSource(const char* sourceFolder, Database* db) {
         VfsDir* sub = vfsOpenDirAt(dir, i);
         if (!sub) continue;
         RecordCluster* cluster = clusterNew();
-        importClusterDir(cluster, sub, 0);
+        // The class records: the script engine checks their lines.
+        RecordFieldCheck check = name == dbAtoms().object ? dataHooks.objectFieldCheck : nullptr;
+        importClusterDir(cluster, sub, 0, check);
         vfsReleaseDir(sub);
         if (cluster->keys.count > 0) {
             *arrayGrow(db->clusterNames, 1) = name;
@@ -473,7 +513,7 @@ void databaseImportSource(const char* sourceFolder, Database* db) {
 
 void clusterImportFolder(RecordCluster* cluster, const char* folder) {
     VfsDir* dir = vfsOpenDir(nullptr, folder);
-    importClusterDir(cluster, dir, 0);
+    importClusterDir(cluster, dir, 0, nullptr);
     vfsReleaseDir(dir);
 }
 

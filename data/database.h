@@ -39,6 +39,8 @@ struct Database {
     SharedString resourceFolder;
     SharedString saveFolder;
     SharedString logFolder;
+    uint8_t resourceNamed;  // the row gave a Resource folder
+    uint8_t builtPacked;    // the contents came from the packed file
 };
 
 struct DatabaseList {

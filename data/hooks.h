@@ -29,6 +29,10 @@ struct DataHooks {
     // The script engine's current zone, which picks the database of the
     // resource and save folders; the default answers 0 (the first database).
     Atom (*saveCurrentZone)();
+    // Checks a field line of a row of an "Object" cluster as the class
+    // builder reads it, reporting keys it does not read; the script engine
+    // fills it in. Null checks nothing.
+    void (*objectFieldCheck)(const char* file, int32_t line, Atom rowType, Atom fieldType, Atom fieldName);
 };
 
 extern DataHooks dataHooks;

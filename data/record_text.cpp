@@ -2,9 +2,11 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "data/hooks.h"
+#include "data/record_text_diagnostics.h"
 #include "data/tokenizer.h"
 #include "data/vfs.h"
 
@@ -51,7 +53,15 @@ struct MergeState {
     // to date as rows are appended, so merging stays linear in the rows.
     std::unordered_map<uint64_t, int32_t> firstRow;
     bool rowsIndexed = false;
+    // The origin of the lines; without a file nothing is reported.
+    const char* file = nullptr;
+    const std::vector<int32_t>* sourceLines = nullptr;
+    RecordFieldCheck fieldCheck = nullptr;
 };
+
+int32_t sourceLineOf(const MergeState& s, int32_t i) {
+    return s.sourceLines && i >= 0 && size_t(i) < s.sourceLines->size() ? (*s.sourceLines)[size_t(i)] : 0;
+}
 
 uint64_t rowKey(Atom type, Atom name) { return (uint64_t(uint32_t(type)) << 32) | uint32_t(name); }
 
@@ -69,16 +79,21 @@ void linesPushText(StringList& list, const std::string& text) {
 
 struct LineJoiner {
     StringList lines;
-    std::string pending;  // the logical line being built
+    std::vector<int32_t> sourceLines;  // per logical line, the source line it begins on
+    std::string pending;               // the logical line being built
+    int32_t pendingLine = 0;
     bool hasPending = false;
     std::string line;
 
     void flush() {
-        if (hasPending) linesPushText(lines, pending);
+        if (hasPending) {
+            linesPushText(lines, pending);
+            sourceLines.push_back(pendingLine);
+        }
         hasPending = false;
     }
 
-    void physicalLine(const char* b, const char* e) {
+    void physicalLine(const char* b, const char* e, int32_t number) {
         while (e > b && uint8_t(e[-1]) <= 0x20) e--;
         if (e == b) return;
         line.assign(b, e);
@@ -104,9 +119,25 @@ struct LineJoiner {
         }
         flush();
         pending.swap(line);
+        pendingLine = number;
         hasPending = true;
     }
 };
+
+LineJoiner joinText(const char* text, int64_t length) {
+    LineJoiner joiner;
+    const char* p = text;
+    const char* end = text + (text && length > 0 ? length : 0);
+    for (int32_t number = 1; p < end; number++) {
+        const char* q = p;
+        while (q < end && *q != '\r' && *q != '\n') q++;
+        joiner.physicalLine(p, q, number);
+        if (q < end) q += (*q == '\r' && q + 1 < end && q[1] == '\n') ? 2 : 1;
+        p = q;
+    }
+    joiner.flush();
+    return joiner;
+}
 
 // ---- rows ----
 
@@ -128,27 +159,69 @@ void readVectorGroups(const TokenLine& line, const TextAtoms& k, std::vector<Tok
     }
 }
 
+bool isFieldLine(const TokenLine& line, const TextAtoms& k) {
+    const Token* t = line.data;
+    return line.count >= 3 && t[0].kind == tokenAtom && t[1].kind == tokenAtom && tokenIsAtom(t[2], k.equals);
+}
+
+// A line inside a row that is no field line: a "BEGIN" says the row lacks
+// its "END", anything else but an empty line is skipped. Skipped lines are
+// named once the row's "END" comes: a row that runs to the end of the file
+// (over script text, say) is named alone.
+struct RowNotes {
+    int32_t nestedBegin = 0;  // the source line of the first "BEGIN" inside the row
+    std::vector<std::pair<int32_t, std::string>> skipped;
+};
+
+void noteOtherLine(MergeState& s, const TokenLine& line, const StringList& lines, int32_t i, RowNotes& notes) {
+    if (!s.file || line.count == 0) return;
+    if (tokenIsAtom(line.data[0], s.k.begin)) {
+        if (notes.nestedBegin == 0) notes.nestedBegin = sourceLineOf(s, i);
+        return;
+    }
+    notes.skipped.emplace_back(sourceLineOf(s, i), stringChars(lines.items[i]));
+}
+
+void reportRowNotes(const MergeState& s, const RowNotes& notes, int32_t headLine, Atom type, Atom name) {
+    for (const auto& [line, text] : notes.skipped) recordReportSkippedLine(s.file, line, text.c_str());
+    if (notes.nestedBegin > 0) recordReportNoEnd(s.file, headLine, type, name, notes.nestedBegin);
+}
+
+void noteFieldLine(MergeState& s, const TokenLine& line, Atom rowType, int32_t i) {
+    if (!s.file) return;
+    int32_t at = sourceLineOf(s, i);
+    recordCheckFieldLine(s.file, at, line);
+    if (s.fieldCheck) s.fieldCheck(s.file, at, rowType, line.data[0].atom, line.data[1].atom);
+}
+
 // Reads field lines from line i up to "END"; false when the lines end first.
-bool readRowFields(MergeState& s, const StringList& lines, int32_t& i) {
+// The row head is line head.
+bool readRowFields(MergeState& s, const StringList& lines, int32_t& i, int32_t head, Atom type, Atom name) {
     s.fields.clear();
     s.values.clear();
+    RowNotes notes;
     while (i < lines.count) {
         TokenLines tokens = tokenizeLines(stringChars(lines.items[i++]));
         const TokenLine& line = tokens.items[0];
         const Token* t = line.data;
         if (line.count >= 1 && tokenIsAtom(t[0], s.k.end)) {
             tokenLinesRelease(tokens);
+            if (s.file) reportRowNotes(s, notes, sourceLineOf(s, head), type, name);
             return true;
         }
-        if (line.count >= 3 && t[0].kind == tokenAtom && t[1].kind == tokenAtom && tokenIsAtom(t[2], s.k.equals)) {
+        if (isFieldLine(line, s.k)) {
             PendingField field{t[0].atom, t[1].atom, int32_t(s.values.size()), 0};
             if (field.type == s.k.vector || field.type == s.k.vectors) readVectorGroups(line, s.k, s.values);
             else s.values.insert(s.values.end(), t + 3, t + line.count);
             field.count = int32_t(s.values.size()) - field.first;
             s.fields.push_back(field);
+            noteFieldLine(s, line, type, i - 1);
+        } else {
+            noteOtherLine(s, line, lines, i - 1, notes);
         }
         tokenLinesRelease(tokens);
     }
+    if (s.file) recordReportNoEnd(s.file, sourceLineOf(s, head), type, name, 0);
     return false;
 }
 
@@ -296,20 +369,7 @@ int32_t importModeFromAtom(Atom mode) {
     return m < 0 ? mergeDuplicate : m;
 }
 
-StringList recordTextLines(const char* text, int64_t length) {
-    LineJoiner joiner;
-    const char* p = text;
-    const char* end = text + (text && length > 0 ? length : 0);
-    while (p < end) {
-        const char* q = p;
-        while (q < end && *q != '\r' && *q != '\n') q++;
-        joiner.physicalLine(p, q);
-        if (q < end) q += (*q == '\r' && q + 1 < end && q[1] == '\n') ? 2 : 1;
-        p = q;
-    }
-    joiner.flush();
-    return joiner.lines;
-}
+StringList recordTextLines(const char* text, int64_t length) { return joinText(text, length).lines; }
 
 StringList recordReadLines(const char* path) {
     SharedString text = readWholeFile(path);
@@ -318,10 +378,12 @@ StringList recordReadLines(const char* path) {
     return lines;
 }
 
-void recordMerge(DataRecord* record, int32_t mode, const StringList& lines) {
-    MergeState s{record, mode < mergeAppend || mode > mergeIgnore ? mergeDuplicate : mode, textAtoms(), {}, {}, {}, false};
+namespace {
+
+void mergeLines(MergeState& s, const StringList& lines) {
     int32_t i = 0;
     while (i < lines.count) {
+        int32_t head = i;
         TokenLines tokens = tokenizeLines(stringChars(lines.items[i++]));
         const TokenLine& line = tokens.items[0];
         Atom first = atomOf(line, 0);
@@ -336,10 +398,31 @@ void recordMerge(DataRecord* record, int32_t mode, const StringList& lines) {
         Atom type = atomOf(line, 1), name = atomOf(line, 2);
         tokenLinesRelease(tokens);
         // A last row without "END" is dropped.
-        if (!readRowFields(s, lines, i)) break;
+        if (!readRowFields(s, lines, i, head, type, name)) break;
+        if (s.file && (type == 0 || name == 0)) recordReportNoRowName(s.file, sourceLineOf(s, head), type);
         mergeRow(s, type, name);
     }
-    record->cursor = -1;
+    s.record->cursor = -1;
+}
+
+int32_t modeOrDuplicate(int32_t mode) { return mode < mergeAppend || mode > mergeIgnore ? mergeDuplicate : mode; }
+
+}  // namespace
+
+void recordMerge(DataRecord* record, int32_t mode, const StringList& lines) {
+    MergeState s{record, modeOrDuplicate(mode), textAtoms(), {}, {}, {}, false};
+    mergeLines(s, lines);
+}
+
+void recordMergeText(DataRecord* record, int32_t mode, const char* text, int64_t length,
+                     const RecordTextOrigin& origin) {
+    LineJoiner joined = joinText(text, length);
+    MergeState s{record, modeOrDuplicate(mode), textAtoms(), {}, {}, {}, false};
+    s.file = origin.file;
+    s.sourceLines = &joined.sourceLines;
+    s.fieldCheck = origin.fieldCheck;
+    mergeLines(s, joined.lines);
+    stringListRelease(joined.lines);
 }
 
 void recordMergeAs(DataRecord* record, Atom mode, const StringList& lines) {
@@ -349,9 +432,10 @@ void recordMergeAs(DataRecord* record, Atom mode, const StringList& lines) {
 void recordReadText(const char* path, DataRecord* record, int32_t mode, bool clear) {
     if (clear) recordClear(record);
     if (path && *path) {
-        StringList lines = recordReadLines(path);
-        recordMerge(record, mode, lines);
-        stringListRelease(lines);
+        SharedString text = readWholeFile(path);
+        int64_t length = text.size > 0 ? text.size - 1 : 0;
+        recordMergeText(record, mode, stringChars(text), length, RecordTextOrigin{path, nullptr});
+        arrayRelease(text);
     }
     record->cursor = -1;
 }

@@ -5,8 +5,9 @@
 // from groups between "|" bars. ";" and "//" start comments, a line that
 // begins with "=" or "#" continues the previous one, and "PRAGMA combine"
 // with a mode name sets how the following rows merge with existing rows of
-// the same type and name. Nothing is reported: lines that do not fit are
-// skipped, and a missing file reads as empty.
+// the same type and name. Lines that do not fit are skipped, and a missing
+// file reads as empty; a text read with its origin also names, on the
+// diagnostics channel, each line read otherwise than it was written.
 #include <cstdint>
 
 #include "core/shared_string.h"
@@ -24,6 +25,17 @@ enum : int32_t {
 // "APPEND" ... "IGNORE" to their modes; any other atom gives mergeDuplicate.
 int32_t importModeFromAtom(Atom mode);
 
+// Checks one field line of a row against what the row's reader takes, and
+// reports at the line what it would not take.
+using RecordFieldCheck = void (*)(const char* file, int32_t line, Atom rowType, Atom fieldType, Atom fieldName);
+
+// Where a text comes from, for its diagnostics: the file printed with the
+// source lines (blank lines counted), and an optional check of field lines.
+struct RecordTextOrigin {
+    const char* file;
+    RecordFieldCheck fieldCheck;
+};
+
 // Empties the record first when asked, then merges the file (when the path
 // is not empty). The cursor is left at -1.
 void recordReadText(const char* path, DataRecord* record, int32_t mode, bool clear);
@@ -36,6 +48,9 @@ StringList recordTextLines(const char* text, int64_t length);
 
 // Merges the rows found in the lines into the record; the cursor is left at -1.
 void recordMerge(DataRecord* record, int32_t mode, const StringList& lines);
+// The same for a text of length bytes, naming its mistakes against the origin.
+void recordMergeText(DataRecord* record, int32_t mode, const char* text, int64_t length,
+                     const RecordTextOrigin& origin);
 void recordMergeAs(DataRecord* record, Atom mode, const StringList& lines);
 
 // Every row's lines, each row followed by one empty line; the cursor is left

@@ -98,20 +98,28 @@ ChunkStream* saveCreate(Atom name) {
     return stream;
 }
 
-ChunkStream* saveOpen(Atom name) {
+ChunkStream* saveOpen(Atom name, const char* builtin) {
     SharedString path = savePath(name);
     if (stringLength(path) == 0 || !vfsFileExists(nullptr, stringChars(path))) {
+        if (builtin && stringLength(path) == 0)
+            diagWarning(nullptr, 0, "%s is no save name (%s)", name ? atomName(name) : "", builtin);
+        else if (builtin)
+            diagWarning(stringChars(path), 0, "no such save (%s)", builtin);
         arrayRelease(path);
         return nullptr;
     }
     ChunkStream* stream = streamOpenPath(stringChars(path));
-    arrayRelease(path);
     int32_t version = 0;
-    if (!streamReadInts(stream, &version, 1) || version < saveFolders.versionLowest ||
-        version > saveFolders.versionHighest) {
+    bool read = streamReadInts(stream, &version, 1);
+    if (!read || version < saveFolders.versionLowest || version > saveFolders.versionHighest) {
+        if (builtin && !read) diagWarning(stringChars(path), 0, "damaged save: no version (%s)", builtin);
+        else if (builtin)
+            diagWarning(stringChars(path), 0, "save of version %d, outside %d to %d (%s)", version,
+                        saveFolders.versionLowest, saveFolders.versionHighest, builtin);
         streamClose(stream);
-        return nullptr;
+        stream = nullptr;
     }
+    arrayRelease(path);
     return stream;
 }
 

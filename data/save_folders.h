@@ -45,8 +45,9 @@ void saveSetVersionRange(int32_t lowest, int32_t highest);
 // once the new one is whole. Into a missing save folder the flush fails.
 ChunkStream* saveCreate(Atom name);
 // A reading stream placed after the version, or null when the save is
-// missing, empty or of a version outside the range.
-ChunkStream* saveOpen(Atom name);
+// missing, empty or of a version outside the range; with a built-in named,
+// a null result is also one diagnostic line naming the file and why.
+ChunkStream* saveOpen(Atom name, const char* builtin = nullptr);
 void saveDelete(Atom name);
 // The base names of the files in the save folder that carry the save
 // extension (compared exactly), in listing order.

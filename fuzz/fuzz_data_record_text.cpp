@@ -2,11 +2,13 @@
 // byte picks the two modes), and the text written back settles: bytes 0x80
 // to 0xFF are blanks, so a name that the writer puts at the end of a line
 // loses its trailing high bytes once; from the next read on, reading the
-// text and writing again gives the same lines.
+// text and writing again gives the same lines. Read as a named file, with
+// its mistakes reported, the bytes give the same rows.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "core/diagnostics.h"
 #include "data/record_text.h"
 
 static std::string join(StringList lines) {
@@ -42,6 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DataRecord* fourth = recordNew();
     merge(fourth, mergeDuplicate, written);
     if (join(recordToText(fourth)) != written) abort();
+
+    diagSetStderr(false);
+    diagReset();
+    DataRecord* named = recordNew();
+    recordMergeText(named, data[0] % 5, text.data(), int64_t(text.size()), RecordTextOrigin{"fuzz.tmi", nullptr});
+    DataRecord* silent = recordNew();
+    merge(silent, data[0] % 5, text);
+    if (join(recordToText(named)) != join(recordToText(silent))) abort();
+    recordFree(named);
+    recordFree(silent);
 
     recordFree(first);
     recordFree(second);

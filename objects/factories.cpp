@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/diagnostics.h"
 #include "core/int_math.h"
 #include "core/memory.h"
 #include "core/object_table.h"
@@ -95,7 +96,11 @@ Texture* textureByName(Atom name) {
 
 void textureRowRead(TextureTemplate* t, DataRecord* r) {
     const FactoryAtoms& fa = factoryAtoms();
-    Texture* texture = textureFindByName(recordAtomByName(r, fa.source, 0));
+    Atom source = recordAtomByName(r, fa.source, 0);
+    Texture* texture = textureFindByName(source);
+    if (source && !texture)
+        diagWarning(nullptr, 0, "Texture row %s names %s, a texture no loaded library holds (loadFactories)",
+                    atomName(recordRowName(r)), atomName(source));
     t->aniName = recordAtomsByName(r, fa.aniName);
     t->aniStart = recordIntsByName(r, fa.aniStart);
     t->aniStop = recordIntsByName(r, fa.aniStop);

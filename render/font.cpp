@@ -1,5 +1,6 @@
 #include "render/font.h"
 
+#include "core/diagnostics.h"
 #include "render/system_font.h"
 #include "render/text.h"
 #include "render/texture.h"
@@ -106,7 +107,12 @@ Texture* fontCreate(SharedArray<int32_t>& table, const char* faceName, FontOptio
     int32_t n = last - first + 1;
     SystemFont* font = systemFontOpen(
         {faceName, table.data[glyphLineHeight], table.data[glyphSpaceAdvance], options.bold, options.italic});
-    if (!font) return nullptr;
+    if (!font) {
+        if (systemFontDriverOpensFaces())
+            diagWarning(nullptr, 0, "no font %s of height %d can be opened (new:font)", faceName ? faceName : "",
+                        table.data[glyphLineHeight]);
+        return nullptr;
+    }
     SystemFontMetrics metrics = systemFontMetrics(font);
 
     // The sheet: rows of sixteen glyphs with a pixel around each.

@@ -1,5 +1,7 @@
 #include "render/system_font.h"
 
+#include <cstring>
+
 #include "render/fonts/font_driver.h"
 
 // Codes 0x80 to 0x9F differ from Latin-1; the five unassigned ones stay as they are.
@@ -13,6 +15,8 @@ uint32_t systemFontCodePoint(uint8_t code) {
     if (code >= 0x80 && code < 0xA0) return cp1252High[code - 0x80];
     return code;
 }
+
+bool systemFontDriverOpensFaces() { return strcmp(fontDriver->name, "dummy") != 0; }
 
 SystemFont* systemFontOpen(const SystemFontRequest& request) {
     if (request.height < -systemFontMaxSize || request.height > systemFontMaxSize) return nullptr;

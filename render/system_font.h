@@ -28,6 +28,8 @@ struct SystemFontMetrics {
 constexpr int32_t systemFontMaxSize = 1024;
 
 // The matched face at the requested size; null when no face can be loaded.
+// False for the dummy driver, which opens no face at all.
+bool systemFontDriverOpensFaces();
 SystemFont* systemFontOpen(const SystemFontRequest& request);
 void systemFontClose(SystemFont* font);
 

@@ -5,9 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/diagnostics.h"
 #include "core/shared_string.h"
 #include "data/chunk_stream.h"
 #include "data/path.h"
+#include "data/resource_diagnostics.h"
 #include "data/save_folders.h"
 #include "data/vfs.h"
 #include "render/texture.h"
@@ -266,13 +268,20 @@ void textureAdopt(Bitmap* bitmap, const std::string& base, Atom library) {
 
 }  // namespace
 
+constexpr const char* kLoadBuiltin = "rendLoadTextureLibrary";
+
 void textureLoadLibrary(Atom library) {
     std::string folder = textureLibraryFolder(library);
-    if (folder.empty() && library) return;
+    if (folder.empty() && library) {
+        diagWarning(nullptr, 0, "%s is no texture library name (%s)", atomName(library), kLoadBuiltin);
+        return;
+    }
     VfsDir* dir = vfsOpenDir(nullptr, (folder + "/").c_str());
+    bool listed = dir && vfsDirList(dir);
+    if (!listed) resourceReportMissing(folder.c_str(), "no such folder", kLoadBuiltin);
     if (!dir) return;
     std::vector<ListedImage> tgas, tmgs;
-    if (vfsDirList(dir)) {
+    if (listed) {
         for (int32_t i = 0; i < vfsDirEntryCount(dir); i++) {
             const char* entry = vfsDirEntryName(dir, i);
             std::string base;
@@ -290,14 +299,19 @@ void textureLoadLibrary(Atom library) {
             tgas.pop_back();
             break;
         }
-        ChunkStream* stream = streamOpenPath((folder + "/" + tmg.base + ".tmg").c_str());
-        if (!stream) continue;
-        if (tmgRead(stream, &bitmap) && bitmap.pixels) textureAdopt(&bitmap, tmg.base, library);
+        std::string path = folder + "/" + tmg.base + ".tmg";
+        ChunkStream* stream = streamOpenPath(path.c_str());
+        if (stream && tmgRead(stream, &bitmap) && bitmap.pixels) textureAdopt(&bitmap, tmg.base, library);
+        else resourceReport(path.c_str(), "damaged tmg image", kLoadBuiltin);
         streamClose(stream);
     }
     for (const ListedImage& tga : tgas) {
         std::string stem = folder + "/" + tga.base;
-        if (!tgaRead(&bitmap, (stem + ".tga").c_str()) || !bitmap.pixels) continue;
+        if (!tgaRead(&bitmap, (stem + ".tga").c_str()) || !bitmap.pixels) {
+            resourceReport((stem + ".tga").c_str(), "not an uncompressed true-colour TGA of 32 bits",
+                                     kLoadBuiltin);
+            continue;
+        }
         SharedString descriptor = readWholeFile((stem + ".txt").c_str());
         frameDescriptorApply(&bitmap, stringChars(descriptor));
         arrayRelease(descriptor);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/diagnostics.h"
 #include "core/memory.h"
 #include "data/chunk_stream.h"
 #include "data/database.h"
@@ -74,7 +75,7 @@ void builtinSysExport(CallRecord* record) {
 void builtinSysImport(CallRecord* record) {
     Atom name = callArgAtom(0, record);
     bool append = callArgAtom(1, record) == systemAtoms().append;
-    ChunkStream* stream = name ? saveOpen(name) : nullptr;
+    ChunkStream* stream = name ? saveOpen(name, "sys:import") : nullptr;
     if (!stream) return;
     uint8_t kind = 0xff;
     SharedArray<uint32_t> read;
@@ -86,8 +87,14 @@ void builtinSysImport(CallRecord* record) {
         instanceState.phaseEvent = phase;
     }
     streamClose(stream);
-    if (ok) resultTaken(record, typeReferences, read);
-    else arrayRelease(read);
+    if (ok) {
+        resultTaken(record, typeReferences, read);
+        return;
+    }
+    arrayRelease(read);
+    SharedString path = savePath(name);
+    diagWarning(stringChars(path), 0, "%s (sys:import)", kind == savedKindExport ? "damaged export" : "not an export");
+    arrayRelease(path);
 }
 
 void builtinSysDelete(CallRecord* record) {

@@ -12,6 +12,7 @@
 #include "core/limits.h"
 #include "core/log_sink.h"
 #include "data/database.h"
+#include "data/resource_diagnostics.h"
 #include "data/game_config.h"
 #include "data/path.h"
 #include "data/vfs.h"
@@ -295,14 +296,22 @@ void builtinStringForm(CallRecord* record) {
 }
 
 void builtinStringLoad(CallRecord* record) {
-    const SharedString* text = databaseStringText(zoneCurrentIndex(zoneCurrent()), callArgAtom(0, record));
-    if (!text) return;
+    int32_t index = zoneCurrentIndex(zoneCurrent());
+    Atom key = callArgAtom(0, record);
+    const SharedString* text = databaseStringText(index, key);
+    if (!text) {
+        databaseReportMissingString(index, key, false, "string:load");
+        return;
+    }
     SharedArray<int32_t> s = scriptStringFromText(stringChars(*text));
     callResultIntegers(record, &s);
 }
 
 void builtinBinaryLoad(CallRecord* record) {
-    ByteBuffer bytes = databaseStringBytes(zoneCurrentIndex(zoneCurrent()), callArgAtom(0, record));
+    int32_t index = zoneCurrentIndex(zoneCurrent());
+    Atom key = callArgAtom(0, record);
+    if (!databaseStringText(index, key)) databaseReportMissingString(index, key, true, "binary:load");
+    ByteBuffer bytes = databaseStringBytes(index, key);
     if (builtinArrayCount(&bytes) > 0) {
         int32_t* codes = builtinResultTyped<int32_t>(record, typeIntegers, bytes.count);
         for (int32_t i = 0; i < bytes.count; i++) codes[i] = bytes.data[i];

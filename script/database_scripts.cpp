@@ -99,6 +99,7 @@ void moduleCompileFile(Atom baseName, CompileBatch& batch, VfsFile* file) {
 
 void databaseScriptsInstall() {
     dataHooks.modulesCompileAll = modulesCompileAll;
+    dataHooks.objectFieldCheck = classFieldLineCheck;
     // Plain names bind to the declarations of the database being built.
     compilerNames = {globalFind, constantFind};
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/diagnostics.h"
 #include "core/limits.h"
 #include "core/memory.h"
 #include "data/data_record.h"
@@ -214,6 +215,24 @@ static void classReadObjectLine(ScriptClass* c, Atom name, const DataRecord* rec
     } else if (name == classTable.atomDatatype) {
         classReadDatatype(c, record, col);
     }
+}
+
+// The lines of an Object row that the builders above leave unread: an
+// OBJECT line of a class other than Scripta, Parent and Datatype, and in a
+// "global" row a line of a type that declares nothing. Names are compared as
+// text: the check runs while the databases load, before the table's atoms.
+void classFieldLineCheck(const char* file, int32_t line, Atom rowType, Atom fieldType, Atom fieldName) {
+    const char* type = atomName(fieldType);
+    const char* name = atomName(fieldName);
+    if (!strcmp(atomName(rowType), "global")) {
+        for (const char* idle : {"OBJECT", "ARRAY", "CLONE", "CLONES"})
+            if (!strcmp(type, idle)) diagWarning(file, line, "%s %s declares nothing in a global row", type, name);
+        return;
+    }
+    if (strcmp(type, "OBJECT") != 0) return;
+    for (const char* read : {"Scripta", "Parent", "Datatype"})
+        if (!strcmp(name, read)) return;
+    diagWarning(file, line, "OBJECT %s is not read: a class takes OBJECT Scripta, Parent and Datatype", name);
 }
 
 static void classHashInsert(Atom key, int32_t entryIndex) {

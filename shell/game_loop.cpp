@@ -111,7 +111,7 @@ void gameReboot() {
     queueDoneAll();
     runtimeTeardown(runtimeState.atomReboot);
     gameFreeWorld();
-    ChunkStream* save = runtimeState.rebootSaveName ? saveOpen(runtimeState.rebootSaveName) : nullptr;
+    ChunkStream* save = runtimeState.rebootSaveName ? saveOpen(runtimeState.rebootSaveName, "sys:reboot") : nullptr;
     runtimeReboot(save, gameLoopAtoms().entryClass);
     if (save) streamClose(save);
     gameApplyDisplay();

@@ -5,11 +5,11 @@
 #include <new>
 #include <string>
 
-#include "core/log_sink.h"
 #include "core/memory.h"
 #include "core/object_table.h"
 #include "core/shared_string.h"
 #include "data/path.h"
+#include "data/resource_diagnostics.h"
 #include "data/save_folders.h"
 #include "data/settings.h"
 #include "data/vfs.h"
@@ -21,19 +21,28 @@ SoundState soundState;
 namespace {
 
 // The file's path when the name is a resource name and a file with the
-// first or else the second extension exists in the folder; empty otherwise.
-SharedString resourcePath(SharedString folder, Atom name, const char* first, const char* second, bool* isSecond) {
+// first or else the second extension exists in the folder; empty otherwise,
+// with one line naming the file looked for and the built-in.
+SharedString resourcePath(SharedString folder, Atom name, const char* first, const char* second, bool* isSecond,
+                          const char* builtin) {
     SharedString path;
     const char* text = name ? atomName(name) : "";
     *isSecond = false;
     if (soundResourceNameValid(text)) {
         path = pathJoin(stringChars(folder), text, first);
         if (!vfsFileExists(nullptr, stringChars(path))) {
-            arrayRelease(path);
+            SharedString firstPath = path;
             path = pathJoin(stringChars(folder), text, second);
             *isSecond = true;
-            if (!vfsFileExists(nullptr, stringChars(path))) arrayRelease(path);
+            if (!vfsFileExists(nullptr, stringChars(path))) {
+                arrayRelease(path);
+                resourceReportMissing(stringChars(firstPath), "no such file", builtin);
+            }
+            arrayRelease(firstPath);
         }
+    } else if (*text) {
+        std::string why = std::string(text) + " is no file name in this folder";
+        resourceReport(stringChars(folder), why.c_str(), builtin);
     }
     arrayRelease(folder);
     return path;
@@ -87,17 +96,17 @@ void soundNodesDrop() {
     }
 }
 
-// True when the file's header passes its check; otherwise one line in the
-// default log and false.
-bool soundFileAccepted(const SharedString& path, const SharedString& bytes, bool sample) {
+// True when the file's header passes its check; otherwise one line naming
+// the file, the reason and the built-in, and false.
+bool soundFileAccepted(const SharedString& path, const SharedString& bytes, bool sample, const char* builtin) {
     const char* reason = "empty";
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.text);
     int64_t size = bytes.size > 0 ? bytes.size - 1 : 0;
     bool ogg = size >= 4 && memcmp(data, "OggS", 4) == 0;
     if (size > 0 && (sample ? soundSampleFileCheck(data, size, &reason) : !ogg || soundOggFileCheck(data, size, &reason)))
         return true;
-    std::string line = std::string(sample ? "Sound sample " : "Music ") + stringChars(path) + " refused: " + reason + "\n";
-    logSinkWriteText(&defaultLog, line.c_str());
+    std::string why = std::string("refused: ") + reason;
+    resourceReport(stringChars(path), why.c_str(), builtin);
     return false;
 }
 
@@ -133,14 +142,15 @@ void soundShutdown() {
 bool musicLoadStream(Atom name) {
     if (!soundState.deviceOn) return false;
     bool ogg = false;
-    SharedString path = resourcePath(resourceMusicDir(), name, "it", "ogg", &ogg);
+    SharedString path = resourcePath(resourceMusicDir(), name, "it", "ogg", &ogg, "musicLoad");
     if (path.size == 0) return false;
     SharedString bytes = readWholeFile(stringChars(path));
-    bool accepted = soundFileAccepted(path, bytes, false);
-    arrayRelease(path);
+    bool accepted = soundFileAccepted(path, bytes, false, "musicLoad");
     audioMusicFree(soundState.musicStream);
     AudioMusicKind kind = ogg ? audioMusicOgg : audioMusicModule;
     soundState.musicStream = accepted ? audioMusicLoad(bytes.text, bytes.size - 1, kind) : nullptr;
+    if (accepted && !soundState.musicStream) resourceReport(stringChars(path), "does not decode", "musicLoad");
+    arrayRelease(path);
     arrayRelease(bytes);
     return soundState.musicStream != nullptr;
 }
@@ -152,15 +162,16 @@ SoundSample* findSample(Atom name) {
         if (sample->name == name) return sample;
     }
     bool ogg = false;
-    SharedString path = resourcePath(resourceSoundDir(), name, "wav", "ogg", &ogg);
+    SharedString path = resourcePath(resourceSoundDir(), name, "wav", "ogg", &ogg, "soundGetSample");
     if (path.size == 0) return nullptr;
     SharedString bytes = readWholeFile(stringChars(path));
-    bool accepted = soundFileAccepted(path, bytes, true);
-    arrayRelease(path);
+    bool accepted = soundFileAccepted(path, bytes, true, "soundGetSample");
     auto* sample = nodeCreate<SoundSample>(kindSoundSample);
     sample->name = name;
     // A file that is refused or does not decode is cached all the same, silent.
     AudioPcm* pcm = accepted ? audioPcmDecode(bytes.text, bytes.size - 1) : nullptr;
+    if (accepted && !pcm) resourceReport(stringChars(path), "does not decode", "soundGetSample");
+    arrayRelease(path);
     arrayRelease(bytes);
     audioVoiceSetPcm(&sample->buffer, pcm);
     audioPcmRelease(pcm);

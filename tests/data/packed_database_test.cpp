@@ -251,7 +251,7 @@ TEST_F(Packed, AFailedWriteLeavesTheOldFileAndNoOther) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(game.path)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"solo", "solo.tmd", "solo.tmi"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"res", "saves", "solo", "solo.tmd", "solo.tmi"}));
 }
 
 TEST_F(Packed, ANameThatLeavesTheFolderWritesNothing) {

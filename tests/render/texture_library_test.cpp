@@ -16,6 +16,7 @@
 #include "render/texture.h"
 #include "render/texture_library.h"
 #include "../new_watch_support.h"
+#include "tests/diag_capture.h"
 
 
 namespace {
@@ -319,6 +320,31 @@ TEST_F(LibraryFolder, TmgTwinsWinAndTgaImagesAreConverted) {
     EXPECT_FALSE(hostExists(dir / "b.tga"));
     textureLoadLibrary(atomIntern("../tiles"));
     textureLoadLibrary(atomIntern("missing"));
+}
+
+// A library that is not there and images that do not read are named, each
+// with the path looked for; the images that read still load.
+TEST_F(LibraryFolder, MissingFoldersAndImagesThatDoNotReadAreNamed) {
+    std::string lib = dir / "Texture/tiles";
+    hostWrite(lib + "/good.tga", tgaHeader(2, 1, 1, 32) + pixelBytes({0xff111111}));
+    hostWrite(lib + "/paletted.tga", tgaHeader(1, 1, 1, 8) + "x");
+    hostWrite(lib + "/short.tmg", "not a chunk stream");
+    struct Case {
+        const char* library;
+        const char* expected;
+    } cases[] = {
+        {"tiles",
+         "Texture/tiles/short.tmg: warning: damaged tmg image (rendLoadTextureLibrary)\n"
+         "Texture/tiles/paletted.tga: warning: not an uncompressed true-colour TGA of 32 bits (rendLoadTextureLibrary)\n"},
+        {"missing", "Texture/missing: warning: no such folder (rendLoadTextureLibrary)\n"},
+        {"../tiles", "warning: ../tiles is no texture library name (rendLoadTextureLibrary)\n"},
+    };
+    for (const Case& c : cases) {
+        DiagCapture capture;
+        textureLoadLibrary(atomIntern(c.library));
+        EXPECT_EQ(capture.take(), c.expected) << c.library;
+    }
+    EXPECT_NE(textureFind(atomIntern("good"), atomIntern("tiles")), nullptr);
 }
 
 // A descriptor asking for more frames than the image holds gives the grid

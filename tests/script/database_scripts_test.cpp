@@ -14,6 +14,7 @@
 #include "script/value.h"
 #include "script/script_class.h"
 #include "tests/data/game_test_support.h"
+#include "tests/diag_capture.h"
 
 namespace {
 
@@ -127,6 +128,39 @@ TEST_F(DatabaseScripts, ErrorsNameTheFile) {
     EXPECT_NE(log.find("  File: bad.tme\n"), std::string::npos) << log;
     // The module is installed with what compiled.
     EXPECT_NE(moduleFindInZone(A("bad"), A("LEVEL")), nullptr);
+}
+
+// Class and global rows of the Object cluster: lines their builders do not
+// read are named; rows elsewhere may use any OBJECT key.
+TEST_F(DatabaseScripts, ObjectRowsNameTheLinesNoBuilderReads) {
+    GameFolder game;
+    game.write("src/Object/game.tme",
+               "BEGIN game GAME\n"
+               "  OBJECT Scripts = game\n"
+               "  OBJECT Scripta = game\n"
+               "  OBJECT Parent = base\n"
+               "  OBJECT Datatype = recycle\n"
+               "  FLAOT PX = 160.0\n"
+               "  FLOAT PY = 1\n"
+               "END\n"
+               "\n"
+               "BEGIN global G\n"
+               "  OBJECT Scripta = x\n"
+               "  CLONE C = game\n"
+               "  INTEGER N = 1\n"
+               "END\n");
+    game.write("src/Other/notes.tme", "BEGIN note N\n  OBJECT Scripts = x\nEND\n");
+    DiagCapture capture;
+    Database db;
+    databaseInit(&db);
+    databaseImportSource((game / "src").c_str(), &db);
+    EXPECT_EQ(capture.take(),
+              "src/Object/game.tme:2: warning: OBJECT Scripts is not read: a class takes OBJECT Scripta, Parent and "
+              "Datatype\n"
+              "src/Object/game.tme:6: warning: FLAOT is not a type (PX)\n"
+              "src/Object/game.tme:11: warning: OBJECT Scripta declares nothing in a global row\n"
+              "src/Object/game.tme:12: warning: CLONE C declares nothing in a global row\n");
+    databaseClear(&db);
 }
 
 }  // namespace

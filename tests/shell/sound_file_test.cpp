@@ -1,5 +1,5 @@
 // Sample and music files whose headers the decoders cannot take safely are
-// refused before decoding, with one line in the default log; sound files
+// refused before decoding, with one diagnostic line; sound files
 // that pass still play, WAVE samples even without the music and Ogg
 // decoders' library.
 #include <gtest/gtest.h>
@@ -100,9 +100,9 @@ TEST(SoundFile, DamagedSampleHeadersAreRefused) {
         EXPECT_EQ(size_t(std::count(log.begin(), log.end(), '\n')), ++lines);
         size_t lastStart = lines == 1 ? 0 : log.rfind('\n', log.size() - 2) + 1;
         std::string line = log.substr(lastStart);
-        EXPECT_EQ(line.rfind("Sound sample ", 0), 0u) << line;
-        EXPECT_NE(line.find(std::string("/Sound/") + c.name + ".wav refused: "), std::string::npos) << line;
+        EXPECT_NE(line.find(std::string("Sound/") + c.name + ".wav: warning: refused: "), std::string::npos) << line;
         EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+        EXPECT_NE(line.find(" (soundGetSample)\n"), std::string::npos) << line;
     }
 }
 
@@ -150,14 +150,16 @@ TEST(SoundFile, DamagedOggMusicIsRefused) {
     EXPECT_EQ(call("musicLoad", {argAtom("bad")}).integer(), 0);
     EXPECT_EQ(soundState.musicStream, nullptr);
     std::string log = game.logged();
-    EXPECT_EQ(log.rfind("Music ", 0), 0u) << log;
-    EXPECT_NE(log.find("/Music/bad.ogg refused: a rate outside 1000 to 192000 Hz\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Music/bad.ogg: warning: refused: a rate outside 1000 to 192000 Hz (musicLoad)\n"),
+              std::string::npos)
+        << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
     EXPECT_EQ(call("musicLoad", {argAtom("good")}).integer(), 1);
 }
 
 // The music and Ogg decoders' library cannot be loaded: one line in the
-// default log, no music and silent Ogg samples, while WAVE samples, which
+// default log, no music and silent Ogg samples, each named as not decoding,
+// while WAVE samples, which
 // SDL decodes itself, play on.
 TEST(SoundFile, WithoutTheMixerLibraryWaveSamplesPlayOn) {
     LoggedFolder game;
@@ -170,7 +172,11 @@ TEST(SoundFile, WithoutTheMixerLibraryWaveSamplesPlayOn) {
     SoundSample* ogg = soundSampleOf(call("soundGetSample", {argAtom("song")}).instance());
     ASSERT_NE(ogg, nullptr);
     EXPECT_EQ(ogg->buffer.pcm, nullptr);
-    EXPECT_EQ(game.logged(), "Sound: the library libtolmi-missing.so.1 cannot be loaded\n");
+    std::string log = game.logged();
+    EXPECT_EQ(log.rfind("Sound: the library libtolmi-missing.so.1 cannot be loaded\n", 0), 0u) << log;
+    EXPECT_NE(log.find("Music/tune.it: warning: does not decode (musicLoad)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Sound/song.ogg: warning: does not decode (soundGetSample)\n"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
     uint32_t tone = call("soundGetSample", {argAtom("tone")}).instance();
     int64_t start = game.recorded();
     call("soundPlay", {argInstance(tone)});

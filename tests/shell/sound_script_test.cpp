@@ -9,6 +9,7 @@
 #include "core/object_table.h"
 #include "data/record_text.h"
 #include "data/settings.h"
+#include "tests/diag_capture.h"
 #include "tests/shell/sound_test_support.h"
 
 namespace {
@@ -63,13 +64,21 @@ TEST(SoundScript, SamplesAreCachedAndWavComesFirst) {
         const char* name;
         bool found;
         int64_t frames;  // -1: cached without frames
+        const char* diagnostic;
     } cases[] = {
-        {"both", true, 1000}, {"song", true, 22050}, {"fx/tone", true, 300}, {"bad", true, -1},
-        {"missing", false, 0}, {"../outside", false, 0}, {"", false, 0},
+        {"both", true, 1000, ""},
+        {"song", true, 22050, ""},
+        {"fx/tone", true, 300, ""},
+        {"bad", true, -1, "Sound/bad.wav: warning: refused: not a WAVE file (soundGetSample)\n"},
+        {"missing", false, 0, "Sound/missing.wav: warning: no such file (soundGetSample)\n"},
+        {"../outside", false, 0, "Sound: warning: ../outside is no file name in this folder (soundGetSample)\n"},
+        {"", false, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        DiagCapture capture;
         uint32_t handle = call("soundGetSample", {argAtom(c.name)}).instance();
+        EXPECT_EQ(capture.take(), c.diagnostic);
         ASSERT_EQ(handle != 0, c.found);
         if (!c.found) continue;
         EXPECT_EQ(call("soundGetSample", {argAtom(c.name)}).instance(), handle);

@@ -1,0 +1,116 @@
+#include "data/record_text_diagnostics.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "core/diagnostics.h"
+
+namespace {
+
+// Kept beside the script engine's type table: the record reader runs before
+// the engine registers its types (the configuration is read first).
+const char* const kTypeWords[] = {
+    "INTEGER", "FLOAT",   "VECTOR",   "ATOM",     "REFERENCE", "INSTANCE", "ARRAY",   "INTEGERS", "FLOATS",
+    "VECTORS", "ATOMS",   "REFERENCES", "INSTANCES", "CLONE",  "CLONES",   "ICOLOR",  "ICOLORS",  "STRING",
+    "IBRUSH",  "IOBJECT", "ITEXTURE", "ISPRITE",  "ILAYER",    "ICHANNEL", "ISAMPLE", "IPHYSICS", "IMATRIX",
+    "IMENU",   "IANIMATOR", "IANIMATION", "IFX",  "IFACTORY",  "IOBJECTS", "BOOL",    "BOOLS",    "OBJECT",
+};
+
+enum class Wanted { anything, integer, number, vector };
+
+Wanted wantedOf(const char* type) {
+    if (!strcmp(type, "INTEGER") || !strcmp(type, "INTEGERS")) return Wanted::integer;
+    if (!strcmp(type, "FLOAT") || !strcmp(type, "FLOATS")) return Wanted::number;
+    if (!strcmp(type, "VECTOR") || !strcmp(type, "VECTORS")) return Wanted::vector;
+    return Wanted::anything;
+}
+
+// The value as the author wrote it, as near as a token tells.
+std::string tokenText(const Token& t) {
+    if (t.kind == tokenAtom) return atomName(t.atom);
+    char text[64];
+    if (t.kind == tokenInteger) snprintf(text, sizeof text, "%d", t.intValue);
+    else snprintf(text, sizeof text, "%g", double(t.floatValue));
+    return text;
+}
+
+const char* articleFor(const char* type) { return strchr("AEIOU", type[0]) ? "an" : "a"; }
+
+bool isBar(const Token& t) { return t.kind == tokenAtom && !strcmp(atomName(t.atom), "|"); }
+
+// Vector values count only inside "|" groups, and only numbers there.
+void checkVectorValues(const char* file, int32_t line, const Token* values, int32_t count, const char* type,
+                       const char* name) {
+    bool open = false;
+    for (int32_t i = 0; i < count; i++) {
+        const Token& t = values[i];
+        if (isBar(t)) {
+            open = !open;
+        } else if (!open) {
+            diagWarning(file, line, "%s lies outside the | bars of %s %s and is not read", tokenText(t).c_str(), type,
+                        name);
+            return;
+        } else if (t.kind == tokenAtom) {
+            diagWarning(file, line, "%s is not a number (%s %s)", tokenText(t).c_str(), type, name);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+// Answers are kept per atom (atoms live for the run): long record files
+// repeat a few type words.
+bool recordTypeWordKnown(Atom type) {
+    static std::unordered_map<Atom, bool> answers;
+    auto found = answers.find(type);
+    if (found != answers.end()) return found->second;
+    const char* text = atomName(type);
+    bool known = false;
+    for (const char* word : kTypeWords) known |= !strcmp(text, word);
+    answers.emplace(type, known);
+    return known;
+}
+
+void recordCheckFieldLine(const char* file, int32_t line, const TokenLine& tokens) {
+    const char* type = atomName(tokens.data[0].atom);
+    const char* name = atomName(tokens.data[1].atom);
+    if (!recordTypeWordKnown(tokens.data[0].atom)) {
+        diagWarning(file, line, "%s is not a type (%s)", type, name);
+        return;
+    }
+    const Token* values = tokens.data + 3;
+    int32_t count = tokens.count - 3;
+    Wanted wanted = wantedOf(type);
+    if (wanted == Wanted::vector) {
+        checkVectorValues(file, line, values, count, type, name);
+        return;
+    }
+    for (int32_t i = 0; i < count && wanted != Wanted::anything; i++) {
+        const Token& t = values[i];
+        bool fits = wanted == Wanted::integer ? t.kind == tokenInteger : t.kind != tokenAtom;
+        if (fits) continue;
+        const char* single = wanted == Wanted::integer ? "INTEGER" : "FLOAT";
+        diagWarning(file, line, "%s is not %s %s (%s)", tokenText(t).c_str(), articleFor(single), single, name);
+        return;
+    }
+}
+
+void recordReportSkippedLine(const char* file, int32_t line, const char* text) {
+    diagWarning(file, line, "%s is no field line (type, name, = and values): skipped", text);
+}
+
+void recordReportNoEnd(const char* file, int32_t line, Atom type, Atom name, int32_t nextBegin) {
+    std::string head = std::string("BEGIN ") + atomName(type) + (name ? " " : "") + atomName(name);
+    if (nextBegin > 0)
+        diagWarning(file, line, "%s has no END: it reads on through the BEGIN at line %d", head.c_str(), nextBegin);
+    else
+        diagWarning(file, line, "%s has no END before the end of the file: the row is dropped", head.c_str());
+}
+
+void recordReportNoRowName(const char* file, int32_t line, Atom type) {
+    const char* missing = type ? "name" : "type";
+    diagWarning(file, line, "BEGIN %s has no %s: the row is dropped", type ? atomName(type) : "", missing);
+}

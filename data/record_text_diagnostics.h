@@ -1,0 +1,23 @@
+#pragma once
+// What the record text reader says on the diagnostics channel about lines it
+// reads otherwise than they were written. Reading stays as it is: these only
+// name the lines.
+#include <cstdint>
+
+#include "core/atoms.h"
+#include "data/tokenizer.h"
+
+// The type words a field line may carry: the script value types with their
+// aliases, and OBJECT.
+bool recordTypeWordKnown(Atom type);
+
+// A field line (type, name, "=", values): an unknown type word, or a first
+// value that does not read as an INTEGER, FLOAT, VECTOR or a list of them.
+void recordCheckFieldLine(const char* file, int32_t line, const TokenLine& tokens);
+// A line inside a row that is no field line, as the reader found it.
+void recordReportSkippedLine(const char* file, int32_t line, const char* text);
+// A row that reaches the BEGIN at line nextBegin, or (nextBegin 0) the end of
+// the file, without END.
+void recordReportNoEnd(const char* file, int32_t line, Atom type, Atom name, int32_t nextBegin);
+// A row head without a type or a name: the row is dropped.
+void recordReportNoRowName(const char* file, int32_t line, Atom type);

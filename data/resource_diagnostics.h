@@ -1,0 +1,21 @@
+#pragma once
+// Diagnostics for resource files and folders a built-in could not find or
+// read: one line naming the path looked for, why, and the built-in.
+#include <cstdint>
+
+#include "core/atoms.h"
+
+// The zone of the current zone's database when its row names no Resource
+// folder, so resources are looked for in the game's folder; 0 when it names
+// one or there is no database.
+Atom resourceFolderUnnamedZone();
+
+// "PATH: warning: why (builtin)"; a missing resource also says when the
+// database names no Resource folder.
+void resourceReportMissing(const char* path, const char* why, const char* builtin);
+void resourceReport(const char* path, const char* why, const char* builtin);
+
+// A string entry that the database of the index does not hold: named against
+// its String folder, or its packed file when it was read from one. A binary
+// entry is named as the file it would come from.
+void databaseReportMissingString(int32_t index, Atom key, bool binary, const char* builtin);

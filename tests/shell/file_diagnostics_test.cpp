@@ -1,0 +1,169 @@
+// What a game author sees on standard error for files the game cannot find
+// or read and for mistakes in its settings and record files: one line each,
+// naming the file (relative to the game's folder) and the source line. A
+// game without mistakes prints nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "game_run_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace gamerun;
+
+// A small game in a fresh temporary folder: its configuration, its class,
+// its script (which runs the lines given at boot and ends) and a resource
+// folder. Files given replace the defaults.
+struct BrickGame {
+    std::string root;
+    explicit BrickGame(const std::map<std::string, std::string>& files) {
+        std::string pattern = (fs::temp_directory_path() / "tolmi_brick_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        root = pattern;
+        std::map<std::string, std::string> all = {
+            {"brick.tmi", "BEGIN database MAIN\n  ATOM Resource = res\n  ATOM Save = saves\nEND\n"},
+            {"brick/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game\n  FLOAT PX = 160.0\nEND\n"},
+            {"brick/Scripta/game.tme", script("")},
+            {"brick/String/texts.txt", "#Title\nBrick\n"},
+            {"res/Sound/.keep", ""},
+            {"saves/.keep", ""},
+        };
+        for (const auto& [name, text] : files) all[name] = text;
+        for (const auto& [name, text] : all) {
+            fs::create_directories(fs::path(root + "/" + name).parent_path());
+            std::ofstream(root + "/" + name, std::ios::binary) << text;
+        }
+    }
+    ~BrickGame() {
+        std::error_code ec;
+        if (!root.empty()) fs::remove_all(root, ec);
+    }
+    static std::string script(const std::string& boot) {
+        return "branch init()\nend\n\nbranch new(e)\n" + boot + "  sys:shutdown()\nend\n";
+    }
+    GameRun run() const { return runWindow({"--frames", "5", "brick.tmi"}, root); }
+};
+
+TEST(FileDiagnostics, EachMistakeIsOneLineNamingTheFile) {
+    const std::string bonceScript = BrickGame::script("  soundGetSample('bonce')\n");
+    struct Case {
+        const char* label;
+        std::map<std::string, std::string> files;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a correct game", {}, ""},
+        {"a value that is no integer",
+         {{"brick.tmi", "BEGIN database MAIN\nEND\n\nBEGIN settings VISUAL\n  INTEGER ScreenX = 32O\nEND\n"}},
+         "brick.tmi:5: warning: 32O is not an INTEGER (ScreenX)\n"},
+        {"an unknown type word and a group without END",
+         {{"brick.tmi", "BEGIN database MAIN\nEND\nBEGIN settings VISUAL\n  INTEGR ScreenY = 240\n"}},
+         "brick.tmi:4: warning: INTEGR is not a type (ScreenY)\n"
+         "brick.tmi:3: warning: BEGIN settings VISUAL has no END before the end of the file: the row is dropped\n"},
+        {"class lines no builder reads",
+         {{"brick/Object/game.tme",
+           "BEGIN game GAME\n  OBJECT Scripts = game\n  OBJECT Scripta = game\n  FLAOT PX = 160.0\n  INTEGER K\nEND\n"}},
+         "brick/Object/game.tme:2: warning: OBJECT Scripts is not read: a class takes OBJECT Scripta, Parent and "
+         "Datatype\n"
+         "brick/Object/game.tme:4: warning: FLAOT is not a type (PX)\n"
+         "brick/Object/game.tme:5: warning: INTEGER K is no field line (type, name, = and values): skipped\n"},
+        {"a missing sample", {{"brick/Scripta/game.tme", bonceScript}},
+         "res/Sound/bonce.wav: warning: no such file (soundGetSample)\n"},
+        {"a Resource folder that does not exist",
+         {{"brick.tmi", "BEGIN database MAIN\n  ATOM Resource = brik\nEND\n"}, {"brick/Scripta/game.tme", bonceScript}},
+         "brik: warning: no such folder (Resource of database MAIN)\n"
+         "brik/Sound/bonce.wav: warning: no such file (soundGetSample)\n"},
+        {"no Resource folder named",
+         {{"brick.tmi", "BEGIN database MAIN\nEND\n"}, {"brick/Scripta/game.tme", bonceScript}},
+         "Sound/bonce.wav: warning: no such file (soundGetSample; database MAIN names no Resource folder)\n"},
+        {"a sample of another format", {{"res/Sound/bonce.wav", "not a sound"}, {"brick/Scripta/game.tme", bonceScript}},
+         "res/Sound/bonce.wav: warning: refused: neither WAVE nor Ogg (soundGetSample)\n"},
+        {"missing music", {{"brick/Scripta/game.tme", BrickGame::script("  musicLoad('theme')\n")}},
+         "res/Music/theme.it: warning: no such file (musicLoad)\n"},
+        {"a missing texture library",
+         {{"brick/Scripta/game.tme", BrickGame::script("  rendLoadTextureLibrary('sprites')\n")}},
+         "res/Texture/sprites: warning: no such folder (rendLoadTextureLibrary)\n"},
+        {"an image that is no TGA",
+         {{"res/Texture/sprites/ball.tga", "GIF89a"},
+          {"brick/Scripta/game.tme", BrickGame::script("  rendLoadTextureLibrary('sprites')\n")}},
+         "res/Texture/sprites/ball.tga: warning: not an uncompressed true-colour TGA of 32 bits "
+         "(rendLoadTextureLibrary)\n"},
+        {"missing string entries",
+         {{"brick/Scripta/game.tme", BrickGame::script("  string:load('Title')\n  string:load('Titel')\n"
+                                                       "  binary:load('Level')\n")}},
+         "brick/String: warning: no string entry #Titel in its txt files (string:load)\n"
+         "brick/String/Level.bin: warning: no such file (binary:load)\n"},
+        {"a missing save and a Save folder that does not exist",
+         {{"brick.tmi", "BEGIN database MAIN\n  ATOM Resource = res\n  ATOM Save = safe\nEND\n"},
+          {"brick/Scripta/game.tme", BrickGame::script("  sys:import('slot')\n")}},
+         "safe: warning: no such folder (Save of database MAIN)\n"
+         "safe/slot.tms: warning: no such save (sys:import)\n"},
+        {"a damaged save",
+         {{"saves/slot.tms", ""}, {"brick/Scripta/game.tme", BrickGame::script("  sys:import('slot')\n")}},
+         "saves/slot.tms: warning: damaged save: no version (sys:import)\n"},
+        {"a database whose Source folder does not exist",
+         {{"brick.tmi", "BEGIN database MAIN\n  ATOM Resource = res\nEND\n"
+                        "BEGIN database EXTRA\n  ATOM Source = extra\nEND\n"}},
+         "extra: warning: no such folder (Source of database EXTRA)\n"},
+        {"a database with neither a source folder nor a packed file",
+         {{"brick.tmi", "BEGIN database MAIN\n  ATOM Resource = res\nEND\nBEGIN database EXTRA\nEND\n"}},
+         "EXTRA: warning: no such source folder, nor a packed file EXTRA.tmd (database EXTRA)\n"},
+    };
+    for (const Case& c : cases) {
+        BrickGame game(c.files);
+        GameRun run = game.run();
+        EXPECT_EQ(run.status, 0) << c.label << ": " << run.err;
+        EXPECT_EQ(run.err, c.expected) << c.label;
+    }
+}
+
+// Every fixture game, every example of the language guide and the demo:
+// only the games that make a mistake on purpose print, each its lines.
+TEST(FileDiagnostics, GamesWithoutMistakesPrintNothing) {
+    const std::map<std::string, std::string> deliberate = {
+        {"games/factories",  // loads its templates again once a reboot freed the textures
+         "nosuchsave.tms: warning: no such save (sys:reboot)\n"
+         "warning: Texture row hero names heroimg, a texture no loaded library holds (loadFactories)\n"
+         "warning: Texture row small names heroimg, a texture no loaded library holds (loadFactories)\n"
+         "warning: Texture row copy names heroimg, a texture no loaded library holds (loadFactories)\n"
+         "warning: Texture row gone names heroimg, a texture no loaded library holds (loadFactories)\n"},
+        {"games/phases", "nosuchsave.tms: warning: no such save (sys:reboot)\n"},
+        {"games/saving",
+         "saves/slot.tms: warning: not an export (sys:import)\n"
+         "saves/broken.tms: warning: damaged save: no version (sys:import)\n"
+         "saves/missing.tms: warning: no such save (sys:reboot)\n"},
+        {"guide/rules", "rules/String: warning: no string entry #Nothing in its txt files (string:load)\n"},
+    };
+    // Games that cannot start, whose compile errors are their point, or
+    // database fixtures without a game class.
+    const char* const skipped[] = {"games/broken", "games/nogame", "games/nomain", "games/packed",
+                                   "games/duo",    "games/tuned",  "games/zones",  "guide/errors"};
+    std::vector<std::string> games;
+    for (const char* group : {"games", "guide"})
+        for (const auto& entry : fs::directory_iterator(std::string(TOLMI_FIXTURES) + "/" + group))
+            games.push_back(std::string(group) + "/" + entry.path().filename().string());
+    games.push_back("../../games/demo");
+    int ran = 0;
+    for (const std::string& game : games) {
+        if (std::find(std::begin(skipped), std::end(skipped), game) != std::end(skipped)) continue;
+        std::string pattern = (fs::temp_directory_path() / "tolmi_quiet_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        std::string name = fs::path(game).filename().string();
+        fs::copy(std::string(TOLMI_FIXTURES) + "/" + game, pattern + "/" + name, fs::copy_options::recursive);
+        GameRun run = runWindow({"--frames", "30", name + "/" + name + ".tmi"}, pattern);
+        auto found = deliberate.find(game);
+        EXPECT_EQ(run.err, found == deliberate.end() ? "" : found->second) << game;
+        std::error_code ec;
+        fs::remove_all(pattern, ec);
+        ran++;
+    }
+    EXPECT_GT(ran, 50);
+}
+
+}  // namespace
