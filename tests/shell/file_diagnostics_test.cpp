@@ -138,7 +138,6 @@ TEST(FileDiagnostics, GamesWithoutMistakesPrintNothing) {
          "saves/slot.tms: warning: not an export (sys:import)\n"
          "saves/broken.tms: warning: damaged save: no version (sys:import)\n"
          "saves/missing.tms: warning: no such save (sys:reboot)\n"},
-        {"guide/rules", "rules/String: warning: no string entry #Nothing in its txt files (string:load)\n"},
     };
     // Games that cannot start, whose compile errors are their point, or
     // database fixtures without a game class.
