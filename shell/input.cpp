@@ -7,6 +7,7 @@
 
 #include "data/data_record.h"
 #include "shell/display.h"
+#include "shell/error_console.h"
 #include "shell/game_loop.h"
 #include "shell/video/video_driver.h"
 
@@ -162,6 +163,15 @@ void pollDevices() {
     for (InputDevice* d = input.devices; d; d = d->next) d->poll();
 }
 
+bool pumpEventsWaiting(uint32_t millis) {
+    SDL_Event event;
+    if (videoDriver->waitEvent(&event, millis)) {
+        if (event.type == SDL_QUIT) return false;
+        handleEvent(event);
+    }
+    return pumpEvents();
+}
+
 bool pumpEvents() {
     SDL_Event event;
     while (videoDriver->pollEvent(&event)) {
@@ -174,6 +184,7 @@ bool pumpEvents() {
 void handleEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_KEYDOWN:
+        if (errorConsoleKeyPressed(event.key.keysym.sym)) break;
         if (input.typedCharsOn && event.key.keysym.unicode != 0) appendTypedChar(event.key.keysym.unicode);
         break;
     case SDL_KEYUP:
@@ -227,7 +238,7 @@ InputDevice* inputDeviceByHandle(int32_t handle) {
 }
 
 bool inputKeyDown(int32_t code) {
-    if (code < 0 || code >= inputKeyCount) return false;
+    if (code < 0 || code >= inputKeyCount || errorConsoleHoldsKey(code)) return false;
     if (input.keyOverride) return input.keyOverride[code] != 0;
     int count = 0;
     const uint8_t* keys = videoDriver->keyStates(&count);

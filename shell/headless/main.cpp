@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/diagnostics.h"
 #include "render/fonts/fonts_freetype.h"
 #include "render/render_state.h"
 #include "shell/frame_clock.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
     if (!gameHasEntryClass()) {
         // A damaged or empty game (neither its packed file nor its source
         // folders gave an entry class) would run an empty loop for ever.
+        diagFinish();
         renderShutdown();
         soundShutdown();
         return startupFailed("no entry class MAIN:GAME", args.game);
@@ -96,6 +98,7 @@ int main(int argc, char** argv) {
         gameStep();
     }
     gameShutdown();
+    diagFinish();
     renderShutdown();
     soundShutdown();
     return EXIT_SUCCESS;
