@@ -150,6 +150,41 @@ TEST(TextConsole, AWrappingConsoleBreaksLongLinesAtBlanks) {
     }
 }
 
+// The digest changes exactly when what the visible consoles show changes: a
+// window that shows only consoles redraws by it.
+TEST(TextConsole, TheDigestFollowsWhatTheVisibleConsolesShow) {
+    for (TextConsole* c = consoleList.head; c; c = c->next) c->visible = 0;
+    TextConsole* shown = createConsole(atomIntern("shown"), 8, 4);
+    TextConsole* hidden = createConsole(atomIntern("hidden"), 8, 4);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    hidden->visible = 0;
+    struct Case {
+        const char* what;
+        void (*change)(TextConsole* shown, TextConsole* hidden);
+        bool changes;
+    } cases[] = {
+        {"nothing", [](TextConsole*, TextConsole*) {}, false},
+        {"text printed", [](TextConsole* s, TextConsole*) { consolePrint(s, "a", 1); }, true},
+        {"text printed over the same text", [](TextConsole* s, TextConsole*) {
+             s->cursorColumn = 0;
+             consolePrint(s, "a", 1);
+         }, false},
+        {"a colour changed", [](TextConsole* s, TextConsole*) { s->colourEntries[0].foreground[0] = 7; }, true},
+        {"moved", [](TextConsole* s, TextConsole*) { s->x += 3; }, true},
+        {"the view scrolled", [](TextConsole* s, TextConsole*) { s->viewRow = 1; }, true},
+        {"a hidden console printed into", [](TextConsole*, TextConsole* h) { consolePrint(h, "zz", 2); }, false},
+        {"a hidden console shown", [](TextConsole*, TextConsole* h) { h->visible = 1; }, true},
+        {"a shown console hidden", [](TextConsole* s, TextConsole*) { s->visible = 0; }, true},
+    };
+    for (const Case& c : cases) {
+        uint64_t before = consolesDigest();
+        c.change(shown, hidden);
+        EXPECT_EQ(consolesDigest() != before, c.changes) << c.what;
+    }
+    shown->visible = hidden->visible = 0;
+}
+
 TEST(TextConsole, CellsTakeTheLowByteOfTheCurrentColour) {
     TextConsole* console = createConsole(0, 6, 2);
     ASSERT_NE(console, nullptr);
