@@ -1,5 +1,6 @@
 #include "shell/error_console.h"
 
+#include <cstring>
 #include <string>
 
 #include "core/diagnostics.h"
@@ -112,6 +113,9 @@ void errorConsoleCreate() {
     if (!console) return;
     errorConsoleSetUp(console, layout);
     emblemPrint(console, layout);
+    // What the channel printed before there was a console (the settings are
+    // read before the screen size is known) shows under the emblem.
+    for (int32_t k = 0; const char* line = diagPrintedLine(k); k++) consolePrint(console, line, int32_t(strlen(line)));
     defaultLog.console = console;
     console->visible = 0;
 }

@@ -26,7 +26,8 @@ struct ErrorConsoleLayout {
 ErrorConsoleLayout errorConsoleLayout(int32_t screenWidth, int32_t screenHeight);
 
 // The hidden console "error" at the start-up screen size with the emblem
-// printed into it; every text of the default log lands in it from then on.
+// and the channel's lines so far printed into it; every text of the default
+// log lands in it from then on.
 void errorConsoleCreate();
 // Shows the console the first time something went wrong: compile errors
 // were logged, the diagnostics channel printed, or the console was made

@@ -145,6 +145,20 @@ TEST_F(ErrorConsoleWindow, AWholeMessageCanBeReadInASmallWindow) {
     }
 }
 
+// The settings are read, and may be wrong, before the console can be made.
+TEST_F(ErrorConsoleWindow, LinesPrintedBeforeTheConsoleWasMadeShowInIt) {
+    defaultLog.console = nullptr;
+    diagWarning("brick.tmi", 6, "32O no INTEGER");
+    diagWarning("brick.tmi", 7, "INTEGR no type");
+    errorConsoleCreate();
+    console = gameLoop.errorConsole;
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(row(console->cursorRow - 2).rfind("brick.tmi:6: warning: 32O no INTEGER ", 0), 0u);
+    EXPECT_EQ(row(console->cursorRow - 1).rfind("brick.tmi:7: warning: INTEGR no type ", 0), 0u);
+    diagWarning("game.tme", 3, "later");
+    EXPECT_EQ(row(console->cursorRow - 1).rfind("game.tme:3: warning: later ", 0), 0u);
+}
+
 TEST_F(ErrorConsoleWindow, ComesUpOnceSomethingWentWrong) {
     struct Case {
         const char* what;
