@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "core/log_sink.h"
 #include "core/startup.h"
@@ -15,6 +16,7 @@ namespace {
 
 struct DiagState {
     std::unordered_set<std::string> seen;
+    std::vector<std::string> lines;  // printed this run, in order
     int32_t printed = 0;
     int32_t dropped = 0;
     bool finishRegistered = false;
@@ -88,6 +90,7 @@ void reportV(DiagLevel level, const char* file, int32_t line, const char* format
         return;
     }
     d.printed++;
+    d.lines.push_back(text);
     emit(text);
 }
 
@@ -131,6 +134,11 @@ bool diagCurrentSite(DiagSite* site) {
 }
 
 int32_t diagLinesPrinted() { return diagState().printed; }
+
+const char* diagPrintedLine(int32_t k) {
+    const DiagState& d = diagState();
+    return k >= 0 && size_t(k) < d.lines.size() ? d.lines[size_t(k)].c_str() : nullptr;
+}
 int32_t diagLinesDropped() { return diagState().dropped; }
 
 void diagFinish() {
@@ -145,6 +153,7 @@ void diagFinish() {
 void diagReset() {
     DiagState& d = diagState();
     d.seen.clear();
+    d.lines.clear();
     d.printed = 0;
     d.dropped = 0;
 }

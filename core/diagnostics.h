@@ -34,6 +34,9 @@ void diagSetSiteHook(DiagSiteHook hook);
 bool diagCurrentSite(DiagSite* site);
 
 int32_t diagLinesPrinted();  // lines printed this run, the closing count line not included
+// Line k (0 to diagLinesPrinted() - 1) as printed, with its line feed; null
+// outside. A log console made after the start-up's first lines shows them so.
+const char* diagPrintedLine(int32_t k);
 int32_t diagLinesDropped();  // lines over the cap, not printed
 // Prints "tolmi: N more diagnostics were not shown" once, when any were dropped.
 void diagFinish();

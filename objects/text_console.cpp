@@ -59,6 +59,7 @@ constexpr TextConsole consoleDefaultsBuilt() {
         .opacity = 1.0f,
         .fastRender = 0,
         .visible = 1,
+        .wrap = 0,
         .next = nullptr,
         .font = 0,
         .cellHeight = consoleDefaultCellHeight, .cellWidth = consoleDefaultCellWidth,
@@ -200,18 +201,50 @@ void consoleTabTo(TextConsole* console, int32_t k) {
     consoleMoveToStop(console, k);
 }
 
+// A run on a console that wraps: every row ends at its last blank that fits.
+static void consoleWriteWrapped(TextConsole* console, const char* text, int32_t length) {
+    while (length > 0) {
+        int64_t room = int64_t(console->columns) - console->cursorColumn;
+        if (length <= room) {
+            consoleWriteRun(console, text, length);
+            return;
+        }
+        if (room <= 0) {  // a tab or an earlier run left the cursor at the edge
+            consoleNewline(console);
+            continue;
+        }
+        // text[room] is the first character that does not fit: a blank there
+        // ends a row that fits exactly. A blank that opens the run breaks only
+        // where earlier text stands before it in the row.
+        int32_t least = console->cursorColumn > 0 ? 0 : 1;
+        int32_t blank = int32_t(room);
+        while (blank >= least && text[blank] != ' ') --blank;
+        int32_t take = blank >= least ? blank : int32_t(room);
+        consoleWriteRun(console, text, take);
+        consoleNewline(console);
+        if (blank >= least) ++take;
+        text += take;
+        length -= take;
+    }
+}
+
+static void consolePrintRun(TextConsole* console, const char* text, int32_t length) {
+    if (console->wrap) consoleWriteWrapped(console, text, length);
+    else consoleWriteRun(console, text, length);
+}
+
 void consolePrint(TextConsole* console, const char* text, int32_t length) {
     if (!console || !text || length <= 0) return;
     int32_t runStart = 0;
     for (int32_t i = 0; i < length; ++i) {
         char c = text[i];
         if (c != '\t' && c != '\n') continue;
-        consoleWriteRun(console, text + runStart, i - runStart);
+        consolePrintRun(console, text + runStart, i - runStart);
         if (c == '\t') consoleTab(console);
         else consoleNewline(console);
         runStart = i + 1;
     }
-    consoleWriteRun(console, text + runStart, length - runStart);
+    consolePrintRun(console, text + runStart, length - runStart);
 }
 
 void consoleSetFont(TextConsole* console, Texture* font) {
@@ -338,10 +371,39 @@ void consoleDraw(TextConsole* console) {
     renderStateReset();
 }
 
-void drawConsoles() {
+void drawConsoles() { drawConsolesUnder(nullptr); }
+
+void drawConsolesUnder(TextConsole* topmost) {
     renderSetTarget(nullptr);
     consoleList.defaultFont = textureHandle(textureFindByName(atomIntern("SYSTEM_FONT")));
-    for (TextConsole* console = consoleList.head; console; console = console->next) consoleDraw(console);
+    for (TextConsole* console = consoleList.head; console; console = console->next)
+        if (console != topmost) consoleDraw(console);
+    consoleDraw(topmost);
+}
+
+// FNV-1a over the bytes given, continued from hash.
+static uint64_t digestBytes(uint64_t hash, const void* bytes, size_t count) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < count; ++i) hash = (hash ^ p[i]) * 0x100000001b3ull;
+    return hash;
+}
+
+uint64_t consolesDigest() {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const TextConsole* c = consoleList.head; c; c = c->next) {
+        if (!c->visible) continue;
+        const int32_t place[] = {c->x, c->y, c->width, c->height, c->viewColumn, c->viewRow, c->columns, c->rows};
+        hash = digestBytes(hash, &c, sizeof c);
+        hash = digestBytes(hash, place, sizeof place);
+        hash = digestBytes(hash, c->colourEntries, sizeof c->colourEntries);
+        hash = digestBytes(hash, &c->opacity, sizeof c->opacity);
+        hash = digestBytes(hash, &c->fastRender, sizeof c->fastRender);
+        hash = digestBytes(hash, &c->font, sizeof c->font);
+        size_t cells = size_t(c->columns) * size_t(c->rows);
+        hash = digestBytes(hash, c->chars, cells);
+        hash = digestBytes(hash, c->colours, cells);
+    }
+    return hash;
 }
 
 static void consolePrintHook(void* console, const char* text, int32_t length) {

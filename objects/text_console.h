@@ -41,6 +41,7 @@ struct TextConsole {
     float opacity;  // 0 to 1: scales background alpha, sets text alpha
     uint8_t fastRender;
     uint8_t visible;
+    uint8_t wrap;  // printed text that passes the last column goes on in the next row
     TextConsole* next;
     // Handle of the font texture, 0 for the built-in font. A handle, not a
     // pointer: textures are freed at every game start while consoles live on.
@@ -67,7 +68,9 @@ void consoleClear(TextConsole* console);
 
 // Prints at the cursor: a tab moves to the next stop, a line feed starts a
 // new line; every other byte is a character. A null console or text, or a
-// length of 0 or less, prints nothing.
+// length of 0 or less, prints nothing. On a console that wraps, a run that
+// would pass the last column breaks at its last blank that still fits (the
+// blank is dropped), or at the last column when none does.
 void consolePrint(TextConsole* console, const char* text, int32_t length);
 void consoleWriteRun(TextConsole* console, const char* text, int32_t length);
 void consoleBlankTo(TextConsole* console, int32_t column);
@@ -90,6 +93,11 @@ Texture* consoleFont(TextConsole* console);
 
 // Draws every visible console over the screen, first created underneath.
 void drawConsoles();
+// The same with one console (null for none) drawn last, over all the others.
+void drawConsolesUnder(TextConsole* topmost);
+// A digest of what drawConsoles draws from: each visible console's place,
+// view, colours and cells. Equal digests mean an unchanged picture.
+uint64_t consolesDigest();
 void consoleDraw(TextConsole* console);
 
 // Fills the core's console hook so that log sinks print into their consoles.

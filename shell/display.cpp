@@ -9,6 +9,7 @@
 #include "objects/text_console.h"
 #include "render/render_state.h"
 #include "shell/busy_signal.h"
+#include "shell/game_loop.h"
 #include "shell/startup.h"
 #include "shell/video/video_driver.h"
 
@@ -128,7 +129,14 @@ void surfaceUnlock() {
     if (display.videoSurface) videoDriver->unlockSurface(display.videoSurface);
 }
 
-void presentFrame() { presentFrameDrawing(gameRender, drawConsoles); }
+namespace {
+
+// The error console goes over every console the game made.
+void drawConsolesErrorOnTop() { drawConsolesUnder(gameLoop.errorConsole); }
+
+}  // namespace
+
+void presentFrame() { presentFrameDrawing(gameRender, drawConsolesErrorOnTop); }
 
 void presentFrameDrawing(void (*scene)(), void (*overlay)()) {
     busySignalHold(true);

@@ -33,7 +33,8 @@ bool openDisplay();
 // settings store clamped as above; sets hardwareScreen.
 int32_t displayReadSettings();
 // One frame: lock, screen target, the render state reset, the game's render
-// branch, the consoles over it, the doubling at scale 2, unlock, flip. The
+// branch, the consoles over it (the error console over them all), the
+// doubling at scale 2, unlock, flip. The
 // loading indicator is held off meanwhile and waits again from the frame's
 // start.
 void presentFrame();

@@ -1,8 +1,5 @@
 #include "shell/game_loop.h"
 
-#include <string>
-
-#include "core/log_sink.h"
 #include "data/chunk_stream.h"
 #include "data/game_config.h"
 #include "data/save_folders.h"
@@ -69,43 +66,6 @@ void errorConsoleShow() {
     if (gameLoop.errorConsole) gameLoop.errorConsole->visible = 1;
 }
 
-constexpr int32_t kEmblemLines = 40;
-constexpr int32_t kEmblemWidth = 64;
-
-// Line k of the emblem: a frame of 64 characters around a few words.
-std::string emblemLine(int32_t k) {
-    static const struct {
-        int32_t line;
-        const char* text;
-    } words[] = {
-        {14, "t o l m i"},
-        {17, "a runtime for two-dimensional games"},
-        {19, "written in their own script language"},
-        {24, "this console shows what the engine logs"},
-        {26, "it comes up when the game has no game object"},
-    };
-    if (k == 0 || k == kEmblemLines - 1) return "+" + std::string(kEmblemWidth - 2, '-') + "+";
-    std::string inner(kEmblemWidth - 2, ' ');
-    for (const auto& w : words) {
-        if (w.line != k) continue;
-        std::string text = w.text;
-        inner.replace((inner.size() - text.size()) / 2, text.size(), text);
-    }
-    return "|" + inner + "|";
-}
-
-void errorConsoleSetUp(TextConsole* console) {
-    console->x = 10;
-    console->y = 10;
-    console->width = 520;
-    console->height = 640;
-    console->autoscroll = 1;
-    ConsoleColour& entry = console->colourEntries[1];
-    entry = ConsoleColour{{0, 0, 0, 255}, {128, 128, 255}};
-    console->opacity = 1.0f;
-    console->fastRender = 0;
-}
-
 // A request made while the reboot runs is dropped with the one served.
 void gameReboot() {
     queueDoneAll();
@@ -120,23 +80,6 @@ void gameReboot() {
 }
 
 }  // namespace
-
-void errorConsoleCreate() {
-    TextConsole* console = createConsole(atomIntern("error"), 65, 65);
-    gameLoop.errorConsole = console;
-    if (!console) return;
-    errorConsoleSetUp(console);
-    console->currentColour = 1;
-    consoleNewline(console);
-    for (int32_t k = 0; k < kEmblemLines; k++) {
-        std::string line = emblemLine(k);
-        consolePrint(console, line.data(), int32_t(line.size()));
-        consoleNewline(console);
-    }
-    console->currentColour = 0;
-    defaultLog.console = console;
-    console->visible = 0;
-}
 
 void gameBoot(Atom) {
     // The game loop's names are interned first, then the class names.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/atoms.h"
+#include "shell/error_console.h"
 
 struct GameObject;
 struct TextConsole;
@@ -17,9 +18,6 @@ struct GameLoop {
 
 extern GameLoop gameLoop;
 
-// The hidden "error" console with the emblem printed into it; every text of
-// the default log lands in it from then on.
-void errorConsoleCreate();
 // The class-name atoms, the value types, their interface names, the
 // runtime's bootup with the entry class's instance, the save extension.
 void gameBoot(Atom gameName);

@@ -7,6 +7,7 @@
 
 #include "data/data_record.h"
 #include "shell/display.h"
+#include "shell/error_console.h"
 #include "shell/game_loop.h"
 #include "shell/video/video_driver.h"
 
@@ -34,6 +35,11 @@ const uint8_t* keyArray(int32_t* count) {
     return keys;
 }
 
+// Once the error console has come up, its key is its own.
+bool keyHeld(const uint8_t* keys, int32_t count, int32_t code) {
+    return code >= 0 && code < count && keys[code] != 0 && !errorConsoleHoldsKey(code);
+}
+
 struct KeyboardDevice : InputDevice {
     SharedArray<int32_t> boundCodes;  // boundCodes[i] is the key whose state is states[i]
 
@@ -44,7 +50,7 @@ struct KeyboardDevice : InputDevice {
         int32_t count = 0;
         const uint8_t* keys = keyArray(&count);
         for (int32_t code = 0; code < count; code++)
-            if (keys[code]) *arrayGrow(*out, 1) = code;
+            if (keyHeld(keys, count, code)) *arrayGrow(*out, 1) = code;
     }
     Vector4 axisFromMapping(const AxisMapping* mapping) override {
         auto* keys = dynamic_cast<const KeyboardMapping*>(mapping);
@@ -73,8 +79,7 @@ struct KeyboardDevice : InputDevice {
         int32_t count = 0;
         const uint8_t* keys = keyArray(&count);
         for (int32_t i = 0; i < boundCodes.count && i < states.count; i++) {
-            int32_t code = boundCodes.data[i];
-            states.data[i] = code >= 0 && code < count && keys[code] ? 1 : 0;
+            states.data[i] = keyHeld(keys, count, boundCodes.data[i]) ? 1 : 0;
         }
     }
 };
@@ -181,6 +186,15 @@ void pollDevices() {
     for (InputDevice* d = input.devices; d; d = d->next) d->poll();
 }
 
+bool pumpEventsWaiting(uint32_t millis) {
+    SDL_Event event;
+    if (videoDriver->waitEvent(&event, millis)) {
+        if (event.type == SDL_QUIT) return false;
+        handleEvent(event);
+    }
+    return pumpEvents();
+}
+
 bool pumpEvents() {
     SDL_Event event;
     while (videoDriver->pollEvent(&event)) {
@@ -193,6 +207,7 @@ bool pumpEvents() {
 void handleEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_KEYDOWN:
+        if (errorConsoleKeyPressed(event.key.keysym.sym)) break;
         if (input.typedCharsOn && event.key.keysym.unicode != 0) appendTypedChar(event.key.keysym.unicode);
         break;
     case SDL_KEYUP:
@@ -246,10 +261,9 @@ InputDevice* inputDeviceByHandle(int32_t handle) {
 }
 
 bool inputKeyDown(int32_t code) {
-    if (code < 0 || code >= inputKeyCount) return false;
     int32_t count = 0;
     const uint8_t* keys = keyArray(&count);
-    return code < count && keys[code] != 0;
+    return keyHeld(keys, count, code);
 }
 
 void inputSetKeyStates(const uint8_t* states) { input.keyOverride = states; }

@@ -72,6 +72,8 @@ void pollDevices();
 // Reads every pending SDL event; false at a quit event, which leaves the
 // later events in SDL's queue.
 bool pumpEvents();
+// The same after waiting up to the milliseconds for the first event.
+bool pumpEventsWaiting(uint32_t millis);
 void handleEvent(const SDL_Event& event);
 
 void appendTypedChar(int32_t code);
@@ -91,7 +93,7 @@ InputDevice* findDevice(Atom name, int32_t deviceId);
 // The device a script handle names, or null.
 InputDevice* inputDeviceByHandle(int32_t handle);
 // The key's state in SDL's key-state array; codes outside 0..322 read as
-// released.
+// released, and so does the error console's key while the console holds it.
 bool inputKeyDown(int32_t code);
 
 // Test seam: 323 key states read in place of SDL's key-state array (pushed

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "core/log_sink.h"
 #include "core/random.h"
 #include "data/data_record.h"
 #include "data/database.h"
@@ -150,9 +151,11 @@ void startupReportCompileErrors(const char* program) {
     int32_t n = compilerState.errorsLogged;
     if (n <= 0) return;
     char* folder = getcwd(nullptr, 0);
-    fprintf(stderr, "%s: %d compile error%s, see %s/Compiler.txt\n", program, n, n == 1 ? "" : "s",
-            folder ? folder : ".");
+    std::string line = std::string(program) + ": " + std::to_string(n) + " compile error" + (n == 1 ? "" : "s") +
+                       ", see " + (folder ? folder : ".") + "/Compiler.txt\n";
     free(folder);
+    fputs(line.c_str(), stderr);
+    logSinkWriteText(&defaultLog, line.c_str());
 }
 
 void startupSeed(uint32_t ticks) {

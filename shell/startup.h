@@ -53,8 +53,9 @@ bool startupHasMainDatabase();
 // Why the configured game cannot run: "game not found" (neither a packed
 // database nor a text configuration) or "no MAIN database"; null when it can.
 const char* startupGameProblem();
-// After the boot: one line on standard error, "PROGRAM: N compile errors, see
-// FOLDER/Compiler.txt", when compiling the game's scripts logged any.
+// After the boot: one line on standard error and the default log (so the
+// error console), "PROGRAM: N compile errors, see FOLDER/Compiler.txt", when
+// compiling the game's scripts logged any.
 void startupReportCompileErrors(const char* program);
 // Seeds the random generator (PLUMBEX RndSeed, else the tick count) and
 // reads the fixed frame time.

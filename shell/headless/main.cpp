@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/diagnostics.h"
 #include "render/fonts/fonts_freetype.h"
 #include "shell/audio/audio_driver.h"
 #include "shell/drivers/drivers.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     if (!gameHasEntryClass()) {
         // A damaged or empty game (neither its packed file nor its source
         // folders gave an entry class) would run an empty loop for ever.
+        diagFinish();
         renderShutdown();
         soundShutdown();
         return startupFailed("no entry class MAIN:GAME", args.game);
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
         gameStep();
     }
     gameShutdown();
+    diagFinish();
     renderShutdown();
     soundShutdown();
     return EXIT_SUCCESS;

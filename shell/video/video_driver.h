@@ -25,6 +25,8 @@ struct VideoDriver {
     bool (*pollEvent)(SDL_Event* event);
     // The key-state array and its length; null when there is none.
     const uint8_t* (*keyStates)(int* count);
+    // Like pollEvent, but waits up to the milliseconds for an event to come.
+    bool (*waitEvent)(SDL_Event* event, uint32_t millis);
 };
 
 extern const VideoDriver videoDummy;

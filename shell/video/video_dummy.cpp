@@ -10,6 +10,8 @@ void noWarp(uint16_t, uint16_t) {}
 const char* noKeyName(int32_t) { return "unknown key"; }
 void noTextInput(bool) {}
 bool noEvent(SDL_Event*) { return false; }
+// No window, nothing to wait for.
+bool noWait(SDL_Event*, uint32_t) { return false; }
 const uint8_t* noKeys(int* count) {
     *count = 0;
     return nullptr;
@@ -18,5 +20,6 @@ const uint8_t* noKeys(int* count) {
 }  // namespace
 
 const VideoDriver videoDummy = {"dummy",   noMode,    noCursor,    noSurface, noSurface, noSurface,
-                                noCaption, noWarp,    noKeyName,   noTextInput, noEvent,  noKeys};
+                                noCaption, noWarp,    noKeyName,   noTextInput, noEvent,  noKeys,
+                                noWait};
 const VideoDriver* videoDriver = &videoDummy;

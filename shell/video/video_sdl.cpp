@@ -23,8 +23,19 @@ void sdlTextInput(bool on) {
 }
 bool sdlPollEvent(SDL_Event* event) { return SDL_PollEvent(event) != 0; }
 const uint8_t* sdlKeyStates(int* count) { return SDL_GetKeyState(count); }
+// SDL 1.2 has no wait with a time-out: its own wait polls every 10 ms, and
+// so does this one, until the time is up.
+bool sdlWaitEvent(SDL_Event* event, uint32_t millis) {
+    uint32_t start = SDL_GetTicks();
+    for (;;) {
+        if (SDL_PollEvent(event)) return true;
+        if (SDL_GetTicks() - start >= millis) return false;
+        SDL_Delay(10);
+    }
+}
 
 }  // namespace
 
 const VideoDriver videoSdl = {"sdl",      sdlSetMode, sdlShowCursor, sdlLock,      sdlUnlock,    sdlFlip,
-                              sdlCaption, sdlWarp,    sdlKeyName,    sdlTextInput, sdlPollEvent, sdlKeyStates};
+                              sdlCaption, sdlWarp,    sdlKeyName,    sdlTextInput, sdlPollEvent, sdlKeyStates,
+                              sdlWaitEvent};

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/diagnostics.h"
 #include "core/log_sink.h"
 #include "data/vfs.h"
 #include "objects/animation.h"
+#include "objects/text_console.h"
 #include "render/render_state.h"
 #include "shell/command_sets.h"
 #include "shell/display.h"
@@ -80,27 +82,58 @@ bool engineStartup(int argc, char** argv) {
     return true;
 }
 
-// The test keys due before the frame go into the key states the devices read.
+// The test keys due before the frame go into the key states the devices
+// read; a key that goes down is a press, as a key event is.
 void testKeysApply(long frame) {
     if (engineTestControls.keys.empty()) return;
-    for (const KeyStep& k : engineTestControls.keys)
-        if (k.frame == frame && k.code >= 0 && k.code < inputKeyCount) engine.testKeys[k.code] = k.down ? 1 : 0;
+    for (const KeyStep& k : engineTestControls.keys) {
+        if (k.frame != frame || k.code < 0 || k.code >= inputKeyCount) continue;
+        if (k.down && !engine.testKeys[k.code]) errorConsoleKeyPressed(k.code);
+        engine.testKeys[k.code] = k.down ? 1 : 0;
+    }
     inputSetKeyStates(engine.testKeys);
+}
+
+// A window without a game object shows only the consoles and nothing in it
+// moves by itself: the loop waits for events up to this long a frame.
+constexpr uint32_t consolesOnlyWaitMs = 100;
+
+// What the window showed when it showed only the consoles.
+struct ConsolesShown {
+    bool drawn;
+    uint64_t digest;
+};
+
+// Every frame is drawn while the game runs; without a game object, only a
+// frame whose consoles changed.
+bool frameWanted(ConsolesShown* shown) {
+    if (gameObjectCurrent()) {
+        shown->drawn = false;
+        return true;
+    }
+    uint64_t digest = consolesDigest();
+    if (shown->drawn && digest == shown->digest) return false;
+    *shown = ConsolesShown{true, digest};
+    return true;
 }
 
 // A frame that asks to end (a script, Alt+F4 in the pump) is still presented;
 // the loop ends before the next one.
 void engineFrameLoop() {
     if (!pumpEvents()) return;
+    errorConsoleFollow();
+    ConsolesShown shown{};
     for (long frame = 1; !gameLoop.exitRequested && frame - 1 != engineTestControls.frameLimit; frame++) {
         testKeysApply(frame);
         pollDevices();
         frameTick();
         updateCommandSets();
         gameStep();
-        presentFrame();
+        errorConsoleFollow();
+        if (frameWanted(&shown)) presentFrame();
         clearTypedChars();
-        if (!pumpEvents()) return;
+        bool pumped = gameObjectCurrent() ? pumpEvents() : pumpEventsWaiting(consolesOnlyWaitMs);
+        if (!pumped) return;
     }
 }
 
@@ -110,6 +143,7 @@ int32_t engineMain(int argc, char** argv) {
     if (!engineStartup(argc, argv)) return -1;
     engineFrameLoop();
     gameShutdown();
+    diagFinish();
     renderShutdown();
     soundShutdown();
     return engine.gameProblem ? 1 : 0;

@@ -12,7 +12,10 @@
 // standard error naming the step. A game that cannot run (not found, no MAIN
 // database, no entry class) gets one line on standard error and in the error
 // console, which the window then shows until it is closed (or --frames ends
-// the run); the status is 1 then too. "-h" and "--help" print the usage.
+// the run); the status is 1 then too. A game that runs shows the error
+// console too once something is wrong with it (compile errors, a line of the
+// diagnostics channel); F12 then hides the console and shows it again.
+// "-h" and "--help" print the usage.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

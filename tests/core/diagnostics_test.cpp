@@ -107,4 +107,18 @@ TEST_F(DiagnosticsTest, LongTextIsKeptWhole) {
     EXPECT_EQ(printed, "f:1: warning: " + longText + "\n");
 }
 
+// The lines printed so far, in order, for a console made after them.
+TEST_F(DiagnosticsTest, PrintedLinesAreKeptInOrderUntilReset) {
+    diagWarning("a.tmi", 2, "second seen first");
+    diagWarning("a.tmi", 1, "first");
+    diagWarning("a.tmi", 2, "second seen first");  // a repeat is not printed, nor kept
+    ASSERT_EQ(diagLinesPrinted(), 2);
+    EXPECT_STREQ(diagPrintedLine(0), "a.tmi:2: warning: second seen first\n");
+    EXPECT_STREQ(diagPrintedLine(1), "a.tmi:1: warning: first\n");
+    EXPECT_EQ(diagPrintedLine(2), nullptr);
+    EXPECT_EQ(diagPrintedLine(-1), nullptr);
+    diagReset();
+    EXPECT_EQ(diagPrintedLine(0), nullptr);
+}
+
 }  // namespace

@@ -115,6 +115,76 @@ TEST(TextConsole, CursorTabWrapAndScroll) {
     }
 }
 
+// A console that wraps keeps every character of a long line in its grid.
+TEST(TextConsole, AWrappingConsoleBreaksLongLinesAtBlanks) {
+    struct Case {
+        const char* what;
+        int32_t columns;
+        std::vector<std::string> printed;  // each printed on its own
+        std::vector<std::string> expectRows;
+        int32_t expectColumn, expectRow;
+    } cases[] = {
+        {"a line that fits stays in its row", 10, {"hello"}, {"hello     ", "          "}, 5, 0},
+        {"the last blank that fits ends the row and is dropped", 10, {"one two three four"},
+         {"one two   ", "three four", "          "}, 10, 1},
+        {"a blank just past the edge ends a full row", 10, {"abcdefghij klm"}, {"abcdefghij", "klm       "}, 3, 1},
+        {"a word longer than a row is cut at the last column", 10, {"abcdefghijklmnop"},
+         {"abcdefghij", "klmnop    "}, 6, 1},
+        {"a line wraps as often as it needs", 8, {"aaa bbb ccc ddd eee"},
+         {"aaa bbb ", "ccc ddd ", "eee     "}, 3, 2},
+        {"a blank opening a later run breaks after the earlier text", 10, {"abcdef", " ghijk"},
+         {"abcdef    ", "ghijk     "}, 5, 1},
+        {"a run after a full row starts the next one", 4, {"abcd", "ef"}, {"abcd", "ef  "}, 2, 1},
+        {"a line feed after a full row starts one row only", 4, {"abcd\nef"}, {"abcd", "ef  "}, 2, 1},
+        {"blanks at a break are kept but the one broken at", 6, {"ab  cd  ef"}, {"ab  cd", " ef   "}, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextConsole* console = createConsole(atomIntern("wrapping"), c.columns, 4);
+        ASSERT_NE(console, nullptr);
+        console->wrap = 1;
+        for (const std::string& text : c.printed) consolePrint(console, text.data(), int32_t(text.size()));
+        for (size_t r = 0; r < c.expectRows.size(); ++r) EXPECT_EQ(consoleRow(console, int32_t(r)), c.expectRows[r]) << r;
+        EXPECT_EQ(console->cursorColumn, c.expectColumn);
+        EXPECT_EQ(console->cursorRow, c.expectRow);
+    }
+}
+
+// The digest changes exactly when what the visible consoles show changes: a
+// window that shows only consoles redraws by it.
+TEST(TextConsole, TheDigestFollowsWhatTheVisibleConsolesShow) {
+    for (TextConsole* c = consoleList.head; c; c = c->next) c->visible = 0;
+    TextConsole* shown = createConsole(atomIntern("shown"), 8, 4);
+    TextConsole* hidden = createConsole(atomIntern("hidden"), 8, 4);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    hidden->visible = 0;
+    struct Case {
+        const char* what;
+        void (*change)(TextConsole* shown, TextConsole* hidden);
+        bool changes;
+    } cases[] = {
+        {"nothing", [](TextConsole*, TextConsole*) {}, false},
+        {"text printed", [](TextConsole* s, TextConsole*) { consolePrint(s, "a", 1); }, true},
+        {"text printed over the same text", [](TextConsole* s, TextConsole*) {
+             s->cursorColumn = 0;
+             consolePrint(s, "a", 1);
+         }, false},
+        {"a colour changed", [](TextConsole* s, TextConsole*) { s->colourEntries[0].foreground[0] = 7; }, true},
+        {"moved", [](TextConsole* s, TextConsole*) { s->x += 3; }, true},
+        {"the view scrolled", [](TextConsole* s, TextConsole*) { s->viewRow = 1; }, true},
+        {"a hidden console printed into", [](TextConsole*, TextConsole* h) { consolePrint(h, "zz", 2); }, false},
+        {"a hidden console shown", [](TextConsole*, TextConsole* h) { h->visible = 1; }, true},
+        {"a shown console hidden", [](TextConsole* s, TextConsole*) { s->visible = 0; }, true},
+    };
+    for (const Case& c : cases) {
+        uint64_t before = consolesDigest();
+        c.change(shown, hidden);
+        EXPECT_EQ(consolesDigest() != before, c.changes) << c.what;
+    }
+    shown->visible = hidden->visible = 0;
+}
+
 TEST(TextConsole, CellsTakeTheLowByteOfTheCurrentColour) {
     TextConsole* console = createConsole(0, 6, 2);
     ASSERT_NE(console, nullptr);

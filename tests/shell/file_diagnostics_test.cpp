@@ -123,46 +123,4 @@ TEST(FileDiagnostics, EachMistakeIsOneLineNamingTheFile) {
     }
 }
 
-// Every fixture game, every example of the language guide and the demo:
-// only the games that make a mistake on purpose print, each its lines.
-TEST(FileDiagnostics, GamesWithoutMistakesPrintNothing) {
-    const std::map<std::string, std::string> deliberate = {
-        {"games/factories",  // loads its templates again once a reboot freed the textures
-         "nosuchsave.tms: warning: no such save (sys:reboot)\n"
-         "warning: Texture row hero names heroimg, a texture no loaded library holds (loadFactories)\n"
-         "warning: Texture row small names heroimg, a texture no loaded library holds (loadFactories)\n"
-         "warning: Texture row copy names heroimg, a texture no loaded library holds (loadFactories)\n"
-         "warning: Texture row gone names heroimg, a texture no loaded library holds (loadFactories)\n"},
-        {"games/phases", "nosuchsave.tms: warning: no such save (sys:reboot)\n"},
-        {"games/saving",
-         "saves/slot.tms: warning: not an export (sys:import)\n"
-         "saves/broken.tms: warning: damaged save: no version (sys:import)\n"
-         "saves/missing.tms: warning: no such save (sys:reboot)\n"},
-    };
-    // Games that cannot start, whose compile errors are their point, or
-    // database fixtures without a game class.
-    const char* const skipped[] = {"games/broken", "games/nogame", "games/nomain", "games/packed",
-                                   "games/duo",    "games/tuned",  "games/zones",  "guide/errors"};
-    std::vector<std::string> games;
-    for (const char* group : {"games", "guide"})
-        for (const auto& entry : fs::directory_iterator(std::string(TOLMI_FIXTURES) + "/" + group))
-            games.push_back(std::string(group) + "/" + entry.path().filename().string());
-    games.push_back("../../games/demo");
-    int ran = 0;
-    for (const std::string& game : games) {
-        if (std::find(std::begin(skipped), std::end(skipped), game) != std::end(skipped)) continue;
-        std::string pattern = (fs::temp_directory_path() / "tolmi_quiet_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        std::string name = fs::path(game).filename().string();
-        fs::copy(std::string(TOLMI_FIXTURES) + "/" + game, pattern + "/" + name, fs::copy_options::recursive);
-        GameRun run = runWindow({"--frames", "30", name + "/" + name + ".tmi"}, pattern);
-        auto found = deliberate.find(game);
-        EXPECT_EQ(run.err, found == deliberate.end() ? "" : found->second) << game;
-        std::error_code ec;
-        fs::remove_all(pattern, ec);
-        ran++;
-    }
-    EXPECT_GT(ran, 50);
-}
-
 }  // namespace

@@ -73,14 +73,15 @@ TEST(GameStart, TheErrorConsoleTakesTheDefaultLogAndShowsWithoutAGameObject) {
         ASSERT_NE(console, nullptr) << c.baseType;
         EXPECT_EQ(console->name, A("error"));
         EXPECT_EQ(defaultLog.console, console);
-        EXPECT_EQ(console->columns, 65);
+        // Fitted to the game's 320 x 200 pixels.
+        EXPECT_EQ(console->columns, 37);
         EXPECT_EQ(console->rows, 65);
-        EXPECT_EQ(console->width, 520);
-        EXPECT_EQ(console->height, 640);
+        EXPECT_EQ(console->width, 296);
+        EXPECT_EQ(console->height, 176);
         EXPECT_EQ(console->currentColour, 0);
         EXPECT_EQ(console->colourEntries[1].foreground[2], 255);
         // A blank line, then the emblem's frame.
-        EXPECT_EQ(consoleRow(console, 1).substr(0, 64), "+" + std::string(62, '-') + "+");
+        EXPECT_EQ(consoleRow(console, 1), "+" + std::string(35, '-') + "+");
         EXPECT_EQ(console->visible, c.gameObject ? 0 : 1) << c.baseType;
         EXPECT_EQ(currentGameObject != nullptr, c.gameObject) << c.baseType;
         EXPECT_EQ(game.folder.read("plain.txt"), c.initLog) << c.baseType;

@@ -125,6 +125,31 @@ TEST(WindowProgram, CompileErrorsAreCountedOnStandardError) {
     EXPECT_EQ(game.read("Compiler.txt"), GameCopy::expected("broken", "expected_compiler.txt"));
 }
 
+// F12 (293), bound to a command, reaches the game like any key until the
+// error console came up: then it hides and shows the console and no more.
+TEST(WindowProgram, OnceTheErrorConsoleIsUpItsKeyNoLongerReachesTheGame) {
+    struct Case {
+        const char* label;
+        bool compileError;
+        bool shotSeen;
+    } cases[] = {
+        {"a game without errors", false, true},
+        {"a game with a compile error", true, false},
+    };
+    for (const Case& c : cases) {
+        GameCopy game("window");
+        std::string settings = game.read("window.tmi");
+        settings.replace(settings.find("  INTEGER Fire = 32\n"), 0, "  INTEGER Shot = 293\n");
+        std::ofstream(game.path("window.tmi"), std::ios::binary) << settings;
+        if (c.compileError) std::ofstream(game.path("window/Scripta/bad.tme")) << "branch faulty()\n  endif\nend\n";
+        GameRun run = runWindow({"--frames", "5", "--keys", "2+293,3-293,4+32", "window/window.tmi"}, game.path(".."));
+        EXPECT_EQ(run.status, 0) << c.label << ": " << run.err;
+        std::string log = game.read("window.txt");
+        EXPECT_EQ(log.find("events { Shot } { 1 }") != std::string::npos, c.shotSeen) << c.label << ": " << log;
+        EXPECT_NE(log.find("events { Fire } { 1 }"), std::string::npos) << c.label << ": other keys still reach it";
+    }
+}
+
 TEST(WindowProgram, TheLoopRunsWhatTheGameAndItsSettingsAllow) {
     struct Case {
         const char* game;

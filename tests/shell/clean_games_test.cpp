@@ -1,0 +1,179 @@
+// Every game that is meant to be right (each fixture game, each example of
+// the language guide and the demo) runs through the headless program and the
+// window program (on SDL's dummy drivers, so sound loads too) without one
+// diagnostic line on standard error: whatever names a game author's mistakes
+// must stay quiet where there is none. A fixture that is no game to run is
+// named below with the reason; one that makes mistakes on purpose, with the
+// lines it must print.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "game_run_support.h"
+
+namespace {
+
+using namespace gamerun;
+namespace fs = std::filesystem;
+
+const std::string fixtureRoot = TOLMI_FIXTURES;
+const std::string guidePath = std::string(TOLMI_DOCS) + "/language.md";
+const std::string demoFolder = fixtureRoot + "/../../games/demo";
+
+// Fixture games under fixtures/games that are not run here.
+const std::set<std::string> skippedGames = {
+    "broken",  // compile errors on purpose
+    "nomain",  // no MAIN database, for the start-up failures
+    "tuned",   // settings read from a user folder, no MAIN database
+    "duo",     // databases without an entry class, for the database tests
+    "zones",   // the same
+    "packed",  // no configuration: the test that packs it writes one
+};
+
+// Fixture games that make mistakes on purpose, and all they print.
+const std::map<std::string, std::string> deliberateLines = {
+    {"factories",  // a fresh reboot, then its templates again once the reboot freed the textures
+     "nosuchsave.tms: warning: no such save (sys:reboot)\n"
+     "warning: Texture row hero names heroimg, a texture no loaded library holds (loadFactories)\n"
+     "warning: Texture row small names heroimg, a texture no loaded library holds (loadFactories)\n"
+     "warning: Texture row copy names heroimg, a texture no loaded library holds (loadFactories)\n"
+     "warning: Texture row gone names heroimg, a texture no loaded library holds (loadFactories)\n"},
+    {"phases", "nosuchsave.tms: warning: no such save (sys:reboot)\n"},  // a fresh reboot
+    {"saving",  // reads back a snapshot, a damaged save and a missing one
+     "saves/slot.tms: warning: not an export (sys:import)\n"
+     "saves/broken.tms: warning: damaged save: no version (sys:import)\n"
+     "saves/missing.tms: warning: no such save (sys:reboot)\n"},
+};
+
+// Guide examples that show mistakes on purpose; the examples under the
+// guide's heading "When something is wrong" are skipped as well.
+const std::set<std::string> skippedExamples = {
+    "errors",  // shows Compiler.txt
+};
+const std::string mistakesHeading = "## When something is wrong";
+
+// Long enough for the games' timed calls and reboots; most end themselves.
+const std::vector<std::string> headlessLength = {"--frames", "120", "--frame-ms", "20"};
+const std::vector<std::string> windowLength = {"--frames", "30"};
+
+// The lines of standard error that name a problem: the channel's
+// "FILE:LINE: warning: ...", "FILE: error: ...", "warning: ..." and its
+// closing count, and the compile-error count.
+std::string diagnosticLines(const std::string& err) {
+    std::string found;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);) {
+        bool named = line.find(": warning: ") != std::string::npos || line.find(": error: ") != std::string::npos ||
+                     line.rfind("warning: ", 0) == 0 || line.rfind("error: ", 0) == 0 ||
+                     line.find(" compile error") != std::string::npos ||
+                     line.find(" were not shown") != std::string::npos;
+        if (named) found += line + "\n";
+    }
+    return found;
+}
+
+// A copy of a game's folder in a fresh temporary folder, removed afterwards.
+struct FolderCopy {
+    std::string root;
+    FolderCopy(const std::string& from, const std::string& name) {
+        std::string pattern = (fs::temp_directory_path() / "tolmi_clean_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        root = pattern;
+        fs::copy(from, root + "/" + name, fs::copy_options::recursive);
+    }
+    ~FolderCopy() {
+        std::error_code ec;
+        if (!root.empty()) fs::remove_all(root, ec);
+    }
+};
+
+// Runs NAME/NAME.tmi of a copy of the folder; a failure names the game and
+// what standard error said.
+void expectCleanRun(const std::string& folder, const std::string& name) {
+    SCOPED_TRACE(folder);
+    std::string config = name + "/" + name + ".tmi";
+    ASSERT_TRUE(fs::exists(folder + "/" + name + ".tmi")) << "no " << config << ": run it, or list it as skipped";
+    auto deliberate = deliberateLines.find(name);
+    std::string expected = deliberate == deliberateLines.end() ? "" : deliberate->second;
+    for (bool window : {false, true}) {
+        SCOPED_TRACE(window ? "tolmi" : "tolmi-headless");
+        FolderCopy copy(folder, name);
+        ASSERT_FALSE(copy.root.empty());
+        std::vector<std::string> args = window ? windowLength : headlessLength;
+        args.push_back(config);
+        GameRun run = window ? runWindow(args, copy.root) : runHeadless(args, copy.root);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(diagnosticLines(run.err), expected) << "standard error:\n" << run.err;
+    }
+}
+
+std::vector<std::string> folderNames(const std::string& parent) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(parent))
+        if (entry.is_directory()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The examples the guide shows under its heading on mistakes.
+std::set<std::string> mistakeExamples() {
+    std::set<std::string> names;
+    std::istringstream in(readFile(guidePath));
+    const std::string marker = "<!-- example: ";
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("## ", 0) == 0) inside = line == mistakesHeading;
+        if (!inside || line.rfind(marker, 0) != 0) continue;
+        std::istringstream words(line.substr(marker.size()));
+        std::string name;
+        words >> name;
+        names.insert(name);
+    }
+    return names;
+}
+
+void runAllBut(const std::string& parent, std::set<std::string> skipped) {
+    std::vector<std::string> names = folderNames(parent);
+    ASSERT_FALSE(names.empty()) << parent;
+    for (const std::string& name : skipped)
+        EXPECT_TRUE(std::find(names.begin(), names.end(), name) != names.end())
+            << name << " is listed as skipped but is no fixture of " << parent;
+    for (const std::string& name : names)
+        if (!skipped.count(name)) expectCleanRun(parent + "/" + name, name);
+}
+
+TEST(CleanGames, EveryFixtureGameRunsWithoutADiagnostic) { runAllBut(fixtureRoot + "/games", skippedGames); }
+
+TEST(CleanGames, EveryExampleOfTheGuideRunsWithoutADiagnostic) {
+    std::set<std::string> skipped = skippedExamples;
+    skipped.merge(mistakeExamples());
+    runAllBut(fixtureRoot + "/guide", skipped);
+}
+
+TEST(CleanGames, TheDemoRunsWithoutADiagnostic) { expectCleanRun(demoFolder, "demo"); }
+
+// What counts as a diagnostic line, so a quiet run is not quiet by mistake.
+TEST(CleanGames, DiagnosticLinesAreRecognised) {
+    struct Case {
+        const char* err;
+        const char* found;
+    } cases[] = {
+        {"", ""},
+        {"game.tme:133: warning: no branch or built-in named rendFil\n",
+         "game.tme:133: warning: no branch or built-in named rendFil\n"},
+        {"brick/Sound/bonce.wav: warning: no such file (soundGetSample)\n",
+         "brick/Sound/bonce.wav: warning: no such file (soundGetSample)\n"},
+        {"game.tme:20: error: branch update has no end\n", "game.tme:20: error: branch update has no end\n"},
+        {"warning: no site\n", "warning: no site\n"},
+        {"tolmi-headless: 2 compile errors, see /g/Compiler.txt\n",
+         "tolmi-headless: 2 compile errors, see /g/Compiler.txt\n"},
+        {"tolmi: 7 more diagnostics were not shown\n", "tolmi: 7 more diagnostics were not shown\n"},
+        {"some other line\n", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(diagnosticLines(c.err), c.found) << c.err;
+}
+
+}  // namespace
