@@ -562,7 +562,7 @@ void compileModuleSource(ScriptModule* module, const char* text, const char* fil
     stringFromText(name, lastComponent(fileName ? fileName : ""));
     arrayRelease(c.fileName);
     c.fileName = name;
-    TokenLines lines = tokenizeLines(text ? text : "");
+    TokenLines lines = tokenizeLines(text ? text : "", &c.sourceLineOf);
     stripComments(lines);
     compilerSetLines(lines);
     tokenLinesRelease(lines);
@@ -583,6 +583,7 @@ void compileModuleSource(ScriptModule* module, const char* text, const char* fil
     resetLocals();
     TokenLines none = {};
     compilerSetLines(none);
+    arrayRelease(c.sourceLineOf);
 }
 
 // ---- run-time compiles ----
