@@ -145,9 +145,11 @@ struct ParamList {
 void readParams(const TokenLine& line, int32_t lineIndex, int32_t* position, ParamList* params) {
     const CompilerAtoms& a = atoms();
     int32_t p = *position;
+    bool closed = false;
     while (p < line.count) {
         if (tokenAtIsAtom(line, p, a.symParenClose)) {
             p++;
+            closed = true;
             break;
         }
         if (tokenAtIsAtom(line, p, a.symComma)) {
@@ -166,6 +168,7 @@ void readParams(const TokenLine& line, int32_t lineIndex, int32_t* position, Par
         *arrayGrow(compilerState.localNames, 1) = param.name;
         if (param.type != 0) params->typed = true;
     }
+    if (!closed) logAt(lineIndex, "Unclosed (");
     *position = p;
 }
 
