@@ -41,7 +41,7 @@ struct ParserState {
     int32_t depth;              // nested expressions of the line being compiled
     bool overflowed;            // the depth limit dropped the rest of the line
     bool evalLocalRefused;      // a declaration in an eval named no variable
-    const Token* reportedQuote; // the closing quote of text already reported as no atom
+    const Token* reportedQuotes; // the line whose quoted text was reported: one report a line
 };
 
 ParserState parser = {};
@@ -195,11 +195,11 @@ std::string quotedText(const TokenLine& line, int32_t from, int32_t to) {
 // A quote that starts no atom: words, numbers or punctuation up to the next
 // quote, or no closing quote on the line.
 void logBadQuote(const TokenLine& line, int32_t from) {
-    // The closing quote of reported text opens no second report.
-    if (from > 0 && parser.reportedQuote == &line.data[from - 1]) return;
+    // The quotes after a bad one pair up wrongly: only the first is reported.
+    if (parser.reportedQuotes == line.data) return;
+    parser.reportedQuotes = line.data;
     int32_t close = from;
     while (close < line.count && !tokenIsAtom(line.data[close], atoms().symQuote)) close++;
-    if (close < line.count) parser.reportedQuote = &line.data[close];
     std::string message = close < line.count ? "Quoted text is not one atom: '" + quotedText(line, from, close) + "'"
                                              : "Unclosed ': '" + quotedText(line, from, close);
     compilerError(compilerState.errorLine, message.c_str());
@@ -882,6 +882,7 @@ CodeNode* compileExpression(const TokenLine& line, int32_t* position, const Term
 
 CodeNode* compileLineExpression(const TokenLine& line, int32_t position, Atom terminator) {
     parser.depth = 0;
+    parser.reportedQuotes = nullptr;
     parser.overflowed = false;
     int32_t p = position;
     CodeNode* node = compileExpression(line, &p, terminatorOf(terminator), 0);
