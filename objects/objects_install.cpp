@@ -55,6 +55,7 @@ void fillHooks() {
     registerChannelTypes();
     scriptHooks.factoryHandleFind = factoryHandleLookup;
     scriptHooks.nativeObjectCreate = nativeObjectCreate;
+    scriptHooks.nativeNameKnown = nativeNameKnown;
     textConsoleInstall();
 }
 
