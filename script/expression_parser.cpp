@@ -886,6 +886,7 @@ CodeNode* compileLineExpression(const TokenLine& line, int32_t position, Atom te
     parser.overflowed = false;
     int32_t p = position;
     CodeNode* node = compileExpression(line, &p, terminatorOf(terminator), 0);
-    if (p < line.count && !parser.overflowed) logSyntax();
+    // Text that is no atom leaves tokens behind; its report says it all.
+    if (p < line.count && !parser.overflowed && parser.reportedQuotes != line.data) logSyntax();
     return node;
 }
