@@ -1,6 +1,5 @@
 #include "script/bind_checks.h"
 
-#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,6 +20,7 @@ namespace {
 // What the game's code and classes can answer, gathered before any check.
 struct KnownNames {
     std::unordered_set<Atom> callable;   // branches, evals, built-ins, methods
+    std::unordered_set<Atom> methods;    // of the engine classes
     std::unordered_set<Atom> variables;  // members, globals, constants
     std::unordered_set<Atom> classModules;  // qualified names of the modules some class lists
     // Atoms written as literals anywhere: a name the code may reach by
@@ -113,7 +113,8 @@ KnownNames gatherKnownNames() {
     for (ScriptModule* m = moduleList.head; m; m = m->next) gatherModule(known, m);
     builtinLookup(0);
     known.callable.insert(builtinRegistry.builtinNames.begin(), builtinRegistry.builtinNames.end());
-    known.callable.insert(methodRegistry.methodNames.begin(), methodRegistry.methodNames.end());
+    known.methods.insert(methodRegistry.methodNames.begin(), methodRegistry.methodNames.end());
+    known.callable.insert(known.methods.begin(), known.methods.end());
     for (int32_t i = 0; i < classCount(); i++) {
         const ClassEntry* entry = classEntryAt(i);
         if (!entry || !entry->scriptClass) continue;
@@ -164,10 +165,8 @@ void checkNamedCall(const CheckSite& site, const CodeNode* node) {
     // A name that an eval link, a method or a native object may answer
     // takes any arguments.
     auto at = site.known.branchLeastArgs.find(name);
-    if (at == site.known.branchLeastArgs.end() || site.known.quoted.count(name) || scriptHooks.nativeNameKnown(name))
-        return;
-    if (std::find(methodRegistry.methodNames.begin(), methodRegistry.methodNames.end(), name) !=
-        methodRegistry.methodNames.end())
+    if (at == site.known.branchLeastArgs.end() || site.known.quoted.count(name) || site.known.methods.count(name) ||
+        scriptHooks.nativeNameKnown(name))
         return;
     int32_t given = codeNodeChainLength(node->childB);
     if (given < at->second)
