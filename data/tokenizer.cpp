@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "core/int_math.h"
+
 namespace {
 
 enum class CharClass : uint8_t { end, punctuation, sign, dot, digit, colon, underscore, letter };
@@ -224,11 +226,17 @@ float doubleToFloat(double value) {
 
 }  // namespace
 
-TokenLines tokenizeLines(const char* text) {
+TokenLines tokenizeLines(const char* text, SharedArray<int32_t>* sourceLines) {
     TokenLines lines;
     tokenLinesPush(lines);
+    if (sourceLines) {
+        sourceLines->count = 0;
+        *arrayGrow(*sourceLines, 1) = 1;
+    }
     if (!text) return lines;
     bool lineBreak = false;
+    int32_t sourceLine = 1;
+    bool afterCarriageReturn = false;
     const char* wordStart = nullptr;
     for (const char* p = text;; ++p) {
         char c = *p;
@@ -238,12 +246,19 @@ TokenLines tokenizeLines(const char* text) {
                 wordStart = nullptr;
             }
             if (c == 0) break;
-            if (c == '\r' || c == '\n') lineBreak = true;
+            if (c == '\r' || c == '\n') {
+                lineBreak = true;
+                // "\r\n" ends one line, as a lone "\r" or "\n" does.
+                if (!(c == '\n' && afterCarriageReturn)) sourceLine = intAdd(sourceLine, 1);
+            }
+            afterCarriageReturn = c == '\r';
             continue;
         }
+        afterCarriageReturn = false;
         if (!wordStart) {
             if (lineBreak) {
                 tokenLinesPush(lines);
+                if (sourceLines) *arrayGrow(*sourceLines, 1) = sourceLine;
                 lineBreak = false;
             }
             wordStart = p;

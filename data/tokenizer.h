@@ -37,8 +37,10 @@ struct TokenLines {
     int32_t growShift = 5;
 };
 
-// The whole NUL-terminated text; the caller owns the result.
-TokenLines tokenizeLines(const char* text);
+// The whole NUL-terminated text; the caller owns the result. With
+// sourceLines, entry i receives the source line (from 1, blank lines
+// counted) on which token line i begins.
+TokenLines tokenizeLines(const char* text, SharedArray<int32_t>* sourceLines = nullptr);
 // Each line loses one owner, then the slot block.
 void tokenLinesRelease(TokenLines& lines);
 

@@ -186,6 +186,20 @@ ScriptObject* nativeObjectCreate(Atom baseType, Atom) {
     return nullptr;
 }
 
+bool nativeNameKnown(Atom name) {
+    // The members the native classes bind, then the methods their objects
+    // answer (player, actor, neural network).
+    static const char* const names[] = {
+        "Vertex", "FaceStart", "FaceFlag", "GroupStart", "Palette", "Next", "Input", "Output", "Topology", "Network",
+        "ID", "ScreenX", "ScreenY", "RunMode", "Players", "Actors", "joystick", "cursor", "setCursor", "actionInit",
+        "actionDone", "actionTransition", "actBranch", "actBranchEnd", "actPlay", "actPlayLoop", "actionPath",
+        "stateChange", "stateSet", "stateGet", "stateGetNext", "allocate", "propagate",
+    };
+    for (const char* text : names)
+        if (name != 0 && atomIntern(text) == name) return true;
+    return false;
+}
+
 PlayerObject* playerObjectGet(uint32_t handle) { return nativeOfBase<PlayerObject>(handle, classAtoms.player); }
 ActorObject* actorObjectGet(uint32_t handle) { return nativeOfBase<ActorObject>(handle, classAtoms.actor); }
 PluginObject* pluginObjectGet(uint32_t handle) { return nativeOfBase<PluginObject>(handle, classAtoms.plugin); }

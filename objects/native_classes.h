@@ -91,6 +91,9 @@ extern GameObject* currentGameObject;
 // actor, facelist, plugin, neural, player or game; null for any other
 // (window included) and when the block cannot be allocated.
 ScriptObject* nativeObjectCreate(Atom baseType, Atom qualifiedName);
+// Whether a native object of some base class holds the name as a member or
+// answers it as a method.
+bool nativeNameKnown(Atom name);
 
 // The native object behind a live handle when its class has that base type;
 // null otherwise.

@@ -58,6 +58,7 @@ void fillHooks() {
     registerChannelTypes();
     scriptHooks.factoryHandleFind = factoryHandleLookup;
     scriptHooks.nativeObjectCreate = nativeObjectCreate;
+    scriptHooks.nativeNameKnown = nativeNameKnown;
     textConsoleInstall();
 }
 

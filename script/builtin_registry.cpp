@@ -10,9 +10,10 @@ BuiltinRegistry builtinRegistry;
 void builtinNothing(CallRecord*) {}
 void builtinHosted(CallRecord*) {}
 
-void builtinRegister(const char* name, BuiltinHandler handler) {
+void builtinRegister(const char* name, BuiltinHandler handler, int32_t leastArgs) {
     builtinRegistry.builtinNames.push_back(atomIntern(name));
     builtinRegistry.builtinHandlers.push_back(handler ? handler : builtinNothing);
+    builtinRegistry.builtinLeastArgs.push_back(leastArgs);
 }
 
 static int32_t builtinIndexOf(Atom name) {
@@ -45,9 +46,9 @@ bool builtinIsHosted(Atom name) {
 }
 
 void builtinRegisterAll() {
-    for (const BuiltinRow& row : builtinNamed) builtinRegister(row.name, row.handler);
+    for (const BuiltinRow& row : builtinNamed) builtinRegister(row.name, row.handler, row.leastArgs);
     for (const BuiltinRow* row = builtinTable; row->handler; row++) {
-        builtinRegister(row->name, row->handler);
+        builtinRegister(row->name, row->handler, row->leastArgs);
     }
     for (const BuiltinRename& rename : builtinRenames) {
         builtinAlias(rename.newName, rename.existingName);
@@ -72,4 +73,10 @@ BuiltinHandler builtinLookup(Atom name) {
     if (name == 0) return nullptr;
     int32_t i = builtinIndexOf(name);
     return i < 0 ? nullptr : builtinRegistry.builtinHandlers[size_t(i)];
+}
+
+int32_t builtinLeastArgCount(Atom name) {
+    builtinLookup(0);
+    int32_t i = name ? builtinIndexOf(name) : -1;
+    return i < 0 ? 0 : builtinRegistry.builtinLeastArgs[size_t(i)];
 }

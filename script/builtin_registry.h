@@ -11,6 +11,7 @@
 struct BuiltinRegistry {
     std::vector<Atom> builtinNames;               // parallel to builtinHandlers
     std::vector<BuiltinHandler> builtinHandlers;  // never null
+    std::vector<int32_t> builtinLeastArgs;        // parallel too: the arguments a call must give
     std::vector<Atom> hostedNames;                // the names served from above
     bool builtinsPending = true;                  // cleared by the first lookup
 };
@@ -18,7 +19,9 @@ struct BuiltinRegistry {
 extern BuiltinRegistry builtinRegistry;
 
 // Appends the name with its handler; a null handler is bound to builtinNothing.
-void builtinRegister(const char* name, BuiltinHandler handler);
+// leastArgs is the number of arguments the built-in reads that have no
+// stand-in: a call giving fewer is a mistake (0: any number will do).
+void builtinRegister(const char* name, BuiltinHandler handler, int32_t leastArgs = 0);
 // The first entry named existingName answers as newName only; no entry, no change.
 void builtinAlias(const char* newName, const char* existingName);
 void builtinRegisterAll();
@@ -28,6 +31,8 @@ void builtinResolveHosted();
 bool builtinIsHosted(Atom name);
 // The handler of the first entry with the name; null for an unknown name or 0.
 BuiltinHandler builtinLookup(Atom name);
+// The least argument count of the first entry with the name; 0 when unknown.
+int32_t builtinLeastArgCount(Atom name);
 
 // The handler bound to names that do nothing by design.
 void builtinNothing(CallRecord* record);
@@ -39,6 +44,7 @@ void builtinHosted(CallRecord* record);
 struct BuiltinRow {
     const char* name;
     BuiltinHandler handler;
+    int32_t leastArgs = 0;
 };
 struct BuiltinRename {
     const char* newName;

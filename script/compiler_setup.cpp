@@ -1,7 +1,9 @@
 #include "script/compiler_setup.h"
 
+#include <cstdarg>
 #include <cstdio>
 
+#include "core/diagnostics.h"
 #include "core/int_math.h"
 #include "core/log_sink.h"
 #include "core/memory.h"
@@ -193,7 +195,27 @@ bool tokenAtIsAtomKind(const TokenLine& line, int32_t i) {
     return t && tokenIsAtomKind(*t);
 }
 
-int32_t compilerSourceLine(int32_t tokenLine) { return intAdd(tokenLine, 1); }
+int32_t compilerSourceLine(int32_t tokenLine) {
+    const SharedArray<int32_t>& lines = compilerState.sourceLineOf;
+    if (tokenLine >= 0 && tokenLine < lines.count) return lines.data[tokenLine];
+    return intAdd(tokenLine, 1);
+}
+
+const char* compilerDiagFile() {
+    const CompilerState& c = compilerState;
+    if (c.currentModule && c.currentModule->sourcePath) return atomName(c.currentModule->sourcePath);
+    return stringChars(c.fileName);
+}
+
+void compilerWarning(int32_t line, const char* format, ...) {
+    if (compilerState.loggingOff) return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    diagWarning(compilerDiagFile(), compilerSourceLine(line), "%s", text);
+}
 
 CodeNode* compilerNodeNew(uint8_t kind) {
     CodeNode* node = codeNodeNew(kind);
@@ -226,6 +248,7 @@ void compilerError(int32_t line, const char* message) {
     logSinkWriteText(&compilerLog, number);
     logSinkWriteText(&compilerLog, "\n");
     logSinkWriteText(&compilerLog, "\n");
+    diagError(compilerDiagFile(), compilerSourceLine(line), "%s", message);
 }
 
 void compilerScopePush() {

@@ -62,6 +62,7 @@ struct CompilerState {
     Branch* currentBranch;
     EvalProgram* currentEval;
     TokenLines sourceLines;       // shared
+    SharedArray<int32_t> sourceLineOf;  // the source line each token line begins on; empty: line index + 1
     SharedString fileName;        // last path component of the source, for the log
     SharedArray<Atom> localNames; // local slot i is named localNames[i]; parameters first
     SharedArray<int32_t> scopeStack;  // local-name counts where open blocks began
@@ -103,12 +104,19 @@ bool tokenAtIsAtom(const TokenLine& line, int32_t i, Atom atom);
 bool tokenAtIsPunctuation(const TokenLine& line, int32_t i);
 bool tokenAtIsAtomKind(const TokenLine& line, int32_t i);
 
-// Logs one error entry unless logging is off; the line is a token-line index.
-// The source line (from 1) of a token line of the file being compiled.
+// The source line (from 1, blank lines counted) of a token line of the file
+// being compiled.
 int32_t compilerSourceLine(int32_t tokenLine);
 // codeNodeNew, marked with the source line being compiled.
 CodeNode* compilerNodeNew(uint8_t kind);
+// Logs one error entry unless logging is off, and puts it on the
+// diagnostics channel; the line is a token-line index.
 void compilerError(int32_t line, const char* message);
+// A warning on the diagnostics channel alone, at a token line of the file
+// being compiled; nothing while logging is off.
+void compilerWarning(int32_t line, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The file diagnostics name for the source being compiled.
+const char* compilerDiagFile();
 
 void compilerScopePush();
 void compilerScopePop();

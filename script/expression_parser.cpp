@@ -1,5 +1,8 @@
 #include "script/expression_parser.h"
 
+#include <cstdio>
+#include <string>
+
 #include "core/int_math.h"
 #include "core/memory.h"
 #include "script/builtin_registry.h"
@@ -38,6 +41,7 @@ struct ParserState {
     int32_t depth;              // nested expressions of the line being compiled
     bool overflowed;            // the depth limit dropped the rest of the line
     bool evalLocalRefused;      // a declaration in an eval named no variable
+    const Token* reportedQuotes; // the line whose quoted text was reported: one report a line
 };
 
 ParserState parser = {};
@@ -80,6 +84,23 @@ int32_t wordIndex(const SharedArray<Atom>& list, Atom atom) {
 
 void logSyntax() { compilerError(compilerState.errorLine, "Unrecognised syntax"); }
 
+// The opening bracket of a closing one, for the message.
+const char* openerOf(Atom closing) {
+    const CompilerAtoms& a = atoms();
+    if (closing == a.symParenClose) return "(";
+    if (closing == a.symBracketClose) return "[";
+    return "{";
+}
+
+// A bracket whose closing partner the line does not hold. Left alone the
+// line compiles to something else, silently.
+void logUnclosed(Atom closing) {
+    if (parser.overflowed) return;
+    char message[32];
+    snprintf(message, sizeof message, "Unclosed %s", openerOf(closing));
+    compilerError(compilerState.errorLine, message);
+}
+
 // Drops the rest of the line, once, with one message: past the nesting
 // limit neither the parse nor the tree it builds may grow deeper.
 void overflow(const TokenLine& line, int32_t* position) {
@@ -120,7 +141,9 @@ CodeNode* compileExpressionEnded(const TokenLine& line, int32_t* position, const
 
 CodeNode* nestedExpression(const TokenLine& line, int32_t* position, Atom closing) {
     ExprEnd end;
-    return compileExpressionEnded(line, position, terminatorOf(closing), 0, &end);
+    CodeNode* node = compileExpressionEnded(line, position, terminatorOf(closing), 0, &end);
+    if (end.atTerminator && end.atom == 0) logUnclosed(closing);
+    return node;
 }
 
 bool atTerminator(const TokenLine& line, int32_t* position, const TerminatorSet& terms, ExprEnd* end) {
@@ -151,6 +174,39 @@ Atom compileCallName(const CodeNode* call) {
 
 // ---- literals ----
 
+namespace {
+
+// The tokens between two quotes as written, near enough: a blank between
+// two words or numbers, none next to punctuation.
+std::string quotedText(const TokenLine& line, int32_t from, int32_t to) {
+    std::string text;
+    for (int32_t i = from; i < to; i++) {
+        const Token& t = line.data[i];
+        bool punctuation = tokenIsPunctuation(t);
+        if (i > from && !punctuation && !tokenIsPunctuation(line.data[i - 1])) text += ' ';
+        char number[32];
+        if (t.kind == tokenInteger) snprintf(number, sizeof number, "%d", t.intValue);
+        else if (t.kind == tokenFloat) snprintf(number, sizeof number, "%g", double(t.floatValue));
+        text += t.kind == tokenAtom ? atomName(t.atom) : number;
+    }
+    return text;
+}
+
+// A quote that starts no atom: words, numbers or punctuation up to the next
+// quote, or no closing quote on the line.
+void logBadQuote(const TokenLine& line, int32_t from) {
+    // The quotes after a bad one pair up wrongly: only the first is reported.
+    if (parser.reportedQuotes == line.data) return;
+    parser.reportedQuotes = line.data;
+    int32_t close = from;
+    while (close < line.count && !tokenIsAtom(line.data[close], atoms().symQuote)) close++;
+    std::string message = close < line.count ? "Quoted text is not one atom: '" + quotedText(line, from, close) + "'"
+                                             : "Unclosed ': '" + quotedText(line, from, close);
+    compilerError(compilerState.errorLine, message.c_str());
+}
+
+}  // namespace
+
 Value compileAtomLiteral(const TokenLine& line, int32_t* position) {
     const CompilerAtoms& a = atoms();
     int32_t p = *position + 1;  // past the opening quote
@@ -160,6 +216,8 @@ Value compileAtomLiteral(const TokenLine& line, int32_t* position) {
     } else if (tokenAtIsAtomKind(line, p) && atomAt(line, p + 1, a.symQuote)) {
         result = line.data[p].atom;
         p += 2;
+    } else {
+        logBadQuote(line, p);
     }
     *position = p;
     return constAtom(result);
@@ -246,10 +304,12 @@ Value compileArrayLiteral(const TokenLine& line, int32_t* position, uint32_t arr
     bool fills = arrayType == typeIntegers || arrayType == typeFloats || arrayType == typeVectors ||
                  arrayType == typeAtoms;
     int32_t p = *position;
+    bool closed = false;
     while (p < line.count) {
         const Token& t = line.data[p];
         if (tokenIsAtom(t, a.symBraceClose)) {
             p++;
+            closed = true;
             break;
         }
         if (t.kind != tokenAtom) {
@@ -271,6 +331,7 @@ Value compileArrayLiteral(const TokenLine& line, int32_t* position, uint32_t arr
             p++;
         }
     }
+    if (!closed) logUnclosed(a.symBraceClose);
     *position = p;
     return array;
 }
@@ -576,9 +637,11 @@ CodeNode* compileArgList(const TokenLine& line, int32_t* position, Atom closing,
         countNext = leading = true;
     }
     TerminatorSet terms = terminatorOf(closing, a.symComma, a.symColon);
+    bool closed = false;
     while (*position < line.count) {
         if (atomAt(line, *position, closing)) {
             (*position)++;
+            closed = true;
             break;
         }
         ExprEnd end;
@@ -602,8 +665,10 @@ CodeNode* compileArgList(const TokenLine& line, int32_t* position, Atom closing,
             tail = &item->next;
         }
         if (end.atTerminator && end.atom == a.symColon && !afterCount) countNext = true;
+        if (end.atTerminator && end.atom == closing) closed = true;
         if (end.atTerminator && (end.atom == closing || end.atom == 0)) break;
     }
+    if (!closed) logUnclosed(closing);
     return first;
 }
 
@@ -817,9 +882,11 @@ CodeNode* compileExpression(const TokenLine& line, int32_t* position, const Term
 
 CodeNode* compileLineExpression(const TokenLine& line, int32_t position, Atom terminator) {
     parser.depth = 0;
+    parser.reportedQuotes = nullptr;
     parser.overflowed = false;
     int32_t p = position;
     CodeNode* node = compileExpression(line, &p, terminatorOf(terminator), 0);
-    if (p < line.count && !parser.overflowed) logSyntax();
+    // Text that is no atom leaves tokens behind; its report says it all.
+    if (p < line.count && !parser.overflowed && parser.reportedQuotes != line.data) logSyntax();
     return node;
 }

@@ -10,10 +10,12 @@
 
 static ScriptObject* nativeObjectNone(Atom, Atom) { return nullptr; }
 static uint32_t factoryHandleNone(int32_t, Atom) { return 0; }
+static bool nativeNameNone(Atom) { return false; }
 
 ScriptHooks scriptHooks = {
     .nativeObjectCreate = nativeObjectNone,
     .factoryHandleFind = factoryHandleNone,
+    .nativeNameKnown = nativeNameNone,
 };
 
 ScriptFrameClock scriptFrameClock;

@@ -103,6 +103,9 @@ struct ScriptHooks {
     // The factory handle of a template (handle kinds 1 brush, 2 texture,
     // 4 sprite, 5 fx): the same handle for every lookup; 0 when none.
     uint32_t (*factoryHandleFind)(int32_t handleKind, Atom templateName);
+    // Whether a native object of some base class answers the name as a
+    // method or holds it as a member; for the checks after binding.
+    bool (*nativeNameKnown)(Atom name);
 };
 
 extern ScriptHooks scriptHooks;

@@ -45,6 +45,7 @@ struct ScriptModule {
     Arena* arrayPool;   // headers of array constants
     Branch* catchAll;   // the first branch named "?", or null
     Atom sourcePath;    // the source file's full path, for diagnostics; 0 for loaded code
+    uint8_t bindChecked;  // the checks after binding have run on it
 };
 
 struct ModuleList {

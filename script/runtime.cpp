@@ -1,3 +1,4 @@
+#include "script/bind_checks.h"
 #include "script/runtime.h"
 
 #include <algorithm>
@@ -263,6 +264,7 @@ void runtimeBootup(Atom entryClass) {
     databaseSetup();
     moduleIndexBuild();
     classBuildAll();
+    bindChecksRun();
     setlocale(LC_ALL, "C");
     instancesClearAll();
     instanceState.phaseEvent = runtimeState.atomBootup;

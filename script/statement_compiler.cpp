@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/memory.h"
 #include "data/hooks.h"
@@ -18,13 +19,14 @@ namespace {
 
 struct StatementState {
     int32_t blockDepth;          // open if, while and for blocks
+    std::vector<Atom> closers;   // the keyword each open statement list ends at, innermost last
     bool abandoned;              // the block limit ended the branch
     ScriptModule* runtimeConstants;  // literals of run-time compiles
     Branch** branchTail;         // where the module's next branch goes
     EvalProgram** evalTail;      // where its next eval goes
 };
 
-StatementState statements = {};
+StatementState statements;
 
 const CompilerAtoms& atoms() { return compilerState.atoms; }
 
@@ -68,6 +70,35 @@ void stripComments(TokenLines& lines) {
             }
         }
     }
+}
+
+// Why a block that was never closed stopped where it did; empty when the
+// stop is an error line or a stray keyword, which have their own message.
+std::string stopReason(int32_t stop) {
+    if (stop >= lineCount()) return "the file ends first";
+    Atom a = firstAtom(lineAt(stop));
+    int32_t line = compilerSourceLine(stop);
+    if (a == atoms().kwBranch) return "the next branch begins at line " + std::to_string(line);
+    // This block's own list has ended; a closer of an enclosing one shows
+    // where this block should have ended.
+    const std::vector<Atom>& open = statements.closers;
+    for (size_t i = 0; a != 0 && i < open.size(); i++)
+        if (open[i] == a) return std::string("the ") + atomName(a) + " at line " + std::to_string(line) + " comes first";
+    return "";
+}
+
+// A block opened at the line whose list stopped at stop without its closer.
+void warnUnclosed(int32_t opening, const char* what, Atom closer, int32_t stop) {
+    if (statements.abandoned) return;
+    std::string reason = stopReason(stop);
+    if (reason.empty()) return;
+    compilerWarning(opening, "%s has no %s (%s)", what, atomName(closer), reason.c_str());
+}
+
+// "if a = b" assigns; a condition wants "==".
+void warnAssignedCondition(int32_t line, const CodeNode* condition) {
+    if (condition && condition->kind == nodeKindAssign)
+        compilerWarning(line, "= assigns where a condition is expected (== compares)");
 }
 
 struct StatementList {
@@ -145,9 +176,11 @@ struct ParamList {
 void readParams(const TokenLine& line, int32_t lineIndex, int32_t* position, ParamList* params) {
     const CompilerAtoms& a = atoms();
     int32_t p = *position;
+    bool closed = false;
     while (p < line.count) {
         if (tokenAtIsAtom(line, p, a.symParenClose)) {
             p++;
+            closed = true;
             break;
         }
         if (tokenAtIsAtom(line, p, a.symComma)) {
@@ -166,6 +199,7 @@ void readParams(const TokenLine& line, int32_t lineIndex, int32_t* position, Par
         *arrayGrow(compilerState.localNames, 1) = param.name;
         if (param.type != 0) params->typed = true;
     }
+    if (!closed) logAt(lineIndex, "Unclosed (");
     *position = p;
 }
 
@@ -205,6 +239,14 @@ int32_t compileBranch(int32_t lineIndex) {
     int32_t index = lineIndex + 1;
     bool closed = false;
     branch->body = compileStatements(&index, nullptr, atoms().kwEnd, &closed);
+    if (!closed) {
+        // A stray keyword inside the branch stops it too; that has its own error.
+        Atom stop = index < lineCount() ? firstAtom(lineAt(index)) : 0;
+        if (index >= lineCount() || stop == atoms().kwBranch) {
+            std::string what = std::string("branch ") + atomName(branch->name);
+            warnUnclosed(lineIndex, what.c_str(), atoms().kwEnd, index);
+        }
+    }
     if (c.localNames.count > branch->localSlots) branch->localSlots = c.localNames.count;
     if (branch->paramNames.count > branch->localSlots) branch->localSlots = branch->paramNames.count;
     return index;
@@ -315,12 +357,15 @@ bool ifStatement(int32_t* index, Atom keyword, StatementList* out) {
         compilerScopePop();
         return false;
     }
+    warnAssignedCondition(lineIndex, condition);
     CodeNode* node = compilerNodeNew(nodeKindIf);
     node->link = condition;
     (*index)++;
     bool elseSeen = false, closed = false;
     node->childA = statementsIn(index, &elseSeen, atoms().kwEndif, &closed);
     if (elseSeen) node->childB = statementsIn(index, nullptr, atoms().kwEndif, &closed);
+    // An "elseif" shares its "if"'s endif: the "if" tells.
+    if (!closed && keyword == atoms().kwIf) warnUnclosed(lineIndex, "if", atoms().kwEndif, *index);
     compilerScopePop();
     out->add(bindNode(node));
     // The enclosing "if" ends at the same "endif", but only when this one
@@ -331,15 +376,20 @@ bool ifStatement(int32_t* index, Atom keyword, StatementList* out) {
 
 void whileStatement(int32_t* index, StatementList* out) {
     const TokenLine& line = lineAt(*index);
+    int32_t lineIndex = *index;
     compilerScopePush();
     CodeNode* node = compilerNodeNew(nodeKindWhile);
     node->link = compileLineExpression(line, 1, 0);
+    warnAssignedCondition(lineIndex, node->link);
     (*index)++;
     bool closed = false;
     node->childA = compileStatements(index, nullptr, atoms().kwEndwhile, &closed);
     if (closed) {
         compilerState.errorLine = *index - 1;
         node->childB = compileLineExpression(lineAt(*index - 1), 1, 0);
+        warnAssignedCondition(*index - 1, node->childB);
+    } else {
+        warnUnclosed(lineIndex, "while", atoms().kwEndwhile, *index);
     }
     compilerScopePop();
     out->add(bindNode(node));
@@ -392,6 +442,7 @@ bool forStatement(int32_t* index, StatementList* out) {
     (*index)++;
     bool closed = false;
     node->childA = compileStatements(index, nullptr, atoms().kwNext, &closed);
+    if (!closed) warnUnclosed(lineIndex, "for", atoms().kwNext, *index);
     compilerScopePop();
     out->add(bindNode(node));
     return true;
@@ -430,6 +481,7 @@ CodeNode* compileStatements(int32_t* index, bool* elseSeen, Atom terminator, boo
     StatementList list;
     *closed = false;
     statements.blockDepth++;
+    statements.closers.push_back(terminator);
     while (*index < lineCount() && !statements.abandoned) {
         const TokenLine& line = lineAt(*index);
         compilerState.errorLine = *index;
@@ -469,6 +521,9 @@ CodeNode* compileStatements(int32_t* index, bool* elseSeen, Atom terminator, boo
             continue;
         } else if (a == k.kwCompiler) {
             compilerPragma(line);
+        } else if (a == k.kwInterrupt) {
+            compilerWarning(*index, "interrupt does nothing");
+            expressionStatement(line, &list);
         } else if (a == k.kwBranch || a == k.kwEnd || a == k.kwEndwhile || a == k.kwEndif) {
             std::string message = std::string("Unexpected keyword: ") + atomName(a);
             logAt(*index, message.c_str());
@@ -479,6 +534,7 @@ CodeNode* compileStatements(int32_t* index, bool* elseSeen, Atom terminator, boo
         (*index)++;
     }
     statements.blockDepth--;
+    statements.closers.pop_back();
     return list.first;
 }
 
@@ -562,7 +618,7 @@ void compileModuleSource(ScriptModule* module, const char* text, const char* fil
     stringFromText(name, lastComponent(fileName ? fileName : ""));
     arrayRelease(c.fileName);
     c.fileName = name;
-    TokenLines lines = tokenizeLines(text ? text : "");
+    TokenLines lines = tokenizeLines(text ? text : "", &c.sourceLineOf);
     stripComments(lines);
     compilerSetLines(lines);
     tokenLinesRelease(lines);
@@ -573,6 +629,7 @@ void compileModuleSource(ScriptModule* module, const char* text, const char* fil
     while (index < lineCount()) {
         Atom a = firstAtom(lineAt(index));
         if (a == 0 || (a != atoms().kwBranch && a != atoms().kwEval)) {
+            if (a != 0 && a == atoms().kwCompiler) compilerWarning(index, "a compiler line outside a branch does nothing");
             index++;
             continue;
         }
@@ -583,6 +640,7 @@ void compileModuleSource(ScriptModule* module, const char* text, const char* fil
     resetLocals();
     TokenLines none = {};
     compilerSetLines(none);
+    arrayRelease(c.sourceLineOf);
 }
 
 // ---- run-time compiles ----

@@ -133,6 +133,33 @@ TEST(Tokenizer, ManyLines) {
     tokenLinesRelease(lines);
 }
 
+// Each token line knows the source line it begins on, blank lines counted;
+// the lines themselves are the same with or without the record.
+TEST(Tokenizer, SourceLinesOfTokenLines) {
+    const struct {
+        const char* text;
+        const char* lines;
+    } cases[] = {
+        {"", "1"},
+        {"a\nb", "1 2"},
+        {"\n\n  \na\n\n\nb c\n", "1 4 7"},
+        {"a\r\n\r\nb\rc", "1 3 4"},
+        {"a \t\n\t b\n\n", "1 2"},
+        {"\na", "1 2"},
+    };
+    for (const auto& c : cases) {
+        SharedArray<int32_t> numbers;
+        TokenLines lines = tokenizeLines(c.text, &numbers);
+        std::string got;
+        for (int32_t i = 0; i < numbers.count; ++i) got += (i ? " " : "") + std::to_string(numbers.data[i]);
+        EXPECT_EQ(got, c.lines) << c.text;
+        EXPECT_EQ(numbers.count, lines.count) << c.text;
+        EXPECT_EQ(describe(lines), tokenize(c.text)) << c.text;
+        tokenLinesRelease(lines);
+        arrayRelease(numbers);
+    }
+}
+
 TEST(Tokenizer, NumberText) {
     struct IntCase {
         const char* text;

@@ -103,9 +103,25 @@ TEST_F(StatementTest, UnclosedBlocksKeepEachStatementOnce) {
     }
 }
 
-TEST_F(StatementTest, LinesCountTokenLinesNotSourceLines) {
-    compile("\n\n   \nbranch a()\n\n\nendif\nend\n");
-    EXPECT_EQ(log(), "ERROR: Unexpected keyword: endif.\n  Branch: a\n  File: test.tme\n  Line: 3\n\n");
+// Lines are the source's, blank ones counted, whatever ends them.
+TEST_F(StatementTest, LinesCountSourceLinesBlankOnesIncluded) {
+    const struct {
+        const char* source;
+        int32_t line;
+    } cases[] = {
+        {"\n\n   \nbranch a()\n\n\nendif\nend\n", 7},
+        {"branch a()\r\n\r\n  endif\r\nend\r\n", 3},
+        {"branch a()\r\rendif\rend", 3},
+        {"// remark\nbranch a()\n  // only a remark\n\t\n  endif\nend", 5},
+    };
+    for (const auto& c : cases) {
+        remove("Compiler.txt");
+        compilerState.logStarted = 0;
+        compile(c.source);
+        EXPECT_EQ(log(), "ERROR: Unexpected keyword: endif.\n  Branch: a\n  File: test.tme\n  Line: " +
+                             std::to_string(c.line) + "\n\n")
+            << c.source;
+    }
 }
 
 TEST_F(StatementTest, RefusedHeadersAreLoggedAndEndTheSource) {

@@ -35,14 +35,20 @@ const std::set<std::string> skippedGames = {
 
 // Fixture games that make mistakes on purpose, and all they print.
 const std::map<std::string, std::string> deliberateLines = {
-    {"factories",  // a fresh reboot, then its templates again once the reboot freed the textures
+    {"games/builtins",  // how built-ins meet too few arguments
+     "builtins/Scripta/main.tme:30: warning: sequence reads 3 arguments, the call gives 2\n"
+     "builtins/Scripta/main.tme:242: warning: or reads 2 arguments, the call gives 1\n"},
+    {"guide/calls", "calls/Scripta/game.tme:10: warning: no branch or built-in named nothing\n"},
+    {"guide/objects", "objects/Scripta/game.tme:6: warning: no branch or built-in named fly\n"},
+    {"guide/rules", "rules/Scripta/game.tme:6: warning: sequence reads 3 arguments, the call gives 2\n"},
+    {"games/factories",  // a fresh reboot, then its templates again once the reboot freed the textures
      "nosuchsave.tms: warning: no such save (sys:reboot)\n"
      "warning: Texture row hero names heroimg, a texture no loaded library holds (loadFactories)\n"
      "warning: Texture row small names heroimg, a texture no loaded library holds (loadFactories)\n"
      "warning: Texture row copy names heroimg, a texture no loaded library holds (loadFactories)\n"
      "warning: Texture row gone names heroimg, a texture no loaded library holds (loadFactories)\n"},
-    {"phases", "nosuchsave.tms: warning: no such save (sys:reboot)\n"},  // a fresh reboot
-    {"saving",  // reads back a snapshot, a damaged save and a missing one
+    {"games/phases", "nosuchsave.tms: warning: no such save (sys:reboot)\n"},  // a fresh reboot
+    {"games/saving",  // reads back a snapshot, a damaged save and a missing one
      "saves/slot.tms: warning: not an export (sys:import)\n"
      "saves/broken.tms: warning: damaged save: no version (sys:import)\n"
      "saves/missing.tms: warning: no such save (sys:reboot)\n"},
@@ -92,11 +98,11 @@ struct FolderCopy {
 
 // Runs NAME/NAME.tmi of a copy of the folder; a failure names the game and
 // what standard error said.
-void expectCleanRun(const std::string& folder, const std::string& name) {
+void expectCleanRun(const std::string& folder, const std::string& name, const std::string& key) {
     SCOPED_TRACE(folder);
     std::string config = name + "/" + name + ".tmi";
     ASSERT_TRUE(fs::exists(folder + "/" + name + ".tmi")) << "no " << config << ": run it, or list it as skipped";
-    auto deliberate = deliberateLines.find(name);
+    auto deliberate = deliberateLines.find(key);
     std::string expected = deliberate == deliberateLines.end() ? "" : deliberate->second;
     for (bool window : {false, true}) {
         SCOPED_TRACE(window ? "tolmi" : "tolmi-headless");
@@ -135,25 +141,26 @@ std::set<std::string> mistakeExamples() {
     return names;
 }
 
-void runAllBut(const std::string& parent, std::set<std::string> skipped) {
+void runAllBut(const std::string& group, std::set<std::string> skipped) {
+    const std::string parent = fixtureRoot + "/" + group;
     std::vector<std::string> names = folderNames(parent);
     ASSERT_FALSE(names.empty()) << parent;
     for (const std::string& name : skipped)
         EXPECT_TRUE(std::find(names.begin(), names.end(), name) != names.end())
             << name << " is listed as skipped but is no fixture of " << parent;
     for (const std::string& name : names)
-        if (!skipped.count(name)) expectCleanRun(parent + "/" + name, name);
+        if (!skipped.count(name)) expectCleanRun(parent + "/" + name, name, group + "/" + name);
 }
 
-TEST(CleanGames, EveryFixtureGameRunsWithoutADiagnostic) { runAllBut(fixtureRoot + "/games", skippedGames); }
+TEST(CleanGames, EveryFixtureGameRunsWithoutADiagnostic) { runAllBut("games", skippedGames); }
 
 TEST(CleanGames, EveryExampleOfTheGuideRunsWithoutADiagnostic) {
     std::set<std::string> skipped = skippedExamples;
     skipped.merge(mistakeExamples());
-    runAllBut(fixtureRoot + "/guide", skipped);
+    runAllBut("guide", skipped);
 }
 
-TEST(CleanGames, TheDemoRunsWithoutADiagnostic) { expectCleanRun(demoFolder, "demo"); }
+TEST(CleanGames, TheDemoRunsWithoutADiagnostic) { expectCleanRun(demoFolder, "demo", "demo"); }
 
 // What counts as a diagnostic line, so a quiet run is not quiet by mistake.
 TEST(CleanGames, DiagnosticLinesAreRecognised) {

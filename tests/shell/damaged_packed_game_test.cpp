@@ -57,8 +57,13 @@ TEST(DamagedPackedGame, SaysSoAndFailsWithoutAnEntryClass) {
         ASSERT_EQ(run.err.rfind(report, 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.what), std::string::npos) << run.err;
         if (c.sourcesKept) {
+            // The databases the records named are gone with them, so the
+            // branch of the EXTRA database is called in vain, and said so.
             EXPECT_EQ(run.status, 0) << run.err;
-            EXPECT_EQ(lineCount(run.err), 1) << run.err;
+            EXPECT_EQ(lineCount(run.err), 2) << run.err;
+            EXPECT_NE(run.err.find("packed/Scripta/game.tme:16: warning: no branch or built-in named value\n"),
+                      std::string::npos)
+                << run.err;
             EXPECT_EQ(damaged.read("run.txt"), log);
         } else {
             EXPECT_EQ(run.status, 1) << run.err;

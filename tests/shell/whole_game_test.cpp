@@ -89,7 +89,11 @@ TEST(WholeGame, CompileErrorsAreCountedOnStandardError) {
         const char* game;
         std::string err;  // the folder's path follows "see "
     } cases[] = {
-        {"broken", "tolmi-headless: 3 compile errors, see "},
+        {"broken",
+         "broken/Scripta/bad.tme:10: error: Variable already declared\n"
+         "broken/Scripta/bad.tme:11: error: Unexpected keyword: endif\n"
+         "broken/Scripta/bad.tme:15: error: Missing operand: if or elseif\n"
+         "tolmi-headless: 3 compile errors, see "},
         {"printing", ""},
     };
     for (const Case& c : cases) {

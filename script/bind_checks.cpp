@@ -1,0 +1,247 @@
+#include "script/bind_checks.h"
+
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/diagnostics.h"
+#include "script/builtin_registry.h"
+#include "script/code_node.h"
+#include "script/global_sets.h"
+#include "script/hooks.h"
+#include "script/method_tables.h"
+#include "script/module.h"
+#include "script/operators.h"
+#include "script/script_class.h"
+
+namespace {
+
+// What the game's code and classes can answer, gathered before any check.
+struct KnownNames {
+    std::unordered_set<Atom> callable;   // branches, evals, built-ins, methods
+    std::unordered_set<Atom> methods;    // of the engine classes
+    std::unordered_set<Atom> variables;  // members, globals, constants
+    std::unordered_set<Atom> classModules;  // qualified names of the modules some class lists
+    // Atoms written as literals anywhere: a name the code may reach by
+    // value (a computed call, a link, a member declared at run time).
+    std::unordered_set<Atom> quoted;
+    // The fewest arguments a branch of the name wants, over every branch of it.
+    std::unordered_map<Atom, int32_t> branchLeastArgs;
+    bool catchAll = false;  // some module answers any module call
+};
+
+Atom nodeName(const CodeNode* node) {
+    if (node->value.type == typeAtom && node->value.payload) return *valueAtomCell(node->value);
+    return 0;
+}
+
+// Every node of a tree, siblings included, without deep recursion.
+template <typename Visit>
+void walkTree(const CodeNode* root, Visit visit) {
+    std::vector<const CodeNode*> pending;
+    if (root) pending.push_back(root);
+    while (!pending.empty()) {
+        const CodeNode* node = pending.back();
+        pending.pop_back();
+        visit(node);
+        for (const CodeNode* child : {node->next, node->childB, node->childA, node->link})
+            if (child) pending.push_back(child);
+    }
+}
+
+template <typename Visit>
+void walkModuleCode(const ScriptModule* module, Visit visit) {
+    for (const Branch* b = module->firstBranch; b; b = b->next) walkTree(b->body, visit);
+    for (const EvalProgram* e = module->firstEval; e; e = e->next) walkTree(e->expression, visit);
+}
+
+void addSetNames(std::unordered_set<Atom>& out, const VariableSet& set) {
+    for (int32_t i = 0; i < set.names.count; i++) {
+        Atom name = set.names.data[i];
+        out.insert(name);
+        // A qualified global also answers by its plain name in its own zone.
+        const char* text = atomName(name);
+        const char* colon = text ? strrchr(text, ':') : nullptr;
+        if (colon && colon[1]) out.insert(atomIntern(colon + 1));
+    }
+}
+
+// Parameters up to the last one without a default must be given.
+int32_t branchRequiredArgs(const Branch* branch) {
+    int32_t required = 0;
+    for (int32_t j = 0; j < branch->paramNames.count; j++) {
+        bool fallback = j < branch->paramDefaults.count && branch->paramDefaults.data[j].type != typeNone;
+        if (!fallback) required = j + 1;
+    }
+    return required;
+}
+
+// A branch that reads "&" takes its arguments as a list, any number of them.
+bool readsArgumentList(const Branch* branch) {
+    bool reads = false;
+    walkTree(branch->body, [&reads](const CodeNode* node) { reads = reads || node->kind == nodeKindArguments; });
+    return reads;
+}
+
+void gatherModule(KnownNames& known, const ScriptModule* module) {
+    if (module->catchAll) known.catchAll = true;
+    for (const Branch* b = module->firstBranch; b; b = b->next) {
+        known.callable.insert(b->name);
+        int32_t required = readsArgumentList(b) ? 0 : branchRequiredArgs(b);
+        auto at = known.branchLeastArgs.find(b->name);
+        if (at == known.branchLeastArgs.end()) known.branchLeastArgs[b->name] = required;
+        else if (required < at->second) at->second = required;
+    }
+    for (const EvalProgram* e = module->firstEval; e; e = e->next) known.callable.insert(e->name);
+    walkModuleCode(module, [&known](const CodeNode* node) {
+        if (node->kind == nodeKindDeclareMember) {
+            if (Atom name = nodeName(node)) known.variables.insert(name);
+        }
+        if (node->kind != nodeKindConstant || !node->value.payload) return;
+        if (node->value.type == typeAtom) {
+            known.quoted.insert(*valueAtomCell(node->value));
+        } else if (node->value.type == typeAtoms) {
+            const SharedArray<Atom>* atoms = valueTypedCell<Atom>(node->value);
+            for (int32_t i = 0; atoms->data && i < atoms->count; i++) known.quoted.insert(atoms->data[i]);
+        }
+    });
+}
+
+KnownNames gatherKnownNames() {
+    KnownNames known;
+    for (ScriptModule* m = moduleList.head; m; m = m->next) gatherModule(known, m);
+    builtinLookup(0);
+    known.callable.insert(builtinRegistry.builtinNames.begin(), builtinRegistry.builtinNames.end());
+    known.methods.insert(methodRegistry.methodNames.begin(), methodRegistry.methodNames.end());
+    known.callable.insert(known.methods.begin(), known.methods.end());
+    for (int32_t i = 0; i < classCount(); i++) {
+        const ClassEntry* entry = classEntryAt(i);
+        if (!entry || !entry->scriptClass) continue;
+        const ScriptClass* c = entry->scriptClass;
+        addSetNames(known.variables, c->memberDefaults);
+        for (int32_t k = 0; k < c->scripta.count; k++) known.classModules.insert(c->scripta.data[k]);
+    }
+    addSetNames(known.variables, scriptGlobals);
+    addSetNames(known.variables, scriptConstants);
+    return known;
+}
+
+bool nameAnswered(const KnownNames& known, Atom name) {
+    return known.callable.count(name) || known.quoted.count(name) || scriptHooks.nativeNameKnown(name);
+}
+
+bool variableKnown(const KnownNames& known, Atom name) {
+    return known.variables.count(name) || known.quoted.count(name) || scriptHooks.nativeNameKnown(name);
+}
+
+const char* plural(int32_t n) { return n == 1 ? "" : "s"; }
+
+struct CheckSite {
+    const char* file;
+    const KnownNames& known;
+    // Assignments are checked where self is an object of a listed class:
+    // evals run on whatever object they are linked to, and a module no
+    // class lists runs only through module calls, on the caller's self.
+    bool membersKnown;
+};
+
+void checkBuiltinCall(const CheckSite& site, const CodeNode* node) {
+    Atom name = nodeName(node);
+    int32_t least = builtinLeastArgCount(name);
+    int32_t given = codeNodeChainLength(node->childB);
+    if (given < least)
+        diagWarning(site.file, node->sourceLine, "%s reads %d argument%s, the call gives %d", atomName(name), least,
+                    plural(least), given);
+}
+
+void checkNamedCall(const CheckSite& site, const CodeNode* node) {
+    Atom name = nodeName(node);
+    if (!name) return;
+    if (!nameAnswered(site.known, name)) {
+        diagWarning(site.file, node->sourceLine, "no branch or built-in named %s", atomName(name));
+        return;
+    }
+    // A name that an eval link, a method or a native object may answer
+    // takes any arguments.
+    auto at = site.known.branchLeastArgs.find(name);
+    if (at == site.known.branchLeastArgs.end() || site.known.quoted.count(name) || site.known.methods.count(name) ||
+        scriptHooks.nativeNameKnown(name))
+        return;
+    int32_t given = codeNodeChainLength(node->childB);
+    if (given < at->second)
+        diagWarning(site.file, node->sourceLine, "branch %s wants %d argument%s, the call gives %d", atomName(name),
+                    at->second, plural(at->second), given);
+}
+
+bool compoundAssignment(const CodeNode* node) {
+    if (node->kind != nodeKindBinary) return false;
+    uint16_t id = node->word;
+    return id == opIdAddAssign || id == opIdSubAssign || id == opIdMulAssign || id == opIdDivAssign ||
+           id == opIdModAssign;
+}
+
+void checkAssignment(const CheckSite& site, const CodeNode* node) {
+    const CodeNode* target = node->childA;
+    // A member of self by name; locals and globals were bound when compiled.
+    if (!target || target->kind != nodeKindSelfMember || (target->flags & nodeFlagCaller)) return;
+    Atom name = nodeName(target);
+    if (!name || variableKnown(site.known, name)) return;
+    diagWarning(site.file, target->sourceLine ? target->sourceLine : node->sourceLine,
+                "no variable named %s (no local, parameter, member, global or constant)", atomName(name));
+}
+
+void checkNode(const CheckSite& site, const CodeNode* node) {
+    if (node->sourceLine <= 0) return;
+    // Element-wise calls spread their arguments: their count says nothing.
+    bool each = node->flags & nodeFlagEach;
+    switch (node->kind) {
+    case nodeKindBuiltin:
+        if (!each) checkBuiltinCall(site, node);
+        break;
+    case nodeKindCall:
+        // A name computed at run time (child A) is not known here.
+        if (!node->childA && !each) checkNamedCall(site, node);
+        break;
+    case nodeKindModuleCall:
+        if (node->childA && node->childA->kind == nodeKindConstant && nodeName(node->childA) &&
+            !nameAnswered(site.known, nodeName(node->childA)) && !site.known.catchAll)
+            diagWarning(site.file, node->sourceLine, "no branch or built-in named %s", atomName(nodeName(node->childA)));
+        break;
+    case nodeKindAssign:
+    case nodeKindAssignEach:
+        if (site.membersKnown) checkAssignment(site, node);
+        break;
+    default:
+        if (site.membersKnown && compoundAssignment(node)) checkAssignment(site, node);
+        break;
+    }
+}
+
+void checkModule(const KnownNames& known, const ScriptModule* module) {
+    const char* file = atomName(module->sourcePath);
+    bool listed = known.classModules.count(module->qualifiedName) != 0;
+    for (const Branch* b = module->firstBranch; b; b = b->next) {
+        CheckSite site{file, known, listed};
+        walkTree(b->body, [&site](const CodeNode* node) { checkNode(site, node); });
+    }
+    for (const EvalProgram* e = module->firstEval; e; e = e->next) {
+        CheckSite site{file, known, false};
+        walkTree(e->expression, [&site](const CodeNode* node) { checkNode(site, node); });
+    }
+}
+
+}  // namespace
+
+void bindChecksRun() {
+    std::vector<ScriptModule*> fresh;
+    for (ScriptModule* m = moduleList.head; m; m = m->next)
+        if (m->sourcePath && !m->bindChecked) fresh.push_back(m);
+    if (fresh.empty()) return;
+    KnownNames known = gatherKnownNames();
+    // The list is newest first; files are checked in the order they were compiled.
+    for (auto m = fresh.rbegin(); m != fresh.rend(); ++m) {
+        checkModule(known, *m);
+        (*m)->bindChecked = 1;
+    }
+}

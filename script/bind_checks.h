@@ -1,0 +1,10 @@
+#pragma once
+// Mistakes found once every module of the game is compiled and its classes
+// are built, so that a branch of another module counts: calls of names
+// nothing answers, assignments to names that are no variable, and calls
+// with fewer arguments than the built-in or branch reads. Each is a warning
+// on the diagnostics channel; the code runs as compiled. Code loaded
+// compiled has no source lines and is not checked.
+
+// Checks every module compiled from source that was not checked before.
+void bindChecksRun();
