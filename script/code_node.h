@@ -110,6 +110,9 @@ struct CodeNode {
     int32_t sourceLine;
     // A call on self by a constant name, not a super call: 1 once bound.
     uint8_t selfByConstant;
+    // Where the node was compiled from (script/run_site.h): 0 for code
+    // loaded compiled or made at run time.
+    uint32_t sourceOrigin;
     uint64_t divisorReciprocal;
 };
 

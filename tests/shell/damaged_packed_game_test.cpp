@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "game_run_support.h"
 
@@ -18,7 +19,15 @@ namespace fs = std::filesystem;
 
 void writeBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-int lineCount(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+// Lines of standard error other than the script's warnings: the fixture calls
+// a branch of the EXTRA database, which these runs do not install.
+int lineCount(const std::string& text) {
+    int lines = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("warning: ") == std::string::npos) lines++;
+    return lines;
+}
 
 TEST(DamagedPackedGame, SaysSoAndFailsWithoutAnEntryClass) {
     GameCopy game("packed");
