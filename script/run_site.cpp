@@ -8,25 +8,37 @@ RunSites runSites;
 
 namespace {
 
-uint32_t originAdd(Atom sourcePath, const Branch* branch) {
-    runSites.origins.push_back(RunOrigin{sourcePath, branch});
-    return uint32_t(runSites.origins.size() - 1);
-}
-
 // Statements and operands chain through next; the children hang off link,
-// childA and childB.
-void stampTree(CodeNode* node, uint32_t origin) {
-    for (; node; node = node->next) {
-        node->sourceOrigin = origin;
-        stampTree(node->link, origin);
-        stampTree(node->childA, origin);
-        stampTree(node->childB, origin);
-    }
-}
+// childA and childB, walked in source order. A slot serves another local
+// only once the scope of the one before has closed, so a local read is the
+// last local declared in its slot before it.
+struct Stamper {
+    uint32_t origin;
+    std::vector<Atom> slotNames;  // parameters first
 
-const RunOrigin* originOf(const CodeNode* node) {
+    void nameSlot(int32_t slot, Atom name) {
+        if (slot < 0) return;
+        if (size_t(slot) >= slotNames.size()) slotNames.resize(size_t(slot) + 1, 0);
+        slotNames[size_t(slot)] = name;
+    }
+    void stamp(CodeNode* node) {
+        for (; node; node = node->next) {
+            node->sourceOrigin = origin;
+            if (node->kind == nodeKindDeclareLocal && node->value.type == typeAtom && node->value.payload)
+                nameSlot(node->slot, *valueAtomCell(node->value));
+            if (node->kind == nodeKindLocal && node->slot >= 0 && size_t(node->slot) < slotNames.size() &&
+                slotNames[size_t(node->slot)])
+                runSites.localNames[node] = slotNames[size_t(node->slot)];
+            stamp(node->link);
+            stamp(node->childA);
+            stamp(node->childB);
+        }
+    }
+};
+
+Atom originPath(const CodeNode* node) {
     uint32_t k = node ? node->sourceOrigin : 0;
-    return k > 0 && k < runSites.origins.size() ? &runSites.origins[k] : nullptr;
+    return k < runSites.originPaths.size() ? runSites.originPaths[k] : 0;
 }
 
 bool siteHook(DiagSite* site) {
@@ -44,32 +56,37 @@ void runSiteStampModule(ScriptModule* module) {
         diagSetSiteHook(siteHook);
         runSites.hookInstalled = true;
     }
-    for (Branch* b = module->firstBranch; b; b = b->next) stampTree(b->body, originAdd(module->sourcePath, b));
-    uint32_t evals = 0;
+    runSites.originPaths.push_back(module->sourcePath);
+    uint32_t origin = uint32_t(runSites.originPaths.size() - 1);
+    for (Branch* b = module->firstBranch; b; b = b->next) {
+        Stamper stamper{origin, {}};
+        for (int32_t i = 0; i < b->paramNames.count; i++) stamper.nameSlot(i, b->paramNames.data[i]);
+        stamper.stamp(b->body);
+    }
     for (EvalProgram* e = module->firstEval; e; e = e->next) {
-        if (!evals) evals = originAdd(module->sourcePath, nullptr);
-        stampTree(e->expression, evals);
+        Stamper stamper{origin, {}};
+        stamper.stamp(e->expression);
     }
 }
 
-bool runSiteOf(const CodeNode* node, DiagSite* site) {
-    const RunOrigin* origin = originOf(node);
-    if (!origin || node->sourceLine <= 0) return false;
-    site->file = atomName(origin->sourcePath);
-    site->line = node->sourceLine;
-    return true;
+void runSiteForget(const CodeNode* node) {
+    if (runSites.node == node) runSites.node = nullptr;
+    if (node->sourceOrigin) runSites.localNames.erase(node);
 }
 
-const Branch* runSiteBranch(const CodeNode* node) {
-    const RunOrigin* origin = originOf(node);
-    return origin ? origin->branch : nullptr;
+bool runSiteOf(const CodeNode* node, DiagSite* site) {
+    Atom path = originPath(node);
+    if (!path || node->sourceLine <= 0) return false;
+    site->file = atomName(path);
+    site->line = node->sourceLine;
+    return true;
 }
 
 const CodeNode* runSiteCurrent() { return interpreter.callDepth > 0 ? runSites.node : nullptr; }
 
 Atom runSiteCalledName(const CodeNode* call) { return call && !call->childA ? atomOf(call->value) : 0; }
 
-std::string runSiteOperandText(const CodeNode* operand, const CodeNode* site) {
+std::string runSiteOperandText(const CodeNode* operand) {
     if (!operand) return {};
     switch (operand->kind) {
     case nodeKindSelfMember: {
@@ -79,7 +96,7 @@ std::string runSiteOperandText(const CodeNode* operand, const CodeNode* site) {
     case nodeKindMember: {
         Atom name = atomOf(operand->value);
         if (!name || operand->childA) return {};
-        std::string target = runSiteOperandText(operand->link, site);
+        std::string target = runSiteOperandText(operand->link);
         if (target.empty()) return {};
         return target + "." + atomName(name);
     }
@@ -87,9 +104,8 @@ std::string runSiteOperandText(const CodeNode* operand, const CodeNode* site) {
         // A global node keeps its name in the slot.
         return operand->slot != 0 ? atomName(Atom(uint32_t(operand->slot))) : std::string();
     case nodeKindLocal: {
-        const Branch* branch = runSiteBranch(site);
-        if (!branch || operand->slot < 0 || operand->slot >= branch->paramNames.count) return {};
-        return atomName(branch->paramNames.data[operand->slot]);
+        auto found = runSites.localNames.find(operand);
+        return found != runSites.localNames.end() ? atomName(found->second) : std::string();
     }
     case nodeKindSelf:
         return (operand->flags & nodeFlagCaller) ? "*" : "$";

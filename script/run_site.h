@@ -1,30 +1,27 @@
 #pragma once
 // Where running script code came from, for the problems found while it runs.
 // Every node of a module compiled from a source file is stamped with its
-// origin (the file and the branch it was compiled in); the call nodes note
+// origin (the file it was compiled from); the call nodes note
 // themselves just before a built-in or method handler runs; the diagnostics
 // channel asks for that call's file and line through its site hook.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/atoms.h"
 #include "core/diagnostics.h"
 
-struct Branch;
 struct CodeNode;
 struct ScriptModule;
-
-struct RunOrigin {
-    Atom sourcePath;       // the full path of the source file
-    const Branch* branch;  // null for the module's evals
-};
 
 struct RunSites {
     // The call whose handler runs (or ran last); null when it was freed.
     const CodeNode* node = nullptr;
-    // Entry k is origin k; entry 0 stands for none.
-    std::vector<RunOrigin> origins = {RunOrigin{0, nullptr}};
+    // The full path of origin k's source file; entry 0 stands for none.
+    std::vector<Atom> originPaths = {0};
+    // The name of the local each stamped local read stands for.
+    std::unordered_map<const CodeNode*, Atom> localNames;
     bool hookInstalled = false;
 };
 
@@ -47,17 +44,13 @@ void runSiteStampModule(ScriptModule* module);
 // The file and line a stamped node was compiled from; false for code loaded
 // compiled or made at run time, which has neither.
 bool runSiteOf(const CodeNode* node, DiagSite* site);
-// The branch a stamped node was compiled in; null when unknown.
-const Branch* runSiteBranch(const CodeNode* node);
-// A freed node is nobody's site any longer.
-inline void runSiteForget(const CodeNode* node) {
-    if (runSites.node == node) runSites.node = nullptr;
-}
+// A freed node is nobody's site and names no local any longer.
+void runSiteForget(const CodeNode* node);
 
 // The operand as the author wrote it: a member ("Ball", "$.Ball", "h.Pos"),
-// a global or a parameter of the branch the site was compiled in; empty for
-// anything else (an expression, a local that is no parameter).
-std::string runSiteOperandText(const CodeNode* operand, const CodeNode* site);
+// a global, a local or a parameter; empty for anything else (an expression,
+// code without stamps).
+std::string runSiteOperandText(const CodeNode* operand);
 // The name a call node calls: its constant name; 0 for a computed one.
 Atom runSiteCalledName(const CodeNode* call);
 // The running call, while a script runs; null otherwise.

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "core/diagnostics.h"
 #include "script/call_record.h"
@@ -12,9 +13,10 @@
 
 namespace {
 
+// "an" before a vowel sound; "fx" is read letter by letter.
 std::string withArticle(const char* noun) {
-    bool vowel = noun[0] == 'a' || noun[0] == 'e' || noun[0] == 'i' || noun[0] == 'o' || noun[0] == 'u' ||
-                 noun[0] == 'A' || noun[0] == 'E' || noun[0] == 'I' || noun[0] == 'O' || noun[0] == 'U';
+    bool vowel = noun[0] != 0 && strchr("aeiouAEIOU", noun[0]) != nullptr;
+    if (noun[0] == 'f' && noun[1] == 'x' && noun[2] == 0) vowel = true;
     return std::string(vowel ? "an " : "a ") + noun;
 }
 
@@ -42,7 +44,7 @@ std::string objectText(uint32_t handle, uint32_t type) {
 
 // " (in ball.flip)" for a call on a named operand; empty otherwise.
 std::string callPlace(const CodeNode* call, Atom name) {
-    std::string target = runSiteOperandText(call->link, call);
+    std::string target = runSiteOperandText(call->link);
     if (target.empty()) return {};
     return " (in " + target + "." + atomName(name) + ")";
 }
@@ -105,7 +107,7 @@ std::string runValueText(Value v) {
 
 std::string runSiteArgumentText(int32_t i) {
     const CodeNode* call = runSiteCurrent();
-    return runSiteOperandText(argumentNode(call, i), call);
+    return runSiteOperandText(argumentNode(call, i));
 }
 
 void callArgWarnWanted(int32_t i, const CallRecord* record, const char* wanted) {
