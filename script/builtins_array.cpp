@@ -492,8 +492,9 @@ void membersResetSoft(uint32_t object) {
 // freed, reads as null and is skipped.
 // An engine object that "free" leaves in place is named: a kind without a
 // destroy (consoles, menus, animators), a texture, which keeps its record,
-// and an object a factory template owns.
-[[gnu::cold]] static void warnFreeKept(uint32_t handle, int32_t i) {
+// and an object a factory template owns. The site is the call's own: "free"
+// branches of objects freed before may have run script code since.
+[[gnu::cold]] static void warnFreeKept(const CodeNode* site, uint32_t handle, int32_t i) {
     void* object = engineObjectGet(handle);
     if (!object) return;
     const EngineKindOps& ops = engineKindOps(memKind(object));
@@ -503,19 +504,20 @@ void membersResetSoft(uint32_t object) {
     else if (!ops.destroy) how = "free does not destroy %s%s";
     else return;
     std::string what = runValueText(Value{typeInstance, &handle});
-    std::string operand = runSiteArgumentText(i);
+    std::string operand = runSiteArgumentText(site, i);
     if (!operand.empty()) operand = " (" + operand + ")";
-    runWarnAt(runSiteCurrent(), how, what.c_str(), operand.c_str());
+    runWarnAt(site, how, what.c_str(), operand.c_str());
 }
 
 void builtinFree(CallRecord* record) {
+    const CodeNode* site = runSiteCurrent();
     for (int32_t i = 0; i < builtinArgCount(record); i++) {
         Value v = callArg(i, record);
         forEachHandle(v, typeReference, [](uint32_t h) {
             if (handleLive(h)) objectServices.requestDelete(h);
         });
-        forEachHandle(v, typeInstance, [i](uint32_t h) {
-            warnFreeKept(h, i);
+        forEachHandle(v, typeInstance, [site, i](uint32_t h) {
+            warnFreeKept(site, h, i);
             objectDestroyByKind(h);
         });
     }

@@ -68,7 +68,7 @@ std::string argumentPlace(int32_t i) {
     std::string place = "argument " + std::to_string(i + 1);
     const CodeNode* call = runSiteCurrent();
     if (Atom name = runSiteCalledName(call)) place += std::string(" of ") + atomName(name);
-    std::string operand = runSiteArgumentText(i);
+    std::string operand = runSiteArgumentText(call, i);
     if (!operand.empty()) place += " (" + operand + ")";
     return place;
 }
@@ -105,8 +105,7 @@ std::string runValueText(Value v) {
     return withArticle(typeName(v.type));
 }
 
-std::string runSiteArgumentText(int32_t i) {
-    const CodeNode* call = runSiteCurrent();
+std::string runSiteArgumentText(const CodeNode* call, int32_t i) {
     return runSiteOperandText(argumentNode(call, i));
 }
 

@@ -32,6 +32,6 @@ struct CodeNode;
 
 // A value as a warning names it: "a sprite", "an INTEGER", "none".
 std::string runValueText(Value v);
-// The operand of argument i at the running call as the author wrote it;
-// empty when it has no name or no call is running.
-std::string runSiteArgumentText(int32_t i);
+// The operand of the call's argument i as the author wrote it; empty when it
+// has no name or there is no call.
+std::string runSiteArgumentText(const CodeNode* call, int32_t i);
