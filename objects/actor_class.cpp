@@ -63,7 +63,7 @@ const ExportMethod spriteAnimationMethods[] = {
 
 const MethodTableRows spriteActorMethodTable = spriteAnimationMethods;
 
-void actorNativeMethod(ActorObject* actor, CallRecord* r) {
+bool actorNativeMethod(ActorObject* actor, CallRecord* r) {
     const ActorAtoms& k = actorAtoms();
     Atom name = r->calledName;
     if (name == k.actionInit) {
@@ -85,5 +85,8 @@ void actorNativeMethod(ActorObject* actor, CallRecord* r) {
         (name == k.stateChange ? actorStateChange : actorStateSet)(actor, node, state);
     } else if (name == k.stateGet || name == k.stateGetNext) {
         callResultAtom(r, actorStateGet(actor, callArgAtom(0, r), name == k.stateGetNext));
+    } else {
+        return false;
     }
+    return true;
 }

@@ -58,4 +58,4 @@ void actionStepsEnd();
 // One step of a node toward its requested state.
 void actorStepAction(ActionNode* node, ActorObject* actor);
 // The actor's native methods by the called name.
-void actorNativeMethod(ActorObject* actor, CallRecord* record);
+bool actorNativeMethod(ActorObject* actor, CallRecord* record);

@@ -76,7 +76,7 @@ void ActorObject::resetMembers() {
     if (!(stateFlags & objectDeleted)) EventObject::resetMembers();
 }
 
-void ActorObject::nativeMethod(CallRecord* record) { actorNativeMethod(this, record); }
+bool ActorObject::nativeMethod(CallRecord* record) { return actorNativeMethod(this, record); }
 
 // ---- facelist ----
 
@@ -131,7 +131,7 @@ void NeuralObject::declareNativeMembers() {
     bindField(this, a.network, typeFloats, &network);
 }
 
-void NeuralObject::nativeMethod(CallRecord* record) { neuralNativeMethod(this, record); }
+bool NeuralObject::nativeMethod(CallRecord* record) { return neuralNativeMethod(this, record); }
 
 
 // ---- player ----

@@ -25,7 +25,7 @@ struct ActorObject : EventObject {
     void destroy(uint32_t flags) override;
     // Frees the node list; the script members stay as they are.
     void resetMembers() override;
-    void nativeMethod(CallRecord* record) override;
+    bool nativeMethod(CallRecord* record) override;
 };
 
 struct FacelistObject : EventObject {
@@ -55,7 +55,7 @@ struct NeuralObject : EventObject {
     NeuralObject();
     void destroy(uint32_t flags) override;
     void declareNativeMembers() override;
-    void nativeMethod(CallRecord* record) override;
+    bool nativeMethod(CallRecord* record) override;
 };
 
 struct PlayerObject : EventObject {
@@ -65,7 +65,7 @@ struct PlayerObject : EventObject {
     PlayerObject();
     void declareNativeMembers() override;
     void bindCallbacks(Atom name) override;
-    void nativeMethod(CallRecord* record) override;
+    bool nativeMethod(CallRecord* record) override;
 };
 
 struct GameObject : EventObject {
@@ -103,4 +103,4 @@ PluginObject* pluginObjectGet(uint32_t handle);
 
 // The neural network's methods ("propagate", "allocate"); they arrive with
 // the facelist and neural objects and answer nothing until then.
-void neuralNativeMethod(NeuralObject* neural, CallRecord* record);
+bool neuralNativeMethod(NeuralObject* neural, CallRecord* record);

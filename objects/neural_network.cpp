@@ -102,11 +102,14 @@ void neuralPropagate(NeuralObject* neural) {
 
 }  // namespace
 
-void neuralNativeMethod(NeuralObject* neural, CallRecord* record) {
+bool neuralNativeMethod(NeuralObject* neural, CallRecord* record) {
     const NeuralAtoms& k = neuralAtoms();
     if (record->calledName == k.allocate) {
         neuralAllocate(neural);
     } else if (record->calledName == k.propagate) {
         neuralPropagate(neural);
+    } else {
+        return false;
     }
+    return true;
 }

@@ -52,7 +52,7 @@ void playerUpdate(PlayerObject* player) {
     arrayRelease(args);
 }
 
-void PlayerObject::nativeMethod(CallRecord* record) {
+bool PlayerObject::nativeMethod(CallRecord* record) {
     const PlayerAtoms& a = playerAtoms();
     Atom name = record->calledName;
     if (name == a.joystick) {
@@ -66,5 +66,8 @@ void PlayerObject::nativeMethod(CallRecord* record) {
     } else if (name == a.setCursor) {
         Vector4 to = callArgVector(0, record);
         objectsHooks.setMousePosition(floatToInt(to.x), floatToInt(to.y));
+    } else {
+        return false;
     }
+    return true;
 }

@@ -5,15 +5,24 @@
 #include "render/texture.h"
 #include "script/call_record.h"
 #include "script/engine_kinds.h"
+#include "script/run_warnings.h"
 
 Texture* callArgTexture(int32_t i, const CallRecord* record) {
     return static_cast<Texture*>(callArgInstanceOfKind(i, record, kindTexture));
 }
 
 // Any object other than a brush counts as none.
-Brush* callArgBrush(int32_t i, const CallRecord* record) { return brushFromHandle(callArgInstanceHandle(i, record)); }
+Brush* callArgBrush(int32_t i, const CallRecord* record) {
+    Brush* brush = brushFromHandle(callArgInstanceHandle(i, record));
+    if (!brush) callArgWarnKind(i, record, kindBrush);
+    return brush;
+}
 
-Area* callArgArea(int32_t i, const CallRecord* record) { return areaFromHandle(callArgInstanceHandle(i, record)); }
+Area* callArgArea(int32_t i, const CallRecord* record) {
+    Area* area = areaFromHandle(callArgInstanceHandle(i, record));
+    if (!area) callArgWarnWanted(i, record, "an area");
+    return area;
+}
 
 int32_t* callArgIntegerOut(int32_t i, const CallRecord* record) {
     Value v = callArg(i, record);

@@ -10,7 +10,8 @@ struct Brush;
 struct CallRecord;
 struct Texture;
 
-// The live object of an INSTANCE argument of that kind; null for anything else.
+// The live object of an INSTANCE argument of that kind; null for anything
+// else, which is named on the diagnostics channel unless it reads as none.
 Texture* callArgTexture(int32_t i, const CallRecord* record);
 Brush* callArgBrush(int32_t i, const CallRecord* record);
 Area* callArgArea(int32_t i, const CallRecord* record);

@@ -160,6 +160,7 @@ void checkNamedCall(const CheckSite& site, const CodeNode* node) {
     if (!name) return;
     if (!nameAnswered(site.known, name)) {
         diagWarning(site.file, node->sourceLine, "no branch or built-in named %s", atomName(name));
+        const_cast<CodeNode*>(node)->namedAtBind = 1;
         return;
     }
     // A name that an eval link, a method or a native object may answer

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "core/int_math.h"
+#include "core/object_table.h"
 #include "script/builtins_support.h"
 #include "script/conversions.h"
 #include "script/engine_kinds.h"
 #include "script/global_sets.h"
 #include "script/object_services.h"
+#include "script/run_site.h"
+#include "script/run_warnings.h"
 #include "script/temporaries.h"
 
 // ---- element helpers ----
@@ -487,13 +490,36 @@ void membersResetSoft(uint32_t object) {
 
 // Handles, not pointers: an object freed twice, or used after it was
 // freed, reads as null and is skipped.
+// An engine object that "free" leaves in place is named: a kind without a
+// destroy (consoles, menus, animators), a texture, which keeps its record,
+// and an object a factory template owns. The site is the call's own: "free"
+// branches of objects freed before may have run script code since.
+[[gnu::cold]] static void warnFreeKept(const CodeNode* site, uint32_t handle, int32_t i) {
+    void* object = engineObjectGet(handle);
+    if (!object) return;
+    const EngineKindOps& ops = engineKindOps(memKind(object));
+    const char* how;
+    if (objectTablePinned(handle)) how = "free does not destroy %s that a factory template owns%s";
+    else if (ops.release) how = "free keeps %s, dropping only its pixels%s";
+    else if (!ops.destroy) how = "free does not destroy %s%s";
+    else return;
+    std::string what = runValueText(Value{typeInstance, &handle});
+    std::string operand = runSiteArgumentText(site, i);
+    if (!operand.empty()) operand = " (" + operand + ")";
+    runWarnAt(site, how, what.c_str(), operand.c_str());
+}
+
 void builtinFree(CallRecord* record) {
+    const CodeNode* site = runSiteCurrent();
     for (int32_t i = 0; i < builtinArgCount(record); i++) {
         Value v = callArg(i, record);
         forEachHandle(v, typeReference, [](uint32_t h) {
             if (handleLive(h)) objectServices.requestDelete(h);
         });
-        forEachHandle(v, typeInstance, [](uint32_t h) { objectDestroyByKind(h); });
+        forEachHandle(v, typeInstance, [site, i](uint32_t h) {
+            warnFreeKept(site, h, i);
+            objectDestroyByKind(h);
+        });
     }
 }
 

@@ -14,6 +14,8 @@
 #include "script/engine_kinds.h"
 #include "script/hooks.h"
 #include "script/instances.h"
+#include "script/run_site.h"
+#include "script/run_warnings.h"
 #include "script/runtime.h"
 #include "script/saved_state.h"
 #include "script/script_class.h"
@@ -53,8 +55,18 @@ void saveFinish(ChunkStream* stream, bool written) {
 
 // ---- saved states ----
 
+// The main instance is made last while the game boots or reboots: a snapshot
+// taken before it is there saves the globals alone.
+[[gnu::cold]] static void warnSnapshotWithoutMain(Atom name) {
+    Atom phase = instanceState.phaseEvent;
+    bool starting = phase && (phase == runtimeState.atomBootup || phase == runtimeState.atomReboot);
+    runWarnAt(runSiteCurrent(), "sys:snapshot of %s holds no main instance%s", atomName(name),
+              starting ? ": the game is still booting" : "");
+}
+
 void builtinSysSnapshot(CallRecord* record) {
     Atom name = callArgAtom(0, record);
+    if (name && !handleLive(runtimeState.mainInstance)) warnSnapshotWithoutMain(name);
     ChunkStream* stream = name ? saveCreate(name) : nullptr;
     if (stream) saveFinish(stream, snapshotWrite(stream, handleLive(runtimeState.mainInstance)));
 }

@@ -6,6 +6,7 @@
 #include "data/database.h"
 #include "script/conversions.h"
 #include "script/instances.h"
+#include "script/run_warnings.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
 
@@ -52,7 +53,9 @@ void* callArgInstance(int32_t i, const CallRecord* record) {
 
 void* callArgInstanceOfKind(int32_t i, const CallRecord* record, int32_t kind) {
     void* object = callArgInstance(i, record);
-    return object && memKind(object) == kind ? object : nullptr;
+    if (object && memKind(object) == kind) return object;
+    callArgWarnKind(i, record, kind);
+    return nullptr;
 }
 
 FloatSpan callArgFloatPtr(int32_t i, const CallRecord* record) {

@@ -50,7 +50,8 @@ CallPoint callArgPoint(int32_t i, const CallRecord* record);
 uint32_t callArgInstanceHandle(int32_t i, const CallRecord* record);
 // The live engine object of an INSTANCE argument; null otherwise.
 void* callArgInstance(int32_t i, const CallRecord* record);
-// The same, and null unless the object is of the given kind.
+// The same, and null unless the object is of the given kind; anything but
+// none, a null or a destroyed object is named on the diagnostics channel.
 void* callArgInstanceOfKind(int32_t i, const CallRecord* record, int32_t kind);
 
 // Storage of an argument's numbers, with the number of elements it holds:

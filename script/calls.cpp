@@ -12,6 +12,8 @@
 #include "script/method_tables.h"
 #include "script/object_services.h"
 #include "script/operators.h"
+#include "script/run_site.h"
+#include "script/run_warnings.h"
 #include "script/script_object.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
@@ -360,7 +362,7 @@ static int32_t evalLinkFind(uint32_t object, int32_t n, Atom name) {
     return -1;
 }
 
-// Steps 2 to 6 of a dispatch; true when something ran.
+// Steps 2 to 6 of a dispatch; true when something answered the name.
 static inline bool dispatchResolved(uint32_t object, CallRecord* record) {
     CallTarget target = {nullptr, 0};
     bool found = callTargetOf(object, &target);
@@ -402,18 +404,18 @@ static inline bool dispatchResolved(uint32_t object, CallRecord* record) {
     // The lookup of the target doubles as the test of its life.
     if (!found && !handleLive(object)) return false;
     record->chainLevel = 0;
-    objectServices.nativeMethod(object, record);
-    return false;
+    return objectServices.nativeMethod(object, record);
 }
 
 // One dispatch of the record's name, none for a dead object; the chain level
-// is the caller's again after.
-static inline void dispatchOne(uint32_t object, CallRecord* record) {
+// is the caller's again after. False when nothing answered.
+static inline bool dispatchOne(uint32_t object, CallRecord* record) {
     int32_t saved = record->chainLevel;
     record->resultType = typeNone;
     record->result = nullptr;
-    dispatchResolved(object, record);
+    bool answered = dispatchResolved(object, record);
     record->chainLevel = saved;
+    return answered;
 }
 
 Value scriptCallDispatch(uint32_t object, CallRecord* record) {
@@ -422,15 +424,16 @@ Value scriptCallDispatch(uint32_t object, CallRecord* record) {
 }
 
 // callByNames without a step between calls on an object that may be dead,
-// with the one name of a constant call dispatched at once.
-static inline void callOn(uint32_t object, CallRecord* record, Value name) {
+// with the one name of a constant call dispatched at once. False when the
+// one name found no answer.
+static inline bool callOn(uint32_t object, CallRecord* record, Value name) {
     if (name.type == typeAtom && name.payload) {
         record->target = object;
         record->calledName = *valueAtomCell(name);
-        dispatchOne(object, record);
-    } else if (handleLive(object)) {
-        scriptCallByValue(object, record, name);
+        return dispatchOne(object, record);
     }
+    if (handleLive(object)) scriptCallByValue(object, record, name);
+    return true;
 }
 
 static void noStep() {}
@@ -545,12 +548,15 @@ static Value callOnTarget(CodeNode* node, ExecFrame* frame, Value target, Value 
     CallRecord record;
     SlotMark args;
     callRecordPrepare(node, frame, &record, false, &args);
+    runSiteEnter(node);
     switch (target.type) {
     case typeReference:
-        if (target.payload) callOn(*valueHandleCell(target), &record, name);
+        if (target.payload && !callOn(*valueHandleCell(target), &record, name))
+            runWarnUnanswered(node, *valueHandleCell(target), typeReference, record.calledName);
         break;
     case typeInstance:
-        if (target.payload) methodCall(*valueHandleCell(target), valueAsAtom(name), &record);
+        if (target.payload && !methodCall(*valueHandleCell(target), valueAsAtom(name), &record))
+            runWarnUnanswered(node, *valueHandleCell(target), typeInstance, valueAsAtom(name));
         break;
     case typeReferences:
         if (target.payload) callEachReference(valueTypedCell<uint32_t>(target), &record, name, noStep);
@@ -619,7 +625,8 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
         // Only the branch's return sets the result, with a valid type or none.
         *out = Value{record.resultType, record.result};
     } else {
-        dispatchOne(object, &record);
+        runSiteEnter(node);
+        if (!dispatchOne(object, &record)) runWarnUnanswered(node, object, typeReference, record.calledName);
         *out = recordResult(&record);
     }
     node->slot = record.siteCache;
@@ -635,7 +642,8 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
     CallRecord record;
     SlotMark args;
     callRecordPrepare(node, frame, &record, true, &args);
-    callOn(frame->self, &record, name);
+    runSiteEnter(node);
+    if (!callOn(frame->self, &record, name)) runWarnUnanswered(node, frame->self, typeReference, record.calledName);
     node->slot = record.siteCache;
     callZoneRestore(frame);
     callArgsGiveBack(args);
@@ -657,6 +665,7 @@ Value* nodeCallBuiltin(Value* out, ExecFrame* frame, CodeNode* node) {
     record.caller = frame->self;
     SlotMark args;
     callArgsEvaluate(node, frame, &record, &args);
+    runSiteEnter(node);
     node->builtin(&record);
     callArgsGiveBack(args);
     *out = recordResult(&record);
@@ -716,6 +725,7 @@ Value* nodeCallModule(Value* out, ExecFrame* frame, CodeNode* node) {
 
 Value objectCallBranch(const SharedArray<Value>* args, BranchRef ref, uint32_t object) {
     if (!ref.branch) return valueNone;
+    RunSiteKeep site;
     CallRecord record = {};
     record.calledName = ref.branch->name;
     if (args) record.args = *args;
@@ -728,6 +738,7 @@ Value objectCallBranch(const SharedArray<Value>* args, BranchRef ref, uint32_t o
 Value objectCallBranchNoArgs(BranchRef ref, uint32_t object) { return objectCallBranch(nullptr, ref, object); }
 
 void objectCallByName(const SharedArray<Value>* args, uint32_t object, Atom name) {
+    RunSiteKeep site;
     CallRecord record = {};
     record.calledName = name;
     if (args) record.args = *args;

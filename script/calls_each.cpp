@@ -5,6 +5,7 @@
 #include "script/calls.h"
 #include "script/conversions.h"
 #include "script/method_tables.h"
+#include "script/run_site.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
 
@@ -216,6 +217,7 @@ Value* nodeCallBuiltinEach(Value* out, ExecFrame* frame, CodeNode* node) {
     if (callIterSetup(node, &s, frame)) return skipped(out);
     if (collects(node)) callIterCollect(&s, s.repeatCount > 0 ? s.repeatCount : s.longest);
     while (going(&s)) {
+        runSiteEnter(node);
         node->builtin(&s.record);
         callIterStep(&s);
     }
@@ -266,6 +268,7 @@ Value* nodeCallOtherEach(Value* out, ExecFrame* frame, CodeNode* node) {
     s.record.siteCache = node->slot;
     s.record.caller = frame->self;
     if (collects(node)) callIterCollect(&s, plannedObjectCalls(&s, target, name));
+    runSiteEnter(node);
     switch (target.type) {
     case typeReference: {
         uint32_t object = target.payload ? handleLive(*valueHandleCell(target)) : 0;

@@ -8,6 +8,7 @@
 #include "script/integer_path.h"
 #include "script/interpreter.h"
 #include "script/operators.h"
+#include "script/run_site.h"
 #include "script/variable_set.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -124,6 +125,7 @@ int32_t codeNodeSlabCount() { return codeNodeSlabs.count; }
 // the heap with its last node. A freed pooled node is poisoned for the
 // address checker, as a freed heap block is.
 static void codeNodeRelease(CodeNode* node) {
+    runSiteForget(node);
     CodeNodeSlab* slab = codeNodeSlabs.count ? slabOf(node) : nullptr;
     if (!slab) {
         memHeapFree(node);

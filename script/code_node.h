@@ -110,6 +110,12 @@ struct CodeNode {
     int32_t sourceLine;
     // A call on self by a constant name, not a super call: 1 once bound.
     uint8_t selfByConstant;
+    // 1 once the checks made when the game is bound named this call as
+    // answered by nothing, so the call does not name it again.
+    uint8_t namedAtBind;
+    // Where the node was compiled from (script/run_site.h): 0 for code
+    // loaded compiled or made at run time.
+    uint32_t sourceOrigin;
     uint64_t divisorReciprocal;
 };
 

@@ -10,6 +10,7 @@
 #include "script/expression_parser.h"
 #include "script/globals.h"
 #include "script/module.h"
+#include "script/run_site.h"
 #include "script/script_class.h"
 #include "script/statement_compiler.h"
 
@@ -92,6 +93,7 @@ void moduleCompileFile(Atom baseName, CompileBatch& batch, VfsFile* file) {
         return;
     }
     moduleSetCatchAll(module);
+    runSiteStampModule(module);
     module->next = batch.first;
     batch.first = module;
     batch.count++;

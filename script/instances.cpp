@@ -61,7 +61,10 @@ static bool instanceIsDeleted(const ScriptObject* object) { return (object->stat
 static ScriptObject* instanceMakeNew(ClassEntry* entry, int32_t index) {
     ScriptClass* c = entry->scriptClass;
     ScriptObject* object = nativeObjectMake(c->baseType, c->qualifiedName);
-    if (!object) return nullptr;
+    if (!object) {
+        instanceState.refusedBase = c->baseType;
+        return nullptr;
+    }
     if (entry->sharedScalarPool) variableSetInitShared(&object->members, entry->sharedScalarPool, entry->sharedArrayPool);
     else variableSetInit(&object->members);
     instanceSlotsGrow(entry, index + 1);
@@ -479,8 +482,9 @@ static bool serviceClassInfo(uint32_t reference, ObjectClassInfo* info) {
 
 bool instanceCallTargetService(uint32_t object, CallTarget* target) { return instanceCallTarget(object, target); }
 
-static void serviceNativeMethod(uint32_t object, CallRecord* record) {
-    if (EventObject* o = eventObjectOf(scriptObjectGet(object))) o->nativeMethod(record);
+static bool serviceNativeMethod(uint32_t object, CallRecord* record) {
+    EventObject* o = eventObjectOf(scriptObjectGet(object));
+    return o && o->nativeMethod(record);
 }
 
 void instancesInstallServices() {

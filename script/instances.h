@@ -20,6 +20,7 @@ struct InstanceState {
     int32_t walkClass;  // position of the instance walk
     int32_t walkSlot;
     uint32_t lastCellOwner;  // the object instanceCellOwner found last, tried first
+    Atom refusedBase;        // the base type of the last class that could make no object
 };
 
 extern InstanceState instanceState;

@@ -149,10 +149,10 @@ void methodResolveHosted() {
 
 static int32_t methodCacheWord(int32_t kind, int32_t offset) { return (kind << 16) | offset; }
 
-void methodCall(uint32_t handle, Atom name, CallRecord* record) {
+bool methodCall(uint32_t handle, Atom name, CallRecord* record) {
     void* object = engineObjectGet(handle);
     int32_t kind = objectKindOf(object);
-    if (kind <= 0 || kind >= kEngineKindCount) return;
+    if (kind <= 0 || kind >= kEngineKindCount) return false;
     const MethodRegistry& r = methodRegistry;
     int32_t first = r.methodFirst[kind];
     int32_t count = r.methodEnd[kind] - first;
@@ -163,8 +163,9 @@ void methodCall(uint32_t handle, Atom name, CallRecord* record) {
         r.methodNames[size_t(first + offset)] != name) {
         offset = 0;
         while (offset < count && r.methodNames[size_t(first + offset)] != name) offset++;
-        if (offset == count) return;
+        if (offset == count) return false;
         record->siteCache = methodCacheWord(kind, offset);
     }
     r.methodHandlers[size_t(first + offset)](object, record);
+    return true;
 }

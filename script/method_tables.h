@@ -42,5 +42,6 @@ void methodHosted(void* object, CallRecord* record);
 // Calls the named method on the object of the handle. record->siteCache holds
 // (kind << 16 | offset) of the last method found at this call site; it is a
 // hint, checked against the kind's range and the name before use. A null or
-// stale handle, a kind without methods or an unknown name does nothing.
-void methodCall(uint32_t handle, Atom name, CallRecord* record);
+// stale handle, a kind without methods or an unknown name does nothing and
+// gives false; true when a method ran.
+bool methodCall(uint32_t handle, Atom name, CallRecord* record);

@@ -13,7 +13,7 @@ static void noMembersRewound(uint32_t) {}
 static bool noCallTarget(uint32_t, CallTarget*) { return false; }
 static Atom noEvalLinkName(uint32_t, int32_t) { return 0; }
 static void noEvalLinkRun(uint32_t, int32_t, CallRecord*) {}
-static void noNativeMethod(uint32_t, CallRecord*) {}
+static bool noNativeMethod(uint32_t, CallRecord*) { return false; }
 static void noZone(Atom) {}
 
 static constexpr ObjectServices defaultServices = {

@@ -65,8 +65,8 @@ struct ObjectServices {
     Atom (*evalLinkName)(uint32_t object, int32_t index);
     // Runs link index for the filled record; the result is the record's.
     void (*evalLinkRun)(uint32_t object, int32_t index, CallRecord* record);
-    // Answers the record's name or leaves the record untouched.
-    void (*nativeMethod)(uint32_t object, CallRecord* record);
+    // Answers the record's name (true) or leaves the record untouched (false).
+    bool (*nativeMethod)(uint32_t object, CallRecord* record);
     void (*zoneSetCurrent)(Atom zone);
 };
 

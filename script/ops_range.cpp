@@ -4,6 +4,7 @@
 #include "script/global_sets.h"
 #include "script/instances.h"
 #include "script/operators.h"
+#include "script/run_warnings.h"
 #include "script/ops_common.h"
 #include "script/script_class.h"
 #include "script/script_object.h"
@@ -27,29 +28,39 @@ Value* opRange(Value* out, ExecFrame* frame, CodeNode* node) {
 
 // A new instance of the class the name finds, made with its member
 // initialisation and its "new" branches; 0 for no class, or a base type
-// without a native object.
-static uint32_t newInstanceNamed(Atom name) {
+// without a native object, which are named at the node's site (given one).
+static uint32_t newInstanceNamed(Atom name, const CodeNode* node) {
     ClassEntry* entry = name ? classFind(name) : nullptr;
-    if (!entry) return 0;
-    return scriptObjectHandle(instanceGetOrCreate(entry, classEntryNextIndex(entry), true));
+    if (!entry) {
+        if (name && node) runWarnAt(node, "new of class %s, which no database defines", atomName(name));
+        return 0;
+    }
+    instanceState.refusedBase = 0;
+    uint32_t made = scriptObjectHandle(instanceGetOrCreate(entry, classEntryNextIndex(entry), true));
+    if (!made && instanceState.refusedBase && node)
+        runWarnAt(node,
+                  "new of class %s, which cannot be instantiated: its base %s is none of object, game, player, "
+                  "actor, plugin, neural, facelist",
+                  atomName(name), atomName(instanceState.refusedBase));
+    return made;
 }
 
 // Of a live REFERENCE: the plain name of its class, found in the current zone.
 static uint32_t newInstanceLike(uint32_t reference) {
-    return handleLive(reference) ? newInstanceNamed(referenceClassName(reference)) : 0;
+    return handleLive(reference) ? newInstanceNamed(referenceClassName(reference), nullptr) : 0;
 }
 
 // One new instance per element, in element order. The "new" branches run
 // while the operand is walked and may change or free its array, so the walk
 // reads a held share of the block, and the result is built in a block of
 // its own before a temporary takes it over.
-static Value newInstances(Value a) {
+static Value newInstances(Value a, const CodeNode* node) {
     HeldArray source(a);
     SharedArray<uint32_t> made;
     arrayInit(made, source.count);
     for (int32_t i = 0; i < source.count; i++) {
         uint32_t element = source.as<uint32_t>()[i];
-        made.data[i] = a.type == typeAtoms ? newInstanceNamed(Atom(element)) : newInstanceLike(element);
+        made.data[i] = a.type == typeAtoms ? newInstanceNamed(Atom(element), node) : newInstanceLike(element);
     }
     Value result = tempReferencesFrom(&made);
     arrayRelease(made);
@@ -59,11 +70,11 @@ static Value newInstances(Value a) {
 Value* opNew(Value* out, ExecFrame* frame, CodeNode* node) {
     Value a = opEval(node->childA, frame);
     if (valueHasCell(a) && (a.type == typeAtoms || a.type == typeReferences)) {
-        *out = newInstances(a);
+        *out = newInstances(a, node);
         return out;
     }
     uint32_t made = 0;
-    if (valueHasCell(a) && a.type == typeAtom) made = newInstanceNamed(*valueAtomCell(a));
+    if (valueHasCell(a) && a.type == typeAtom) made = newInstanceNamed(*valueAtomCell(a), node);
     if (valueHasCell(a) && a.type == typeReference) made = newInstanceLike(*valueHandleCell(a));
     Value result = tempReference();
     *valueHandleCell(result) = made;

@@ -114,9 +114,9 @@ struct EventObject : ScriptObject {
 
     // Looks the named callbacks up and keeps them; 0 binds all of them.
     virtual void bindCallbacks(Atom) {}
-    // Answers a call by its name and sets the record's result; a name it does
-    // not know leaves the record untouched.
-    virtual void nativeMethod(CallRecord*) {}
+    // Answers a call by its name and sets the record's result: true; a name
+    // it does not know leaves the record untouched: false.
+    virtual bool nativeMethod(CallRecord*) { return false; }
     // The class's base type, or else its name, is in the list.
     virtual bool isA(const SharedArray<Atom>& list);
 };

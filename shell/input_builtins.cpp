@@ -1,12 +1,16 @@
 // The input built-ins: devices by name and by handle, their inputs' codes
 // and names, what is pressed, and the stream of typed characters.
 #include "script/call_record.h"
+#include "script/run_warnings.h"
 #include "shell/input.h"
 #include "shell/shell_builtins.h"
 
 namespace {
 
+// A device is named by the number inputDevice gave; an object there is a mistake.
 InputDevice* argDevice(const CallRecord* record, int32_t i) {
+    uint32_t type = callArg(i, record).type;
+    if (type != typeInteger && type != typeFloat) callArgWarnWanted(i, record, "an input device number");
     return inputDeviceByHandle(callArgInteger(i, record));
 }
 

@@ -2,16 +2,21 @@
 // INSTANCE values of the sound kinds; anything else, and a handle from
 // before the last reset, counts as none.
 #include "script/call_record.h"
+#include "script/run_warnings.h"
 #include "shell/sound.h"
 
 namespace {
 
 SoundSample* argSample(int32_t i, const CallRecord* record) {
-    return soundSampleOf(callArgInstanceHandle(i, record));
+    SoundSample* sample = soundSampleOf(callArgInstanceHandle(i, record));
+    if (!sample) callArgWarnWanted(i, record, "a sound sample");
+    return sample;
 }
 
 SoundChannel* argChannel(int32_t i, const CallRecord* record) {
-    return soundChannelOf(callArgInstanceHandle(i, record));
+    SoundChannel* channel = soundChannelOf(callArgInstanceHandle(i, record));
+    if (!channel) callArgWarnWanted(i, record, "a sound channel");
+    return channel;
 }
 
 void builtinMusicLoad(CallRecord* record) {

@@ -114,8 +114,9 @@ inline void testLinkRun(uint32_t h, int32_t i, CallRecord* record) {
     record->resultType = v.type;
     record->result = v.payload;
 }
-inline void testNativeMethod(uint32_t h, CallRecord* record) {
+inline bool testNativeMethod(uint32_t h, CallRecord* record) {
     testObjectOf(h)->nativeCalls.push_back(atomName(record->calledName));
+    return true;
 }
 
 // ---- the fixture ----

@@ -33,25 +33,68 @@ const std::set<std::string> skippedGames = {
     "packed",  // no configuration: the test that packs it writes one
 };
 
-// Fixture games that make mistakes on purpose, and all they print.
+// Fixture games that make mistakes on purpose, to test how the engine meets
+// them, and all they print; then guide examples that show a mistake.
 const std::map<std::string, std::string> deliberateLines = {
-    {"games/builtins",  // how built-ins meet too few arguments
+    {"games/actors",
+     "actors/Scripta/game.tme:15: warning: new of class thing, which no database defines\n"
+     "actors/Scripta/game.tme:28: warning: argument 2 of actionInit (img) is a texture, not a sprite\n"},
+    {"games/builtins",
      "builtins/Scripta/main.tme:30: warning: sequence reads 3 arguments, the call gives 2\n"
      "builtins/Scripta/main.tme:242: warning: or reads 2 arguments, the call gives 1\n"},
-    {"guide/calls", "calls/Scripta/game.tme:10: warning: no branch or built-in named nothing\n"},
-    {"guide/objects", "objects/Scripta/game.tme:6: warning: no branch or built-in named fly\n"},
-    {"guide/rules", "rules/Scripta/game.tme:6: warning: sequence reads 3 arguments, the call gives 2\n"},
-    {"games/factories",  // a fresh reboot, then its templates again once the reboot freed the textures
+    {"games/classes",
+     "classes/Scripta/main.tme:111: warning: argument 1 of copy (p) is a prop, not a matrix\n"
+     "classes/Scripta/main.tme:112: warning: argument 1 of compose (p) is a prop, not a matrix\n"
+     "classes/Scripta/main.tme:113: warning: argument 1 of add is an INTEGER, not a matrix\n"
+     "classes/Scripta/main.tme:122: warning: xform called on an object that was destroyed (in m.xform)\n"
+     "classes/Scripta/main.tme:163: warning: frames called on an object that was destroyed (in a.frames)\n"
+     "classes/Scripta/main.tme:189: warning: joints called on an object that was destroyed (in q.joints)\n"
+     "classes/Scripta/main.tme:223: warning: free keeps a texture, dropping only its pixels (t)\n"},
+    {"games/drawing",
+     "drawing/Scripta/main.tme:144: warning: argument 1 of rendSetBrush (canvas) is a texture, not a brush\n"
+     "drawing/Scripta/main.tme:148: warning: argument 1 of rendSetArea (canvas) is a texture, not an area\n"
+     "drawing/Scripta/main.tme:152: warning: argument 1 of rendBrushCopy (canvas) is a texture, not a brush\n"
+     "drawing/Scripta/main.tme:170: warning: argument 2 of rendObjectSort (canvas) is a texture, not a matrix\n"
+     "drawing/Scripta/main.tme:191: warning: argument 1 of render (canvas) is a texture, not a matrix\n"},
+    {"games/factories",
+     "factories/Scripta/main.tme:54: warning: free does not destroy a brush that a factory template owns (b)\n"
+     "factories/Scripta/main.tme:55: warning: free does not destroy a texture that a factory template owns (t)\n"
+     "factories/Scripta/main.tme:57: warning: free does not destroy an fx that a factory template owns (fe)\n"
+     "factories/Scripta/main.tme:69: warning: argument 1 of upload (t) is a texture, not a sprite\n"
+     "factories/Scripta/main.tme:72: warning: objClass called on an object that was destroyed (in h.objClass)\n"
+     "factories/Scripta/main.tme:72: warning: get called on an object that was destroyed (in h.get)\n"
      "nosuchsave.tms: warning: no such save (sys:reboot)\n"
      "warning: Texture row hero names heroimg, a texture no loaded library holds (loadFactories)\n"
      "warning: Texture row small names heroimg, a texture no loaded library holds (loadFactories)\n"
      "warning: Texture row copy names heroimg, a texture no loaded library holds (loadFactories)\n"
      "warning: Texture row gone names heroimg, a texture no loaded library holds (loadFactories)\n"},
-    {"games/phases", "nosuchsave.tms: warning: no such save (sys:reboot)\n"},  // a fresh reboot
-    {"games/saving",  // reads back a snapshot, a damaged save and a missing one
+    {"games/layers",
+     "layers/Scripta/main.tme:135: warning: posX called on an object that was destroyed (in s.posX)\n"},
+    {"games/natives",
+     "natives/Scripta/game.tme:13: warning: new of class pane, which cannot be instantiated: its base window is none of object, game, player, actor, plugin, neural, facelist\n"},
+    {"games/operators",
+     "operators/Scripta/main.tme:89: warning: new of class nosuch, which no database defines\n"},
+    {"games/phases",
+     "nosuchsave.tms: warning: no such save (sys:reboot)\n"},
+    {"games/players",
+     "players/Scripta/game.tme:11: warning: new of class pane, which cannot be instantiated: its base window is none of object, game, player, actor, plugin, neural, facelist\n"},
+    {"games/saving",
      "saves/slot.tms: warning: not an export (sys:import)\n"
      "saves/broken.tms: warning: damaged save: no version (sys:import)\n"
      "saves/missing.tms: warning: no such save (sys:reboot)\n"},
+    {"guide/calls",
+     "calls/Scripta/game.tme:10: warning: no branch or built-in named nothing\n"},
+    {"guide/engine",
+     "engine/Scripta/game.tme:17: warning: posX called on an object that was destroyed (in s.posX)\n"
+     "engine/Scripta/game.tme:17: warning: setPos called on an object that was destroyed (in s.setPos)\n"
+     "engine/Scripta/game.tme:17: warning: no method named posX for texture (in t.posX)\n"},
+    {"guide/evals",
+     "evals/Scripta/game.tme:19: warning: no method named plus for GAME\n"},
+    {"guide/objects",
+     "objects/Scripta/game.tme:6: warning: no branch or built-in named fly\n"
+     "objects/Scripta/game.tme:10: warning: new of class dragon, which no database defines\n"},
+    {"guide/rules",
+     "rules/Scripta/game.tme:6: warning: sequence reads 3 arguments, the call gives 2\n"},
 };
 
 // Guide examples that show mistakes on purpose; the examples under the

@@ -1,0 +1,124 @@
+#include "script/run_warnings.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/diagnostics.h"
+#include "script/call_record.h"
+#include "script/code_node.h"
+#include "script/engine_kinds.h"
+#include "script/object_services.h"
+#include "script/run_site.h"
+
+namespace {
+
+// "an" before a vowel sound; "fx" is read letter by letter.
+std::string withArticle(const char* noun) {
+    bool vowel = noun[0] != 0 && strchr("aeiouAEIOU", noun[0]) != nullptr;
+    if (noun[0] == 'f' && noun[1] == 'x' && noun[2] == 0) vowel = true;
+    return std::string(vowel ? "an " : "a ") + noun;
+}
+
+// The first name the type table gives the id.
+const char* typeName(uint32_t type) {
+    const ValueSystem& v = valueSystem;
+    for (int32_t i = 0; i < v.typeNames.count && i < v.typeIds.count; i++)
+        if (uint32_t(v.typeIds.data[i]) == type) return atomName(v.typeNames.data[i]);
+    return "value";
+}
+
+Atom kindName(int32_t kind) { return kind > 0 && kind < kEngineKindCount ? engineKinds.kindClassNames[kind] : 0; }
+
+// What a live handle of the type is: the class of a script object, the
+// kind of an engine object.
+std::string objectText(uint32_t handle, uint32_t type) {
+    if (type == typeReference) {
+        ObjectClassInfo info = {};
+        if (objectServices.classInfo(handle, &info) && info.name) return atomName(info.name);
+        return "REFERENCE";
+    }
+    Atom kind = kindName(objectKindOf(engineObjectGet(handle)));
+    return kind ? atomName(kind) : "INSTANCE";
+}
+
+// " (in ball.flip)" for a call on a named operand; empty otherwise.
+std::string callPlace(const CodeNode* call, Atom name) {
+    std::string target = runSiteOperandText(call->link);
+    if (target.empty()) return {};
+    return " (in " + target + "." + atomName(name) + ")";
+}
+
+void warnAtV(const CodeNode* node, const char* format, va_list args) {
+    char text[512];
+    vsnprintf(text, sizeof text, format, args);
+    DiagSite site{nullptr, 0};
+    if (!runSiteOf(node, &site)) site = DiagSite{nullptr, 0};
+    diagWarning(site.file, site.line, "%s", text);
+}
+
+const CodeNode* argumentNode(const CodeNode* call, int32_t i) {
+    const CodeNode* a = call ? call->childB : nullptr;
+    for (; a && i > 0; i--) a = a->next;
+    return a;
+}
+
+// "argument 2 of rendSetBrush (t)"
+std::string argumentPlace(int32_t i) {
+    std::string place = "argument " + std::to_string(i + 1);
+    const CodeNode* call = runSiteCurrent();
+    if (Atom name = runSiteCalledName(call)) place += std::string(" of ") + atomName(name);
+    std::string operand = runSiteArgumentText(call, i);
+    if (!operand.empty()) place += " (" + operand + ")";
+    return place;
+}
+
+// None, a missing argument, and a null or destroyed object read as none by design.
+bool readsAsNone(Value v) {
+    if (v.type == typeNone || !v.payload) return true;
+    return v.type == typeInstance && !handleLive(*valueHandleCell(v));
+}
+
+}  // namespace
+
+void runWarnAt(const CodeNode* node, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    warnAtV(node, format, args);
+    va_end(args);
+}
+
+void runWarnUnanswered(const CodeNode* call, uint32_t handle, uint32_t type, Atom name) {
+    if (!handle || !name || (call->flags & nodeFlagSuper)) return;
+    if (!handleLive(handle)) {
+        runWarnAt(call, "%s called on an object that was destroyed%s", atomName(name), callPlace(call, name).c_str());
+        return;
+    }
+    // A name nothing in the game answers was named when the game was bound.
+    if (call->namedAtBind) return;
+    runWarnAt(call, "no method named %s for %s%s", atomName(name), objectText(handle, type).c_str(),
+              callPlace(call, name).c_str());
+}
+
+std::string runValueText(Value v) {
+    if (v.type == typeNone || !v.payload) return "none";
+    if ((v.type == typeInstance || v.type == typeReference) && handleLive(*valueHandleCell(v)))
+        return withArticle(objectText(*valueHandleCell(v), v.type).c_str());
+    return withArticle(typeName(v.type));
+}
+
+std::string runSiteArgumentText(const CodeNode* call, int32_t i) {
+    return runSiteOperandText(argumentNode(call, i));
+}
+
+void callArgWarnWanted(int32_t i, const CallRecord* record, const char* wanted) {
+    Value v = callArg(i, record);
+    if (readsAsNone(v)) return;
+    std::string place = argumentPlace(i);
+    runWarnAt(runSiteCurrent(), "%s is %s, not %s", place.c_str(), runValueText(v).c_str(), wanted);
+}
+
+void callArgWarnKind(int32_t i, const CallRecord* record, int32_t kind) {
+    Atom name = kindName(kind);
+    callArgWarnWanted(i, record, name ? withArticle(atomName(name)).c_str() : "an engine object");
+}

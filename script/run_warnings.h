@@ -1,0 +1,37 @@
+#pragma once
+// Mistakes a script makes while it runs, each named on the diagnostics
+// channel at the script's file and line (once per site, by the channel).
+// None of them changes what the script does.
+#include <cstdint>
+#include <string>
+
+#include "core/atoms.h"
+#include "script/value.h"
+
+struct CallRecord;
+struct CodeNode;
+
+// A warning at the node's file and line; the text alone for code without
+// lines (loaded compiled or made at run time).
+[[gnu::cold]] void runWarnAt(const CodeNode* node, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A call by one name that nothing answered, on the object of a REFERENCE or
+// INSTANCE handle: a destroyed object, or a name its class does not answer,
+// named with the variable the call was made on. A null handle (games test
+// objects that way), a computed name that is no atom and a call one module
+// further down the chain (a super call) stay quiet.
+[[gnu::cold]] void runWarnUnanswered(const CodeNode* call, uint32_t handle, uint32_t type, Atom name);
+
+// Argument i of the running built-in or method holds something other than
+// what its handler reads ("a brush", "a sound channel"). None, a missing
+// argument and a null or destroyed INSTANCE stay quiet: they read as none
+// by design.
+[[gnu::cold]] void callArgWarnWanted(int32_t i, const CallRecord* record, const char* wanted);
+// The same for an engine-object argument of the kind ("a sprite").
+[[gnu::cold]] void callArgWarnKind(int32_t i, const CallRecord* record, int32_t kind);
+
+// A value as a warning names it: "a sprite", "an INTEGER", "none".
+std::string runValueText(Value v);
+// The operand of the call's argument i as the author wrote it; empty when it
+// has no name or there is no call.
+std::string runSiteArgumentText(const CodeNode* call, int32_t i);
