@@ -168,6 +168,7 @@ void instanceInitMembers(ScriptObject* object, ScriptClass* c, bool init) {
         int32_t position = base + i;
         if (!objectStillLive(handle, object) || position >= set->values.count) return;
         set->names.data[position] = defaults.names.data[i];
+        variableSetNamesChanged(set);
         int32_t flags = c->memberFlags.data[i];
         uint32_t type = memberFlagType(flags);
         if (type == typeNone || !valueTypeValid(type)) {
