@@ -7,6 +7,7 @@
 #include "script/float_path.h"
 #include "script/integer_path.h"
 #include "script/interpreter.h"
+#include "script/member_path.h"
 #include "script/operators.h"
 #include "script/variable_set.h"
 
@@ -227,6 +228,10 @@ void codeNodeBind(CodeNode* node) {
                            !node->childA && !(node->flags & nodeFlagSuper);
     node->intPath = intPathChoose(node);
     node->floatPath = floatPathChoose(node);
+    // A FLOAT member set from a float path: the value goes into the cell in place.
+    if (node->handler == nodeAssign && node->childA && node->childB && memberPathHas(node->childA) &&
+        node->childB->floatPath)
+        node->handler = nodeAssignFloatMember;
 }
 
 // ---- freeing ----

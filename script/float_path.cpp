@@ -1,6 +1,7 @@
 #include "script/float_path.h"
 
 #include "script/interpreter.h"
+#include "script/member_path.h"
 #include "script/operators.h"
 #include "script/path_operands.h"
 
@@ -169,5 +170,5 @@ FloatPathHandler floatPathChoose(const CodeNode* node) {
     if (node->handler == nodeConstant)
         return node->kind == nodeKindGlobal || node->value.type == typeFloat ? floatPathConstant : nullptr;
     if (node->kind == nodeKindBinary) return operatorPath(node);
-    return nullptr;
+    return memberFloatPathChoose(node);
 }

@@ -42,7 +42,7 @@ inline IntPathResult operandRead(ExecFrame* frame, CodeNode* node) {
 }
 
 enum IntOp { intOpAdd, intOpSub, intOpMul, intOpDiv, intOpMod, intOpLess, intOpGreater, intOpEqual, intOpNotEqual,
-             intOpLessEqual, intOpGreaterEqual };
+             intOpLessEqual, intOpGreaterEqual, intOpAnd, intOpOr, intOpXor };
 
 template <IntOp op>
 inline int32_t intApply(int32_t a, int32_t b) {
@@ -57,6 +57,10 @@ inline int32_t intApply(int32_t a, int32_t b) {
     if constexpr (op == intOpNotEqual) return a != b;
     if constexpr (op == intOpLessEqual) return a <= b;
     if constexpr (op == intOpGreaterEqual) return a >= b;
+    // "and", "or" and "xor" read both sides, as their handlers do.
+    if constexpr (op == intOpAnd) return (a != 0) & (b != 0);
+    if constexpr (op == intOpOr) return (a != 0) | (b != 0);
+    if constexpr (op == intOpXor) return (a != 0) != (b != 0);
 }
 
 template <IntOp op, OperandKind left, OperandKind right>
@@ -174,6 +178,9 @@ IntPathHandler operatorPath(const CodeNode* node) {
     case opIdNotEqual: return binaryPath<intOpNotEqual>(node);
     case opIdLessEqual: return binaryPath<intOpLessEqual>(node);
     case opIdGreaterEqual: return binaryPath<intOpGreaterEqual>(node);
+    case opIdAnd: return binaryPath<intOpAnd>(node);
+    case opIdOr: return binaryPath<intOpOr>(node);
+    case opIdXor: return binaryPath<intOpXor>(node);
     default: return nullptr;
     }
 }

@@ -14,6 +14,7 @@
 #include "script/float_path.h"
 #include "script/global_sets.h"
 #include "script/integer_path.h"
+#include "script/member_path.h"
 #include "script/object_services.h"
 #include "script/operators.h"
 #include "script/return_values.h"
@@ -181,6 +182,22 @@ Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node) {
     assignInto(target, source);
     *out = target;
     return out;
+}
+
+Value* nodeAssignFloatMember(Value* out, ExecFrame* frame, CodeNode* node) {
+    CodeNode* source = node->childB;
+    if (FloatPathHandler path = source->floatPath) {
+        FloatPathResult r = path(frame, source);
+        if (r.ok) {
+            Value target = memberPathCell(frame, node->childA);
+            if (target.type == typeFloat && target.payload) {
+                *valueFloatCell(target) = r.value;
+                *out = target;
+                return out;
+            }
+        }
+    }
+    return nodeAssign(out, frame, node);
 }
 
 [[gnu::always_inline]] static inline Value* assignLocalValue(Value* out, ExecFrame* frame, CodeNode* node,
