@@ -155,6 +155,20 @@ IntPathHandler subscriptPath(const CodeNode* node) {
     }
 }
 
+// "-" of an INTEGER wraps: the negation of INT_MIN is INT_MIN.
+IntPathResult intPathNegate(ExecFrame* frame, CodeNode* node) {
+    CodeNode* a = node->childA;
+    IntPathHandler path = a->intPath;
+    if (!path) return notInteger;
+    IntPathResult r = path(frame, a);
+    return {intNeg(r.value), r.ok};
+}
+
+bool unaryNegateOf(const CodeNode* node) {
+    return node->kind == nodeKindUnary && node->word == opIdNegate && node->childA &&
+           node->handler == operatorHandlers[opIdNegate];
+}
+
 bool pureContainer(const CodeNode* node) { return node->handler == nodeLocal || node->handler == nodeConstant; }
 
 IntPathHandler operatorPath(const CodeNode* node) {
@@ -193,6 +207,7 @@ IntPathHandler intPathChoose(const CodeNode* node) {
     if (node->handler == nodeConstant)
         return node->kind == nodeKindGlobal || node->value.type == typeInteger ? intPathConstant : nullptr;
     if (node->kind == nodeKindBinary) return operatorPath(node);
+    if (unaryNegateOf(node)) return node->childA->intPath ? intPathNegate : nullptr;
     return nullptr;
 }
 

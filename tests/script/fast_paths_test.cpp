@@ -66,6 +66,7 @@ struct Generator {
     }
     CodeNode* expr(int depth) {
         if (depth == 0 || pick(3) == 0) return leaf();
+        if (pick(6) == 0) return unary(opIdNegate, expr(depth - 1));
         CodeNode* a = expr(depth - 1);
         CodeNode* b = expr(depth - 1);
         return node(nodeKindBinary, nullptr, a, b, binaryOps[pick(int(std::size(binaryOps)))]);
