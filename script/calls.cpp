@@ -8,6 +8,7 @@
 #include "script/conversions.h"
 #include "script/global_sets.h"
 #include "script/instances.h"
+#include "script/float_path.h"
 #include "script/integer_path.h"
 #include "script/method_tables.h"
 #include "script/object_services.h"
@@ -479,9 +480,11 @@ static inline bool stepArgument(const CodeNode* a, const ExecFrame* frame, int32
 template <bool steps>
 [[gnu::always_inline]] static inline Value argumentValue(CodeNode* a, ExecFrame* frame) {
     int32_t n;
-    if (a->kind == nodeKindBinary && a->word >= opIdSub && a->word <= opIdMod &&
-        ((steps && stepArgument(a, frame, &n)) || intPathTry(a, frame, &n)))
-        return tempInteger(n);
+    if (a->kind == nodeKindBinary && a->word >= opIdSub && a->word <= opIdMod) {
+        if ((steps && stepArgument(a, frame, &n)) || intPathTry(a, frame, &n)) return tempInteger(n);
+        float f;
+        if (floatPathTry(a, frame, &f)) return tempFloat(f);
+    }
     Value scratch;
     return *nodeEval(a, &scratch, frame);
 }

@@ -435,17 +435,24 @@ Value* nodeIfCompareReturn(Value* out, ExecFrame* frame, CodeNode* node) {
     return setNone(out);
 }
 
+// Any other condition with an integer path before such a return, as a
+// comparison of two FLOAT parameters: the return keeps its number quickly.
+static Value* nodeIfReturn(Value* out, ExecFrame* frame, CodeNode* node) {
+    if (evalTruth(node->link, frame)) return ifReturnTaken(out, frame, node);
+    return setNone(out);
+}
+
 NodeHandler ifHandlerChoose(const CodeNode* node) {
     const CodeNode* condition = node->link;
     const CodeNode* then = node->childA;
     if (node->childB || !then || then->next || then->handler != nodeReturn) return nodeIf;
     if (condition->kind != nodeKindBinary || condition->word < opIdLess || condition->word > opIdGreaterEqual ||
         condition->handler != operatorHandlers[condition->word] || !condition->intPath)
-        return nodeIf;
+        return condition->intPath ? nodeIfReturn : nodeIf;
     const CodeNode* a = condition->childA;
     const CodeNode* b = condition->childB;
     if (a->handler != nodeLocal || b->handler != nodeConstant || b->kind != nodeKindConstant || !b->intPath)
-        return nodeIf;
+        return nodeIfReturn;
     switch (condition->word) {
     case opIdLess: return nodeIfCompareReturn<opIdLess>;
     case opIdGreater: return nodeIfCompareReturn<opIdGreater>;
