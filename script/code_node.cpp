@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "script/calls.h"
 #include "script/conversions.h"
 #include "script/float_path.h"
 #include "script/integer_path.h"
@@ -228,6 +229,7 @@ void codeNodeBind(CodeNode* node) {
                            !node->childA && !(node->flags & nodeFlagSuper);
     node->intPath = intPathChoose(node);
     node->floatPath = floatPathChoose(node);
+    node->argumentForm = argumentFormChoose(node);
     // A FLOAT member set from a float path: the value goes into the cell in place.
     if (node->handler == nodeAssign && node->childA && node->childB && memberPathHas(node->childA) &&
         node->childB->floatPath)

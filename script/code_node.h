@@ -110,6 +110,8 @@ struct CodeNode {
     int32_t sourceLine;
     // A call on self by a constant name, not a super call: 1 once bound.
     uint8_t selfByConstant;
+    // How the node is read as a call's argument (ArgumentForm, script/calls.h).
+    uint8_t argumentForm;
     uint64_t divisorReciprocal;
 };
 
