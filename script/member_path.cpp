@@ -3,6 +3,7 @@
 #include "script/interpreter.h"
 #include "script/object_services.h"
 #include "script/path_operands.h"
+#include "script/script_object.h"
 #include "script/variable_set.h"
 
 namespace {
@@ -14,17 +15,23 @@ enum MemberTarget { targetLocal, targetSelf };
 // The node's constant name: an ATOM with a cell.
 inline Atom memberName(const CodeNode* node) { return *valueAtomCell(node->value); }
 
+// The instances' own service checks the handle's generation itself, so a
+// stale handle finds no set there either.
+inline VariableSet* membersOfHandle(uint32_t handle) {
+    if (objectServices.members == instanceMembersService) return instanceMembers(handle);
+    uint32_t object = handleLive(handle);
+    return object ? objectServices.members(object) : nullptr;
+}
+
 template <MemberTarget target>
 inline VariableSet* membersOf(ExecFrame* frame, const CodeNode* node) {
-    uint32_t object;
     if constexpr (target == targetLocal) {
         Value t;
         if (!localOf(node->link, frame, &t) || t.type != typeReference || !t.payload) return nullptr;
-        object = handleLive(*valueHandleCell(t));
+        return membersOfHandle(*valueHandleCell(t));
     } else {
-        object = frameSelf(frame);
+        return membersOfHandle(frame->self);
     }
-    return object ? objectServices.members(object) : nullptr;
 }
 
 // The member's value, or {0, null}; a position found by name is cached.
