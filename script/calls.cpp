@@ -460,10 +460,14 @@ ArgumentForm argumentFormChoose(const CodeNode* node) {
         !node->childB || node->handler != operatorHandlers[node->word])
         return argumentGeneral;
     const CodeNode* right = node->childB;
-    bool step = (node->word == opIdSub || node->word == opIdAdd) && node->intPath &&
-                node->childA->handler == nodeLocal && right->handler == nodeConstant &&
-                (right->kind == nodeKindGlobal || right->value.type == typeInteger);
-    return step ? argumentStep : argumentArithmetic;
+    bool steps = (node->word == opIdSub || node->word == opIdAdd) && node->childA->handler == nodeLocal &&
+                 right->handler == nodeConstant;
+    if (steps && node->intPath && (right->kind == nodeKindGlobal || right->value.type == typeInteger))
+        return argumentStep;
+    if (steps && node->floatPath && right->kind == nodeKindConstant && right->value.type == typeFloat &&
+        right->value.payload)
+        return argumentFloatStep;
+    return argumentArithmetic;
 }
 
 // A local plus or minus an INTEGER constant, while the operator keeps its
@@ -480,24 +484,49 @@ static inline bool stepArgument(const CodeNode* a, const ExecFrame* frame, int32
     return true;
 }
 
+// A FLOAT local plus or minus a FLOAT constant, while the operator keeps its
+// float path: the path's own sum or difference.
+static inline bool floatStepArgument(const CodeNode* a, const ExecFrame* frame, float* out) {
+    if (!a->floatPath) return false;
+    int32_t slot = a->childA->slot;
+    if (slot < 0 || slot >= frame->locals.count) return false;
+    Value x = frame->locals.data[slot];
+    if (x.type != typeFloat || !x.payload) return false;
+    float x0 = *valueFloatCell(x), k0 = *valueFloatCell(a->childB->value);
+    *out = a->word == opIdSub ? x0 - k0 : x0 + k0;
+    return true;
+}
+
+// Arithmetic on the operator's integer or float path, else its handler.
+[[gnu::always_inline]] static inline Value arithmeticArgument(CodeNode* a, ExecFrame* frame) {
+    int32_t n;
+    if (intPathTry(a, frame, &n)) return tempInteger(n);
+    float f;
+    if (floatPathTry(a, frame, &f)) return tempFloat(f);
+    Value scratch;
+    return *nodeEval(a, &scratch, frame);
+}
+
 // An argument's value by the form its node was bound with. Calls on self by
 // a constant name, recursions among them, read steps in place first.
 template <bool steps>
 [[gnu::always_inline]] static inline Value argumentValue(CodeNode* a, ExecFrame* frame) {
-    int32_t n;
-    float f;
     switch (a->argumentForm) {
     case argumentLocal: {
         int32_t slot = a->slot;
         return slot >= 0 && slot < frame->locals.count ? frame->locals.data[slot] : valueNone;
     }
-    case argumentStep:
+    case argumentStep: {
+        int32_t n;
         if (steps && stepArgument(a, frame, &n)) return tempInteger(n);
-        [[fallthrough]];
-    case argumentArithmetic:
-        if (intPathTry(a, frame, &n)) return tempInteger(n);
-        if (floatPathTry(a, frame, &f)) return tempFloat(f);
-        break;
+        return arithmeticArgument(a, frame);
+    }
+    case argumentFloatStep: {
+        float f;
+        if (floatStepArgument(a, frame, &f)) return tempFloat(f);
+        return arithmeticArgument(a, frame);
+    }
+    case argumentArithmetic: return arithmeticArgument(a, frame);
     default: break;
     }
     Value scratch;

@@ -435,6 +435,34 @@ Value* nodeIfCompareReturn(Value* out, ExecFrame* frame, CodeNode* node) {
     return setNone(out);
 }
 
+template <uint16_t op>
+inline bool floatCompare(float a, float b) {
+    if constexpr (op == opIdLess) return a < b;
+    if constexpr (op == opIdGreater) return a > b;
+    if constexpr (op == opIdEqual) return a == b;
+    if constexpr (op == opIdNotEqual) return !(a == b);  // holds for a NaN, as the float paths say
+    if constexpr (op == opIdLessEqual) return a <= b;
+    if constexpr (op == opIdGreaterEqual) return a >= b;
+}
+
+// "if local <op> local" before such a return, as in tak's base case: two
+// INTEGERs or two FLOATs are compared where they lie, as the condition's
+// integer path would; any other pair takes the general test.
+template <uint16_t op>
+Value* nodeIfCompareLocalsReturn(Value* out, ExecFrame* frame, CodeNode* node) {
+    CodeNode* condition = node->link;
+    uint32_t sa = uint32_t(condition->childA->slot), sb = uint32_t(condition->childB->slot);
+    uint32_t count = uint32_t(frame->locals.count);
+    if (!condition->intPath || sa >= count || sb >= count) return ifReturnTested(out, frame, node);
+    Value a = frame->locals.data[sa], b = frame->locals.data[sb];
+    if (!a.payload || !b.payload || a.type != b.type) return ifReturnTested(out, frame, node);
+    bool holds;
+    if (a.type == typeFloat) holds = floatCompare<op>(*valueFloatCell(a), *valueFloatCell(b));
+    else if (a.type == typeInteger) holds = intCompare<op>(*valueIntegerCell(a), *valueIntegerCell(b));
+    else return ifReturnTested(out, frame, node);
+    return holds ? ifReturnTaken(out, frame, node) : setNone(out);
+}
+
 // Any other condition with an integer path before such a return, as a
 // comparison of two FLOAT parameters: the return keeps its number quickly.
 static Value* nodeIfReturn(Value* out, ExecFrame* frame, CodeNode* node) {
@@ -451,6 +479,16 @@ NodeHandler ifHandlerChoose(const CodeNode* node) {
         return condition->intPath ? nodeIfReturn : nodeIf;
     const CodeNode* a = condition->childA;
     const CodeNode* b = condition->childB;
+    if (a->handler == nodeLocal && b->handler == nodeLocal) {
+        switch (condition->word) {
+        case opIdLess: return nodeIfCompareLocalsReturn<opIdLess>;
+        case opIdGreater: return nodeIfCompareLocalsReturn<opIdGreater>;
+        case opIdEqual: return nodeIfCompareLocalsReturn<opIdEqual>;
+        case opIdNotEqual: return nodeIfCompareLocalsReturn<opIdNotEqual>;
+        case opIdLessEqual: return nodeIfCompareLocalsReturn<opIdLessEqual>;
+        default: return nodeIfCompareLocalsReturn<opIdGreaterEqual>;
+        }
+    }
     if (a->handler != nodeLocal || b->handler != nodeConstant || b->kind != nodeKindConstant || !b->intPath)
         return nodeIfReturn;
     switch (condition->word) {
