@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
 PEER_RUNS ?= 5
 
-.PHONY: all bootstrap build test test-sanitize fuzz bench bench-peers run clean
+.PHONY: all bootstrap build test test-sanitize fuzz bench bench-peers bench-peers-instructions run clean
 
 all: build
 
@@ -43,6 +43,13 @@ bench-peers: bootstrap
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DTOLMI_BENCH=ON -DTOLMI_TESTS=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS) --target tolmi-headless tolmi
 	python3 bench/peers/run.py --window $(BUILD)-bench/bin/tolmi $(BUILD)-bench/bin/tolmi-headless $(PEER_RUNS)
+
+# Instructions per unit of work of the same programs under callgrind, tolmi
+# beside Lua 5.4 (and LuaJIT's interpreter where installed).
+bench-peers-instructions: bootstrap
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DTOLMI_BENCH=ON -DTOLMI_TESTS=OFF
+	cmake --build $(BUILD)-bench -j $(JOBS) --target tolmi-headless
+	python3 bench/peers/callgrind.py $(BUILD)-bench/bin/tolmi-headless
 
 # Builds only the window program and opens the demo game in a window, on a
 # copy in the build folder. Without a display, or when the window cannot

@@ -575,6 +575,7 @@ void builtinMemberName(CallRecord* record) {
     if (variableSetCount(members) < p) variableSetClearFrom(members, p);
     arrayMakeUnique(members->names);
     members->names.data[p - 1] = name;
+    variableSetNamesChanged(members);
     objectServices.setPositional(object, true);
 }
 

@@ -6,6 +6,7 @@
 #include "core/int_math.h"
 #include "core/memory.h"
 #include "script/conversions.h"
+#include "script/float_path.h"
 #include "script/global_sets.h"
 #include "script/instances.h"
 #include "script/integer_path.h"
@@ -456,35 +457,81 @@ Value callNameValue(CodeNode* node, ExecFrame* frame, Value* scratch) {
     return node->childA ? *nodeEval(node->childA, scratch, frame) : node->value;
 }
 
-// "local - constant" and "local + constant", a recursion's steps, are read
-// in place as the operator's path reads them; false, having done nothing,
-// for any other operands.
+ArgumentForm argumentFormChoose(const CodeNode* node) {
+    if (node->handler == nodeLocal) return argumentLocal;
+    if (node->kind != nodeKindBinary || node->word < opIdSub || node->word > opIdMod || !node->childA ||
+        !node->childB || node->handler != operatorHandlers[node->word])
+        return argumentGeneral;
+    const CodeNode* right = node->childB;
+    bool steps = (node->word == opIdSub || node->word == opIdAdd) && node->childA->handler == nodeLocal &&
+                 right->handler == nodeConstant;
+    if (steps && node->intPath && (right->kind == nodeKindGlobal || right->value.type == typeInteger))
+        return argumentStep;
+    if (steps && node->floatPath && right->kind == nodeKindConstant && right->value.type == typeFloat &&
+        right->value.payload)
+        return argumentFloatStep;
+    return argumentArithmetic;
+}
+
+// A local plus or minus an INTEGER constant, while the operator keeps its
+// integer path and the local holds an INTEGER.
 static inline bool stepArgument(const CodeNode* a, const ExecFrame* frame, int32_t* out) {
-    if ((a->word != opIdSub && a->word != opIdAdd) || !a->intPath) return false;
-    const CodeNode* left = a->childA;
-    const CodeNode* right = a->childB;
-    if (left->handler != nodeLocal || right->handler != nodeConstant) return false;
-    int32_t slot = left->slot;
+    if (!a->intPath) return false;
+    int32_t slot = a->childA->slot;
     if (slot < 0 || slot >= frame->locals.count) return false;
     Value x = frame->locals.data[slot];
-    Value k = right->value;
+    Value k = a->childB->value;  // a global's cell is its own: check it too
     if (x.type != typeInteger || !x.payload || k.type != typeInteger || !k.payload) return false;
     int32_t a0 = *valueIntegerCell(x), k0 = *valueIntegerCell(k);
     *out = a->word == opIdSub ? intSub(a0, k0) : intAdd(a0, k0);
     return true;
 }
 
-// An argument's value. Integer arithmetic on locals and constants, as in
-// fib(n - 1), is worked out here on the operator's own integer path into
-// the temporary its handler would make, without running the handler. Calls
-// on self by a constant name, recursions among them, read steps in place
-// first.
+// A FLOAT local plus or minus a FLOAT constant, while the operator keeps its
+// float path: the path's own sum or difference.
+static inline bool floatStepArgument(const CodeNode* a, const ExecFrame* frame, float* out) {
+    if (!a->floatPath) return false;
+    int32_t slot = a->childA->slot;
+    if (slot < 0 || slot >= frame->locals.count) return false;
+    Value x = frame->locals.data[slot];
+    if (x.type != typeFloat || !x.payload) return false;
+    float x0 = *valueFloatCell(x), k0 = *valueFloatCell(a->childB->value);
+    *out = a->word == opIdSub ? x0 - k0 : x0 + k0;
+    return true;
+}
+
+// Arithmetic on the operator's integer or float path, else its handler.
+[[gnu::always_inline]] static inline Value arithmeticArgument(CodeNode* a, ExecFrame* frame) {
+    int32_t n;
+    if (intPathTry(a, frame, &n)) return tempInteger(n);
+    float f;
+    if (floatPathTry(a, frame, &f)) return tempFloat(f);
+    Value scratch;
+    return *nodeEval(a, &scratch, frame);
+}
+
+// An argument's value by the form its node was bound with. Calls on self by
+// a constant name, recursions among them, read steps in place first.
 template <bool steps>
 [[gnu::always_inline]] static inline Value argumentValue(CodeNode* a, ExecFrame* frame) {
-    int32_t n;
-    if (a->kind == nodeKindBinary && a->word >= opIdSub && a->word <= opIdMod &&
-        ((steps && stepArgument(a, frame, &n)) || intPathTry(a, frame, &n)))
-        return tempInteger(n);
+    switch (a->argumentForm) {
+    case argumentLocal: {
+        int32_t slot = a->slot;
+        return slot >= 0 && slot < frame->locals.count ? frame->locals.data[slot] : valueNone;
+    }
+    case argumentStep: {
+        int32_t n;
+        if (steps && stepArgument(a, frame, &n)) return tempInteger(n);
+        return arithmeticArgument(a, frame);
+    }
+    case argumentFloatStep: {
+        float f;
+        if (floatStepArgument(a, frame, &f)) return tempFloat(f);
+        return arithmeticArgument(a, frame);
+    }
+    case argumentArithmetic: return arithmeticArgument(a, frame);
+    default: break;
+    }
     Value scratch;
     return *nodeEval(a, &scratch, frame);
 }

@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "script/calls.h"
 #include "script/conversions.h"
 #include "script/float_path.h"
 #include "script/integer_path.h"
 #include "script/interpreter.h"
+#include "script/member_path.h"
 #include "script/operators.h"
 #include "script/run_site.h"
 #include "script/variable_set.h"
@@ -229,6 +231,11 @@ void codeNodeBind(CodeNode* node) {
                            !node->childA && !(node->flags & nodeFlagSuper);
     node->intPath = intPathChoose(node);
     node->floatPath = floatPathChoose(node);
+    node->argumentForm = argumentFormChoose(node);
+    // A FLOAT member set from a float path: the value goes into the cell in place.
+    if (node->handler == nodeAssign && node->childA && node->childB && memberPathHas(node->childA) &&
+        node->childB->floatPath)
+        node->handler = nodeAssignFloatMember;
 }
 
 // ---- freeing ----

@@ -113,6 +113,8 @@ struct CodeNode {
     // 1 once the checks made when the game is bound named this call as
     // answered by nothing, so the call does not name it again.
     uint8_t namedAtBind;
+    // How the node is read as a call's argument (ArgumentForm, script/calls.h).
+    uint8_t argumentForm;
     // Where the node was compiled from (script/run_site.h): 0 for code
     // loaded compiled or made at run time.
     uint32_t sourceOrigin;

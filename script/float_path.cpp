@@ -1,6 +1,7 @@
 #include "script/float_path.h"
 
 #include "script/interpreter.h"
+#include "script/member_path.h"
 #include "script/operators.h"
 #include "script/path_operands.h"
 
@@ -120,6 +121,21 @@ FloatPathHandler operatorPath(const CodeNode* node) {
     }
 }
 
+// "-" of a FLOAT flips its sign, a NaN's too, as the operator does.
+FloatPathResult floatPathNegate(ExecFrame* frame, CodeNode* node) {
+    // The operand's own path may have been dropped since binding.
+    CodeNode* a = node->childA;
+    FloatPathHandler path = a->floatPath;
+    if (!path) return notFloat;
+    FloatPathResult r = path(frame, a);
+    return {-r.value, r.ok};
+}
+
+bool unaryNegateOf(const CodeNode* node) {
+    return node->kind == nodeKindUnary && node->word == opIdNegate && node->childA &&
+           node->handler == operatorHandlers[opIdNegate];
+}
+
 // Comparisons with a FLOAT on the left give INTEGER 1 or 0 by the IEEE
 // rules; "<>" is the negation of "==", so it holds for a NaN.
 enum FloatCompare { floatLess, floatGreater, floatEqual, floatNotEqual, floatLessEqual, floatGreaterEqual };
@@ -169,5 +185,6 @@ FloatPathHandler floatPathChoose(const CodeNode* node) {
     if (node->handler == nodeConstant)
         return node->kind == nodeKindGlobal || node->value.type == typeFloat ? floatPathConstant : nullptr;
     if (node->kind == nodeKindBinary) return operatorPath(node);
-    return nullptr;
+    if (unaryNegateOf(node)) return node->childA->floatPath ? floatPathNegate : nullptr;
+    return memberFloatPathChoose(node);
 }

@@ -20,6 +20,8 @@ static void globalsInit() {
 }
 
 void globalsPlainReset() {
+    nameIndexDrop(&globalTables.globalIndex);
+    nameIndexDrop(&globalTables.constantIndex);
     arrayRelease(globalTables.globalNames);
     arrayRelease(globalTables.globalValues);
     arrayRelease(globalTables.constantNames);
@@ -27,7 +29,10 @@ void globalsPlainReset() {
 }
 
 static void plainAppend(bool constant, Atom name, Value v) {
-    *arrayGrow(constant ? globalTables.constantNames : globalTables.globalNames, 1) = name;
+    SharedArray<Atom>& names = constant ? globalTables.constantNames : globalTables.globalNames;
+    const Atom* before = names.data;
+    *arrayGrow(names, 1) = name;
+    nameIndexMoved(constant ? globalTables.constantIndex : globalTables.globalIndex, before, names.data);
     *arrayGrow(constant ? globalTables.constantValues : globalTables.globalValues, 1) = v;
 }
 
@@ -169,22 +174,22 @@ void globalsDefineZone() {
     arrayRelease(keys);
 }
 
-static Value findIn(const VariableSet* set, const SharedArray<Atom>& names, const SharedArray<Value>& values,
-                    Atom name) {
+static Value findIn(const VariableSet* set, NameIndex** index, const SharedArray<Atom>& names,
+                    const SharedArray<Value>& values, Atom name) {
     if (atomHasZone(name)) {
         int32_t i = variableSetFind(set, name);
         return i >= 0 ? set->values.data[i] : Value{typeNone, nullptr};
     }
-    int32_t i = arrayFind(names, name);
+    int32_t i = nameIndexFind(index, names, name);
     return i >= 0 ? values.data[i] : Value{typeNone, nullptr};
 }
 
 Value globalFind(Atom name) {
-    return findIn(&scriptGlobals, globalTables.globalNames, globalTables.globalValues, name);
+    return findIn(&scriptGlobals, &globalTables.globalIndex, globalTables.globalNames, globalTables.globalValues, name);
 }
 
 Value constantFind(Atom name) {
-    return findIn(&scriptConstants, globalTables.constantNames, globalTables.constantValues, name);
+    return findIn(&scriptConstants, &globalTables.constantIndex, globalTables.constantNames, globalTables.constantValues, name);
 }
 
 static bool referenceHeld(Value g) {

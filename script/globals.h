@@ -9,6 +9,7 @@
 #include "core/atoms.h"
 #include "core/shared_array.h"
 #include "core/vector.h"
+#include "script/name_index.h"
 #include "script/value.h"
 
 struct DataRecord;
@@ -18,6 +19,8 @@ struct GlobalTables {
     SharedArray<Value> globalValues;  // the same cells as the globals set
     SharedArray<Atom> constantNames;
     SharedArray<Value> constantValues;
+    NameIndex* globalIndex;    // over globalNames
+    NameIndex* constantIndex;  // over constantNames
     Atom atomGlobal, atomConst, atomClone, atomClones;
     bool ready;
 };

@@ -171,6 +171,7 @@ void instanceInitMembers(ScriptObject* object, ScriptClass* c, bool init) {
         int32_t position = base + i;
         if (!objectStillLive(handle, object) || position >= set->values.count) return;
         set->names.data[position] = defaults.names.data[i];
+        variableSetNamesChanged(set);
         int32_t flags = c->memberFlags.data[i];
         uint32_t type = memberFlagType(flags);
         if (type == typeNone || !valueTypeValid(type)) {
@@ -464,10 +465,7 @@ static Value serviceMemberDeclareAt(uint32_t reference, int32_t index, uint32_t 
     return o ? memberDeclareAt(o, index, type) : valueNone;
 }
 
-static VariableSet* serviceMembers(uint32_t reference) {
-    ScriptObject* o = scriptObjectGet(reference);
-    return o ? &o->members : nullptr;
-}
+VariableSet* instanceMembersService(uint32_t reference) { return instanceMembers(reference); }
 
 static bool serviceClassInfo(uint32_t reference, ObjectClassInfo* info) {
     ScriptObject* o = scriptObjectGet(reference);
@@ -491,7 +489,7 @@ void instancesInstallServices() {
     instanceAtoms();  // interned with the services, before any script runs
     objectServices.classInfo = serviceClassInfo;
     objectServices.staticInstance = serviceStaticInstance;
-    objectServices.members = serviceMembers;
+    objectServices.members = instanceMembersService;
     objectServices.cellOwner = instanceCellOwner;
     objectServices.requestDelete = serviceRequestDelete;
     objectServices.assignMembers = serviceAssignMembers;

@@ -42,7 +42,7 @@ inline IntPathResult operandRead(ExecFrame* frame, CodeNode* node) {
 }
 
 enum IntOp { intOpAdd, intOpSub, intOpMul, intOpDiv, intOpMod, intOpLess, intOpGreater, intOpEqual, intOpNotEqual,
-             intOpLessEqual, intOpGreaterEqual };
+             intOpLessEqual, intOpGreaterEqual, intOpAnd, intOpOr, intOpXor };
 
 template <IntOp op>
 inline int32_t intApply(int32_t a, int32_t b) {
@@ -57,6 +57,10 @@ inline int32_t intApply(int32_t a, int32_t b) {
     if constexpr (op == intOpNotEqual) return a != b;
     if constexpr (op == intOpLessEqual) return a <= b;
     if constexpr (op == intOpGreaterEqual) return a >= b;
+    // "and", "or" and "xor" read both sides, as their handlers do.
+    if constexpr (op == intOpAnd) return (a != 0) & (b != 0);
+    if constexpr (op == intOpOr) return (a != 0) | (b != 0);
+    if constexpr (op == intOpXor) return (a != 0) != (b != 0);
 }
 
 template <IntOp op, OperandKind left, OperandKind right>
@@ -66,6 +70,65 @@ IntPathResult intPathBinary(ExecFrame* frame, CodeNode* node) {
     IntPathResult b = operandRead<right>(frame, node->childB);
     if (!b.ok) return notInteger;
     return {intApply<op>(a.value, b.value), true};
+}
+
+// An operand of a comparison that may be an INTEGER or a FLOAT, as a local
+// or a global may: read as what it holds.
+struct NumberRead {
+    bool ok;
+    bool isFloat;
+    int32_t i;
+    float f;
+};
+
+inline NumberRead numberOf(Value v) {
+    if (!v.payload) return {false, false, 0, 0.0f};
+    if (v.type == typeInteger) return {true, false, *valueIntegerCell(v), 0.0f};
+    if (v.type == typeFloat) return {true, true, 0, *valueFloatCell(v)};
+    return {false, false, 0, 0.0f};
+}
+
+template <OperandKind kind>
+inline NumberRead numberRead(ExecFrame* frame, CodeNode* node) {
+    if constexpr (kind == operandLocal) {
+        Value v;
+        return localOf(node, frame, &v) ? numberOf(v) : NumberRead{false, false, 0, 0.0f};
+    }
+    if constexpr (kind == operandConstant) return numberOf(node->value);
+    if (IntPathHandler path = node->intPath) {
+        IntPathResult r = path(frame, node);
+        if (r.ok) return {true, false, r.value, 0.0f};
+    }
+    if (FloatPathHandler path = node->floatPath) {
+        FloatPathResult r = path(frame, node);
+        if (r.ok) return {true, true, 0, r.value};
+    }
+    return {false, false, 0, 0.0f};
+}
+
+// Two integers compare as integers; a FLOAT on the left compares with a
+// FLOAT or an INTEGER read as a float, by the IEEE rules ("<>" is the
+// negation of "==", so it holds for a NaN), as the float paths do. An
+// INTEGER on the left of a FLOAT is left to the operator.
+template <IntOp op, OperandKind left, OperandKind right>
+IntPathResult intPathCompareNumbers(ExecFrame* frame, CodeNode* node) {
+    NumberRead a = numberRead<left>(frame, node->childA);
+    if (!a.ok) return notInteger;
+    NumberRead b = numberRead<right>(frame, node->childB);
+    if (!b.ok) return notInteger;
+    if (!a.isFloat) {
+        if (b.isFloat) return notInteger;
+        return {intApply<op>(a.i, b.i), true};
+    }
+    float x = a.f, y = b.isFloat ? b.f : float(b.i);
+    bool holds;
+    if constexpr (op == intOpLess) holds = x < y;
+    if constexpr (op == intOpGreater) holds = x > y;
+    if constexpr (op == intOpEqual) holds = x == y;
+    if constexpr (op == intOpNotEqual) holds = !(x == y);
+    if constexpr (op == intOpLessEqual) holds = x <= y;
+    if constexpr (op == intOpGreaterEqual) holds = x >= y;
+    return {holds ? 1 : 0, true};
 }
 
 // Division by a constant as a multiplication: for a 32-bit n and d >= 2,
@@ -143,12 +206,36 @@ IntPathHandler binaryPath(const CodeNode* node) {
                         });
 }
 
+// Operands that may hold either number: the comparison reads what they hold.
+template <IntOp op>
+IntPathHandler comparePath(const CodeNode* node) {
+    if (!node->childA->floatPath && !node->childB->floatPath) return binaryPath<op>(node);
+    return operandsPick(operandKindOf(node->childA), operandKindOf(node->childB),
+                        []<OperandKind left, OperandKind right>() -> IntPathHandler {
+                            return intPathCompareNumbers<op, left, right>;
+                        });
+}
+
 IntPathHandler subscriptPath(const CodeNode* node) {
     switch (operandKindOf(node->childB)) {
     case operandLocal: return intPathSubscript<operandLocal>;
     case operandConstant: return intPathSubscript<operandConstant>;
     default: return intPathSubscript<operandPath>;
     }
+}
+
+// "-" of an INTEGER wraps: the negation of INT_MIN is INT_MIN.
+IntPathResult intPathNegate(ExecFrame* frame, CodeNode* node) {
+    CodeNode* a = node->childA;
+    IntPathHandler path = a->intPath;
+    if (!path) return notInteger;
+    IntPathResult r = path(frame, a);
+    return {intNeg(r.value), r.ok};
+}
+
+bool unaryNegateOf(const CodeNode* node) {
+    return node->kind == nodeKindUnary && node->word == opIdNegate && node->childA &&
+           node->handler == operatorHandlers[opIdNegate];
 }
 
 bool pureContainer(const CodeNode* node) { return node->handler == nodeLocal || node->handler == nodeConstant; }
@@ -168,12 +255,15 @@ IntPathHandler operatorPath(const CodeNode* node) {
     case opIdMul: return binaryPath<intOpMul>(node);
     case opIdDiv: return binaryPath<intOpDiv>(node);
     case opIdMod: return binaryPath<intOpMod>(node);
-    case opIdLess: return binaryPath<intOpLess>(node);
-    case opIdGreater: return binaryPath<intOpGreater>(node);
-    case opIdEqual: return binaryPath<intOpEqual>(node);
-    case opIdNotEqual: return binaryPath<intOpNotEqual>(node);
-    case opIdLessEqual: return binaryPath<intOpLessEqual>(node);
-    case opIdGreaterEqual: return binaryPath<intOpGreaterEqual>(node);
+    case opIdLess: return comparePath<intOpLess>(node);
+    case opIdGreater: return comparePath<intOpGreater>(node);
+    case opIdEqual: return comparePath<intOpEqual>(node);
+    case opIdNotEqual: return comparePath<intOpNotEqual>(node);
+    case opIdLessEqual: return comparePath<intOpLessEqual>(node);
+    case opIdGreaterEqual: return comparePath<intOpGreaterEqual>(node);
+    case opIdAnd: return binaryPath<intOpAnd>(node);
+    case opIdOr: return binaryPath<intOpOr>(node);
+    case opIdXor: return binaryPath<intOpXor>(node);
     default: return nullptr;
     }
 }
@@ -186,6 +276,7 @@ IntPathHandler intPathChoose(const CodeNode* node) {
     if (node->handler == nodeConstant)
         return node->kind == nodeKindGlobal || node->value.type == typeInteger ? intPathConstant : nullptr;
     if (node->kind == nodeKindBinary) return operatorPath(node);
+    if (unaryNegateOf(node)) return node->childA->intPath ? intPathNegate : nullptr;
     return nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "script/float_path.h"
 #include "script/global_sets.h"
 #include "script/integer_path.h"
+#include "script/member_path.h"
 #include "script/object_services.h"
 #include "script/operators.h"
 #include "script/return_values.h"
@@ -181,6 +182,22 @@ Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node) {
     assignInto(target, source);
     *out = target;
     return out;
+}
+
+Value* nodeAssignFloatMember(Value* out, ExecFrame* frame, CodeNode* node) {
+    CodeNode* source = node->childB;
+    if (FloatPathHandler path = source->floatPath) {
+        FloatPathResult r = path(frame, source);
+        if (r.ok) {
+            Value target = memberPathCell(frame, node->childA);
+            if (target.type == typeFloat && target.payload) {
+                *valueFloatCell(target) = r.value;
+                *out = target;
+                return out;
+            }
+        }
+    }
+    return nodeAssign(out, frame, node);
 }
 
 [[gnu::always_inline]] static inline Value* assignLocalValue(Value* out, ExecFrame* frame, CodeNode* node,
@@ -418,17 +435,62 @@ Value* nodeIfCompareReturn(Value* out, ExecFrame* frame, CodeNode* node) {
     return setNone(out);
 }
 
+template <uint16_t op>
+inline bool floatCompare(float a, float b) {
+    if constexpr (op == opIdLess) return a < b;
+    if constexpr (op == opIdGreater) return a > b;
+    if constexpr (op == opIdEqual) return a == b;
+    if constexpr (op == opIdNotEqual) return !(a == b);  // holds for a NaN, as the float paths say
+    if constexpr (op == opIdLessEqual) return a <= b;
+    if constexpr (op == opIdGreaterEqual) return a >= b;
+}
+
+// "if local <op> local" before such a return, as in tak's base case: two
+// INTEGERs or two FLOATs are compared where they lie, as the condition's
+// integer path would; any other pair takes the general test.
+template <uint16_t op>
+Value* nodeIfCompareLocalsReturn(Value* out, ExecFrame* frame, CodeNode* node) {
+    CodeNode* condition = node->link;
+    uint32_t sa = uint32_t(condition->childA->slot), sb = uint32_t(condition->childB->slot);
+    uint32_t count = uint32_t(frame->locals.count);
+    if (!condition->intPath || sa >= count || sb >= count) return ifReturnTested(out, frame, node);
+    Value a = frame->locals.data[sa], b = frame->locals.data[sb];
+    if (!a.payload || !b.payload || a.type != b.type) return ifReturnTested(out, frame, node);
+    bool holds;
+    if (a.type == typeFloat) holds = floatCompare<op>(*valueFloatCell(a), *valueFloatCell(b));
+    else if (a.type == typeInteger) holds = intCompare<op>(*valueIntegerCell(a), *valueIntegerCell(b));
+    else return ifReturnTested(out, frame, node);
+    return holds ? ifReturnTaken(out, frame, node) : setNone(out);
+}
+
+// Any other condition with an integer path before such a return, as a
+// comparison of two FLOAT parameters: the return keeps its number quickly.
+static Value* nodeIfReturn(Value* out, ExecFrame* frame, CodeNode* node) {
+    if (evalTruth(node->link, frame)) return ifReturnTaken(out, frame, node);
+    return setNone(out);
+}
+
 NodeHandler ifHandlerChoose(const CodeNode* node) {
     const CodeNode* condition = node->link;
     const CodeNode* then = node->childA;
     if (node->childB || !then || then->next || then->handler != nodeReturn) return nodeIf;
     if (condition->kind != nodeKindBinary || condition->word < opIdLess || condition->word > opIdGreaterEqual ||
         condition->handler != operatorHandlers[condition->word] || !condition->intPath)
-        return nodeIf;
+        return condition->intPath ? nodeIfReturn : nodeIf;
     const CodeNode* a = condition->childA;
     const CodeNode* b = condition->childB;
+    if (a->handler == nodeLocal && b->handler == nodeLocal) {
+        switch (condition->word) {
+        case opIdLess: return nodeIfCompareLocalsReturn<opIdLess>;
+        case opIdGreater: return nodeIfCompareLocalsReturn<opIdGreater>;
+        case opIdEqual: return nodeIfCompareLocalsReturn<opIdEqual>;
+        case opIdNotEqual: return nodeIfCompareLocalsReturn<opIdNotEqual>;
+        case opIdLessEqual: return nodeIfCompareLocalsReturn<opIdLessEqual>;
+        default: return nodeIfCompareLocalsReturn<opIdGreaterEqual>;
+        }
+    }
     if (a->handler != nodeLocal || b->handler != nodeConstant || b->kind != nodeKindConstant || !b->intPath)
-        return nodeIf;
+        return nodeIfReturn;
     switch (condition->word) {
     case opIdLess: return nodeIfCompareReturn<opIdLess>;
     case opIdGreater: return nodeIfCompareReturn<opIdGreater>;

@@ -186,6 +186,9 @@ Value* nodeReturn(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeComponent(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeQuery(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeMember(Value* out, ExecFrame* frame, CodeNode* node);
+// An assignment of a float path's value to a member read by a member path
+// (chosen at binding); anything else goes the way of nodeAssign.
+Value* nodeAssignFloatMember(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeSelfMember(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeSelf(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeArguments(Value* out, ExecFrame* frame, CodeNode* node);

@@ -525,6 +525,7 @@ struct Applier {
             int32_t at = position;
             if (r.positional) {
                 m->names.data[at] = name;
+                variableSetNamesChanged(m);
             } else {
                 at = variableSetFind(m, name);
                 if (at < 0) {

@@ -358,6 +358,7 @@ static void classMergeMembers(ScriptClass* c) {
     arrayRelease(c->memberDefaults.values);
     arrayRelease(c->memberFlags);
     c->memberDefaults.names = names;
+    variableSetNamesChanged(&c->memberDefaults);
     c->memberDefaults.values = values;
     c->memberFlags = flags;
 }

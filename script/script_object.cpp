@@ -163,6 +163,7 @@ Value memberPlaceAt(ScriptObject* object, int32_t position, Atom name) {
     if (!positionUsable(position)) return noValue();
     membersGrowTo(set, position + 1);
     set->names.data[position] = name;
+    variableSetNamesChanged(set);
     return set->values.data[position];
 }
 

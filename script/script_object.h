@@ -156,6 +156,13 @@ inline bool instanceCallTarget(uint32_t handle, CallTarget* target) {
 }
 // The same as the object services' entry the instances install.
 bool instanceCallTargetService(uint32_t handle, CallTarget* target);
+// The member set of a live instance, null for anything else; inline for the
+// member paths, beside the services' entry that does the same.
+inline VariableSet* instanceMembers(uint32_t handle) {
+    ScriptObject* o = scriptObjectGet(handle);
+    return o ? &o->members : nullptr;
+}
+VariableSet* instanceMembersService(uint32_t handle);
 inline uint32_t scriptObjectHandle(const ScriptObject* object) { return object ? object->handle : 0; }
 // The kind of the object's class; plain without a class.
 int32_t objectClassKind(const ScriptObject* object);

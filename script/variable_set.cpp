@@ -20,6 +20,7 @@ void transientArraysNoteRuns() {
 // ---- life of a set ----
 
 static void namesAndValuesEmpty(VariableSet* set) {
+    nameIndexDrop(&set->index);
     arrayClear(set->names);
     valueArrayResizeFresh(&set->values, 0);
 }
@@ -34,6 +35,7 @@ void variableSetInit(VariableSet* set, int32_t shift) {
     set->scalarPool = arenaCreate(shift);
     set->arrayPool = arenaCreate(shift);
     set->borrowed = 0;
+    set->index = nullptr;
     set->names = SharedArray<Atom>{};
     set->values = SharedArray<Value>{};
 }
@@ -42,6 +44,7 @@ void variableSetInitShared(VariableSet* set, Arena* scalarPool, Arena* arrayPool
     set->scalarPool = scalarPool;
     set->arrayPool = arrayPool;
     set->borrowed = 1;
+    set->index = nullptr;
     set->names = SharedArray<Atom>{};
     set->values = SharedArray<Value>{};
 }
@@ -75,6 +78,7 @@ void variableSetRelease(VariableSet* set) {
     }
     set->scalarPool = nullptr;
     set->arrayPool = nullptr;
+    nameIndexDrop(&set->index);
     arrayRelease(set->names);
     arrayRelease(set->values);
 }
@@ -154,7 +158,9 @@ Value variableSetAllocCopy(VariableSet* set, Value value) {
 }
 
 Value variableSetAppend(VariableSet* set, Atom name, Value value) {
+    const Atom* before = set->names.data;
     *arrayGrow(set->names, 1) = name;
+    nameIndexMoved(set->index, before, set->names.data);
     *arrayGrow(set->values, 1) = value;
     return value;
 }
@@ -166,14 +172,16 @@ Value variableSetAdd(VariableSet* set, Atom name, uint32_t type) {
 }
 
 int32_t variableSetFind(const VariableSet* set, Atom name) {
-    for (int32_t i = 0; i < set->names.count; i++)
-        if (set->names.data[i] == name) return i;
-    return -1;
+    // The index is a cache of the names: building it changes no result.
+    return nameIndexFind(&const_cast<VariableSet*>(set)->index, set->names, name);
 }
+
+void variableSetNamesChanged(VariableSet* set) { nameIndexDrop(&set->index); }
 
 void variableSetClearFrom(VariableSet* set, int32_t start) {
     if (start < 0) start = 0;
     if (!countWithinLimit(start)) return;
+    nameIndexDrop(&set->index);
     for (int32_t i = start; i < set->values.count; i++) valueClear(set->values.data[i]);
     int32_t old = set->names.count;
     arraySetCount(set->names, start);

@@ -7,6 +7,7 @@
 
 #include "core/arena.h"
 #include "core/limits.h"
+#include "script/name_index.h"
 #include "script/value.h"
 
 struct VariableSet {
@@ -15,6 +16,7 @@ struct VariableSet {
     uint8_t borrowed;   // 1: the pools belong to someone else
     SharedArray<Atom> names;
     SharedArray<Value> values;  // parallel to names
+    NameIndex* index = nullptr;  // made by the first find in a large set
 };
 
 // Chunk shifts by owner.
@@ -51,6 +53,8 @@ Value variableSetAdd(VariableSet* set, Atom name, uint32_t type);
 Value variableSetAppend(VariableSet* set, Atom name, Value value);
 // Index of the first member with that name, -1 when none.
 int32_t variableSetFind(const VariableSet* set, Atom name);
+// After names were written in place: the next find sees them.
+void variableSetNamesChanged(VariableSet* set);
 // Values from start on cleared in place, then names and values cut (or
 // grown with empty entries) to start.
 void variableSetClearFrom(VariableSet* set, int32_t start);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs each peer program as a tolmi game, a Lua 5.4 script and a Python 3
 script, alternately, and prints the median CPU-time ratios, tolmi over each
-peer, both as measured and with start-up subtracted. Start-up is measured on
+peer, both as measured and with start-up subtracted. Where luajit is
+installed, its interpreter alone (-joff) runs the Lua scripts too. Start-up is measured on
 an empty program per runtime; with --window the window program (on SDL's
 dummy drivers) runs the empty game too, against the headless one.
 
@@ -24,6 +25,9 @@ CASES = [
     ("array", "per-element array loop", 2.0),
     ("methods", "method calls on instances", None),
     ("strings", "string building", None),
+    ("balls", "10^4 objects moved, 1000x", None),
+    ("tak", "float tak(24, 16, 8)", None),
+    ("keyed", "10^5 members by name", None),
 ]
 
 
@@ -80,6 +84,13 @@ class Runner:
             seconds, out = cpu_seconds(["lua5.4", case + ".lua"], HERE)
         return seconds, result_line(out)
 
+    def luajit(self, case):
+        if case == "empty":
+            seconds, out = cpu_seconds(["luajit", "-joff", "-e", "print('result')"], HERE)
+        else:
+            seconds, out = cpu_seconds(["luajit", "-joff", case + ".lua"], HERE)
+        return seconds, result_line(out)
+
     def python(self, case):
         if case == "empty":
             seconds, out = cpu_seconds([PYTHON, "-c", "print('result')"], HERE)
@@ -104,6 +115,8 @@ def main():
             shutil.copytree(os.path.join(HERE, "tolmi", case), os.path.join(scratch, case))
         runner = Runner(headless, window, scratch)
         peers = [("tolmi", runner.tolmi), ("lua", runner.lua), ("python", runner.python)]
+        if shutil.which("luajit"):
+            peers.append(("luajit", runner.luajit))
         times = {}
         failed = False
         for _ in range(repeats if window else 0):
@@ -130,18 +143,21 @@ def main():
                   % (1000 * window_start, 1000 * WINDOW_START_GOAL,
                      "met" if window_start <= WINDOW_START_GOAL else "MISS", over))
         print("median CPU seconds, then tolmi's ratios as measured and with start-up subtracted")
-        print("%-28s %8s %8s %8s %10s %10s %10s %10s %6s" % (
-            "case", "tolmi", "lua", "python", "raw/lua", "raw/py", "tolmi/lua", "tolmi/py", "goal"))
+        jit = any(name == "luajit" for name, _ in peers)
+        print("%-28s %8s %8s %8s %10s %10s %10s %10s %6s%s" % (
+            "case", "tolmi", "lua", "python", "raw/lua", "raw/py", "tolmi/lua", "tolmi/py", "goal",
+            "  luajit-joff tolmi/jit" if jit else ""))
         for case, text, goal in CASES:
             raw = {name: max(statistics.median(times[(case, name)]), 1e-4) for name, _ in peers}
             t = {name: max(raw[name] - start[name], 1e-4) for name, _ in peers}
             over_lua = t["tolmi"] / t["lua"]
             over_py = t["tolmi"] / t["python"]
             met = (goal is None or over_lua <= goal) and over_py < 1.0
-            print("%-28s %8.3f %8.3f %8.3f %10.2f %10.2f %10.2f %10.2f %6s" % (
+            jit_columns = "  %11.3f %9.2f" % (raw["luajit"], t["tolmi"] / t["luajit"]) if jit else ""
+            print("%-28s %8.3f %8.3f %8.3f %10.2f %10.2f %10.2f %10.2f %6s%s" % (
                 text, raw["tolmi"], raw["lua"], raw["python"], raw["tolmi"] / raw["lua"],
                 raw["tolmi"] / raw["python"], over_lua, over_py,
-                ("<=%.1f " % goal if goal else "") + ("met" if met else "MISS")))
+                ("<=%.1f " % goal if goal else "") + ("met" if met else "MISS"), jit_columns))
         if failed:
             sys.exit(1)
     finally:

@@ -150,3 +150,28 @@ TEST_F(Globals, EachZoneSeesItsOwnPlainNames) {
 }
 
 }  // namespace
+
+TEST_F(Globals, ManyGlobalsAreFoundAsFewAre) {
+    auto rows = [](int n, int base) {
+        std::string text = "BEGIN global vars\n";
+        for (int i = 0; i < n; i++) text += "INTEGER G" + std::to_string(i) + " = " + std::to_string(base + i) + "\n";
+        return text + "INTEGER G5 = 99\nEND\n";
+    };
+    define("MAIN", rows(60, 0).c_str());
+    define("EXTRA", rows(40, 1000).c_str());
+    struct Case {
+        const char* name;
+        std::string value;
+    } cases[] = {
+        {"G0", "1000"},  // the plain tables hold the database being built
+        {"G5", "1005"},  // the first of two wins
+        {"G39", "1039"},
+        {"G40", "none"},
+        {"G59", "none"},
+        {"MAIN:G59", "59"},
+        {"MAIN:G5", "5"},
+        {"EXTRA:G39", "1039"},
+        {"EXTRA:G40", "none"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(render(globalFind(A(k.name))), k.value) << k.name;
+}

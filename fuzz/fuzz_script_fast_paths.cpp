@@ -1,0 +1,255 @@
+// The integer, float and member paths against the generic handlers: the
+// input shapes an expression (or a member assignment) over locals, numbers
+// at the edges and members of objects of other classes, objects whose member
+// has another type, lacks it, gains it at run time or is gone. The tree runs
+// bound as usual and with every path removed, from the same values; any
+// difference aborts.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "core/object_table.h"
+#include "script/call_record.h"
+#include "script/code_node.h"
+#include "script/interpreter.h"
+#include "script/module.h"
+#include "script/object_services.h"
+#include "script/operators.h"
+#include "script/temporaries.h"
+#include "script/variable_set.h"
+
+namespace {
+
+struct Input {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+    int pick(int n) { return at < size ? data[at++] % n : 0; }
+};
+
+constexpr int objectCount = 5;
+struct Fuzz {
+    ScriptModule* module;
+    VariableSet members[objectCount];
+    uint32_t handles[objectCount];
+};
+Fuzz fuzz;
+
+VariableSet* fuzzMembers(uint32_t h) {
+    for (int i = 0; i < objectCount; i++)
+        if (h && h == fuzz.handles[i] && objectTableGet(h)) return &fuzz.members[i];
+    return nullptr;
+}
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+const float floats[] = {0.0f, -0.0f, 1.5f, -2.25f, 3e38f, -3e38f, inf, -inf, NAN, 1e-45f, 640.0f, 7.0f};
+const int32_t ints[] = {0, 1, -1, 7, 2147483647, -2147483647 - 1, 65536, -3};
+const uint16_t binaryOps[] = {opIdAdd, opIdSub, opIdMul, opIdDiv, opIdMod, opIdLess, opIdGreater, opIdEqual,
+                              opIdNotEqual, opIdLessEqual, opIdGreaterEqual, opIdAnd, opIdOr, opIdXor};
+const char* const names[] = {"X", "Y", "N"};
+
+CodeNode* bound(CodeNode* n) {
+    codeNodeBind(n);
+    return n;
+}
+
+CodeNode* constantNode(Value v) {
+    CodeNode* n = codeNodeNew(nodeKindConstant);
+    n->value = v;
+    return bound(n);
+}
+
+CodeNode* localNode(int32_t slot) {
+    CodeNode* n = codeNodeNew(nodeKindLocal);
+    n->slot = slot;
+    return bound(n);
+}
+
+CodeNode* memberNode(Input& in) {
+    bool self = in.pick(3) == 0;
+    CodeNode* n = codeNodeNew(self ? nodeKindSelfMember : nodeKindMember);
+    if (!self) n->link = localNode(4 + in.pick(4));
+    n->value = moduleConstAtom(fuzz.module, atomIntern(names[in.pick(3)]));
+    return bound(n);
+}
+
+CodeNode* expr(Input& in, int depth) {
+    int shape = depth > 0 ? in.pick(8) : 7;
+    if (shape < 4) {
+        CodeNode* n = codeNodeNew(nodeKindBinary);
+        n->word = binaryOps[in.pick(int(sizeof binaryOps / sizeof binaryOps[0]))];
+        n->childA = expr(in, depth - 1);
+        n->childB = expr(in, depth - 1);
+        return bound(n);
+    }
+    if (shape == 4) {
+        CodeNode* n = codeNodeNew(nodeKindUnary);
+        n->word = opIdNegate;
+        n->childA = expr(in, depth - 1);
+        return bound(n);
+    }
+    switch (in.pick(4)) {
+    case 0: return localNode(in.pick(4));
+    case 1: return constantNode(moduleConstFloat(fuzz.module, floats[in.pick(12)]));
+    case 2: return constantNode(moduleConstInteger(fuzz.module, ints[in.pick(8)]));
+    default: return memberNode(in);
+    }
+}
+
+CodeNode* tree(Input& in) {
+    if (in.pick(2) == 0) return expr(in, 4);
+    CodeNode* n = codeNodeNew(nodeKindAssign);
+    n->childA = memberNode(in);
+    n->childB = expr(in, 3);
+    return bound(n);
+}
+
+void stripPaths(CodeNode* n) {
+    for (; n; n = n->next) {
+        n->intPath = nullptr;
+        n->floatPath = nullptr;
+        if (n->handler == nodeAssignFloatMember) n->handler = nodeAssign;
+        stripPaths(n->link);
+        stripPaths(n->childA);
+        stripPaths(n->childB);
+    }
+}
+
+// Every member cell's bytes, so both trees start from the same values.
+struct Snapshot {
+    uint8_t bytes[objectCount][8][16];
+    void take() {
+        for (int o = 0; o < objectCount; o++)
+            for (int i = 0; i < variableSetCount(&fuzz.members[o]) && i < 8; i++) copy(o, i, true);
+    }
+    void put() {
+        for (int o = 0; o < objectCount; o++)
+            for (int i = 0; i < variableSetCount(&fuzz.members[o]) && i < 8; i++) copy(o, i, false);
+    }
+    void copy(int o, int i, bool out) {
+        Value v = variableSetValueAt(&fuzz.members[o], i);
+        if (!v.payload || v.type == typeNone || v.type > typeInstance) return;
+        if (out) memcpy(bytes[o][i], v.payload, size_t(valueSizeByType[v.type]));
+        else memcpy(v.payload, bytes[o][i], size_t(valueSizeByType[v.type]));
+    }
+};
+
+// Bits, except that every NaN reads alike: which of two NaN operands an
+// addition passes on is the compiler's choice, in every handler alike.
+bool sameBits(const uint8_t* a, const uint8_t* b, uint32_t type) {
+    if (type == typeFloat) {
+        float x, y;
+        memcpy(&x, a, 4);
+        memcpy(&y, b, 4);
+        if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
+    }
+    return memcmp(a, b, 16) == 0;
+}
+
+bool sameMembers(const Snapshot& a, const Snapshot& b) {
+    for (int o = 0; o < objectCount; o++)
+        for (int i = 0; i < variableSetCount(&fuzz.members[o]) && i < 8; i++)
+            if (!sameBits(a.bytes[o][i], b.bytes[o][i], variableSetValueAt(&fuzz.members[o], i).type)) return false;
+    return true;
+}
+
+bool sameValue(Value a, Value b) {
+    if (a.type != b.type) return false;
+    if (!a.payload || !b.payload) return a.payload == b.payload;
+    if (a.type == typeFloat && std::isnan(*valueFloatCell(a))) return std::isnan(*valueFloatCell(b));
+    if (a.type == typeInteger || a.type == typeFloat) return memcmp(a.payload, b.payload, 4) == 0;
+    return true;
+}
+
+void fill(Input& in, ExecFrame* frame) {
+    for (int i = 0; i < 2; i++) frame->locals.data[i] = tempFloat(floats[in.pick(12)]);
+    for (int i = 2; i < 4; i++) frame->locals.data[i] = tempInteger(ints[in.pick(8)]);
+    for (int i = 4; i < 8; i++) {
+        Value ref = tempReference();
+        *valueHandleCell(ref) = fuzz.handles[in.pick(objectCount)];
+        frame->locals.data[i] = ref;
+    }
+    for (int o = 0; o < objectCount; o++)
+        for (int i = 0; i < variableSetCount(&fuzz.members[o]); i++) {
+            Value m = variableSetValueAt(&fuzz.members[o], i);
+            if (m.type == typeFloat) *valueFloatCell(m) = floats[in.pick(12)];
+            if (m.type == typeInteger) *valueIntegerCell(m) = ints[in.pick(8)];
+        }
+    if (in.pick(4) == 0) variableSetAdd(&fuzz.members[3], atomIntern(names[in.pick(3)]), typeFloat);
+    frame->self = fuzz.handles[in.pick(objectCount)];
+}
+
+void setUp() {
+    const uint32_t layouts[objectCount][3] = {{typeFloat, typeFloat, typeInteger},
+                                              {typeInteger, typeFloat, typeFloat},
+                                              {typeInteger, typeVector, typeFloat},
+                                              {0, 0, 0},
+                                              {typeFloat, typeFloat, typeFloat}};
+    for (int o = 0; o < objectCount; o++) {
+        variableSetInit(&fuzz.members[o]);
+        // Other classes list the names in another order.
+        for (int k = 0; k < 3; k++) {
+            int name = (k + o) % 3;
+            if (layouts[o][k]) variableSetAdd(&fuzz.members[o], atomIntern(names[name]), layouts[o][k]);
+        }
+        fuzz.handles[o] = objectTableAdd(&fuzz.members[o]);
+    }
+    objectTableRemove(fuzz.handles[4]);  // a stale handle
+}
+
+void tearDown() {
+    for (int o = 0; o < objectCount; o++) {
+        if (o != 4) objectTableRemove(fuzz.handles[o]);
+        variableSetRelease(&fuzz.members[o]);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = false;
+    if (!ready) {
+        valueSystemInit();
+        objectServices.members = fuzzMembers;
+        ready = true;
+    }
+    setUp();
+    fuzz.module = moduleNew();
+    Input shape{data, size, 0};
+    CodeNode* fast = tree(shape);
+    Input again{data, size, 0};
+    CodeNode* generic = tree(again);
+    stripPaths(generic);
+    Input values{data, size, shape.at};
+    CallRecord record{};
+    ExecFrame frame{};
+    frame.record = &record;
+    frame.locals = *tempValueArray(8);
+    for (int run = 0; run < 4; run++) {
+        fill(values, &frame);
+        Snapshot before{};
+        before.take();
+        Value s1, s2;
+        Value want = *nodeEval(generic, &s1, &frame);
+        Snapshot after{};
+        after.take();
+        Value wantCopy = want;
+        uint8_t wantBytes[16] = {};
+        if (want.payload && want.type > typeNone && want.type <= typeInstance)
+            memcpy(wantBytes, want.payload, size_t(valueSizeByType[want.type]));
+        if (want.payload && want.type > typeNone && want.type <= typeInstance) wantCopy.payload = wantBytes;
+        before.put();
+        Value got = *nodeEval(fast, &s2, &frame);
+        Snapshot result{};
+        result.take();
+        if (!sameValue(got, wantCopy) || !sameMembers(after, result)) abort();
+    }
+    tempReset();
+    codeNodeFree(fast);
+    codeNodeFree(generic);
+    moduleFree(fuzz.module);
+    tearDown();
+    return 0;
+}

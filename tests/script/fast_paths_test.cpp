@@ -1,0 +1,154 @@
+// The integer, float and member paths agree with the generic handlers they
+// stand for: random expressions over locals, constants at the wrapping edges,
+// NaN and infinities, and members of objects of other classes, objects whose
+// member has another type, lacks it, gains it at run time or is gone, each
+// evaluated through a tree bound as usual and one with every path removed.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "interp_test_support.h"
+#include "script/member_path.h"
+
+using namespace interptest;
+
+namespace {
+
+// Every path removed and every fast handler back to the generic one.
+void stripPaths(CodeNode* n) {
+    for (; n; n = n->next) {
+        n->intPath = nullptr;
+        n->floatPath = nullptr;
+        if (n->handler == nodeAssignFloatMember) n->handler = nodeAssign;
+        stripPaths(n->link);
+        stripPaths(n->childA);
+        stripPaths(n->childB);
+    }
+}
+
+// Type and cell bits; every NaN reads alike.
+std::string valueKey(Value v) {
+    if (v.type == typeFloat && v.payload && std::isnan(*valueFloatCell(v))) return "FLOAT nan";
+    if ((v.type == typeFloat || v.type == typeInteger) && v.payload) {
+        uint32_t bits;
+        memcpy(&bits, v.payload, 4);
+        return std::to_string(v.type) + ":" + std::to_string(bits);
+    }
+    return std::to_string(v.type) + " " + renderValue(v);
+}
+
+CodeNode* memberOf(CodeNode* target, const char* name) {
+    CodeNode* n = codeNodeNew(nodeKindMember);
+    n->link = target;
+    n->value = moduleConstAtom(harness.module, atomIntern(name));
+    return bound(n);
+}
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+const float floats[] = {0.0f, -0.0f, 1.5f, -2.25f, 3e38f, -3e38f, inf, -inf, std::nanf(""), 1e-45f, 640.0f};
+const int32_t ints[] = {0, 1, -1, 7, 2147483647, -2147483647 - 1, 65536, -3};
+const uint16_t binaryOps[] = {opIdAdd, opIdSub, opIdMul, opIdDiv, opIdMod, opIdLess, opIdGreater, opIdEqual,
+                              opIdNotEqual, opIdLessEqual, opIdGreaterEqual, opIdAnd, opIdOr, opIdXor};
+
+// Locals 0-1 FLOAT, 2-3 INTEGER, 4-7 REFERENCES to the objects.
+struct Generator {
+    std::mt19937 rng{44};
+    int pick(int n) { return int(rng() % uint32_t(n)); }
+    CodeNode* leaf() {
+        switch (pick(5)) {
+        case 0: return local(pick(4));
+        case 1: return cFloat(floats[pick(int(std::size(floats)))]);
+        case 2: return cInt(ints[pick(int(std::size(ints)))]);
+        case 3: return memberOf(local(4 + pick(4)), pick(2) ? "X" : "Y");
+        default: return selfMember(pick(2) ? "X" : "Y");
+        }
+    }
+    CodeNode* expr(int depth) {
+        if (depth == 0 || pick(3) == 0) return leaf();
+        if (pick(6) == 0) return unary(opIdNegate, expr(depth - 1));
+        CodeNode* a = expr(depth - 1);
+        CodeNode* b = expr(depth - 1);
+        return node(nodeKindBinary, nullptr, a, b, binaryOps[pick(int(std::size(binaryOps)))]);
+    }
+};
+
+class FastPathsTest : public InterpTest {
+protected:
+    FakeObject* objects[5];
+    void SetUp() override {
+        InterpTest::SetUp();
+        objects[0] = &fakeObject(atomIntern("ball"), {{"X", typeFloat}, {"Y", typeFloat}});
+        objects[1] = &fakeObject(atomIntern("other"), {{"N", typeInteger}, {"Y", typeFloat}, {"X", typeFloat}});
+        objects[2] = &fakeObject(atomIntern("mixed"), {{"X", typeInteger}, {"Y", typeVector}});
+        objects[3] = &fakeObject(atomIntern("bare"), {});
+        objects[4] = &fakeObject(atomIntern("gone"), {{"X", typeFloat}});
+        objectTableRemove(objects[4]->handle);
+    }
+    // Fresh values in the locals and the members; object 3 gains X now and then.
+    void fill(ExprRunner& r, Generator& g) {
+        for (int i = 0; i < 2; i++) r.frame.locals.data[i] = tempFloat(floats[g.pick(int(std::size(floats)))]);
+        for (int i = 2; i < 4; i++) r.frame.locals.data[i] = tempInteger(ints[g.pick(int(std::size(ints)))]);
+        for (int i = 4; i < 8; i++) {
+            Value ref = tempReference();
+            *valueHandleCell(ref) = objects[g.pick(5)]->handle;
+            r.frame.locals.data[i] = ref;
+        }
+        for (int k = 0; k < 3; k++)
+            for (int i = 0; i < variableSetCount(&objects[k]->members); i++) {
+                Value m = variableSetValueAt(&objects[k]->members, i);
+                if (m.type == typeFloat) *valueFloatCell(m) = floats[g.pick(int(std::size(floats)))];
+                if (m.type == typeInteger) *valueIntegerCell(m) = ints[g.pick(int(std::size(ints)))];
+            }
+        if (g.pick(8) == 0 && variableSetFind(&objects[3]->members, atomIntern("X")) < 0)
+            *valueFloatCell(variableSetAdd(&objects[3]->members, atomIntern("X"), typeFloat)) = 2.5f;
+        r.frame.self = objects[g.pick(4)]->handle;
+    }
+};
+
+}  // namespace
+
+TEST_F(FastPathsTest, ExpressionsAgreeWithTheGenericHandlers) {
+    Generator g;
+    for (int round = 0; round < 400; round++) {
+        Generator shape = g;  // the same tree twice
+        CodeNode* fast = keep(g.expr(3));
+        CodeNode* generic = keep(shape.expr(3));
+        stripPaths(generic);
+        ExprRunner r(8);
+        for (int run = 0; run < 6; run++) {
+            fill(r, g);
+            // The generic tree first: a failing path drops itself from the fast one.
+            std::string want = valueKey(r.eval(generic));
+            ASSERT_EQ(valueKey(r.eval(fast)), want) << "round " << round << " run " << run;
+        }
+    }
+}
+
+TEST_F(FastPathsTest, MemberAssignmentsAgreeWithTheGenericHandlers) {
+    Generator g;
+    for (int round = 0; round < 300; round++) {
+        const char* name = g.pick(2) ? "X" : "Y";
+        Generator shape = g;
+        CodeNode* fast = keep(assign(memberOf(local(4), name), g.expr(2)));
+        CodeNode* generic = keep(assign(memberOf(local(4), name), shape.expr(2)));
+        stripPaths(generic);
+        CodeNode* read = keep(memberOf(local(4), name));
+        stripPaths(read);
+        ExprRunner r(8);
+        for (int run = 0; run < 4; run++) {
+            fill(r, g);
+            // The source reads no script state it writes: each tree runs
+            // from the member's value before.
+            Value cell = r.eval(read);
+            char before[16] = {};
+            bool scalar = cell.payload && cell.type > typeNone && cell.type <= typeInstance;
+            if (scalar) memcpy(before, cell.payload, size_t(valueSizeByType[cell.type]));
+            std::string want = valueKey(r.eval(generic));
+            std::string wantCell = valueKey(r.eval(read));
+            if (scalar) memcpy(cell.payload, before, size_t(valueSizeByType[cell.type]));
+            ASSERT_EQ(valueKey(r.eval(fast)), want) << "round " << round << " run " << run;
+            ASSERT_EQ(valueKey(r.eval(read)), wantCell) << "round " << round << " run " << run;
+        }
+    }
+}
