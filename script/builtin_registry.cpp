@@ -47,9 +47,7 @@ bool builtinIsHosted(Atom name) {
 
 void builtinRegisterAll() {
     for (const BuiltinRow& row : builtinNamed) builtinRegister(row.name, row.handler, row.leastArgs);
-    for (const BuiltinRow* row = builtinTable; row->handler; row++) {
-        builtinRegister(row->name, row->handler, row->leastArgs);
-    }
+    for (const BuiltinRow& row : builtinTable) builtinRegister(row.name, row.handler, row.leastArgs);
     for (const BuiltinRename& rename : builtinRenames) {
         builtinAlias(rename.newName, rename.existingName);
     }

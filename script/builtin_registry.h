@@ -3,6 +3,7 @@
 // The compiler and the module loader bind calls through builtinLookup; the
 // registry fills itself, method tables included, on the first lookup.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/atoms.h"
@@ -51,10 +52,13 @@ struct BuiltinRename {
     const char* existingName;
 };
 
+// The named list, then the table, then the renames (in place). Each holds
+// the engine's original rows first, as many as these counts say; a name
+// added since goes at the end of the table, after them.
 constexpr int32_t kBuiltinNamedCount = 101;
 constexpr int32_t kBuiltinTableCount = 195;
 constexpr int32_t kBuiltinRenameCount = 27;
 
-extern const BuiltinRow builtinNamed[kBuiltinNamedCount];
-extern const BuiltinRow builtinTable[kBuiltinTableCount + 1];  // ends with a null row
-extern const BuiltinRename builtinRenames[kBuiltinRenameCount];
+extern const std::span<const BuiltinRow> builtinNamed;
+extern const std::span<const BuiltinRow> builtinTable;
+extern const std::span<const BuiltinRename> builtinRenames;

@@ -4,6 +4,8 @@
 // when the registry fills itself.
 #include "script/builtin_registry.h"
 
+#include <iterator>
+
 #include "script/builtins_array.h"
 #include "script/builtins_bitwise.h"
 #include "script/builtins_eval.h"
@@ -26,7 +28,7 @@ static void builtinNullInstance(CallRecord* record) { callResultInstance(record,
 #define HOSTED builtinHosted
 #define NOTHING builtinNothing
 
-const BuiltinRow builtinNamed[kBuiltinNamedCount] = {
+static const BuiltinRow namedRows[] = {
     {"seqi", builtinSeqi, 1}, {"seqv", builtinSeqv, 1}, {"seqf", builtinSeqf, 1},
     {"free", builtinFree}, {"clear", builtinClear}, {"copy", builtinCopy, 2},
     {"contain", builtinContain}, {"zone", builtinZone}, {"fullname", builtinFullname},
@@ -64,7 +66,7 @@ const BuiltinRow builtinNamed[kBuiltinNamedCount] = {
     {"dbg:breakpoint", builtinDbgBreakpoint}, {"dbg:logging", builtinDbgLogging},
 };
 
-const BuiltinRow builtinTable[kBuiltinTableCount + 1] = {
+static const BuiltinRow tableRows[] = {
     // 0-10
     {"rendLoadTextureLibrary", HOSTED, 1}, {"rendSaveTextureLibrary", HOSTED, 2},
     {"rendFreeTextureLibrary", HOSTED, 1}, {"rendBrowseTextureLibrary", HOSTED, 1},
@@ -148,10 +150,10 @@ const BuiltinRow builtinTable[kBuiltinTableCount + 1] = {
     {"kavoPostObject", HOSTED, 2}, {"busySignal", HOSTED}, {"busySignalBlend", HOSTED, 2},
     {"busySignalColor", HOSTED, 2}, {"busySignalSetup", HOSTED, 3}, {"mainExit", HOSTED},
     {"mainTitle", HOSTED, 1}, {"loadFactories", HOSTED}, {"freeFactories", HOSTED},
-    {nullptr, nullptr},
+    // Names added since go here, in the order they register.
 };
 
-const BuiltinRename builtinRenames[kBuiltinRenameCount] = {
+static const BuiltinRename renameRows[] = {
     {"sys:title", "mainTitle"}, {"sys:shutdown", "mainExit"},
     {"new:brush", "rendNewBrush"}, {"new:font", "rendNewFont"}, {"new:area", "rendNewArea"},
     {"new:matrix", "newMatrixF"}, {"new:texture", "newTexture"}, {"new:sprite", "newSprite"},
@@ -165,3 +167,11 @@ const BuiltinRename builtinRenames[kBuiltinRenameCount] = {
     {"Q:xform", "QuaternionXForm"}, {"L:clip2box", "lineClipBox2d"},
     {"B:test2box", "boxTestBox2d"},
 };
+
+static_assert(std::size(namedRows) == kBuiltinNamedCount, "the named list holds its 101 rows");
+static_assert(std::size(tableRows) >= kBuiltinTableCount, "the table starts with its 195 rows");
+static_assert(std::size(renameRows) == kBuiltinRenameCount, "the renames are 27");
+
+const std::span<const BuiltinRow> builtinNamed = namedRows;
+const std::span<const BuiltinRow> builtinTable = tableRows;
+const std::span<const BuiltinRename> builtinRenames = renameRows;

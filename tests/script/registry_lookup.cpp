@@ -21,13 +21,15 @@ void registryRebuild() {
 
 std::string nameAt(size_t i) { return atomName(builtinRegistry.builtinNames[i]); }
 
-TEST(BuiltinRegistry, TablesHoldTheDocumentedCounts) {
-    int32_t rows = 0;
-    while (builtinTable[rows].handler) rows++;
-    EXPECT_EQ(rows, kBuiltinTableCount);
-    EXPECT_EQ(builtinTable[kBuiltinTableCount].name, nullptr);
-    EXPECT_EQ(int32_t(sizeof(builtinNamed) / sizeof(builtinNamed[0])), 101);
-    EXPECT_EQ(int32_t(sizeof(builtinRenames) / sizeof(builtinRenames[0])), 27);
+// The original rows open each list; names added since follow the table's.
+TEST(BuiltinRegistry, TablesOpenWithTheOriginalRows) {
+    EXPECT_EQ(builtinNamed.size(), 101u);
+    EXPECT_GE(builtinTable.size(), 195u);
+    EXPECT_EQ(builtinRenames.size(), 27u);
+    EXPECT_STREQ(builtinNamed[100].name, "dbg:logging");
+    EXPECT_STREQ(builtinTable[0].name, "rendLoadTextureLibrary");
+    EXPECT_STREQ(builtinTable[194].name, "freeFactories");
+    for (const BuiltinRow& row : builtinTable) EXPECT_NE(row.handler, nullptr) << row.name;
 }
 
 TEST(BuiltinRegistry, FirstLookupRegistersEverything) {
@@ -36,12 +38,16 @@ TEST(BuiltinRegistry, FirstLookupRegistersEverything) {
     methodRegistry.methodHandlers.clear();
     EXPECT_EQ(builtinLookup(atomIntern("no such built-in")), nullptr);
     EXPECT_FALSE(builtinRegistry.builtinsPending);
-    ASSERT_EQ(builtinRegistry.builtinNames.size(), 296u);
-    ASSERT_EQ(builtinRegistry.builtinHandlers.size(), 296u);
+    // Every row registers; the original lists hold one name twice.
+    size_t rows = builtinNamed.size() + builtinTable.size();
+    ASSERT_EQ(builtinRegistry.builtinNames.size(), rows);
+    ASSERT_EQ(builtinRegistry.builtinHandlers.size(), rows);
     std::set<Atom> distinct(builtinRegistry.builtinNames.begin(), builtinRegistry.builtinNames.end());
-    EXPECT_EQ(distinct.size(), 295u);
+    EXPECT_EQ(distinct.size(), rows - 1);
     for (BuiltinHandler h : builtinRegistry.builtinHandlers) EXPECT_NE(h, nullptr);
-    EXPECT_EQ(methodRegistry.methodNames.size(), 355u);
+    size_t methods = 0;
+    for (int32_t i = 0; i < methodTableCount; i++) methods += size_t(methodTables[i].count);
+    EXPECT_EQ(methodRegistry.methodNames.size(), methods);
 }
 
 TEST(BuiltinRegistry, OrderFollowsRegistrationWithRenamesInPlace) {
