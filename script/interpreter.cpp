@@ -457,7 +457,7 @@ static LoopStop loopStopTake(ExecFrame* frame) {
 }
 
 bool statementListRun(CodeNode* first, ExecFrame* frame) {
-    if (!scriptStepTake()) return false;
+    if (!scriptStepTake(first)) return false;
     Value scratch;
     for (CodeNode* s = first; s; s = s->next) {
         if (s->kind == nodeKindBreak) return false;
@@ -473,7 +473,7 @@ bool statementListRun(CodeNode* first, ExecFrame* frame) {
 // A body of one statement, neither break nor continue: statementListRun
 // without the walk.
 static bool statementRunOne(CodeNode* s, ExecFrame* frame) {
-    if (!scriptStepTake()) return false;
+    if (!scriptStepTake(s)) return false;
     Value scratch;
     s->handler(&scratch, frame, s);
     return !frameStopped(frame) || loopStopTake(frame) != LoopStop::leave;

@@ -5,6 +5,8 @@
 // down. --frame-ms serves tests: the frame clock then reads no wall clock and
 // every frame measures MS milliseconds (a frame-rate lock's sleep included),
 // so timed calls fall on known frames. "-h" and "--help" print the usage.
+// SIGINT or SIGTERM stops a running script and ends the game as after
+// "sys:shutdown"; a second one ends the program at once.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "shell/install.h"
 #include "shell/sound.h"
 #include "shell/startup.h"
+#include "shell/stop_request.h"
 
 namespace {
 
@@ -74,6 +77,7 @@ int main(int argc, char** argv) {
     // Text in window-system fonts still draws; their libraries load with the
     // first font. Everything else of the platform stays on its dummy.
     fontDriver = &fontsFreetype;
+    stopSignalsInstall();
     frameClockStart();
     shellInstall();
     if (!startupConfigure(argv[0], args.game, args.option)) return startupFailed("game not found", args.game);
@@ -90,11 +94,12 @@ int main(int argc, char** argv) {
         soundShutdown();
         return startupFailed("no entry class MAIN:GAME", args.game);
     }
-    for (long frame = 0; !gameLoop.exitRequested && frame != args.frames; frame++) {
+    for (long frame = 0; !gameLoop.exitRequested && !stopRequestTake() && frame != args.frames; frame++) {
         if (args.frameMs >= 0) steppedNow += uint32_t(args.frameMs);
         frameTick();
         gameStep();
     }
+    stopRequestTake();  // a stop during the last frame: its line, and the shutdown's scripts run
     gameShutdown();
     renderShutdown();
     soundShutdown();

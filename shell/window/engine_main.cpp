@@ -20,6 +20,7 @@
 #include "shell/install.h"
 #include "shell/sound.h"
 #include "shell/startup.h"
+#include "shell/stop_request.h"
 
 EngineTestControls engineTestControls;
 
@@ -57,11 +58,16 @@ void reportGameProblem(const char* gameArg) {
     logSinkWriteText(&defaultLog, line.c_str());
 }
 
+// The watchdog's look from inside a hung frame: the window's events are
+// handled as the frame's pump would, and a quit event or Alt+F4 asks to close.
+bool windowCloseRequested() { return !pumpEvents() || gameLoop.exitRequested; }
+
 // Each step that can fail is tested at once; a failure skips every later one.
 bool engineStartup(int argc, char** argv) {
     platformDriversUse();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0) return failed("SDL_Init", SDL_GetError());
     atexit(SDL_Quit);
+    stopSignalsInstall();
     shellInstall();
     engine.vfsRoot = vfsOpenDir(nullptr, ">");
     frameClockStart();
@@ -73,6 +79,7 @@ bool engineStartup(int argc, char** argv) {
     if (!soundStartup()) return failed("audio device", audioFailureDetail().c_str());
     if (!openDisplay()) return failed("video mode", SDL_GetError());
     if (!registerChannelTypes()) return failed("animation channel types", nullptr);
+    stopWatchdogStart(windowCloseRequested);
     gameStart(startupState.gameName);
     startupReportCompileErrors("tolmi");
     if (!engine.gameProblem && !gameHasEntryClass()) engine.gameProblem = "no entry class MAIN:GAME";
@@ -92,7 +99,9 @@ void testKeysApply(long frame) {
 // the loop ends before the next one.
 void engineFrameLoop() {
     if (!pumpEvents()) return;
-    for (long frame = 1; !gameLoop.exitRequested && frame - 1 != engineTestControls.frameLimit; frame++) {
+    for (long frame = 1; !gameLoop.exitRequested && !stopRequestTake() && frame - 1 != engineTestControls.frameLimit;
+         frame++) {
+        stopFrameBegin();
         testKeysApply(frame);
         pollDevices();
         frameTick();
@@ -109,7 +118,9 @@ void engineFrameLoop() {
 int32_t engineMain(int argc, char** argv) {
     if (!engineStartup(argc, argv)) return -1;
     engineFrameLoop();
+    stopRequestTake();  // a stop during the last frame: its line, and the shutdown's scripts run
     gameShutdown();
+    stopWatchdogEnd();
     renderShutdown();
     soundShutdown();
     return engine.gameProblem ? 1 : 0;
