@@ -1,11 +1,13 @@
 #include "core/object_table.h"
 
+#include "core/diagnostics.h"
 #include "core/memory.h"
 
-constinit ObjectTable objectTable = {nullptr, 1, 0, 0, 0, 0};
+constinit ObjectTable objectTable = {nullptr, 1, 0, 0, 0, 0, 1};
 
+// 0 when every slot is in use or retired.
 static uint32_t objectSlotNew() {
-    if (objectTable.count > objectIndexMask) memFatal("object table full", 0);
+    if (objectTable.count > objectIndexMask) return 0;
     if (objectTable.count >= objectTable.capacity) {
         uint32_t capacity = objectTable.capacity ? objectTable.capacity * 2 : 256;
         if (capacity > objectIndexMask + 1) capacity = objectIndexMask + 1;
@@ -13,7 +15,7 @@ static uint32_t objectSlotNew() {
         objectTable.capacity = capacity;
     }
     uint32_t index = objectTable.count++;
-    objectTable.slots[index] = ObjectSlot{nullptr, 1, 0, 0};
+    objectTable.slots[index] = ObjectSlot{nullptr, objectTable.firstGeneration, 0, 0};
     return index;
 }
 
@@ -25,6 +27,10 @@ uint32_t objectTableAdd(void* object) {
         if (!objectTable.freeHead) objectTable.freeTail = 0;
     } else {
         index = objectSlotNew();
+        if (!index) {
+            diagWarningHere("object table full (%u objects): the new object is none", objectTable.live);
+            return 0;
+        }
     }
     ObjectSlot& slot = objectTable.slots[index];
     slot.object = object;
@@ -46,6 +52,10 @@ void objectTableRemove(uint32_t handle) {
     if (objectTable.freeTail) objectTable.slots[objectTable.freeTail].nextFree = index;
     else objectTable.freeHead = index;
     objectTable.freeTail = index;
+}
+
+void objectTableSetFirstGeneration(uint32_t generation) {
+    objectTable.firstGeneration = generation >= 1 && generation < objectGenerationLimit ? generation : 1;
 }
 
 void objectTablePin(uint32_t handle, bool pinned) {

@@ -24,11 +24,13 @@ struct ObjectTable {
     uint32_t freeHead;  // oldest free slot, 0 = none
     uint32_t freeTail;
     uint32_t live;
+    uint32_t firstGeneration;  // of a slot made anew: 1, nearer the end in tests
 };
 
 extern ObjectTable objectTable;
 
-// A new handle for the object, never 0.
+// A new handle for the object; 0 when every slot is taken (one diagnostics
+// line says so): the object then has no handle and no script can reach it.
 uint32_t objectTableAdd(void* object);
 // Every handle to the object reads null from now on; a second call does nothing.
 void objectTableRemove(uint32_t handle);
@@ -36,6 +38,9 @@ void objectTableRemove(uint32_t handle);
 // Removing the object drops its pin.
 void objectTablePin(uint32_t handle, bool pinned);
 bool objectTablePinned(uint32_t handle);
+// Tests: slots made from now on start at this generation, so a slot's
+// generations run out after a few reuses.
+void objectTableSetFirstGeneration(uint32_t generation);
 
 // The object, or null when the handle is 0, stale or out of range.
 inline void* objectTableGet(uint32_t handle) {

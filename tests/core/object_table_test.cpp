@@ -1,8 +1,11 @@
 #include "core/object_table.h"
 
+#include "core/diagnostics.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -103,6 +106,35 @@ TEST(ObjectTable, ASlotIsRetiredBeforeItsGenerationWraps) {
     EXPECT_EQ(std::adjacent_find(old.begin(), old.end()), old.end());
     for (uint32_t h : old) EXPECT_EQ(objectTableGet(h), nullptr);
     for (uint32_t h : parked) objectTableRemove(h);
+}
+
+}  // namespace
+
+namespace {
+
+// Every slot taken: a creation gets no handle and says so once, naming the
+// count; the objects already made keep theirs, and a freed slot serves again.
+TEST(ObjectTable, AFullTableGivesNoHandleAndGoesOn) {
+    static int x = 0;
+    std::vector<uint32_t> made;
+    for (uint32_t h; (h = objectTableAdd(&x)) != 0;) made.push_back(h);
+    uint32_t live = objectTable.live;
+    diagSetStderr(true);
+    diagReset();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(objectTableAdd(&x), 0u);
+    EXPECT_EQ(objectTableAdd(&x), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "warning: object table full (" + std::to_string(live) + " objects): the new object is none\n");
+    EXPECT_GT(live, objectIndexMask - 4);
+    EXPECT_EQ(objectTableGet(made.front()), &x);
+    objectTableRemove(made.front());
+    uint32_t again = objectTableAdd(&x);
+    EXPECT_NE(again, 0u);
+    EXPECT_EQ(again & objectIndexMask, made.front() & objectIndexMask);
+    made.front() = again;
+    for (uint32_t h : made) objectTableRemove(h);
+    diagReset();
 }
 
 }  // namespace
