@@ -3,7 +3,13 @@
 #include "core/diagnostics.h"
 #include "core/memory.h"
 
-constinit ObjectTable objectTable = {nullptr, 1, 0, 0, 0, 0, 1};
+constinit ObjectTable objectTable = {nullptr, 1, 0, 0, 0, 0, 1, 0, 0};
+
+static void freeQueuePush(uint32_t index) {
+    if (objectTable.freeTail) objectTable.slots[objectTable.freeTail].nextFree = index;
+    else objectTable.freeHead = index;
+    objectTable.freeTail = index;
+}
 
 // 0 when every slot is in use or retired.
 static uint32_t objectSlotNew() {
@@ -15,7 +21,7 @@ static uint32_t objectSlotNew() {
         objectTable.capacity = capacity;
     }
     uint32_t index = objectTable.count++;
-    objectTable.slots[index] = ObjectSlot{nullptr, objectTable.firstGeneration, 0, 0};
+    objectTable.slots[index] = ObjectSlot{nullptr, objectTable.firstGeneration, 0, 0, 0};
     return index;
 }
 
@@ -28,11 +34,14 @@ uint32_t objectTableAdd(void* object) {
     } else {
         index = objectSlotNew();
         if (!index) {
-            diagWarningHere("object table full (%u objects): the new object is none", objectTable.live);
+            diagWarningHere("object table full (%u objects, %u slots retired): the new object is none",
+                            objectTable.live, objectTable.retired);
             return 0;
         }
     }
     ObjectSlot& slot = objectTable.slots[index];
+    // Forward only: a generation that jumps ahead never revives a handle.
+    if (slot.generation < objectTable.firstGeneration) slot.generation = objectTable.firstGeneration;
     slot.object = object;
     slot.nextFree = 0;
     objectTable.live++;
@@ -47,11 +56,38 @@ void objectTableRemove(uint32_t handle) {
     slot.object = nullptr;
     slot.pinned = 0;
     objectTable.live--;
-    // A slot whose generation would wrap is retired for good.
-    if (++slot.generation == objectGenerationLimit) return;
-    if (objectTable.freeTail) objectTable.slots[objectTable.freeTail].nextFree = index;
-    else objectTable.freeHead = index;
-    objectTable.freeTail = index;
+    // A slot whose generation would wrap waits for a census.
+    if (++slot.generation == objectGenerationLimit) {
+        slot.nextFree = objectTable.retiredHead;
+        objectTable.retiredHead = index;
+        objectTable.retired++;
+        return;
+    }
+    freeQueuePush(index);
+}
+
+void objectTableCensusBegin() {
+    for (uint32_t i = objectTable.retiredHead; i; i = objectTable.slots[i].nextFree) objectTable.slots[i].seen = 0;
+}
+
+uint32_t objectTableCensusEnd() {
+    uint32_t kept = 0, back = 0;
+    for (uint32_t i = objectTable.retiredHead, next; i; i = next) {
+        ObjectSlot& slot = objectTable.slots[i];
+        next = slot.nextFree;
+        if (slot.seen) {
+            slot.nextFree = kept;
+            kept = i;
+            continue;
+        }
+        slot.generation = objectTable.firstGeneration;
+        slot.nextFree = 0;
+        freeQueuePush(i);
+        back++;
+    }
+    objectTable.retiredHead = kept;
+    objectTable.retired -= back;
+    return back;
 }
 
 void objectTableSetFirstGeneration(uint32_t generation) {

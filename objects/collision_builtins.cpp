@@ -1,5 +1,6 @@
 #include "objects/collision_builtins.h"
 
+#include "core/object_census.h"
 #include "objects/collision.h"
 #include "objects/objects_install.h"
 #include "objects/sprite.h"
@@ -55,4 +56,12 @@ const ExportBuiltin builtinRows[] = {
 
 const BuiltinTable collisionBuiltinTable = builtinRows;
 
-void collisionBuiltinsInstall() { scriptExportsAdd(&objectsExports); }
+// The pairs of the last test name sprites by handle, outside managed blocks.
+static void collisionPairsCensus() {
+    objectCensusSeeWords(collisionState.pairs, uint64_t(collisionState.count) * sizeof(CollisionPair));
+}
+
+void collisionBuiltinsInstall() {
+    scriptExportsAdd(&objectsExports);
+    objectCensusAddSource(collisionPairsCensus);
+}

@@ -118,14 +118,15 @@ TEST(ObjectTable, AFullTableGivesNoHandleAndGoesOn) {
     static int x = 0;
     std::vector<uint32_t> made;
     for (uint32_t h; (h = objectTableAdd(&x)) != 0;) made.push_back(h);
-    uint32_t live = objectTable.live;
+    uint32_t live = objectTable.live, retired = objectTable.retired;
     diagSetStderr(true);
     diagReset();
     testing::internal::CaptureStderr();
     EXPECT_EQ(objectTableAdd(&x), 0u);
     EXPECT_EQ(objectTableAdd(&x), 0u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "warning: object table full (" + std::to_string(live) + " objects): the new object is none\n");
+              "warning: object table full (" + std::to_string(live) + " objects, " + std::to_string(retired) +
+                  " slots retired): the new object is none\n");
     EXPECT_GT(live, objectIndexMask - 4);
     EXPECT_EQ(objectTableGet(made.front()), &x);
     objectTableRemove(made.front());
@@ -135,6 +136,44 @@ TEST(ObjectTable, AFullTableGivesNoHandleAndGoesOn) {
     made.front() = again;
     for (uint32_t h : made) objectTableRemove(h);
     diagReset();
+}
+
+}  // namespace
+
+#include "core/memory.h"
+#include "core/object_census.h"
+
+namespace {
+
+// Slots that start at their last generation retire after one use. A census
+// gives back every one whose handle no word of the engine's memory holds;
+// the one a block still names stays retired, so its handle stays null.
+TEST(ObjectTable, ACensusGivesBackRetiredSlotsNoValueNames) {
+    static int x = 0;
+    objectTableSetFirstGeneration(objectGenerationLimit - 1);  // one use a slot
+    std::vector<uint32_t> used;
+    for (int i = 0; i < 100; i++) used.push_back(objectTableAdd(&x));
+    for (uint32_t h : used) objectTableRemove(h);
+    auto* held = static_cast<uint32_t*>(memAllocDefault(8));
+    held[1] = used[7];  // a stale handle a script value still holds
+    uint32_t retiredBefore = objectTable.retired;
+    EXPECT_GE(retiredBefore, 100u);
+    EXPECT_EQ(objectCensusRun(), retiredBefore - 1);
+    EXPECT_EQ(objectTable.retired, 1u);
+    // Made again and again through the slots that came back: never the held one.
+    for (int round = 0; round < 3; round++) {
+        std::vector<uint32_t> again;
+        for (int i = 0; i < 200; i++) again.push_back(objectTableAdd(&x));
+        for (uint32_t h : again) {
+            EXPECT_NE(h & objectIndexMask, used[7] & objectIndexMask);
+            objectTableRemove(h);
+        }
+        EXPECT_EQ(objectTableGet(held[1]), nullptr);
+        objectCensusRun();
+    }
+    memFree(held);
+    EXPECT_EQ(objectCensusRun(), 1u);
+    objectTableSetFirstGeneration(1);
 }
 
 }  // namespace
