@@ -17,6 +17,7 @@
 #include "script/object_services.h"
 #include "script/operators.h"
 #include "script/return_values.h"
+#include "script/script_limits.h"
 #include "script/variable_set.h"
 
 InterpreterState interpreter = {};
@@ -826,7 +827,7 @@ struct NameList {
 
 static Value memberOfTargets(HandleList* targets, const Atom* names, int32_t nameCount, int32_t* slot) {
     int64_t n = int64_t(targets->count) * nameCount;
-    if (!countWithinLimit(n)) return valueNone;
+    if (!scriptCountFits(n)) return valueNone;
     Value result = tempArray(int32_t(n));
     SharedArray<Value>* r = valueValuesCell(result);
     int32_t k = 0;
