@@ -1,6 +1,5 @@
 #include "objects/collision_builtins.h"
 
-#include "core/object_census.h"
 #include "objects/collision.h"
 #include "objects/objects_install.h"
 #include "objects/sprite.h"
@@ -56,12 +55,4 @@ const ExportBuiltin builtinRows[] = {
 
 const BuiltinTable collisionBuiltinTable = builtinRows;
 
-// The pairs of the last test name sprites by handle, outside managed blocks.
-static void collisionPairsCensus() {
-    objectCensusSeeWords(collisionState.pairs, uint64_t(collisionState.count) * sizeof(CollisionPair));
-}
-
-void collisionBuiltinsInstall() {
-    scriptExportsAdd(&objectsExports);
-    objectCensusAddSource(collisionPairsCensus);
-}
+void collisionBuiltinsInstall() { scriptExportsAdd(&objectsExports); }
