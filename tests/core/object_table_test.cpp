@@ -158,8 +158,15 @@ TEST(ObjectTable, ACensusGivesBackRetiredSlotsNoValueNames) {
     held[1] = used[7];  // a stale handle a script value still holds
     uint32_t retiredBefore = objectTable.retired;
     EXPECT_GE(retiredBefore, 100u);
-    EXPECT_EQ(objectCensusRun(), retiredBefore - 1);
-    EXPECT_EQ(objectTable.retired, 1u);
+    // A number elsewhere that looks like a handle may keep a slot back too.
+    EXPECT_GE(objectCensusRun(), 90u);
+    EXPECT_LT(objectTable.retired, 10u);
+    auto isRetired = [](uint32_t slot) {
+        for (uint32_t i = objectTable.retiredHead; i; i = objectTable.slots[i].nextFree)
+            if (i == slot) return true;
+        return false;
+    };
+    EXPECT_TRUE(isRetired(used[7] & objectIndexMask));
     // Made again and again through the slots that came back: never the held one.
     for (int round = 0; round < 3; round++) {
         std::vector<uint32_t> again;
@@ -172,7 +179,8 @@ TEST(ObjectTable, ACensusGivesBackRetiredSlotsNoValueNames) {
         objectCensusRun();
     }
     memFree(held);
-    EXPECT_EQ(objectCensusRun(), 1u);
+    objectCensusRun();
+    EXPECT_FALSE(isRetired(used[7] & objectIndexMask));
     objectTableSetFirstGeneration(1);
 }
 
