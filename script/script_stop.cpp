@@ -38,8 +38,12 @@ bool treeHolds(const CodeNode* node, const CodeNode* target) {
     return false;
 }
 
-void reportIn(Atom path, int32_t line, const char* what, Atom name) {
-    diagWarning(path ? atomName(path) : nullptr, line, "stopped on request in %s %s", what, atomName(name));
+// Code loaded compiled has no source file: its module names it instead.
+void reportIn(const ScriptModule* m, Atom path, int32_t line, const char* what, Atom name) {
+    if (path) diagWarning(atomName(path), line, "stopped on request in %s %s", what, atomName(name));
+    else
+        diagWarning(nullptr, 0, "stopped on request in %s %s of module %s", what, atomName(name),
+                    atomName(m->qualifiedName));
 }
 
 }  // namespace
@@ -50,12 +54,12 @@ void scriptStopReport() {
     for (ScriptModule* m = moduleList.head; m; m = m->next) {
         for (Branch* b = m->firstBranch; b; b = b->next) {
             if (!treeHolds(b->body, site)) continue;
-            reportIn(b->sourcePath, site->sourceLine, "branch", b->name);
+            reportIn(m, b->sourcePath, site->sourceLine, "branch", b->name);
             return;
         }
         for (EvalProgram* e = m->firstEval; e; e = e->next) {
             if (!treeHolds(e->expression, site)) continue;
-            reportIn(m->sourcePath, site->sourceLine, "eval", e->name);
+            reportIn(m, m->sourcePath, site->sourceLine, "eval", e->name);
             return;
         }
     }

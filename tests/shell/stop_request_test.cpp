@@ -89,7 +89,7 @@ TEST(StopRequest, AGameStuckInAScriptEndsOnSigtermInBothPrograms) {
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         std::string err = readFile(run.errPath);
         if (c.packed) {
-            EXPECT_NE(err.find("warning: stopped on request in branch new"), std::string::npos) << err;
+            EXPECT_NE(err.find("warning: stopped on request in branch new of module MAIN:game\n"), std::string::npos) << err;
         } else {
             EXPECT_EQ(WEXITSTATUS(status), 0) << err;
             EXPECT_NE(err.find("endless/Scripta/game.tme:9: warning: stopped on request in branch update"),
