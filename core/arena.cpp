@@ -17,10 +17,22 @@ static void chunksFree(ArenaChunk* c) {
     }
 }
 
+namespace {
+struct ArenaState {
+    Arena* liveHead;
+};
+ArenaState arenaState;
+}  // namespace
+
+Arena* arenaFirstLive() { return arenaState.liveHead; }
+
 Arena* arenaCreate(int32_t shift) {
     if (shift <= 0 || shift > 30) shift = 8;
     auto* a = static_cast<Arena*>(memHeapAlloc(sizeof(Arena)));
     new (a) Arena{};
+    a->liveNext = arenaState.liveHead;
+    if (a->liveNext) a->liveNext->livePrev = a;
+    arenaState.liveHead = a;
     a->chunkSize = int32_t(1) << shift;
     a->first = a->current = chunkNew(a->chunkSize, 0);
     return a;
@@ -84,6 +96,9 @@ void arenaReset(Arena* arena) {
 
 void arenaDestroy(Arena* arena) {
     if (!arena) return;
+    if (arena->livePrev) arena->livePrev->liveNext = arena->liveNext;
+    else arenaState.liveHead = arena->liveNext;
+    if (arena->liveNext) arena->liveNext->livePrev = arena->livePrev;
     chunksFree(arena->first);
     arrayRelease(arena->marks);
     memHeapFree(arena);

@@ -27,7 +27,12 @@ struct Arena {
     ArenaChunk* current;  // chunk being filled; later chunks wait with used 0
     int32_t chunkSize;    // bytes of a standard chunk
     SharedArray<ArenaMark> marks;  // mark stack, last entry on top
+    Arena* liveNext;  // every arena in one list, for the object census
+    Arena* livePrev;
 };
+
+// The first of every live arena; the rest follow through liveNext.
+Arena* arenaFirstLive();
 
 struct ArenaIter {
     Arena* arena;

@@ -16,3 +16,10 @@ constexpr int32_t kMaxFolderDepth = 64;
 constexpr int32_t kMaxCallDepth = 4000;
 
 inline bool countWithinLimit(int64_t count) { return count >= 0 && count <= kMaxScriptElements; }
+
+// Records of recordBytes each, counted as the 32-bit values they hold: a
+// count a script asks for stays within what one script array may hold.
+constexpr int64_t recordCountLimit(int64_t recordBytes) { return kMaxScriptElements * 4 / recordBytes; }
+constexpr bool recordCountWithinLimit(int64_t count, int64_t recordBytes) {
+    return count >= 0 && count <= recordCountLimit(recordBytes);
+}

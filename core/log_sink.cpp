@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "core/diagnostics.h"
 #include "core/hooks.h"
 #include "core/startup.h"
 
@@ -14,6 +16,7 @@ constinit LogSink defaultLog{};
 
 struct LogState {
     bool defaultPathRegistered;
+    bool reportingFailure;  // a failed write's line is being written
 };
 
 static LogState logState;
@@ -51,13 +54,23 @@ void logSinkAppendFile(LogSink* sink, const char* path) {
     sink->fileOn = 1;
 }
 
+// Once per file and reason. The line itself goes to the default log, which
+// may be the sink that failed: it is not reported a second time.
+static void logSinkWriteFailed(const LogSink* sink, int error) {
+    if (logState.reportingFailure) return;
+    logState.reportingFailure = true;
+    diagWarning(stringChars(sink->path), 0, "not written: %s", strerror(error ? error : EIO));
+    logState.reportingFailure = false;
+}
+
 static void logSinkWriteFile(LogSink* sink, const void* bytes, size_t length, bool binary) {
     const char* mode = binary ? (sink->appendMode ? "ab" : "wb") : (sink->appendMode ? "a" : "w");
     FILE* f = fopen(stringChars(sink->path), mode);
-    if (!f) return;
-    fwrite(bytes, 1, length, f);
-    fclose(f);
-    sink->appendMode = 1;
+    bool ok = f && fwrite(bytes, 1, length, f) == length;
+    int error = errno;
+    if (f && fclose(f) != 0 && ok) ok = false, error = errno;
+    if (!ok) logSinkWriteFailed(sink, error);
+    if (f) sink->appendMode = 1;
 }
 
 void logSinkWriteBytes(LogSink* sink, const void* bytes, int32_t length) {

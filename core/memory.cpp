@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 constinit BlockList blockList = {nullptr, 0, 6};
 
@@ -12,6 +13,15 @@ void memFatal(const char* what, size_t bytes) {
     fflush(stderr);
     abort();
 }
+
+// The standard containers' allocations end the same way as the engine's
+// own, with its line, instead of an exception nobody catches.
+static void memNewFailed() {
+    fputs("tolmi: out of memory\n", stderr);
+    fflush(stderr);
+    abort();
+}
+[[maybe_unused]] static const std::new_handler memPreviousNewHandler = std::set_new_handler(memNewFailed);
 
 void* memHeapAlloc(size_t bytes) {
     void* p = malloc(bytes ? bytes : 1);

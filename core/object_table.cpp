@@ -1,11 +1,19 @@
 #include "core/object_table.h"
 
+#include "core/diagnostics.h"
 #include "core/memory.h"
 
-constinit ObjectTable objectTable = {nullptr, 1, 0, 0, 0, 0};
+constinit ObjectTable objectTable = {nullptr, 1, 0, 0, 0, 0, 1, 0, 0};
 
+static void freeQueuePush(uint32_t index) {
+    if (objectTable.freeTail) objectTable.slots[objectTable.freeTail].nextFree = index;
+    else objectTable.freeHead = index;
+    objectTable.freeTail = index;
+}
+
+// 0 when every slot is in use or retired.
 static uint32_t objectSlotNew() {
-    if (objectTable.count > objectIndexMask) memFatal("object table full", 0);
+    if (objectTable.count > objectIndexMask) return 0;
     if (objectTable.count >= objectTable.capacity) {
         uint32_t capacity = objectTable.capacity ? objectTable.capacity * 2 : 256;
         if (capacity > objectIndexMask + 1) capacity = objectIndexMask + 1;
@@ -13,7 +21,7 @@ static uint32_t objectSlotNew() {
         objectTable.capacity = capacity;
     }
     uint32_t index = objectTable.count++;
-    objectTable.slots[index] = ObjectSlot{nullptr, 1, 0, 0};
+    objectTable.slots[index] = ObjectSlot{nullptr, objectTable.firstGeneration, 0, 0, 0};
     return index;
 }
 
@@ -25,8 +33,15 @@ uint32_t objectTableAdd(void* object) {
         if (!objectTable.freeHead) objectTable.freeTail = 0;
     } else {
         index = objectSlotNew();
+        if (!index) {
+            diagWarningHere("object table full (%u objects, %u slots retired): the new object is none",
+                            objectTable.live, objectTable.retired);
+            return 0;
+        }
     }
     ObjectSlot& slot = objectTable.slots[index];
+    // Forward only: a generation that jumps ahead never revives a handle.
+    if (slot.generation < objectTable.firstGeneration) slot.generation = objectTable.firstGeneration;
     slot.object = object;
     slot.nextFree = 0;
     objectTable.live++;
@@ -41,11 +56,42 @@ void objectTableRemove(uint32_t handle) {
     slot.object = nullptr;
     slot.pinned = 0;
     objectTable.live--;
-    // A slot whose generation would wrap is retired for good.
-    if (++slot.generation == objectGenerationLimit) return;
-    if (objectTable.freeTail) objectTable.slots[objectTable.freeTail].nextFree = index;
-    else objectTable.freeHead = index;
-    objectTable.freeTail = index;
+    // A slot whose generation would wrap waits for a census.
+    if (++slot.generation == objectGenerationLimit) {
+        slot.nextFree = objectTable.retiredHead;
+        objectTable.retiredHead = index;
+        objectTable.retired++;
+        return;
+    }
+    freeQueuePush(index);
+}
+
+void objectTableCensusBegin() {
+    for (uint32_t i = objectTable.retiredHead; i; i = objectTable.slots[i].nextFree) objectTable.slots[i].seen = 0;
+}
+
+uint32_t objectTableCensusEnd() {
+    uint32_t kept = 0, back = 0;
+    for (uint32_t i = objectTable.retiredHead, next; i; i = next) {
+        ObjectSlot& slot = objectTable.slots[i];
+        next = slot.nextFree;
+        if (slot.seen) {
+            slot.nextFree = kept;
+            kept = i;
+            continue;
+        }
+        slot.generation = objectTable.firstGeneration;
+        slot.nextFree = 0;
+        freeQueuePush(i);
+        back++;
+    }
+    objectTable.retiredHead = kept;
+    objectTable.retired -= back;
+    return back;
+}
+
+void objectTableSetFirstGeneration(uint32_t generation) {
+    objectTable.firstGeneration = generation >= 1 && generation < objectGenerationLimit ? generation : 1;
 }
 
 void objectTablePin(uint32_t handle, bool pinned) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "core/diagnostics.h"
 
 class DiskDevice : public VfsDevice {
 public:
@@ -103,6 +106,7 @@ bool writeAll(int fd, const uint8_t* bytes, int64_t count) {
     while (count > 0) {
         ssize_t n = write(fd, bytes, size_t(std::min<int64_t>(count, int64_t(1) << 30)));
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         bytes += n;
         count -= n;
@@ -162,6 +166,57 @@ std::string diskNativeName(const VfsPath& path) {
     return diskResolve(native);
 }
 
+namespace {
+
+// What mkstemp puts after "<name>.": six letters and digits. A suffix of
+// lower-case letters alone reads as a word a user chose ("backup") and
+// stays; mkstemp picks such a suffix about once in two hundred names.
+bool isTemporarySuffix(const char* suffix) {
+    bool mixed = false;
+    for (int i = 0; i < 6; i++) {
+        char c = suffix[i];
+        if (!isalnum(static_cast<unsigned char>(c))) return false;
+        mixed = mixed || !islower(static_cast<unsigned char>(c));
+    }
+    return suffix[6] == 0 && mixed;
+}
+
+// A write killed before its rename leaves "<name>.XXXXXX" beside the target,
+// up to the target's size; the next write of the target removes them.
+void removeStaleTemporaries(const std::string& native) {
+    size_t slash = native.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+    std::string prefix = native.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (dirent* e = readdir(dir)) {
+        if (strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+        if (!isTemporarySuffix(e->d_name + prefix.size())) continue;
+        std::string path = (slash == std::string::npos ? "" : folder) + e->d_name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+    }
+    closedir(dir);
+}
+
+void syncFolderOf(const std::string& native) {
+    size_t slash = native.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// A failed write is still only false to its caller; the author learns which
+// file and why.
+bool writeFailed(const std::string& native) {
+    diagWarning(native.c_str(), 0, "not written: %s", strerror(errno));
+    return false;
+}
+
+}  // namespace
+
 bool DiskDevice::deviceReplaceFile(VfsFile& file, const void* bytes, int64_t count) {
     std::string native = diskNativeName(file);
     // A link stays a link: the file it names is the one replaced.
@@ -175,9 +230,10 @@ bool DiskDevice::deviceReplaceFile(VfsFile& file, const void* bytes, int64_t cou
     struct stat old;
     bool hadOld = statOf(native, old);
     if (native.empty() || native.back() == '/' || (hadOld && S_ISDIR(old.st_mode))) return false;
+    removeStaleTemporaries(native);
     std::string temp = native + ".XXXXXX";
     int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
+    if (fd < 0) return writeFailed(native);
     mode_t mode;
     if (hadOld) {
         mode = old.st_mode & 07777;
@@ -188,10 +244,17 @@ bool DiskDevice::deviceReplaceFile(VfsFile& file, const void* bytes, int64_t cou
     }
     bool ok = fchmod(fd, mode) == 0 && writeAll(fd, static_cast<const uint8_t*>(bytes), count) &&
               fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), native.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    int error = ok ? 0 : errno;
+    if (close(fd) != 0 && ok) ok = false, error = errno;
+    if (ok && rename(temp.c_str(), native.c_str()) != 0) ok = false, error = errno;
+    if (!ok) {
+        unlink(temp.c_str());
+        errno = error;
+        return writeFailed(native);
+    }
+    // The new name reaches the disk only with its folder.
+    syncFolderOf(native);
+    return true;
 }
 
 DiskDevice::DiskDevice() : VfsDevice("") {

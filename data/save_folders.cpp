@@ -1,5 +1,9 @@
 #include "data/save_folders.h"
 
+#include <strings.h>
+
+#include <cstring>
+
 #include "core/diagnostics.h"
 #include "data/chunk_stream.h"
 #include "data/database.h"
@@ -71,7 +75,38 @@ SharedString savePath(Atom name) {
     return path;
 }
 
-void saveSetExtension(Atom extension) { saveFolders.extension = extension; }
+namespace {
+
+// Extensions of files the engine reads or writes itself: settings, packed and
+// source databases, images and their frame files, strings, logs, sounds,
+// music, archives. A save under one of them would overwrite, list or delete
+// the game's own files.
+constexpr const char* kEngineExtensions[] = {"tmi", "tmd", "tme", "tmg", "tga", "txt", "bin",
+                                             "wav", "ogg", "it", "pak", "log"};
+
+bool isBlank(const char* text) {
+    for (; *text; text++)
+        if (*text != ' ' && *text != '\t') return false;
+    return true;
+}
+
+}  // namespace
+
+bool saveExtensionAllowed(Atom extension) {
+    if (!extension) return true;
+    const char* text = atomName(extension);
+    // A dot would make the file's last extension another one than the save's.
+    if (isBlank(text) || strchr(text, '.') || !pathIsPlainName(text)) return false;
+    for (const char* own : kEngineExtensions)
+        if (strcasecmp(text, own) == 0) return false;
+    return true;
+}
+
+bool saveSetExtension(Atom extension) {
+    if (!saveExtensionAllowed(extension)) return false;
+    saveFolders.extension = extension;
+    return true;
+}
 
 void saveSetVersionRange(int32_t lowest, int32_t highest) {
     saveFolders.versionLowest = lowest;

@@ -36,8 +36,11 @@ SharedString saveDir();
 SharedString savePath(Atom name);
 Atom saveExtension();
 
-// 0 restores "tms".
-void saveSetExtension(Atom extension);
+// 0 restores "tms". An extension of the engine's own files (any letter case),
+// a blank one, one with a dot or one that is not a plain name is refused:
+// false, and the extension stays as it was.
+bool saveSetExtension(Atom extension);
+bool saveExtensionAllowed(Atom extension);
 void saveSetVersionRange(int32_t lowest, int32_t highest);
 
 // A writing stream whose first value is the highest accepted version; the

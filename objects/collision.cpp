@@ -5,12 +5,19 @@
 #include "core/int_math.h"
 #include "core/log_sink.h"
 #include "core/memory.h"
+#include "core/object_census.h"
 #include "objects/layer.h"
 #include "objects/sprite.h"
 
 CollisionState collisionState;
 
 namespace {
+
+// The pairs of the last test name sprites by handle, outside managed blocks:
+// the object census reads them here.
+void collisionPairsCensus() {
+    objectCensusSeeWords(collisionState.pairs, uint64_t(collisionState.count) * sizeof(CollisionPair));
+}
 
 // False once a pair finds the buffer full: the pass keeps what it found.
 bool pairAppend(uint32_t first, uint32_t second, int32_t firstPart, int32_t secondPart) {
@@ -20,6 +27,7 @@ bool pairAppend(uint32_t first, uint32_t second, int32_t firstPart, int32_t seco
         int32_t grown = c.capacity ? c.capacity * 2 : 64;
         if (grown > kCollisionPairLimit) grown = kCollisionPairLimit;
         c.pairs = static_cast<CollisionPair*>(memHeapRealloc(c.pairs, size_t(grown) * sizeof(CollisionPair)));
+        objectCensusAddSource(collisionPairsCensus);
         c.capacity = grown;
     }
     c.pairs[c.count++] = CollisionPair{first, second, firstPart, secondPart};

@@ -170,7 +170,7 @@ const ExportMethod consoleMethods[] = {
 // The console's handle, or none when the grid size is refused.
 void builtinNewConsole(CallRecord* r) {
     TextConsole* c = createConsole(callArgAtom(0, r), arg(r, 1), arg(r, 2));
-    callResultInstance(r, c ? c->handle : 0);
+    callResultInstance(r, c ? engineObjectKeep(c, c->handle) : 0);
 }
 
 const ExportBuiltin builtinRows[] = {{"new:console", builtinNewConsole}};

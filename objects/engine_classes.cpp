@@ -3,13 +3,14 @@
 #include "core/object_table.h"
 #include "script/call_record.h"
 #include "script/value.h"
+#include "script/engine_kinds.h"
 
 void engineClassObjClass(void*, CallRecord* record) { callResultAtom(record, 0); }
 
 void engineClassNothing(void*, CallRecord*) {}
 
 void engineObjectResult(CallRecord* record, void* object) {
-    callResultInstance(record, object ? objectTableAdd(object) : 0);
+    callResultInstance(record, object ? engineObjectKeep(object, objectTableAdd(object)) : 0);
 }
 
 void engineOutInteger(const CallRecord* record, int32_t i, int32_t value) {

@@ -188,7 +188,7 @@ const ExportMethod spriteFxMethods[] = {
 
 void builtinNewFx(CallRecord* record) {
     FxEmitter* e = fxCreate(callArgAtom(0, record));
-    callResultInstance(record, e ? e->handle : 0);
+    callResultInstance(record, e ? engineObjectKeep(e, e->handle) : 0);
 }
 
 const ExportBuiltin builtinRows[] = {{"new:fx", builtinNewFx}};

@@ -136,7 +136,7 @@ const ExportMethod layerMethods[] = {
 // "new:layer" (a name, not kept): at the end of the global list.
 void builtinNewLayer(CallRecord* r) {
     Layer* l = layerCreate(callArgAtom(0, r));
-    callResultInstance(r, l ? l->handle : 0);
+    callResultInstance(r, l ? engineObjectKeep(l, l->handle) : 0);
 }
 
 const ExportBuiltin builtinRows[] = {{"new:layer", builtinNewLayer}};

@@ -259,7 +259,7 @@ const ExportMethod spritePhysicsMethods[] = {
 
 void builtinNewPhysics(CallRecord* record) {
     PhysicsBody* b = physicsCreate(nullptr);
-    callResultInstance(record, b ? b->handle : 0);
+    callResultInstance(record, b ? engineObjectKeep(b, b->handle) : 0);
 }
 
 const ExportBuiltin builtinRows[] = {{"new:physics", builtinNewPhysics}};

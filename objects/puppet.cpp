@@ -1,9 +1,12 @@
 #include "objects/puppet.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
 #include <new>
 
+#include "core/diagnostics.h"
+#include "core/limits.h"
 #include "core/maths.h"
 #include "core/memory.h"
 #include "script/engine_kinds.h"
@@ -152,7 +155,12 @@ void puppetScale(Puppet* p, float x, float y, float z) {
 
 void puppetSetJointCount(Puppet* p, int32_t n) {
     if (n < 0) n = 0;
-    n = std::min(n, 1 << 24);
+    constexpr int64_t bytes = int64_t(sizeof(PuppetJoint) + sizeof(Vector4));  // a joint and its position
+    if (!recordCountWithinLimit(n, bytes)) {
+        diagWarningHere("%d joints are more than a puppet holds (%" PRId64 "); the puppet keeps %zu (jointsInit)", n,
+                        recordCountLimit(bytes), p->joints.size());
+        return;
+    }
     p->joints.resize(size_t(n));
     p->positions.resize(size_t(n) + 1, Vector4{0, 0, 0, 0});
 }

@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "core/diagnostics.h"
 #include "core/int_math.h"
+#include "core/limits.h"
 #include "core/memory.h"
 #include "core/object_table.h"
 #include "objects/animation.h"
@@ -21,7 +23,7 @@ constexpr int32_t kEmptyLow = INT32_MAX;
 constexpr int32_t kEmptyHigh = INT32_MIN;
 
 // The largest part array whose byte size is still a block size.
-constexpr int32_t kMaxParts = int32_t(INT32_MAX / int64_t(sizeof(SpritePart)));
+constexpr int32_t kMaxParts = int32_t(recordCountLimit(int64_t(sizeof(SpritePart))));
 
 inline int32_t minInt32(int32_t a, int32_t b) { return a < b ? a : b; }
 inline int32_t maxInt32(int32_t a, int32_t b) { return a > b ? a : b; }
@@ -77,7 +79,11 @@ void spritePartsAlloc(Sprite* sprite, int32_t n) {
     sprite->parts = nullptr;
     sprite->colliderBoundsValid = 0;
     spritePartsFree(old, oldCount);
-    if (n <= 0 || n > kMaxParts) return;
+    if (n <= 0) return;
+    if (n > kMaxParts) {
+        diagWarningHere("%d parts are more than a sprite holds (%d) (partsInit)", n, kMaxParts);
+        return;
+    }
     void* block = memAllocDefault(int32_t(int64_t(n) * int64_t(sizeof(SpritePart))));
     if (!block) return;
     SpritePart* parts = static_cast<SpritePart*>(block);

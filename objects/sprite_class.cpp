@@ -295,7 +295,7 @@ void tSplitToSprites(void* o, CallRecord* r) {
 // "new:sprite" (a name, not kept): in no layer, without parts.
 void builtinNewSprite(CallRecord* r) {
     Sprite* s = spriteCreate(callArgAtom(0, r));
-    callResultInstance(r, s ? s->handle : 0);
+    callResultInstance(r, s ? engineObjectKeep(s, s->handle) : 0);
 }
 
 const ExportMethod textureMethods[] = {{"splitToSprites", tSplitToSprites}};

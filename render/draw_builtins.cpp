@@ -10,6 +10,7 @@
 #include "render/render_state.h"
 #include "render/triangle_draw.h"
 #include "script/call_record.h"
+#include "script/engine_kinds.h"
 
 // ---- rectangles ----
 
@@ -150,7 +151,10 @@ void builtinRendPolygon(CallRecord* r) {
 
 // ---- areas ----
 
-void builtinNewArea(CallRecord* r) { callResultInstance(r, areaCreate(callArgInteger(0, r))->handle); }
+void builtinNewArea(CallRecord* r) {
+    Area* area = areaCreate(callArgInteger(0, r));
+    callResultInstance(r, engineObjectKeep(area, area->handle));
+}
 void builtinRendSetArea(CallRecord* r) { areaSetCurrent(callArgArea(0, r)); }
 void builtinRendAreaClear(CallRecord* r) { areaClear(callArgArea(0, r)); }
 void builtinRendAreaFill(CallRecord* r) { areaFill(callArgArea(0, r)); }

@@ -4,6 +4,7 @@
 
 #include "core/int_math.h"
 #include "core/memory.h"
+#include "core/object_census.h"
 #include "render/brush.h"
 #include "render/render_state.h"
 #include "render/texture.h"
@@ -134,12 +135,19 @@ void passClear(Pass* pass) {
     *pass = clearedPass;
 }
 
+// The passes name textures by handle, outside managed blocks: the object
+// census reads them here.
+static void passesCensus() {
+    objectCensusSeeWords(renderState.passes, uint64_t(renderState.passCount) * sizeof(Pass));
+}
+
 Pass* passGet(int32_t n) {
     if (n < 0) n = 0;
     if (n >= kMaxPasses) return nullptr;
     RenderState& s = renderState;
     if (n >= s.passCount) {
         s.passes = static_cast<Pass*>(memHeapRealloc(s.passes, sizeof(Pass) * size_t(n + 1)));
+        objectCensusAddSource(passesCensus);
         for (int32_t i = s.passCount; i <= n; i++) s.passes[i] = clearedPass;
         s.passCount = n + 1;
     }

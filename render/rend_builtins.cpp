@@ -18,6 +18,7 @@
 #include "script/builtin_registry.h"
 #include "script/call_record.h"
 #include "script/hooks.h"
+#include "script/engine_kinds.h"
 
 namespace {
 
@@ -58,7 +59,10 @@ void builtinRendClear(CallRecord* r) { targetFill(renderState.spanContext.curren
 
 // ---- brushes ----
 
-void builtinNewBrush(CallRecord* r) { callResultInstance(r, brushClone(brushCurrent())->handle); }
+void builtinNewBrush(CallRecord* r) {
+    Brush* brush = brushClone(brushCurrent());
+    callResultInstance(r, engineObjectKeep(brush, brush->handle));
+}
 void builtinRendSetBrush(CallRecord* r) { brushSelect(callArgBrush(0, r)); }
 void builtinRendBrushCopy(CallRecord* r) {
     if (Brush* dest = callArgBrush(0, r)) brushCopy(dest, callArgBrush(1, r));

@@ -199,7 +199,7 @@ const ExportMethod textureMethodRows[] = {
 // size is refused.
 void builtinNewTexture(CallRecord* r) {
     Texture* t = textureCreate(callArgInteger(1, r), callArgInteger(0, r), callArgAtom(2, r), nullptr);
-    callResultInstance(r, textureHandle(t));
+    callResultInstance(r, t ? engineObjectKeep(t, textureHandle(t)) : 0);
 }
 
 // The first texture of the name on the list.

@@ -11,6 +11,7 @@
 #include "script/object_services.h"
 #include "script/run_site.h"
 #include "script/run_warnings.h"
+#include "script/script_limits.h"
 #include "script/temporaries.h"
 
 // ---- element helpers ----
@@ -110,7 +111,7 @@ static char* cellSplice(ArrayCell* cell, uint32_t arrayType, int32_t at, int32_t
 // ---- sequences ----
 
 // A script count for a new array: negative counts as 0, past the limit empty.
-static int32_t scriptCount(int32_t n) { return n > 0 && countWithinLimit(n) ? n : 0; }
+static int32_t scriptCount(int32_t n) { return n > 0 && scriptCountFits(n) ? n : 0; }
 
 static void sequenceIntegers(CallRecord* record, int32_t start, int32_t n, int32_t step) {
     n = scriptCount(n);
@@ -185,7 +186,7 @@ void builtinRepeat(CallRecord* record) {
     int64_t times = std::max(0, callArgInteger(1, record));
     switch (v.type) {
         case typeNone: {
-            int32_t n = int32_t(countWithinLimit(times) ? times : 0);
+            int32_t n = int32_t(scriptCountFits(times) ? times : 0);
             uint32_t* out = builtinResultTyped<uint32_t>(record, typeReferences, n);
             for (int32_t i = 0; i < n; i++) out[i] = 0;
             return;
@@ -195,7 +196,7 @@ void builtinRepeat(CallRecord* record) {
         case typeVector:
         case typeAtom:
         case typeReference: {
-            int32_t n = int32_t(countWithinLimit(times) ? times : 0);
+            int32_t n = int32_t(scriptCountFits(times) ? times : 0);
             uint32_t type = arrayTypeOf(v.type);
             ArrayCell cell{builtinResultArray(record, type, n), n};
             for (int32_t i = 0; i < n; i++) memcpy(elementAt(&cell, type, i), v.payload, size_t(elementSize(type)));
@@ -209,7 +210,7 @@ void builtinRepeat(CallRecord* record) {
             const ArrayCell* source = valueArrayCell(v);
             int64_t length = builtinCellCount(source);
             int64_t total = times * length;
-            int32_t n = int32_t(countWithinLimit(total) ? total : 0);
+            int32_t n = int32_t(scriptCountFits(total) ? total : 0);
             char* out = static_cast<char*>(builtinResultArray(record, v.type, n));
             int64_t bytes = length * elementSize(v.type);
             for (int64_t k = 0; n > 0 && k < times; k++) moveBytes(out + k * bytes, source->data, bytes);
@@ -265,7 +266,7 @@ void builtinResize(CallRecord* record) {
     builtinResultValue(record, a);
     if (!valueIsArrayType(a.type)) return;
     int32_t n = std::max(0, callArgInteger(1, record));
-    if (!countWithinLimit(n)) return;
+    if (!scriptCountFits(n)) return;
     ElementSlot fill = fillElement(a.type, callArg(2, record));
     ArrayCell* cell = valueArrayCell(a);
     int32_t had = builtinCellCount(cell);
@@ -287,7 +288,7 @@ static bool appendScalar(Value a, Value item) {
     if (!plain || item.type != elementTypeOf(a.type) || !item.payload) return false;
     ArrayCell* cell = valueArrayCell(a);
     int32_t count = builtinCellCount(cell);
-    if (!countWithinLimit(int64_t(count) + 1)) return true;
+    if (!scriptCountFits(int64_t(count) + 1)) return true;
     // Read before growing: the item may be a view of this array's own block.
     ElementSlot slot;
     memcpy(slot.bytes, item.payload, size_t(elementSize(a.type)));
@@ -309,7 +310,7 @@ void builtinInsert(CallRecord* record) {
     ArrayCell* cell = valueArrayCell(a);
     int32_t count = builtinCellCount(cell);
     int32_t m = builtinCellCount(items);
-    if (p == 0 || !countWithinLimit(int64_t(count) + m)) return;
+    if (p == 0 || !scriptCountFits(int64_t(count) + m)) return;
     ArrayCell held = holdItems(items, cell, a.type);
     int64_t bytes = int64_t(m) * elementSize(a.type);
     if (p < 0 || p > count) {
@@ -338,7 +339,7 @@ void builtinFeedin(CallRecord* record) {
     ElementSlot fill = fillElement(a.type, callArg(3, record));
     ArrayCell* cell = valueArrayCell(a);
     int32_t count = builtinCellCount(cell);
-    if (p < 1 || n < 0 || !countWithinLimit(int64_t(count) + n)) return;
+    if (p < 1 || n < 0 || !scriptCountFits(int64_t(count) + n)) return;
     int32_t at = std::min(p - 1, count);
     cellSplice(cell, a.type, at, n);
     fillElements(cell, a.type, at, n, fill);
@@ -369,7 +370,7 @@ static void setEditTyped(ArrayCell* cell, uint32_t arrayType, const ArrayCell* h
         const T item = items[k];
         int32_t count = builtinCellCount(cell);
         if (edit == SetEdit::include) {
-            if (findElement(cell, item) >= 0 || !countWithinLimit(int64_t(count) + 1)) continue;
+            if (findElement(cell, item) >= 0 || !scriptCountFits(int64_t(count) + 1)) continue;
             cellGrow(cell, int64_t(count) + 1, arrayType);
             static_cast<T*>(cell->data)[count] = item;
             cell->count = count + 1;
@@ -550,7 +551,7 @@ void builtinCopy(CallRecord* record) {
 // is below 1 or past the element limit.
 static int32_t memberPosition(const CallRecord* record, int32_t i) {
     int32_t p = builtinArgCount(record) > i ? callArgInteger(i, record) : 1;
-    return p >= 1 && countWithinLimit(p) ? p : 0;
+    return p >= 1 && scriptCountFits(p) ? p : 0;
 }
 
 static uint32_t memberTypeArg(const CallRecord* record, int32_t i) {
@@ -597,7 +598,7 @@ void builtinMemberDeclareSet(CallRecord* record) {
     int64_t last = std::max(1, argc > 2 ? callArgInteger(2, record) : 1);
     uint32_t type = memberTypeArg(record, 3);
     objectServices.setPositional(object, true);
-    if (!countWithinLimit(last)) return;
+    if (!scriptCountFits(last)) return;
     for (int64_t p = first; p <= last; p++) objectServices.memberDeclareAt(object, int32_t(p - 1), type);
 }
 
@@ -609,7 +610,7 @@ void builtinMemberResize(CallRecord* record) {
         membersResetSoft(object);
         return;
     }
-    if (!countWithinLimit(n)) return;
+    if (!scriptCountFits(n)) return;
     objectServices.setPositional(object, true);
     if (VariableSet* members = objectServices.members(object)) variableSetResize(members, n);
 }

@@ -8,6 +8,7 @@
 #include "core/random.h"
 #include "script/builtins_support.h"
 #include "script/conversions.h"
+#include "script/script_limits.h"
 #include "script/temporaries.h"
 
 // ---- debugging hooks ----
@@ -117,7 +118,7 @@ static void randMany(CallRecord* record, uint32_t type, T lo, T hi, int32_t n) {
 
 static void randCount(CallRecord* record) {
     int32_t n = callArgInteger(2, record);
-    if (n <= 0 || !countWithinLimit(n)) return;
+    if (n <= 0 || !scriptCountFits(n)) return;
     Value lo = callArg(0, record);
     Value hi = callArg(1, record);
     switch (lo.type) {

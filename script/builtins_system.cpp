@@ -120,7 +120,12 @@ void builtinSysVersion(CallRecord* record) {
     saveSetVersionRange(lowest, highest);
 }
 
-void builtinSysGroup(CallRecord* record) { saveSetExtension(callArgAtom(0, record)); }
+void builtinSysGroup(CallRecord* record) {
+    Atom extension = callArgAtom(0, record);
+    if (!saveSetExtension(extension))
+        diagWarningHere("%s is not a save extension: the engine's own files or no plain name; %s stays (sys:group)",
+                        atomName(extension), atomName(saveExtension()));
+}
 
 void builtinSysDirectory(CallRecord* record) { resultTaken(record, typeAtoms, saveList()); }
 

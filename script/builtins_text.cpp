@@ -21,6 +21,7 @@
 #include "script/instances.h"
 #include "script/interpreter.h"
 #include "script/object_services.h"
+#include "script/script_limits.h"
 
 namespace {
 
@@ -231,7 +232,10 @@ void logWriteArgs(CallRecord* record) {
 
 SharedArray<int32_t> scriptStringFromBytes(const char* bytes, int64_t length) {
     SharedArray<int32_t> s;
-    if (length > kMaxScriptElements) length = kMaxScriptElements;
+    if (length > kMaxScriptElements) {
+        scriptTextCut();
+        length = kMaxScriptElements;
+    }
     if (!bytes || length <= 0) {
         arrayInit(s, 0);
         return s;

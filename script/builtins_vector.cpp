@@ -5,6 +5,7 @@
 #include "core/maths.h"
 #include "script/builtins_support.h"
 #include "script/conversions.h"
+#include "script/script_limits.h"
 
 static void resultVector(CallRecord* record, const Vector4& v) { callResultVector(record, v.x, v.y, v.z, v.w); }
 
@@ -19,7 +20,7 @@ void builtinVector(CallRecord* record) {
 static float floatAt(const FloatSpan& s, int64_t p) { return p >= 0 && p < s.count ? s.data[p] : 0.0f; }
 
 // A script count for a new array: negative or past the limit gives 0.
-static int32_t packCount(int64_t n) { return n > 0 && countWithinLimit(n) ? int32_t(n) : 0; }
+static int32_t packCount(int64_t n) { return n > 0 && scriptCountFits(n) ? int32_t(n) : 0; }
 
 // Each vector takes k floats from f + i t on; its other components are 0.0.
 static void unpackVectors(CallRecord* record, int64_t first, bool seg) {
@@ -167,7 +168,7 @@ void builtinShapeTriangulate(CallRecord* record) {
     SharedArray<float>* points = callArgFloatsCell(1, record);
     int32_t n = points ? builtinArrayCount(points) / 2 : 0;
     int64_t need = 3 * int64_t(n) - 6;
-    if (!out || n <= 2 || !countWithinLimit(need)) {
+    if (!out || n <= 2 || !scriptCountFits(need)) {
         callResultInteger(record, 0);
         return;
     }

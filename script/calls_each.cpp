@@ -6,6 +6,7 @@
 #include "script/conversions.h"
 #include "script/method_tables.h"
 #include "script/run_site.h"
+#include "script/script_limits.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
 
@@ -60,7 +61,7 @@ bool callIterSetup(CodeNode* node, CallIteration* s, ExecFrame* frame) {
         Value scratch;
         int32_t repeat = arg ? valueAsInteger(*nodeEval(arg, &scratch, frame)) : 0;
         // A repeat past the element limit is refused like an empty one.
-        if (repeat <= 0 || !countWithinLimit(repeat)) return true;
+        if (repeat <= 0 || !scriptCountFits(repeat)) return true;
         s->repeatCount = repeat;
         count = count > 0 ? count - 1 : 0;
         arg = arg ? arg->next : nullptr;
@@ -97,7 +98,7 @@ bool callIterSetup(CodeNode* node, CallIteration* s, ExecFrame* frame) {
 }
 
 void callIterCollect(CallIteration* s, int32_t planned) {
-    if (!countWithinLimit(planned)) planned = 0;
+    if (!scriptCountFits(planned)) planned = 0;
     s->results = tempValueArray(planned);
 }
 
@@ -108,7 +109,7 @@ void callIterStep(CallIteration* s) {
         SharedArray<Value>* r = s->results;
         if (s->callsMade > r->count) {
             int64_t grown = int64_t(r->count) * 2 > 8 ? int64_t(r->count) * 2 : 8;
-            if (countWithinLimit(grown)) valueArraySetCount(r, int32_t(grown));
+            if (scriptCountFits(grown)) valueArraySetCount(r, int32_t(grown));
         }
         if (s->callsMade <= r->count) {
             bool has = s->record.resultType != typeNone && valueTypeValid(s->record.resultType);
@@ -172,7 +173,7 @@ int32_t plannedObjectCalls(const CallIteration* s, Value target, Value name) {
     bool lists = target.type == typeReferences || name.type == typeAtoms;
     int64_t planned = lists ? targets * names : s->longest;
     if (s->repeatCount > 0 && planned > s->repeatCount) planned = s->repeatCount;
-    return countWithinLimit(planned) ? int32_t(planned) : 0;
+    return scriptCountFits(planned) ? int32_t(planned) : 0;
 }
 
 // Calls on one script object by an ATOM name, as many as the iteration

@@ -6,6 +6,7 @@
 #include "core/limits.h"
 #include "script/conversions.h"
 #include "script/interpreter.h"
+#include "script/script_limits.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
 
@@ -48,7 +49,7 @@ constexpr NodeHandler constructReference = constructScalar<uint32_t, valueAsRefe
 constexpr NodeHandler constructInstance = constructScalar<uint32_t, valueToInstance, holdingInstance>;
 
 // Whether count more elements still fit in one script array.
-bool fits(int32_t have, int32_t more) { return countWithinLimit(int64_t(have) + int64_t(more)); }
+bool fits(int32_t have, int32_t more) { return scriptCountFits(int64_t(have) + int64_t(more)); }
 
 // ARRAY: every operand as views, scalars as themselves.
 Value* constructArray(Value* out, ExecFrame* frame, CodeNode* node) {

@@ -75,6 +75,14 @@ void objectDestroyByKind(uint32_t handle) {
     }
 }
 
+uint32_t engineObjectKeep(void* object, uint32_t handle) {
+    if (handle || !object) return handle;
+    const EngineKindOps& ops = engineKindOps(memKind(object));
+    if (ops.destroy) ops.destroy(object);
+    else if (ops.release) ops.release(object);
+    return 0;
+}
+
 void engineObjectDelete(uint32_t handle) {
     if (handle) objectDestroyByKind(handle);
 }

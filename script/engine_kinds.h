@@ -80,6 +80,9 @@ void* engineObjectGet(uint32_t handle);
 // handles, unknown kinds) stay as they are, and so do pinned objects (a
 // template's own). Null or stale handles do nothing.
 void objectDestroyByKind(uint32_t handle);
+// A constructor's result: the object's handle, or, when the object table had
+// no slot for it (handle 0), the object torn down by its kind and 0.
+uint32_t engineObjectKeep(void* object, uint32_t handle);
 void engineObjectDelete(uint32_t handle);
 
 // The object query ("name", "class", "owner") as a temporary; none for a null

@@ -70,8 +70,13 @@ static ScriptObject* instanceMakeNew(ClassEntry* entry, int32_t index) {
     instanceSlotsGrow(entry, index + 1);
     object->scriptClass = c;
     object->index = index;
-    entry->instances.data[index] = object;
     object->handle = objectTableAdd(object);
+    if (!object->handle) {
+        // No slot left in the object table: no instance either.
+        object->destroy(objectDestroyFree);
+        return nullptr;
+    }
+    entry->instances.data[index] = object;
     return object;
 }
 

@@ -18,6 +18,7 @@
 #include "script/object_services.h"
 #include "script/operators.h"
 #include "script/return_values.h"
+#include "script/script_limits.h"
 #include "script/variable_set.h"
 
 InterpreterState interpreter = {};
@@ -519,7 +520,7 @@ static LoopStop loopStopTake(ExecFrame* frame) {
 }
 
 bool statementListRun(CodeNode* first, ExecFrame* frame) {
-    if (!scriptStepTake()) return false;
+    if (!scriptStepTake(first)) return false;
     Value scratch;
     for (CodeNode* s = first; s; s = s->next) {
         if (s->kind == nodeKindBreak) return false;
@@ -535,7 +536,7 @@ bool statementListRun(CodeNode* first, ExecFrame* frame) {
 // A body of one statement, neither break nor continue: statementListRun
 // without the walk.
 static bool statementRunOne(CodeNode* s, ExecFrame* frame) {
-    if (!scriptStepTake()) return false;
+    if (!scriptStepTake(s)) return false;
     Value scratch;
     s->handler(&scratch, frame, s);
     return !frameStopped(frame) || loopStopTake(frame) != LoopStop::leave;
@@ -888,7 +889,7 @@ struct NameList {
 
 static Value memberOfTargets(HandleList* targets, const Atom* names, int32_t nameCount, int32_t* slot) {
     int64_t n = int64_t(targets->count) * nameCount;
-    if (!countWithinLimit(n)) return valueNone;
+    if (!scriptCountFits(n)) return valueNone;
     Value result = tempArray(int32_t(n));
     SharedArray<Value>* r = valueValuesCell(result);
     int32_t k = 0;

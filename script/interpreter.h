@@ -11,6 +11,7 @@
 #include "script/call_record.h"
 #include "script/code_node.h"
 #include "script/return_values.h"
+#include "script/script_limits.h"
 #include "script/step_budget.h"
 #include "script/value.h"
 #include "script/variable_set.h"
@@ -57,10 +58,10 @@ inline bool interpCallEnter() {
     // One test for depth 0 and the limit: 0 - 1 wraps to the largest unsigned.
     if (uint32_t(interpreter.callDepth) - 1u >= uint32_t(kMaxCallDepth) - 1u) {
         if (interpreter.callDepth == 0) return interpCallEnterOutermost();
-        if (interpreter.callDepth >= kMaxCallDepth) return false;
+        if (interpreter.callDepth >= kMaxCallDepth) return scriptCallRefused();
     }
     uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    if (here < interpreter.stackLimit) return false;
+    if (here < interpreter.stackLimit) return scriptCallRefused();
     interpreter.callDepth++;
     return true;
 }

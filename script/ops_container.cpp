@@ -6,6 +6,7 @@
 #include "script/object_services.h"
 #include "script/operators.h"
 #include "script/ops_common.h"
+#include "script/script_limits.h"
 #include "script/temporaries.h"
 
 namespace {
@@ -206,7 +207,7 @@ Value* setOperator(Value* out, ExecFrame* frame, CodeNode* node) {
     HeldArray left(opArrayAs(type, a));
     HeldArray right(opArrayAs(type, b));
     int64_t bound = op == setUnion ? int64_t(left.count) + right.count : left.count;
-    if (!countWithinLimit(bound)) bound = 0;
+    if (!scriptCountFits(bound)) bound = 0;
     opByElementKind(type, [&](auto kind) {
         using K = decltype(kind);
         using T = typename K::T;
@@ -363,7 +364,7 @@ Value* opAppend(Value* out, ExecFrame* frame, CodeNode* node) {
     HeldArray left(opArrayAs(type, a));
     HeldArray right(opArrayAs(type, b));
     int64_t total = int64_t(left.count) + right.count;
-    if (!countWithinLimit(total)) total = 0;
+    if (!scriptCountFits(total)) total = 0;
     Value result = opTempArray(type, int32_t(total));
     if (total > 0) {
         size_t size = size_t(elementSizeByType[type]);

@@ -7,6 +7,7 @@
 #include "script/run_warnings.h"
 #include "script/ops_common.h"
 #include "script/script_class.h"
+#include "script/script_limits.h"
 #include "script/script_object.h"
 #include "script/temporaries.h"
 
@@ -15,7 +16,7 @@ Value* opRange(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t a = valueAsInteger(opEval(node->childA, frame));
     int32_t b = valueAsInteger(opEval(node->childB, frame));
     int64_t count = (a <= b ? int64_t(b) - a : int64_t(a) - b) + 1;
-    if (!countWithinLimit(count)) count = 0;
+    if (!scriptCountFits(count)) count = 0;
     Value result = opTempArray(typeIntegers, int32_t(count));
     int32_t* to = opTempData<int32_t>(result);
     int64_t step = a <= b ? 1 : -1;

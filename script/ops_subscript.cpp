@@ -7,6 +7,7 @@
 #include "script/object_services.h"
 #include "script/operators.h"
 #include "script/ops_common.h"
+#include "script/script_limits.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ SliceBounds sliceBounds(ExecFrame* frame, CodeNode* node) {
     } else {
         b.count = int64_t(second) - start + 1;
     }
-    if (!countWithinLimit(b.count)) b.count = 0;
+    if (!scriptCountFits(b.count)) b.count = 0;
     return b;
 }
 

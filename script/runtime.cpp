@@ -7,6 +7,7 @@
 
 #include "core/arena.h"
 #include "core/memory.h"
+#include "core/object_census.h"
 #include "data/chunk_stream.h"
 #include "data/database.h"
 #include "data/hooks.h"
@@ -256,7 +257,14 @@ void shrinkScratch(SharedArray<uint32_t>& a) {
 
 }  // namespace
 
+// Handles the runtime keeps in plain globals, for the object census.
+static void runtimeCensus() {
+    objectCensusSeeWords(&runtimeState.mainInstance, sizeof runtimeState.mainInstance);
+    objectCensusSeeWords(&instanceState.lastCellOwner, sizeof instanceState.lastCellOwner);
+}
+
 void runtimeBootup(Atom entryClass) {
+    objectCensusAddSource(runtimeCensus);
     runtimeAtoms();
     savedStateInstall();
     databaseScriptsInstall();

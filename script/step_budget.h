@@ -1,21 +1,44 @@
 #pragma once
-// A bound on the work of script runs, compiled in only where TOLMI_STEP_BUDGET
-// is defined (the fuzz build): a harness that runs code it did not write
-// arms it, so a program's endless loop or runaway call tree ends instead of
-// stalling the run. Every loop iteration and every branch or eval entry takes
-// one step; once none is left, loops leave and calls yield none. Elsewhere a
-// step is always granted and costs nothing.
+// The checks at every loop iteration and every branch or eval entry: one
+// relaxed load and branch of the stop flag, set when the user asks a running
+// program to end (a signal, the window's close while a frame hangs). Once it
+// is set, loops leave and calls yield none, so a script stuck in an endless
+// loop gives control back to the frame loop.
+//
+// In the fuzz build (TOLMI_STEP_BUDGET) the same sites also take one step of
+// a bound on the work of script runs: a harness that runs code it did not
+// write arms it, so a program's endless loop or runaway call tree ends
+// instead of stalling the run.
+#include <atomic>
 #include <cstdint>
+
+struct CodeNode;
+
+// 0: run on. Written by signal handlers and the watchdog thread, so atomic;
+// lock-free, so a handler may store it.
+enum : int32_t { scriptStopNone = 0, scriptStopNow = 1, scriptStopLookAtWindow = 2 };
+inline std::atomic<int32_t> scriptStopFlag{scriptStopNone};
+static_assert(std::atomic<int32_t>::is_always_lock_free);
+
+// The slow side of a set flag: notes where the script was (the first node
+// met) and answers whether the script may go on (a look at the window that
+// found no close request).
+bool scriptStopTake(const CodeNode* at);
 
 #ifdef TOLMI_STEP_BUDGET
 // Steps left; negative when unbounded.
 inline int64_t scriptStepsLeft = -1;
-inline bool scriptStepTake() {
+inline bool scriptStepTake(const CodeNode* at = nullptr) {
+    if (scriptStopFlag.load(std::memory_order_relaxed) != scriptStopNone && !scriptStopTake(at)) return false;
     if (scriptStepsLeft < 0) return true;
     if (scriptStepsLeft == 0) return false;
     scriptStepsLeft--;
     return true;
 }
 #else
-constexpr bool scriptStepTake() { return true; }
+inline bool scriptStepTake(const CodeNode* at = nullptr) {
+    if (__builtin_expect(scriptStopFlag.load(std::memory_order_relaxed) != scriptStopNone, 0))
+        return scriptStopTake(at);
+    return true;
+}
 #endif

@@ -1,3 +1,4 @@
+#include "script/script_limits.h"
 #include "script/temporaries.h"
 
 #include "core/limits.h"
@@ -55,7 +56,7 @@ Value tempOfType(uint32_t type) { return variableSetAllocValue(&scriptTemporarie
 
 SharedArray<Value>* tempValueArray(int32_t n) {
     SharedArray<Value>* a = reinterpret_cast<SharedArray<Value>*>(poolArrayCell(scriptTemporaries.arrayPool));
-    valueArrayResizeFresh(a, countWithinLimit(n) ? n : 0);
+    valueArrayResizeFresh(a, scriptCountFits(n) ? n : 0);
     return a;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/int_math.h"
 #include "core/memory.h"
+#include "core/object_census.h"
 #include "script/call_record.h"
 #include "script/calls.h"
 #include "script/conversions.h"
@@ -16,40 +17,103 @@ TimedCallQueue timedCalls = {nullptr};
 
 namespace {
 
+size_t argumentSize(uint8_t type) {
+    return valueTypeValid(type) && type != typeNone ? size_t(valueSizeByType[type]) : 0;
+}
+
+// Where argument i's cell lies (i == count: the record's end): past the
+// header and the types, each cell at an offset that is a multiple of its
+// size, 16 for vectors and arrays.
+size_t argumentCellOffset(const uint8_t* types, int32_t count, int32_t i) {
+    size_t at = sizeof(QueueArguments) + ((size_t(count) + 3) & ~size_t(3));
+    for (int32_t k = 0; k < count; k++) {
+        size_t size = argumentSize(types[k]);
+        if (size) at = (at + size - 1) & ~(size - 1);
+        if (k == i) return at;
+        at += size;
+    }
+    return at;
+}
+
+const uint8_t* argumentTypes(const QueueArguments* a) { return reinterpret_cast<const uint8_t*>(a + 1); }
+char* argumentCell(const QueueArguments* a, int32_t i) {
+    return const_cast<char*>(reinterpret_cast<const char*>(a)) + argumentCellOffset(argumentTypes(a), a->count, i);
+}
+
+// The argument's cell as the call sees it: an ARRAY's lives in the store.
+void* argumentPayload(const QueueArguments* a, int32_t i) {
+    void* cell = argumentCell(a, i);
+    if (argumentTypes(a)[i] == typeArray) memcpy(&cell, cell, sizeof cell);
+    return cell;
+}
+
+uint8_t argumentType(Value a) {
+    return valueTypeValid(a.type) && a.type != typeNone && a.payload ? uint8_t(a.type) : uint8_t(typeNone);
+}
+
 // One copy of a call's arguments: scalars in fresh cells, arrays sharing
 // their blocks, ARRAY elements that live in temporaries copied in.
 QueueArguments* argumentsCopy(const Value* arguments, int32_t count) {
     if (count <= 0) return nullptr;
-    QueueArguments* copy = new (memAllocDefault(int32_t(sizeof(QueueArguments)))) QueueArguments{};
-    variableSetInit(&copy->store, variableSetMemberShift);
-    Value* values = valueArrayAppend(&copy->values, count);
+    uint8_t types[256];
+    uint8_t* kinds = count <= 256 ? types : static_cast<uint8_t*>(memHeapAlloc(size_t(count)));
+    for (int32_t i = 0; i < count; i++) kinds[i] = argumentType(arguments[i]);
+    size_t bytes = argumentCellOffset(kinds, count, count);
+    auto* copy = static_cast<QueueArguments*>(memHeapAllocZero(bytes));
+    copy->count = count;
+    memcpy(copy + 1, kinds, size_t(count));
+    if (kinds != types) memHeapFree(kinds);
     for (int32_t i = 0; i < count; i++) {
         Value a = arguments[i];
-        if (!valueTypeValid(a.type) || a.type == typeNone || !a.payload) continue;
-        Value v = variableSetAllocValue(&copy->store, a.type, 0);
-        if (!v.payload) continue;
-        if (valueIsArrayType(a.type)) {
+        uint8_t type = argumentTypes(copy)[i];
+        char* cell = argumentCell(copy, i);
+        if (type == typeNone) continue;
+        if (type == typeArray) {
+            if (!copy->store) {
+                copy->store = static_cast<VariableSet*>(memHeapAllocZero(sizeof(VariableSet)));
+                variableSetInit(copy->store, variableSetMemberShift);
+            }
+            Value v = variableSetAllocValue(copy->store, typeArray, 0);
             arrayCellShare(valueArrayCell(v), valueArrayCell(a));
-            if (a.type == typeArray) valueDetachElements(&copy->store, valueValuesCell(v));
+            valueDetachElements(copy->store, valueValuesCell(v));
+            memcpy(cell, &v.payload, sizeof v.payload);
+        } else if (valueIsArrayType(type)) {
+            arrayCellShare(reinterpret_cast<ArrayCell*>(cell), valueArrayCell(a));
         } else {
-            memcpy(v.payload, a.payload, size_t(valueSizeByType[a.type]));
+            memcpy(cell, a.payload, size_t(valueSizeByType[type]));
         }
-        values[i] = v;
     }
     return copy;
 }
 
 void argumentsRelease(QueueArguments* arguments) {
     if (!arguments || --arguments->owners > 0) return;
-    variableSetRelease(&arguments->store);
-    arrayRelease(arguments->values);
-    arguments->~QueueArguments();
-    memFree(arguments);
+    for (int32_t i = 0; i < arguments->count; i++) {
+        uint8_t type = argumentTypes(arguments)[i];
+        if (valueIsArrayType(type) && type != typeArray)
+            arrayCellRelease(reinterpret_cast<ArrayCell*>(argumentCell(arguments, i)));
+    }
+    if (arguments->store) {
+        variableSetRelease(arguments->store);
+        memHeapFree(arguments->store);
+    }
+    memHeapFree(arguments);
+}
+
+// Entries and their arguments sit outside the managed blocks: their handles
+// are handed to the object census here.
+void queueCensus() {
+    for (QueueEntry* e = timedCalls.queueHead; e; e = e->next) {
+        objectCensusSeeWords(&e->target, sizeof e->target);
+        if (QueueArguments* a = e->arguments)
+            for (int32_t i = 0; i < a->count; i++)
+                objectCensusSeeWords(argumentCell(a, i), argumentSize(argumentTypes(a)[i]));
+    }
 }
 
 void entryDestroy(QueueEntry* entry) {
     argumentsRelease(entry->arguments);
-    memFree(entry);
+    memHeapFree(entry);
 }
 
 // The object behind the entry, or null once it is gone or deleted.
@@ -62,14 +126,21 @@ ScriptObject* entryTarget(const QueueEntry* entry) {
 Value entryCall(QueueEntry* entry) {
     CallRecord record = {};
     record.calledName = entry->branch->name;
+    // The call reads its arguments as Values on the queued cells; they stay
+    // while it runs.
+    Value few[16];
+    Value* values = few;
     if (QueueArguments* a = entry->arguments) {
-        record.args.data = a->values.data;
-        record.args.count = a->values.count;
+        if (a->count > 16) values = static_cast<Value*>(memHeapAlloc(sizeof(Value) * size_t(a->count)));
+        for (int32_t i = 0; i < a->count; i++) values[i] = queueArgument(a, i);
+        record.args.data = values;
+        record.args.count = a->count;
     }
     record.chainLevel = entry->chainPosition;
     record.caller = entry->target;
     record.target = entry->target;
     branchRun(entry->branch, &record);
+    if (values != few) memHeapFree(values);
     return Value{record.resultType, record.result};
 }
 
@@ -127,13 +198,14 @@ void queueAdd(Atom message, int32_t delay, int32_t tag, const SharedArray<uint32
         int32_t position = 0;
         Branch* branch = branchTableFind(object->scriptClass->branchTable, &position, message);
         if (!branch) continue;
-        auto* entry = new (memAllocDefault(int32_t(sizeof(QueueEntry))))
+        auto* entry = new (memHeapAlloc(sizeof(QueueEntry)))
             QueueEntry{nullptr, object->handle, branch, position, message, nullptr, delay, delay, tag, 0, 0};
         *tail = entry;
         tail = &entry->next;
         made++;
     }
     if (!first) return;
+    objectCensusAddSource(queueCensus);
     QueueArguments* copy = argumentsCopy(arguments, argumentCount);
     if (copy) copy->owners = made;
     for (QueueEntry* e = first; e; e = e->next) e->arguments = copy;
@@ -222,6 +294,13 @@ void queuePauseByTargetMessage(const SharedArray<uint32_t>& targets, Atom messag
               [&](QueueEntry* e) { e->paused = paused; });
 }
 
+Value queueArgument(const QueueArguments* arguments, int32_t i) {
+    if (!arguments || i < 0 || i >= arguments->count) return Value{typeNone, nullptr};
+    uint8_t type = argumentTypes(arguments)[i];
+    if (type == typeNone) return Value{typeNone, nullptr};
+    return Value{type, argumentPayload(arguments, i)};
+}
+
 int32_t queueLength() {
     int32_t n = 0;
     for (QueueEntry* e = timedCalls.queueHead; e; e = e->next) n++;
@@ -234,7 +313,7 @@ void queueVisitValues(void (*visit)(Value value, void* context), void* context) 
         visit(Value{typeReference, &e->target}, context);
         // Arguments shared by several entries are visited once per entry.
         if (QueueArguments* a = e->arguments)
-            for (int32_t i = 0; i < a->values.count; i++)
-                if (a->values.data[i].type != typeNone) visit(a->values.data[i], context);
+            for (int32_t i = 0; i < a->count; i++)
+                if (Value v = queueArgument(a, i); v.type != typeNone) visit(v, context);
     }
 }

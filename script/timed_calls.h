@@ -17,14 +17,22 @@
 struct Branch;
 
 // The arguments of one q:queue call, shared by the entries it made and
-// freed with the last of them. Scalars are copied into the set's pools;
-// arrays share their blocks.
+// freed with the last of them: one heap record holding the count, each
+// argument's type and then each argument's own cell, scalars copied and
+// arrays sharing their blocks. An ARRAY argument's cell lives in store
+// instead (its elements are copied out of the temporaries there), and its
+// slot holds a pointer to it.
 struct QueueArguments {
     int32_t owners;
-    VariableSet store;
-    SharedArray<Value> values;
+    int32_t count;
+    VariableSet* store;  // null without ARRAY arguments
+    // uint8_t types[count], then the cells, each at its own alignment
 };
 
+// The i-th argument as a Value on its queued cell (none for a missing one).
+Value queueArgument(const QueueArguments* arguments, int32_t i);
+
+// A heap record, outside the managed blocks: 56 bytes.
 struct QueueEntry {
     QueueEntry* next;
     uint32_t target;  // handle of the object whose branch is called

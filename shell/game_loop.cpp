@@ -1,5 +1,9 @@
 #include "shell/game_loop.h"
 
+#include <string>
+
+#include "core/log_sink.h"
+#include "core/object_census.h"
 #include "data/chunk_stream.h"
 #include "data/game_config.h"
 #include "data/save_folders.h"
@@ -120,6 +124,9 @@ void gameStep() {
     bool purge = runtimeState.purgeRequested != 0;
     if (purge) instanceCollect();
     tempReset();
+    // Between frames no script or native caller holds a handle in a local:
+    // retired object slots may come back here.
+    objectCensusRunIfDue();
     queueService();
     // Read again: a timed call may have asked for the purge.
     if (runtimeState.purgeRequested) instancePurge();

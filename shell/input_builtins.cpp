@@ -1,5 +1,6 @@
 // The input built-ins: devices by name and by handle, their inputs' codes
 // and names, what is pressed, and the stream of typed characters.
+#include "core/int_math.h"
 #include "script/call_record.h"
 #include "script/run_warnings.h"
 #include "shell/input.h"
@@ -16,7 +17,7 @@ InputDevice* argDevice(const CallRecord* record, int32_t i) {
 
 void builtinInputDevice(CallRecord* record) {
     int32_t id = callArg(1, record).type == typeNone ? 1 : callArgInteger(1, record);
-    InputDevice* device = findDevice(callArgAtom(0, record), id - 1);
+    InputDevice* device = findDevice(callArgAtom(0, record), intSub(id, 1));
     callResultInteger(record, device ? device->handle : 0);
 }
 

@@ -1,16 +1,21 @@
-// tolmi-headless [--frames N] [--frame-ms MS] GAME [-tmi]: runs a game without
+// tolmi-headless [--frames N] [--frame-ms MS] [--first-generation G] GAME [-tmi]: runs a game without
 // a window. GAME is what the engine's first argument is: a "tmi" or "tmd"
 // path, whose folder becomes the current folder, or the game's name. The game
 // runs until a script calls "sys:shutdown" or N frames have run, then shuts
 // down. --frame-ms serves tests: the frame clock then reads no wall clock and
 // every frame measures MS milliseconds (a frame-rate lock's sleep included),
-// so timed calls fall on known frames. "-h" and "--help" print the usage.
+// so timed calls fall on known frames. --first-generation G serves tests
+// too: object-table slots then start at generation G, so their generations
+// run out after a few reuses. "-h" and "--help" print the usage.
+// SIGINT or SIGTERM stops a running script and ends the game as after
+// "sys:shutdown"; a second one ends the program at once.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/diagnostics.h"
+#include "core/object_table.h"
 #include "render/fonts/fonts_freetype.h"
 #include "shell/audio/audio_driver.h"
 #include "shell/drivers/drivers.h"
@@ -22,6 +27,7 @@
 #include "shell/install.h"
 #include "shell/sound.h"
 #include "shell/startup.h"
+#include "shell/stop_request.h"
 
 namespace {
 
@@ -30,6 +36,7 @@ struct HeadlessArgs {
     const char* option = nullptr;
     long frames = -1;     // -1: until "sys:shutdown"
     long frameMs = -1;    // -1: the wall clock
+    long firstGeneration = -1;  // -1: object slots start at generation 1
 };
 
 // The clock of --frame-ms: moved by the loop, and by the lock's sleeps.
@@ -52,6 +59,7 @@ bool parseArgs(int argc, char** argv, HeadlessArgs* args) {
     for (; i < argc && strncmp(argv[i], "--", 2) == 0; i += 2) {
         long* target = strcmp(argv[i], "--frames") == 0     ? &args->frames
                        : strcmp(argv[i], "--frame-ms") == 0 ? &args->frameMs
+                       : strcmp(argv[i], "--first-generation") == 0 ? &args->firstGeneration
                                                             : nullptr;
         if (!target || !parseCount(i + 1 < argc ? argv[i + 1] : nullptr, target)) return false;
     }
@@ -71,14 +79,16 @@ int startupFailed(const char* what, const char* game) {
 int main(int argc, char** argv) {
     HeadlessArgs args;
     if (!parseArgs(argc, argv, &args)) {
-        fprintf(stderr, "usage: tolmi-headless [--frames N] [--frame-ms MS] GAME [-tmi]\n");
+        fprintf(stderr, "usage: tolmi-headless [--frames N] [--frame-ms MS] [--first-generation G] GAME [-tmi]\n");
         return 2;
     }
     static const FrameClockTimer stepped = {.ticks = steppedTicks, .delay = steppedDelay};
     if (args.frameMs >= 0) frameClockSetTimer(&stepped);
+    if (args.firstGeneration >= 0) objectTableSetFirstGeneration(uint32_t(args.firstGeneration));
     // Text in window-system fonts still draws; their libraries load with the
     // first font. Everything else of the platform stays on its dummy.
     driversUse({&videoDummy, &audioDummy, &httpDummy, &fontsFreetype});
+    stopSignalsInstall();
     frameClockStart();
     shellInstall();
     if (!startupConfigure(argv[0], args.game, args.option)) return startupFailed("game not found", args.game);
@@ -96,11 +106,12 @@ int main(int argc, char** argv) {
         soundShutdown();
         return startupFailed("no entry class MAIN:GAME", args.game);
     }
-    for (long frame = 0; !gameLoop.exitRequested && frame != args.frames; frame++) {
+    for (long frame = 0; !gameLoop.exitRequested && !stopRequestTake() && frame != args.frames; frame++) {
         if (args.frameMs >= 0) steppedNow += uint32_t(args.frameMs);
         frameTick();
         gameStep();
     }
+    stopRequestTake();  // a stop during the last frame: its line, and the shutdown's scripts run
     gameShutdown();
     diagFinish();
     renderShutdown();

@@ -22,6 +22,7 @@
 #include "shell/install.h"
 #include "shell/sound.h"
 #include "shell/startup.h"
+#include "shell/stop_request.h"
 
 EngineTestControls engineTestControls;
 
@@ -59,11 +60,16 @@ void reportGameProblem(const char* gameArg) {
     logSinkWriteText(&defaultLog, line.c_str());
 }
 
+// The watchdog's look from inside a hung frame: the window's events are
+// handled as the frame's pump would, and a quit event or Alt+F4 asks to close.
+bool windowCloseRequested() { return !pumpEvents() || gameLoop.exitRequested; }
+
 // Each step that can fail is tested at once; a failure skips every later one.
 bool engineStartup(int argc, char** argv) {
     driversUse(platformDrivers);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0) return failed("SDL_Init", SDL_GetError());
     atexit(SDL_Quit);
+    stopSignalsInstall();
     shellInstall();
     engine.vfsRoot = vfsOpenDir(nullptr, ">");
     frameClockStart();
@@ -75,6 +81,7 @@ bool engineStartup(int argc, char** argv) {
     if (!soundStartup()) return failed("audio device", audioFailureDetail().c_str());
     if (!openDisplay()) return failed("video mode", SDL_GetError());
     if (!registerChannelTypes()) return failed("animation channel types", nullptr);
+    stopWatchdogStart(windowCloseRequested);
     gameStart(startupState.gameName);
     startupReportCompileErrors("tolmi");
     if (!engine.gameProblem && !gameHasEntryClass()) engine.gameProblem = "no entry class MAIN:GAME";
@@ -123,7 +130,9 @@ void engineFrameLoop() {
     if (!pumpEvents()) return;
     errorConsoleFollow();
     ConsolesShown shown{};
-    for (long frame = 1; !gameLoop.exitRequested && frame - 1 != engineTestControls.frameLimit; frame++) {
+    for (long frame = 1; !gameLoop.exitRequested && !stopRequestTake() && frame - 1 != engineTestControls.frameLimit;
+         frame++) {
+        stopFrameBegin();
         testKeysApply(frame);
         pollDevices();
         frameTick();
@@ -142,7 +151,9 @@ void engineFrameLoop() {
 int32_t engineMain(int argc, char** argv) {
     if (!engineStartup(argc, argv)) return -1;
     engineFrameLoop();
+    stopRequestTake();  // a stop during the last frame: its line, and the shutdown's scripts run
     gameShutdown();
+    stopWatchdogEnd();
     diagFinish();
     renderShutdown();
     soundShutdown();

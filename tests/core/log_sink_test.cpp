@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/diagnostics.h"
 #include "core/hooks.h"
 
 namespace {
@@ -100,6 +101,25 @@ TEST_F(LogSinkTest, MissingFolderReachesTheConsoleOnlyAndStillTruncatesLater) {
     writeFile(file, "stale");
     logSinkWriteText(sink, "kept");
     EXPECT_EQ(readFile(file), "kept");
+}
+
+// Each file that cannot be written is named once with the reason; the text
+// still reaches the console.
+TEST_F(LogSinkTest, AFailedWriteNamesTheFileAndTheReasonOnce) {
+    struct Case {
+        std::string file;
+        const char* reason;
+    } cases[] = {{path("sub/log.txt"), "No such file or directory"}, {"/dev/full", "No space left on device"}};
+    for (const Case& c : cases) {
+        diagSetStderr(true);
+        diagReset();
+        logSinkAppendFile(sink, c.file.c_str());
+        testing::internal::CaptureStderr();
+        logSinkWriteText(sink, "lost");
+        logSinkWriteText(sink, "lost again");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.file + ": warning: not written: " + c.reason + "\n");
+    }
+    diagReset();
 }
 
 TEST_F(LogSinkTest, ConsoleSeesTheTextBeforeTheFile) {

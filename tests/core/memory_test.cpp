@@ -166,3 +166,23 @@ TEST(MemoryDeathTest, DoubleFreeIsCaughtInDebugBuilds) {
 #endif
 
 }  // namespace
+
+#include <new>
+
+namespace {
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A container's allocation that fails ends the program with the engine's own
+// line, as a failed block does, never with an uncaught exception.
+TEST(MemoryDeathTest, AFailedStandardAllocationEndsWithTheOutOfMemoryLine) {
+    EXPECT_DEATH(
+        {
+            volatile size_t huge = size_t(1) << 62;
+            char* p = new char[huge];
+            p[0] = 1;
+        },
+        "^tolmi: out of memory\n");
+}
+#endif
+
+}  // namespace

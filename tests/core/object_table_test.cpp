@@ -1,8 +1,11 @@
 #include "core/object_table.h"
 
+#include "core/diagnostics.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -103,6 +106,82 @@ TEST(ObjectTable, ASlotIsRetiredBeforeItsGenerationWraps) {
     EXPECT_EQ(std::adjacent_find(old.begin(), old.end()), old.end());
     for (uint32_t h : old) EXPECT_EQ(objectTableGet(h), nullptr);
     for (uint32_t h : parked) objectTableRemove(h);
+}
+
+}  // namespace
+
+namespace {
+
+// Every slot taken: a creation gets no handle and says so once, naming the
+// count; the objects already made keep theirs, and a freed slot serves again.
+TEST(ObjectTable, AFullTableGivesNoHandleAndGoesOn) {
+    static int x = 0;
+    std::vector<uint32_t> made;
+    for (uint32_t h; (h = objectTableAdd(&x)) != 0;) made.push_back(h);
+    uint32_t live = objectTable.live, retired = objectTable.retired;
+    diagSetStderr(true);
+    diagReset();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(objectTableAdd(&x), 0u);
+    EXPECT_EQ(objectTableAdd(&x), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "warning: object table full (" + std::to_string(live) + " objects, " + std::to_string(retired) +
+                  " slots retired): the new object is none\n");
+    EXPECT_GT(live, objectIndexMask - 4);
+    EXPECT_EQ(objectTableGet(made.front()), &x);
+    objectTableRemove(made.front());
+    uint32_t again = objectTableAdd(&x);
+    EXPECT_NE(again, 0u);
+    EXPECT_EQ(again & objectIndexMask, made.front() & objectIndexMask);
+    made.front() = again;
+    for (uint32_t h : made) objectTableRemove(h);
+    diagReset();
+}
+
+}  // namespace
+
+#include "core/memory.h"
+#include "core/object_census.h"
+
+namespace {
+
+// Slots that start at their last generation retire after one use. A census
+// gives back every one whose handle no word of the engine's memory holds;
+// the one a block still names stays retired, so its handle stays null.
+TEST(ObjectTable, ACensusGivesBackRetiredSlotsNoValueNames) {
+    static int x = 0;
+    objectTableSetFirstGeneration(objectGenerationLimit - 1);  // one use a slot
+    std::vector<uint32_t> used;
+    for (int i = 0; i < 100; i++) used.push_back(objectTableAdd(&x));
+    for (uint32_t h : used) objectTableRemove(h);
+    auto* held = static_cast<uint32_t*>(memAllocDefault(8));
+    held[1] = used[7];  // a stale handle a script value still holds
+    uint32_t retiredBefore = objectTable.retired;
+    EXPECT_GE(retiredBefore, 100u);
+    // A number elsewhere that looks like a handle may keep a slot back too.
+    EXPECT_GE(objectCensusRun(), 90u);
+    EXPECT_LT(objectTable.retired, 10u);
+    auto isRetired = [](uint32_t slot) {
+        for (uint32_t i = objectTable.retiredHead; i; i = objectTable.slots[i].nextFree)
+            if (i == slot) return true;
+        return false;
+    };
+    EXPECT_TRUE(isRetired(used[7] & objectIndexMask));
+    // Made again and again through the slots that came back: never the held one.
+    for (int round = 0; round < 3; round++) {
+        std::vector<uint32_t> again;
+        for (int i = 0; i < 200; i++) again.push_back(objectTableAdd(&x));
+        for (uint32_t h : again) {
+            EXPECT_NE(h & objectIndexMask, used[7] & objectIndexMask);
+            objectTableRemove(h);
+        }
+        EXPECT_EQ(objectTableGet(held[1]), nullptr);
+        objectCensusRun();
+    }
+    memFree(held);
+    objectCensusRun();
+    EXPECT_FALSE(isRetired(used[7] & objectIndexMask));
+    objectTableSetFirstGeneration(1);
 }
 
 }  // namespace

@@ -126,12 +126,25 @@ TEST_F(Saves, NamesOutsideTheSaveFolderNameNoSave) {
     EXPECT_EQ(game.read("victim.tms"), "keep");
     EXPECT_EQ(game.read("saves/inner/victim.tms"), "keep");
     EXPECT_EQ(saveCreate(0), nullptr);
-    // The extension is a plain name too.
-    for (const char* extension : {"tms/../../victim", "NUL>x", "c:x"}) {
-        saveSetExtension(A(extension));
-        EXPECT_EQ(takeText(savePath(A("quick"))), "") << extension;
-        EXPECT_EQ(saveCreate(A("quick")), nullptr) << extension;
+}
+
+// A save under an extension of the engine's own files would list, replace or
+// delete the game's settings, databases, images, logs and sounds.
+TEST_F(Saves, ExtensionsOfTheEnginesOwnFilesAreRefused) {
+    const char* refused[] = {"tmi", "TMD", "tme", "tmg", "Tga", "txt", "bin", "wav", "ogg", "it", "pak",
+                             "log", " ", "tms.tmi", "tms/../../victim", "NUL>x", "c:x"};
+    ASSERT_TRUE(saveSetExtension(A("dat")));
+    for (const char* extension : refused) {
+        EXPECT_FALSE(saveSetExtension(A(extension))) << extension;
+        EXPECT_EQ(takeText(savePath(A("quick"))), game / "saves/quick.dat") << extension;
     }
+    game.write("saves/g.tmi", "settings");
+    saveSetExtension(A("tmi"));
+    saveDelete(A("g"));
+    EXPECT_TRUE(atomNames(saveList()).empty());
+    EXPECT_EQ(game.read("saves/g.tmi"), "settings");
+    EXPECT_TRUE(saveSetExtension(0));
+    EXPECT_EQ(takeText(savePath(A("quick"))), game / "saves/quick.tms");
 }
 
 TEST_F(Saves, SavesInSubFoldersOfTheSaveFolder) {
@@ -200,11 +213,11 @@ TEST_F(Saves, AnUnfinishedSaveLeavesTheOldOne) {
 TEST_F(Saves, DeleteAndList) {
     ASSERT_TRUE(writeSave("first", 1));
     game.write("saves/second.TMS", "x");
-    game.write("saves/notes.txt", "x");
+    game.write("saves/notes.dat", "x");
     game.write("saves/third.tms.bak", "x");
     EXPECT_EQ(atomNames(saveList()), std::vector<std::string>{"first"});
 
-    saveSetExtension(A("txt"));
+    saveSetExtension(A("dat"));
     EXPECT_EQ(atomNames(saveList()), std::vector<std::string>{"notes"});
     saveSetExtension(0);
 

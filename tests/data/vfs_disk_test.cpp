@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/diagnostics.h"
 #include "data/disk_device.h"
 #include "data/vfs.h"
 #include "tests/data/vfs_test_support.h"
@@ -245,3 +246,38 @@ TEST(VfsDisk, CurrentFolderHasNoLengthLimit) {
 }
 
 }  // namespace
+
+// A write killed before its rename leaves "<name>.XXXXXX" beside the target;
+// the next write of that target takes them away, and nothing else.
+TEST(VfsDisk, ReplaceRemovesTheTemporariesOfEarlierKilledWrites) {
+    TempFolder tmp;
+    const char* stale[] = {"save.dat.a1B2c3", "save.dat.QWERTY", "save.dat.000000"};
+    const char* kept[] = {"save.dat.backup", "save.dat.a1B2c", "save.dat.a1B2c3d", "save.dat.a1-2c3",
+                          "other.dat.a1B2c3", "save.data1B2c3"};
+    for (const char* name : stale) hostWrite(tmp / name, "half");
+    for (const char* name : kept) hostWrite(tmp / name, "mine");
+    std::filesystem::create_directory(tmp / "save.dat.Folder");
+    VfsFile* f = vfsOpenFile(nullptr, (tmp / "save.dat").c_str());
+    ASSERT_TRUE(vfsFileReplace(f, "new", 3));
+    vfsReleaseFile(f);
+    vfsCommitAll(false);
+    for (const char* name : stale) EXPECT_FALSE(std::filesystem::exists(tmp / name)) << name;
+    for (const char* name : kept) EXPECT_EQ(hostRead(tmp / name), "mine") << name;
+    EXPECT_TRUE(std::filesystem::is_directory(tmp / "save.dat.Folder"));
+    EXPECT_EQ(hostRead(tmp / "save.dat"), "new");
+}
+
+// A failed write changes nothing and says which file and why.
+TEST(VfsDisk, AFailedReplaceNamesTheFileAndTheReason) {
+    TempFolder tmp;
+    diagReset();
+    std::string path = tmp / "gone/save.dat";
+    VfsFile* f = vfsOpenFile(nullptr, path.c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(vfsFileReplace(f, "new", 3));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, path + ": warning: not written: No such file or directory\n");
+    vfsReleaseFile(f);
+    vfsCommitAll(false);
+    diagReset();
+}

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "core/diagnostics.h"
 #include "core/matrix.h"
 #include "core/memory.h"
 #include "objects/puppet.h"
@@ -262,6 +264,30 @@ TEST(Puppet, DrawingAllocatesNothingOnceItsBuffersAreLargeEnough) {
         EXPECT_EQ(newWatch::calls.load() - before, 0) << "sorted " << sorted;
         EXPECT_EQ(items.size(), 200u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Counts a script asks for are refused past what one script array may hold,
+// worked out in 64 bits: the object keeps what it had and one line says so.
+TEST(Puppet, JointCountsPastTheLimitAreRefusedWithOneLine) {
+    PuppetHolder h;
+    Puppet* p = h.p;
+    puppetSetJointCount(p, 3);
+    diagSetStderr(true);
+    diagReset();
+    for (int32_t n : {INT32_MAX, (1 << 20) + 1}) {
+        testing::internal::CaptureStderr();
+        puppetSetJointCount(p, n);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "warning: " + std::to_string(n) + " joints are more than a puppet holds (1048576); the puppet keeps 3 "
+                  "(jointsInit)\n");
+        EXPECT_EQ(p->joints.size(), 3u) << n;
+        EXPECT_EQ(p->positions.size(), 4u) << n;
+    }
+    diagReset();
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/diagnostics.h"
+#include "core/limits.h"
 #include "core/object_table.h"
 #include "objects/animation.h"
 #include "objects/hooks.h"
@@ -586,6 +588,30 @@ TEST_F(SpriteTest, TilesAndOpaqueBounds) {
     EXPECT_EQ(opaque->partCount + translucent->partCount, 0);
     spriteDestroy(opaque);
     spriteDestroy(translucent);
+}
+
+}  // namespace
+
+namespace {
+
+// A part count past what one script array may hold is refused with one line;
+// the sprite keeps no parts, as for any count it cannot take.
+TEST(SpriteParts, CountsPastTheLimitAreRefusedWithOneLine) {
+    Sprite* s = spriteCreate(0);
+    int32_t limit = int32_t(recordCountLimit(int64_t(sizeof(SpritePart))));
+    diagSetStderr(true);
+    diagReset();
+    for (int32_t n : {INT32_MAX, limit + 1}) {
+        spritePartsAlloc(s, 2);
+        testing::internal::CaptureStderr();
+        spritePartsAlloc(s, n);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: " + std::to_string(n) +
+                                                              " parts are more than a sprite holds (" +
+                                                              std::to_string(limit) + ") (partsInit)\n");
+        EXPECT_EQ(s->partCount, 0) << n;
+    }
+    diagReset();
+    spriteDestroy(s);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/diagnostics.h"
 #include "data/record_text.h"
 #include "data/save_folders.h"
 #include "data/settings.h"
@@ -124,6 +125,22 @@ TEST_F(SystemBuiltins, SnapshotsExportsImportsAndTheSaveFolder) {
     EXPECT_EQ(run(builtinSysDirectory, {}), "[]");
     call(builtinSysSnapshot, {atomValue("other")});
     EXPECT_TRUE(exists("other.dat"));
+    // The extension of the game's own settings file is no save extension:
+    // the one before stays, and one line says so.
+    std::ofstream(folder + "/other.tmi") << "settings";
+    diagSetStderr(true);
+    diagReset();
+    testing::internal::CaptureStderr();
+    call(builtinSysGroup, {atomValue("tmi")});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "warning: tmi is not a save extension: the engine's own files or no plain name; dat stays (sys:group)\n");
+    call(builtinSysSnapshot, {atomValue("other")});
+    EXPECT_EQ(run(builtinSysDirectory, {}), "['other']");
+    std::string settings;
+    std::getline(std::ifstream(folder + "/other.tmi"), settings);
+    EXPECT_EQ(settings, "settings");
+    std::filesystem::remove(folder + "/other.tmi");
+    diagReset();
     call(builtinSysGroup, {none()});
     call(builtinSysDelete, {atomValue("party")});
     EXPECT_FALSE(exists("party.tms"));

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "script/global_sets.h"
+#include "script/script_stop.h"
 #include "script/temporaries.h"
 #include "interp_test_support.h"
 
@@ -212,3 +213,54 @@ TEST_F(InterpreterControlTest, LoopsRewindAfterAResetInTheirBody) {
 }
 
 }  // namespace
+
+namespace {
+
+// The third iteration of an endless loop raises the flag as a signal or the
+// window program's watchdog would.
+int32_t stopAtThird = scriptStopNow;
+int32_t windowLooks = 0;
+bool windowClosesOnSecondLook() { return ++windowLooks >= 2; }
+
+Value* raiseStopHandler(Value* out, ExecFrame*, CodeNode*) {
+    if (++ticks % 3 == 0) scriptStopFlag.store(stopAtThird);
+    *out = Value{typeNone, nullptr};
+    return out;
+}
+
+}  // namespace
+
+TEST_F(InterpreterControlTest, AStopRequestEndsAnEndlessLoop) {
+    struct Case {
+        const char* name;
+        int32_t flag;
+        int32_t iterations;  // before the loop left
+        int32_t looks;       // at the window's events
+    } cases[] = {
+        {"a signal stops at the next check", scriptStopNow, 3, 0},
+        {"the watchdog's look goes on until the window is closed", scriptStopLookAtWindow, 6, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ticks = 0;
+        windowLooks = 0;
+        stopAtThird = c.flag;
+        scriptStop.windowCloseRequested = windowClosesOnSecondLook;
+        CodeNode* raise = codeNodeNew(nodeKindConstant);
+        raise->handler = raiseStopHandler;
+        CodeNode* body = keep(chain({whileNode(nullptr, chain({raise, probe(cInt(1))}), nullptr), probe(cInt(2))}));
+        harness.probes.clear();
+        runBranch(body);
+        EXPECT_EQ(ticks, c.iterations);
+        EXPECT_EQ(windowLooks, c.looks);
+        EXPECT_TRUE(scriptStopPending());
+        EXPECT_EQ(scriptStop.site, raise);
+        // The statement after the loop still runs; no new call would.
+        EXPECT_EQ(harness.probes.back(), "2");
+        EXPECT_FALSE(interpCallEnter());
+        scriptStopClear();
+        scriptStop.windowCloseRequested = nullptr;
+        EXPECT_EQ(interpreter.callDepth, 0);
+        tempReset();
+    }
+}

@@ -1,5 +1,6 @@
 // The timed-call queue over real instances whose classes run a compiled
 // module: every queued call logs its frame, target and arguments.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <string>
@@ -362,6 +363,30 @@ TEST_F(TimedCalls, HeldTargetsAndArgumentsSurviveACollection) {
     EXPECT_NE(lost->stateFlags & objectDeleted, 0u);
     instancePurge();
     EXPECT_EQ(frames(1), Log{"1 MAIN:clock#1 'tick' [MAIN:clock#2 5]"});
+}
+
+}  // namespace
+
+namespace {
+
+// A queued call with one branch, one delay and a few arguments stays small:
+// a game may keep a million of them.
+TEST_F(TimedCalls, AQueuedCallWithAFewArgumentsTakesUnder150Bytes) {
+    ScriptObject* c = clock();
+    constexpr int32_t n = 10000;
+    float f = 2.5f;
+    Atom x = A("x");
+    int32_t i = 0;
+    std::initializer_list<Value> args = {Value{typeInteger, &i}, Value{typeFloat, &f}, Value{typeAtom, &x}};
+    queue("tick", 100, {c}, args);  // first-use growth
+    size_t before = mallinfo2().uordblks;
+    for (i = 0; i < n; i++) queue("tick", 100, {c}, args);
+    size_t bytes = (mallinfo2().uordblks - before) / n;
+    RecordProperty("bytesPerQueuedCall", int(bytes));
+    EXPECT_LT(bytes, 150u);
+    std::vector<std::string> log = frames(1);
+    ASSERT_EQ(log.size(), size_t(n) + 1);
+    EXPECT_EQ(log.back(), "1 " + renderHandle(c->handle) + " 'tick' 0");  // the first one made
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ const std::set<std::string> skippedGames = {
     "duo",     // databases without an entry class, for the database tests
     "zones",   // the same
     "packed",  // no configuration: the test that packs it writes one
+    "endless",  // loops for ever on purpose, for the tests that stop it
 };
 
 // Fixture games that make mistakes on purpose, to test how the engine meets
@@ -41,7 +42,9 @@ const std::map<std::string, std::string> deliberateLines = {
      "actors/Scripta/game.tme:28: warning: argument 2 of actionInit (img) is a texture, not a sprite\n"},
     {"games/builtins",
      "builtins/Scripta/main.tme:30: warning: sequence reads 3 arguments, the call gives 2\n"
-     "builtins/Scripta/main.tme:242: warning: or reads 2 arguments, the call gives 1\n"},
+     "builtins/Scripta/main.tme:242: warning: or reads 2 arguments, the call gives 1\n"
+     "builtins/Scripta/main.tme:28: warning: more than 16777216 elements asked of one array: the result is empty\n"
+     "builtins/Scripta/main.tme:31: warning: more than 16777216 elements asked of one array: the result is empty\n"},
     {"games/classes",
      "classes/Scripta/main.tme:111: warning: argument 1 of copy (p) is a prop, not a matrix\n"
      "classes/Scripta/main.tme:112: warning: argument 1 of compose (p) is a prop, not a matrix\n"
@@ -73,7 +76,9 @@ const std::map<std::string, std::string> deliberateLines = {
     {"games/natives",
      "natives/Scripta/game.tme:13: warning: new of class pane, which cannot be instantiated: its base window is none of object, game, player, actor, plugin, neural, facelist\n"},
     {"games/operators",
-     "operators/Scripta/main.tme:89: warning: new of class nosuch, which no database defines\n"},
+     "operators/Scripta/main.tme:7: warning: more than 16777216 elements asked of one array: the result is empty\n"
+     "operators/Scripta/main.tme:89: warning: new of class nosuch, which no database defines\n"
+     "operators/Scripta/main.tme:123: warning: more than 16777216 elements asked of one array: the result is empty\n"},
     {"games/phases",
      "nosuchsave.tms: warning: no such save (sys:reboot)\n"},
     {"games/players",

@@ -69,6 +69,8 @@ TEST_F(InputTest, DevicesAndTheirNames) {
     EXPECT_NE(mouse, 0);
     EXPECT_NE(keyboard, mouse);
     EXPECT_EQ(*valueIntegerCell(call("inputDevice", {tempAtom("mouse"), tempInt(2)})), keyboard);
+    // Device numbers count from 1: the lowest integer names none, not a wrapped one.
+    EXPECT_EQ(*valueIntegerCell(call("inputDevice", {tempAtom("mouse"), tempInt(INT32_MIN)})), keyboard);
     EXPECT_EQ(handleOf("joystick"), keyboard);
     struct Case {
         const char* builtin;
