@@ -45,9 +45,11 @@ void spanSourceFree(SpanSource* source) {
     if (source) memFree(source);
 }
 
-const Pass* spanSourcePass(const SpanSource* source) {
-    return passLookup(source->brushNode ? source->brushNode->passNumber : 0);
+static int32_t sourcePassNumber(const SpanSource* source) {
+    return source->brushNode ? source->brushNode->passNumber : 0;
 }
+
+const Pass* spanSourcePass(const SpanSource* source) { return passLookup(sourcePassNumber(source)); }
 
 // ---- texture resolution ----
 
@@ -86,9 +88,9 @@ static const Bitmap* sourceBitmap(const SpanSource* source) {
 static int32_t clampToInt(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
 
 TexturePlacement spanSourcePlacement(const SpanSource* source, const TexturePlacement* sprite) {
-    int32_t number = source->brushNode ? source->brushNode->passNumber : 0;
+    int32_t number = sourcePassNumber(source);
     if (sprite && number == 0) return *sprite;
-    const Pass* pass = spanSourcePass(source);
+    const Pass* pass = passLookup(number);
     return TexturePlacement{pass->offsetX, pass->offsetY, pass->frame};
 }
 

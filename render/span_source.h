@@ -64,7 +64,7 @@ struct SpanSource {
     uint32_t* frameOrigin;   // top-left word of the frame
     int32_t frameWidth, frameHeight;
     int32_t patternRow;      // frame row of the current span, 0 .. frameHeight - 1
-    int32_t offsetX, offsetY;  // the pass offset in force at the section start
+    int32_t offsetX, offsetY;  // the texture's place at the section start (its pass's, or a sprite's)
 };
 
 // Vertex records of a triangle (a rectangle counts as one).
