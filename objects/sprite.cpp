@@ -270,9 +270,8 @@ bool spritePartUpdateDraw(SpritePart* p, bool animate, int32_t ox, int32_t oy, i
             brushSetTexture(texture);
             // The renderer takes the window's far corner, so a window that does
             // not start at 0 (a split tile) is drawn whole.
-            brushDrawSprite(intAdd(intAdd(ox, sx), intAdd(p->x, p->drawOffsetX)),
-                            intAdd(intAdd(oy, sy), intAdd(p->y, p->drawOffsetY)), p->windowLeft, p->windowTop,
-                            p->windowRight, p->windowBottom, p->frame);
+            brushDrawSprite(intSum(ox, sx, p->x, p->drawOffsetX), intSum(oy, sy, p->y, p->drawOffsetY),
+                            p->windowLeft, p->windowTop, p->windowRight, p->windowBottom, p->frame);
         }
     }
     if (p->fx) {

@@ -9,7 +9,7 @@
 
 static Rect placed(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const RenderState& s = renderState;
-    return Rect{intAdd(x0, s.originX), intAdd(y0, s.originY), intAdd(x1, s.originX), intAdd(y1, s.originY)};
+    return Rect{intSum(x0, s.originX), intSum(y0, s.originY), intSum(x1, s.originX), intSum(y1, s.originY)};
 }
 
 void rectFill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour) {
@@ -47,7 +47,7 @@ void rectFill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour) {
 
 void scanSectionStart(ScanRecord* scan, Brush* brush) {
     SpanContext* context = scan->spanContext;
-    RowStart start{scan->leftX, scan->firstRow, 0.0f, 0.0f, scan->leftStep, 0};
+    RowStart start{scan->leftX, scan->firstRow, 0.0f, 0.0f, scan->leftStep, 0, scan->sprite};
     if (scan->sectionFlags & (1 | 0x20)) {
         spanContextBeginRow(context, scan->leftX, scan->firstRow);
         int32_t referenceX = scan->xFixed ? scan->referenceX >> 10 : scan->referenceX;
@@ -102,7 +102,10 @@ static void runLeafRows(const Brush* brush, SpanContext* context, int32_t y0, in
     if (source) source->currentOp = saved;
 }
 
-void brushDrawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t c0, int32_t c1, int32_t c2) {
+// A rectangle given in the caller's coordinates, its texture read through
+// the sprite's placement when one is drawn.
+static void drawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t c0, int32_t c1, int32_t c2,
+                     const TexturePlacement* sprite) {
     Brush* brush = brushCurrent();
     brushPrepare(brush);
     SpanContext* context = &renderState.spanContext;
@@ -111,9 +114,10 @@ void brushDrawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t c0, i
     float w = float(int64_t(x1) - x0), h = float(int64_t(y1) - y0);
     Rect bounds = renderState.viewport;
     uint32_t flags = 0;
-    pixelOpClipToSources(brush->chain, bounds, &flags);
+    pixelOpClipToSources(brush->chain, bounds, &flags, sprite);
+    Rect at = placed(x0, y0, x1, y1);
     Rect r;
-    rectIntersect(r, placed(x0, y0, x1, y1), bounds);
+    rectIntersect(r, at, bounds);
     if (r.x0 >= r.x1 || r.y0 >= r.y1) return;
 
     TriangleSetup setup{};
@@ -134,11 +138,12 @@ void brushDrawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t c0, i
     scan.firstRow = r.y0;
     scan.endRow = r.y1;
     scan.sectionFlags = 1;
-    scan.referenceX = intAdd(x0, renderState.originX);
-    scan.referenceY = intAdd(y0, renderState.originY);
+    scan.referenceX = at.x0;
+    scan.referenceY = at.y0;
     scan.chain = brush->chain;
     scan.rootSource = brush->chain->source;
     scan.spanContext = context;
+    scan.sprite = sprite;
     scanSectionStart(&scan, brush);
 
     int32_t n = r.x1 - r.x0;
@@ -153,18 +158,14 @@ void brushDrawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t c0, i
     }
 }
 
+void brushDrawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t c0, int32_t c1, int32_t c2) {
+    drawRect(x0, y0, x1, y1, c0, c1, c2, nullptr);
+}
+
 void brushDrawSprite(int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t frame) {
-    Pass* pass = passGet(0);
-    if (!pass) return;
-    int32_t savedX = pass->offsetX, savedY = pass->offsetY, savedFrame = pass->frame;
-    pass->offsetX = intSub(intAdd(renderState.originX, x), sx);
-    pass->offsetY = intSub(intAdd(renderState.originY, y), sy);
-    pass->frame = frame;
-    brushDrawRect(x, y, intSub(intAdd(x, w), sx), intSub(intAdd(y, h), sy), 0, 1, 2);
-    pass = passGet(0);
-    pass->offsetX = savedX;
-    pass->offsetY = savedY;
-    pass->frame = savedFrame;
+    TexturePlacement sprite{intSum(renderState.originX, x, intNeg(sx)),
+                            intSum(renderState.originY, y, intNeg(sy)), frame};
+    drawRect(x, y, intSum(x, w, intNeg(sx)), intSum(y, h, intNeg(sy)), 0, 1, 2, &sprite);
 }
 
 // Pass 0's texture, else the current brush root's; null when neither is drawable.

@@ -23,6 +23,7 @@ struct ScanRecord {
     SpanSource* rootSource;
     SpanContext* spanContext;
     uint8_t xFixed;            // reference x in 22.10 fixed point
+    const TexturePlacement* sprite;  // the sprite being drawn, or null
 };
 
 // Starts a section: the span context (when the left edge is new), every
@@ -31,6 +32,8 @@ void scanSectionStart(ScanRecord* scan, Brush* brush);
 
 void rectFill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour);
 void brushDrawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t c0, int32_t c1, int32_t c2);
+// The window (sx, sy) .. (w, h) of the texture (its far corner exclusive),
+// drawn with (sx, sy) at (x, y); the texture's sources read the frame given.
 void brushDrawSprite(int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t frame);
 void spriteDrawWhole(int32_t x, int32_t y);
 void spriteDrawFrame(int32_t x, int32_t y, int32_t frame);

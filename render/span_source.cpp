@@ -45,9 +45,11 @@ void spanSourceFree(SpanSource* source) {
     if (source) memFree(source);
 }
 
-const Pass* spanSourcePass(const SpanSource* source) {
-    return passLookup(source->brushNode ? source->brushNode->passNumber : 0);
+static int32_t sourcePassNumber(const SpanSource* source) {
+    return source->brushNode ? source->brushNode->passNumber : 0;
 }
+
+const Pass* spanSourcePass(const SpanSource* source) { return passLookup(sourcePassNumber(source)); }
 
 // ---- texture resolution ----
 
@@ -85,11 +87,17 @@ static const Bitmap* sourceBitmap(const SpanSource* source) {
 
 static int32_t clampToInt(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
 
-void spanSourceClip(SpanSource* source, Rect& rect) {
-    const Pass* pass = spanSourcePass(source);
-    BitmapRect frame = bitmapFrameRect(sourceBitmap(source), pass->frame);
-    Rect bounds{pass->offsetX, pass->offsetY, clampToInt(int64_t(pass->offsetX) + frame.width),
-                clampToInt(int64_t(pass->offsetY) + frame.height)};
+TexturePlacement spanSourcePlacement(const SpanSource* source, const TexturePlacement* sprite) {
+    int32_t number = sourcePassNumber(source);
+    if (sprite && number == 0) return *sprite;
+    const Pass* pass = passLookup(number);
+    return TexturePlacement{pass->offsetX, pass->offsetY, pass->frame};
+}
+
+void spanSourceClip(SpanSource* source, Rect& rect, const TexturePlacement* sprite) {
+    TexturePlacement at = spanSourcePlacement(source, sprite);
+    BitmapRect frame = bitmapFrameRect(sourceBitmap(source), at.frame);
+    Rect bounds{at.x, at.y, clampToInt(int64_t(at.x) + frame.width), clampToInt(int64_t(at.y) + frame.height)};
     rectIntersect(rect, rect, bounds);
 }
 
@@ -170,9 +178,9 @@ static uint32_t* bitmapWord(const Bitmap* b, int64_t x, int64_t y) {
                                        ptrdiff_t(x) * 4);
 }
 
-static void patternBegin(SpanSource* s, const RowStart& start, const Pass* pass) {
+static void patternBegin(SpanSource* s, const RowStart& start, const TexturePlacement& at) {
     const Bitmap* b = sourceBitmap(s);
-    BitmapRect frame = bitmapFrameRect(b, pass->frame);
+    BitmapRect frame = bitmapFrameRect(b, at.frame);
     if (frame.width <= 0 || frame.height <= 0) {
         b = &fallbackBitmap;
         frame = BitmapRect{0, 0, 1, 1};
@@ -180,9 +188,9 @@ static void patternBegin(SpanSource* s, const RowStart& start, const Pass* pass)
     s->frameOrigin = bitmapWord(b, frame.x, frame.y);
     s->frameWidth = frame.width;
     s->frameHeight = frame.height;
-    s->offsetX = pass->offsetX;
-    s->offsetY = pass->offsetY;
-    s->patternRow = positiveMod(int64_t(start.y) - pass->offsetY, frame.height);
+    s->offsetX = at.x;
+    s->offsetY = at.y;
+    s->patternRow = positiveMod(int64_t(start.y) - at.y, frame.height);
     s->rowAdvance = b->pitch;
     s->pixels = pixelStep(s->frameOrigin, ptrdiff_t(s->patternRow) * b->pitch);
 }
@@ -208,16 +216,16 @@ void spanSourceBeginSection(SpanSource* s, const RowStart& start) {
         return;
     }
     if (!(s->flags & sourceBoundsFlag)) return;
-    const Pass* pass = spanSourcePass(s);
     if (s->flags & sourcePatternFlag) {
-        if (start.newSection) patternBegin(s, start, pass);
+        if (start.newSection) patternBegin(s, start, spanSourcePlacement(s, start.sprite));
         return;
     }
     const Bitmap* b = sourceBitmap(s);
     if (start.newSection) {
-        BitmapRect frame = bitmapFrameRect(b, pass->frame);
-        int64_t row = int64_t(start.y) - pass->offsetY + frame.y;
-        int64_t column = int64_t(start.x) - pass->offsetX + frame.x;
+        TexturePlacement at = spanSourcePlacement(s, start.sprite);
+        BitmapRect frame = bitmapFrameRect(b, at.frame);
+        int64_t row = int64_t(start.y) - at.y + frame.y;
+        int64_t column = int64_t(start.x) - at.x + frame.x;
         s->pixels = bitmapWord(b, column, row);
     }
     s->rowAdvance = b->pitch + ptrdiff_t(4) * start.xStep;
@@ -251,10 +259,10 @@ void pixelOpResolveTextures(PixelOp* chain) {
     forEachSource(chain, [](SpanSource* s) { spanSourceResolveTexture(s); });
 }
 
-void pixelOpClipToSources(PixelOp* chain, Rect& rect, uint32_t* flags) {
+void pixelOpClipToSources(PixelOp* chain, Rect& rect, uint32_t* flags, const TexturePlacement* sprite) {
     forEachSource(chain, [&](SpanSource* s) {
         *flags |= s->flags & ~sourceRowShiftMask;
-        if ((s->flags & sourceBoundsFlag) && !(s->flags & sourcePatternFlag)) spanSourceClip(s, rect);
+        if ((s->flags & sourceBoundsFlag) && !(s->flags & sourcePatternFlag)) spanSourceClip(s, rect, sprite);
     });
 }
 

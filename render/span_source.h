@@ -64,7 +64,7 @@ struct SpanSource {
     uint32_t* frameOrigin;   // top-left word of the frame
     int32_t frameWidth, frameHeight;
     int32_t patternRow;      // frame row of the current span, 0 .. frameHeight - 1
-    int32_t offsetX, offsetY;  // the pass offset in force at the section start
+    int32_t offsetX, offsetY;  // the texture's place at the section start (its pass's, or a sprite's)
 };
 
 // Vertex records of a triangle (a rectangle counts as one).
@@ -79,11 +79,20 @@ struct TriangleSetup {
     float m0, m1, m2, m3;  // e1.x/det, e1.y/det, e2.x/det, e2.y/det
 };
 
+// Where a texture is read for one draw: the target position of its (frame's)
+// top-left pixel and the frame (-1 the whole texture). A sprite draw hands
+// its own down to the sources that read pass 0, in place of that pass's.
+struct TexturePlacement {
+    int32_t x, y;
+    int32_t frame;
+};
+
 struct RowStart {
     int32_t x, y;      // first pixel of the first span (target coordinates)
     float fx, fy;      // that pixel's offset from vertex 0, whole pixels
     int32_t xStep;     // change of the span start x per row
     uint8_t newSection;  // start values are recomputed only when set
+    const TexturePlacement* sprite = nullptr;  // the sprite being drawn, or null
 };
 
 // Makers (the brush node being compiled becomes the source's node).
@@ -105,7 +114,10 @@ extern BrushNode* spanSourceCompilingNode;
 const Pass* spanSourcePass(const SpanSource* source);
 
 void spanSourceResolveTexture(SpanSource* source);
-void spanSourceClip(SpanSource* source, Rect& rect);
+// The offset and frame a source reads: the sprite's when one is drawn and
+// the source reads pass 0, else its pass's own.
+TexturePlacement spanSourcePlacement(const SpanSource* source, const TexturePlacement* sprite);
+void spanSourceClip(SpanSource* source, Rect& rect, const TexturePlacement* sprite);
 void spanSourceSetupTriangle(SpanSource* source, const TriangleSetup& setup);
 void spanSourceBeginSection(SpanSource* source, const RowStart& start);
 void spanSourceNextRow(SpanSource* source, bool carry);
@@ -114,8 +126,9 @@ void spanSourceNextRow(SpanSource* source, bool carry);
 // child B's.
 void pixelOpResolveTextures(PixelOp* chain);
 // flags |= every source's kind flags; rect intersected with
-// every bounds source that is not a pattern.
-void pixelOpClipToSources(PixelOp* chain, Rect& rect, uint32_t* flags);
+// every bounds source that is not a pattern (read through the sprite's
+// placement, when one is drawn).
+void pixelOpClipToSources(PixelOp* chain, Rect& rect, uint32_t* flags, const TexturePlacement* sprite);
 void pixelOpSetupTriangle(PixelOp* chain, const TriangleSetup& setup);
 // Links every interpolated, bounds or pattern source into a list; the head.
 SpanSource* pixelOpCollectActive(PixelOp* chain);

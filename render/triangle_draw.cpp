@@ -176,7 +176,7 @@ bool triangleBegin() {
     if ((context.modeBits & modeColour) && !context.currentTarget.pixels) return true;
     Rect clip = renderState.viewport;
     uint32_t flags = 0;
-    pixelOpClipToSources(brush->chain, clip, &flags);
+    pixelOpClipToSources(brush->chain, clip, &flags, nullptr);
     tri.clip = clip;
     tri.interpolating = (flags & sourceInterpolatedFlag) != 0;
     return clip.x0 >= clip.x1 || clip.y0 >= clip.y1;

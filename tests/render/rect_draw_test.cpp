@@ -156,6 +156,49 @@ TEST_F(RectDrawTest, BlitsAndSprites) {
     EXPECT_EQ(px(8, 0), bg);
 }
 
+// A sprite reads its texture at its own place and frame and leaves pass 0's
+// as they were: they still place the next blit. A node reading another pass
+// keeps that pass's offset while a sprite draws.
+TEST_F(RectDrawTest, SpritesLeavePassOffsetsToOtherDraws) {
+    Texture* t = taggedTexture(32, 24, 1);
+    bitmapSetFrameGrid(&t->bitmap, 2, 2, 0, 0);  // frames of 8 x 12
+    brushSetTexture(t);
+    originSet(3, 2);
+    passSetOffset(0, 40, 30);
+    passSetFrame(0, 1);
+    struct Step {
+        bool sprite;
+        Rect at;  // where the texture's frame lands
+        int32_t frame;
+    };
+    const Step steps[] = {{true, {5, 6, 13, 18}, 6}, {false, {40, 30, 48, 42}, 1}, {true, {-1, 4, 7, 16}, 2}};
+    for (const Step& s : steps) {
+        screenOn(W, H, bg);
+        if (s.sprite) brushDrawSprite(s.at.x0 - 1, s.at.y0 - 2, 2, 0, 8, 12, s.frame);
+        else brushDrawRect(-3, -2, W, H, 0, 1, 2);
+        BitmapRect f = bitmapFrameRect(&t->bitmap, s.frame);
+        Rect drawn = s.at;
+        if (s.sprite) drawn.x0 += 2;  // the window starts at texel 2
+        EXPECT_TRUE(screenIs([&](int32_t x, int32_t y) {
+            return inside(x, y, drawn) ? texel(f.x + x - s.at.x0, f.y + y - s.at.y0) : bg;
+        })) << (s.sprite ? "sprite" : "blit") << " frame " << s.frame;
+        EXPECT_EQ(passLookup(0)->offsetX, 40);
+        EXPECT_EQ(passLookup(0)->offsetY, 30);
+        EXPECT_EQ(passLookup(0)->frame, 1);
+    }
+    // A second node draws pass 1's texture over the sprite, at pass 1's offset.
+    Texture* u = taggedTexture(6, 5, 2, "over");
+    passSetTexture(1, u);
+    passSetOffset(1, 4, 5);
+    brushAppend(1);
+    screenOn(W, H, bg);
+    originSet(0, 0);
+    brushDrawSprite(0, 0, 0, 0, 32, 24, -1);
+    EXPECT_TRUE(screenIs([&](int32_t x, int32_t y) {
+        return inside(x, y, Rect{4, 5, 10, 10}) ? texel(x - 4, y - 5, 2) : bg;
+    }));
+}
+
 // The pass texture wins over the node's; a pattern repeats its frame in both
 // directions from the pass offset, also for negative offsets.
 TEST_F(RectDrawTest, PatternsWrapInsideTheirFrame) {
