@@ -35,7 +35,8 @@ const std::set<std::string> skippedGames = {
 };
 
 // Fixture games that make mistakes on purpose, to test how the engine meets
-// them, and all they print; then guide examples that show a mistake.
+// them, and all they print. The guide's examples of mistakes stand under its
+// heading on them, which is skipped.
 const std::map<std::string, std::string> deliberateLines = {
     {"games/actors",
      "actors/Scripta/game.tme:15: warning: new of class thing, which no database defines\n"
@@ -87,19 +88,6 @@ const std::map<std::string, std::string> deliberateLines = {
      "saves/slot.tms: warning: not an export (sys:import)\n"
      "saves/broken.tms: warning: damaged save: no version (sys:import)\n"
      "saves/missing.tms: warning: no such save (sys:reboot)\n"},
-    {"guide/calls",
-     "calls/Scripta/game.tme:10: warning: no branch or built-in named nothing\n"},
-    {"guide/engine",
-     "engine/Scripta/game.tme:17: warning: posX called on an object that was destroyed (in s.posX)\n"
-     "engine/Scripta/game.tme:17: warning: setPos called on an object that was destroyed (in s.setPos)\n"
-     "engine/Scripta/game.tme:17: warning: no method named posX for texture (in t.posX)\n"},
-    {"guide/evals",
-     "evals/Scripta/game.tme:19: warning: no method named plus for GAME\n"},
-    {"guide/objects",
-     "objects/Scripta/game.tme:6: warning: no branch or built-in named fly\n"
-     "objects/Scripta/game.tme:10: warning: new of class dragon, which no database defines\n"},
-    {"guide/rules",
-     "rules/Scripta/game.tme:6: warning: sequence reads 3 arguments, the call gives 2\n"},
 };
 
 // Guide examples that show mistakes on purpose; the examples under the

@@ -10,6 +10,8 @@
 // whose log depends on the length of its frames). Each fenced block of an
 // example names a path of the game's folder after its language word:
 // "log" blocks are files the run writes, the others files of the fixture.
+// A "stderr" block, with no path, holds the diagnostic lines the run prints
+// on standard error.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,6 +50,7 @@ struct ShownFile {
     std::string text;
     bool written = false;  // a "log" block: written by the run
     int line = 0;          // of the guide, for messages
+    bool standardError = false;  // a "stderr" block: the run's diagnostic lines
 };
 
 struct Example {
@@ -96,7 +99,10 @@ Guide readGuide(const std::string& text) {
             std::string language, path;
             info >> language >> path;
             inBlock = true;
-            if (current && !path.empty()) {
+            if (current && language == "stderr" && path.empty()) {
+                current->files.push_back({"", "", true, number, true});
+                sink = &current->files.back().text;
+            } else if (current && !path.empty()) {
                 current->files.push_back({path, "", language == "log", number});
                 sink = &current->files.back().text;
             } else {
@@ -159,6 +165,15 @@ std::string trimLineEnds(const std::string& text) {
     return out;
 }
 
+// The lines of standard error that name a problem (the channel's lines).
+std::string diagnosticLinesOf(const std::string& err) {
+    std::string out;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("warning: ") != std::string::npos || line.find("error: ") != std::string::npos) out += line + "\n";
+    return out;
+}
+
 // A copy of one example's game in a fresh temporary folder, removed afterwards.
 struct ExampleCopy {
     std::string root;
@@ -206,6 +221,10 @@ TEST(LanguageGuide, EveryExampleIsAFixtureGameWhoseLogIsShown) {
         EXPECT_EQ(run.status, 0) << where << ": " << run.err;
         bool showsCompileLog = false;
         for (const ShownFile& file : example.files) {
+            if (file.standardError) {
+                EXPECT_EQ(diagnosticLinesOf(run.err), file.text) << where << ": standard error (guide line " << file.line << ")";
+                continue;
+            }
             if (!file.written) continue;
             showsCompileLog |= file.path == "Compiler.txt";
             std::string written = readFile(copy.root + "/" + example.name + "/" + file.path);
