@@ -29,8 +29,6 @@ struct SystemFontState {
     bool tried;
 };
 
-static SystemFontState systemFonts;
-static const char* freetypeFile = "libfreetype.so.6";
 
 // The two libraries, opened with dlopen on the first font: a program whose
 // game never asks for a window-system font never loads them.
@@ -50,7 +48,15 @@ struct FontLibraries {
     FONTCONFIG_FUNCTIONS(FONT_FUNCTION_POINTER)
 };
 
-static FontLibraries fontLib;
+// Everything the driver keeps: the libraries' entry points, the library and
+// font configuration opened on first use, and the library file to open.
+struct FreetypeDriver {
+    FontLibraries lib;
+    SystemFontState system;
+    const char* libraryFile = "libfreetype.so.6";
+};
+
+static FreetypeDriver freetype;
 
 // The library opened; false, with one line in the default log, when it cannot be.
 static bool fontLibraryOpen(const char* file, void** handle) {
@@ -63,11 +69,11 @@ static bool fontLibraryOpen(const char* file, void** handle) {
 }
 
 #define FONT_FUNCTION_RESOLVE(name) \
-    ok = ok && (fontLib.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name))) != nullptr;
+    ok = ok && (freetype.lib.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name))) != nullptr;
 
 static bool fontLibrariesLoad() {
     void* library = nullptr;
-    bool ok = fontLibraryOpen(freetypeFile, &library);
+    bool ok = fontLibraryOpen(freetype.libraryFile, &library);
     FREETYPE_FUNCTIONS(FONT_FUNCTION_RESOLVE)
     ok = ok && fontLibraryOpen("libfontconfig.so.1", &library);
     FONTCONFIG_FUNCTIONS(FONT_FUNCTION_RESOLVE)
@@ -78,51 +84,51 @@ constexpr int32_t defaultCellHeight = 16;
 
 // At exit the configuration goes, so that leak checkers see every block of it.
 static void systemFontsRelease() {
-    if (systemFonts.config) fontLib.FcConfigDestroy(systemFonts.config);
-    systemFonts.config = nullptr;
-    fontLib.FcFini();
+    if (freetype.system.config) freetype.lib.FcConfigDestroy(freetype.system.config);
+    freetype.system.config = nullptr;
+    freetype.lib.FcFini();
 }
 
 static bool systemFontsReady() {
-    if (!systemFonts.tried) {
-        systemFonts.tried = true;
+    if (!freetype.system.tried) {
+        freetype.system.tried = true;
         if (!fontLibrariesLoad()) return false;
-        if (fontLib.FT_Init_FreeType(&systemFonts.library) != 0) systemFonts.library = nullptr;
-        systemFonts.config = fontLib.FcInitLoadConfigAndFonts();
+        if (freetype.lib.FT_Init_FreeType(&freetype.system.library) != 0) freetype.system.library = nullptr;
+        freetype.system.config = freetype.lib.FcInitLoadConfigAndFonts();
         atexit(systemFontsRelease);
     }
-    return systemFonts.library && systemFonts.config;
+    return freetype.system.library && freetype.system.config;
 }
 
 // The file and face index fontconfig picks for the request; false when none.
 static bool systemFontMatch(const SystemFontRequest& request, SystemFont* font,
                             FcChar8** file, int* index) {
-    FcPattern* pattern = fontLib.FcPatternCreate();
+    FcPattern* pattern = freetype.lib.FcPatternCreate();
     if (!pattern) return false;
     if (request.faceName && request.faceName[0])
-        fontLib.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.faceName));
-    fontLib.FcPatternAddInteger(pattern, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    fontLib.FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    fontLib.FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);  // the face is scaled to any height
-    fontLib.FcConfigSubstitute(systemFonts.config, pattern, FcMatchPattern);
-    fontLib.FcDefaultSubstitute(pattern);
+        freetype.lib.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.faceName));
+    freetype.lib.FcPatternAddInteger(pattern, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    freetype.lib.FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    freetype.lib.FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);  // the face is scaled to any height
+    freetype.lib.FcConfigSubstitute(freetype.system.config, pattern, FcMatchPattern);
+    freetype.lib.FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = fontLib.FcFontMatch(systemFonts.config, pattern, &result);
-    fontLib.FcPatternDestroy(pattern);
+    FcPattern* match = freetype.lib.FcFontMatch(freetype.system.config, pattern, &result);
+    freetype.lib.FcPatternDestroy(pattern);
     if (!match) return false;
     FcChar8* path = nullptr;
-    bool found = fontLib.FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch;
+    bool found = freetype.lib.FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch;
     if (found) {
-        *file = fontLib.FcStrCopy(path);
-        if (fontLib.FcPatternGetInteger(match, FC_INDEX, 0, index) != FcResultMatch) *index = 0;
+        *file = freetype.lib.FcStrCopy(path);
+        if (freetype.lib.FcPatternGetInteger(match, FC_INDEX, 0, index) != FcResultMatch) *index = 0;
         int weight = FC_WEIGHT_REGULAR;
         int slant = FC_SLANT_ROMAN;
-        fontLib.FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-        fontLib.FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+        freetype.lib.FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+        freetype.lib.FcPatternGetInteger(match, FC_SLANT, 0, &slant);
         font->embolden = request.bold && weight < FC_WEIGHT_DEMIBOLD;
         font->oblique = request.italic && slant == FC_SLANT_ROMAN;
     }
-    fontLib.FcPatternDestroy(match);
+    freetype.lib.FcPatternDestroy(match);
     return found && *file;
 }
 
@@ -133,7 +139,7 @@ static int32_t roundedScale(int64_t units, int64_t numerator, int64_t denominato
 // The cell ascent and descent in font units: the window-system metrics of the
 // face's OS/2 table, else its horizontal header.
 static void systemFontCellUnits(FT_Face face, int64_t* ascent, int64_t* descent) {
-    const TT_OS2* os2 = static_cast<const TT_OS2*>(fontLib.FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    const TT_OS2* os2 = static_cast<const TT_OS2*>(freetype.lib.FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
         *ascent = os2->usWinAscent;
         *descent = os2->usWinDescent;
@@ -164,13 +170,13 @@ static bool systemFontSize(SystemFont* font, const SystemFontRequest& request) {
     if (emHeight < 64) emHeight = 64;
     int64_t emWidth = emHeight;
     if (request.width != 0) {
-        const TT_OS2* os2 = static_cast<const TT_OS2*>(fontLib.FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        const TT_OS2* os2 = static_cast<const TT_OS2*>(freetype.lib.FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
         int64_t width = request.width < 0 ? -int64_t(request.width) : request.width;
         if (os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0)
             emWidth = (width * 64 * em + os2->xAvgCharWidth / 2) / os2->xAvgCharWidth;
         if (emWidth < 64) emWidth = 64;
     }
-    if (fontLib.FT_Set_Char_Size(face, FT_F26Dot6(emWidth), FT_F26Dot6(emHeight), 72, 72) != 0) return false;
+    if (freetype.lib.FT_Set_Char_Size(face, FT_F26Dot6(emWidth), FT_F26Dot6(emHeight), 72, 72) != 0) return false;
 
     SystemFontMetrics& m = font->metrics;
     m.ascent = roundedScale(ascentUnits, emHeight, em * 64);
@@ -193,14 +199,14 @@ static SystemFont* freetypeOpen(const SystemFontRequest& request) {
     FcChar8* file = nullptr;
     int index = 0;
     bool ok = systemFontMatch(request, font, &file, &index) &&
-              fontLib.FT_New_Face(systemFonts.library, reinterpret_cast<const char*>(file), index,
+              freetype.lib.FT_New_Face(freetype.system.library, reinterpret_cast<const char*>(file), index,
                           &font->face) == 0;
-    if (file) fontLib.FcStrFree(file);
+    if (file) freetype.lib.FcStrFree(file);
     if (!ok) {
         memHeapFree(font);
         return nullptr;
     }
-    fontLib.FT_Select_Charmap(font->face, FT_ENCODING_UNICODE);
+    freetype.lib.FT_Select_Charmap(font->face, FT_ENCODING_UNICODE);
     if (!systemFontSize(font, request)) {
         freetypeClose(font);
         return nullptr;
@@ -209,7 +215,7 @@ static SystemFont* freetypeOpen(const SystemFontRequest& request) {
 }
 
 static void freetypeClose(SystemFont* font) {
-    if (font->face) fontLib.FT_Done_Face(font->face);
+    if (font->face) freetype.lib.FT_Done_Face(font->face);
     memHeapFree(font);
 }
 
@@ -218,11 +224,11 @@ static SystemFontMetrics freetypeMetrics(const SystemFont* font) { return font->
 // Loads the outline of a character with the synthetic styles applied; a code
 // the face lacks loads its missing-glyph shape.
 static bool systemFontLoad(SystemFont* font, uint8_t code) {
-    FT_UInt glyph = fontLib.FT_Get_Char_Index(font->face, systemFontCodePoint(code));
-    if (fontLib.FT_Load_Glyph(font->face, glyph, FT_LOAD_NO_BITMAP) != 0) return false;
+    FT_UInt glyph = freetype.lib.FT_Get_Char_Index(font->face, systemFontCodePoint(code));
+    if (freetype.lib.FT_Load_Glyph(font->face, glyph, FT_LOAD_NO_BITMAP) != 0) return false;
     FT_GlyphSlot slot = font->face->glyph;
-    if (font->oblique) fontLib.FT_GlyphSlot_Oblique(slot);
-    if (font->embolden) fontLib.FT_GlyphSlot_Embolden(slot);
+    if (font->oblique) freetype.lib.FT_GlyphSlot_Oblique(slot);
+    if (font->embolden) freetype.lib.FT_GlyphSlot_Embolden(slot);
     return true;
 }
 
@@ -236,7 +242,7 @@ static void freetypeDrawChar(SystemFont* font, uint8_t code, uint32_t* pixels, p
                              int32_t width, int32_t height, int32_t x, int32_t y) {
     if (!systemFontLoad(font, code)) return;
     FT_GlyphSlot slot = font->face->glyph;
-    if (fontLib.FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
+    if (freetype.lib.FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
     const FT_Bitmap& bitmap = slot->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.num_grays < 2) return;
     int32_t left = x + slot->bitmap_left;
@@ -257,9 +263,9 @@ static void freetypeDrawChar(SystemFont* font, uint8_t code, uint32_t* pixels, p
 }
 
 bool fontsFreetypeLibraryFile(const char* file) {
-    if (systemFonts.library || systemFonts.config) return false;
-    freetypeFile = file;
-    systemFonts.tried = false;
+    if (freetype.system.library || freetype.system.config) return false;
+    freetype.libraryFile = file;
+    freetype.system.tried = false;
     return true;
 }
 

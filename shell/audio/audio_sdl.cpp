@@ -25,13 +25,15 @@ constexpr int32_t audioChunkFrames = 1024;
     F(Mix_HaltMusic) F(Mix_PlayingMusic)
 #define MIXER_POINTER(name) decltype(&::name) name;
 #define MIXER_RESOLVE(name) \
-    ok = ok && (mixer.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name))) != nullptr;
+    ok = ok && (sdlAudio.mixer.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name))) != nullptr;
 
 struct Mixer {
     MIXER_FUNCTIONS(MIXER_POINTER)
 };
 
+// Everything the driver keeps.
 struct SdlAudio {
+    Mixer mixer;
     const char* mixerFile = "libSDL_mixer-1.2.so.0";
     bool subsystemUp;  // SDL's audio subsystem is initialised
     bool mixerTried;
@@ -42,7 +44,6 @@ struct SdlAudio {
     void (*voicesMix)(int16_t*, int32_t);
 };
 
-Mixer mixer;
 SdlAudio sdlAudio;
 
 // Loads SDL_mixer once a process; false, for good and with one line in the
@@ -60,7 +61,7 @@ bool mixerLoad() {
     }
     // Once a process: SDL_mixer 1.2 frees twice when Mix_Quit follows a
     // second Mix_Init, and its decoders need no unloading.
-    mixer.Mix_Init(MIX_INIT_OGG | MIX_INIT_MOD);
+    sdlAudio.mixer.Mix_Init(MIX_INIT_OGG | MIX_INIT_MOD);
     sdlAudio.mixerUp = true;
     return true;
 }
@@ -98,15 +99,15 @@ int32_t plainOpen(int32_t frequency) {
 }
 
 int32_t mixerOpen(int32_t frequency) {
-    if (mixer.Mix_OpenAudio(frequency, AUDIO_S16SYS, 2, audioChunkFrames) < 0) return 0;
+    if (sdlAudio.mixer.Mix_OpenAudio(frequency, AUDIO_S16SYS, 2, audioChunkFrames) < 0) return 0;
     int gotFrequency = 0, gotChannels = 0;
     Uint16 gotFormat = 0;
-    if (!mixer.Mix_QuerySpec(&gotFrequency, &gotFormat, &gotChannels) ||
+    if (!sdlAudio.mixer.Mix_QuerySpec(&gotFrequency, &gotFormat, &gotChannels) ||
         !formatFits(gotFormat, gotChannels, gotFrequency)) {
-        mixer.Mix_CloseAudio();
+        sdlAudio.mixer.Mix_CloseAudio();
         return 0;
     }
-    mixer.Mix_SetPostMix(postMix, nullptr);
+    sdlAudio.mixer.Mix_SetPostMix(postMix, nullptr);
     return gotFrequency;
 }
 
@@ -127,9 +128,9 @@ int32_t sdlOpen(int32_t frequency, void (*mix)(int16_t*, int32_t)) {
 void sdlClose() {
     if (!sdlAudio.open) return;
     if (sdlAudio.mixerOpen) {
-        mixer.Mix_HaltMusic();
-        mixer.Mix_SetPostMix(nullptr, nullptr);
-        mixer.Mix_CloseAudio();
+        sdlAudio.mixer.Mix_HaltMusic();
+        sdlAudio.mixer.Mix_SetPostMix(nullptr, nullptr);
+        sdlAudio.mixer.Mix_CloseAudio();
     } else {
         SDL_CloseAudio();
     }
@@ -201,11 +202,11 @@ int16_t* mixerDecode(const void* bytes, int64_t size, int64_t* frameCount) {
     if (!mixerReady()) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes, int(size));
     if (!rw) return nullptr;
-    Mix_Chunk* chunk = mixer.Mix_LoadWAV_RW(rw, 1);
+    Mix_Chunk* chunk = sdlAudio.mixer.Mix_LoadWAV_RW(rw, 1);
     if (!chunk) return nullptr;
     *frameCount = int64_t(chunk->alen / 4);
     int16_t* frames = framesCopy(chunk->abuf, *frameCount);
-    mixer.Mix_FreeChunk(chunk);
+    sdlAudio.mixer.Mix_FreeChunk(chunk);
     return frames;
 }
 
@@ -219,11 +220,11 @@ void* sdlMusicLoad(const void* bytes, int64_t size, AudioMusicKind kind) {
     if (!bytes || size <= 0 || size > INT_MAX || !mixerReady()) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes, int(size));
     if (!rw) return nullptr;
-    return mixer.Mix_LoadMUSType_RW(rw, kind == audioMusicOgg ? MUS_OGG : MUS_MOD, 1);
+    return sdlAudio.mixer.Mix_LoadMUSType_RW(rw, kind == audioMusicOgg ? MUS_OGG : MUS_MOD, 1);
 }
 
 // Music exists only once SDL_mixer is in, so these find it loaded.
-void sdlMusicFree(void* music) { mixer.Mix_FreeMusic(static_cast<Mix_Music*>(music)); }
+void sdlMusicFree(void* music) { sdlAudio.mixer.Mix_FreeMusic(static_cast<Mix_Music*>(music)); }
 
 int mixVolume(uint16_t volume) {
     int v = int(volume) * MIX_MAX_VOLUME / 0x8000;
@@ -231,21 +232,21 @@ int mixVolume(uint16_t volume) {
 }
 
 void sdlMusicVolume(uint16_t volume) {
-    if (sdlAudio.mixerOpen) mixer.Mix_VolumeMusic(mixVolume(volume));
+    if (sdlAudio.mixerOpen) sdlAudio.mixer.Mix_VolumeMusic(mixVolume(volume));
 }
 
 bool sdlMusicPlay(void* music, bool looped, uint16_t volume) {
     if (!sdlAudio.mixerOpen) return false;
     sdlMusicVolume(volume);
     // SDL_mixer plays once for 1 and endlessly for -1.
-    return mixer.Mix_PlayMusic(static_cast<Mix_Music*>(music), looped ? -1 : 1) == 0;
+    return sdlAudio.mixer.Mix_PlayMusic(static_cast<Mix_Music*>(music), looped ? -1 : 1) == 0;
 }
 
 void sdlMusicHalt() {
-    if (sdlAudio.mixerOpen) mixer.Mix_HaltMusic();
+    if (sdlAudio.mixerOpen) sdlAudio.mixer.Mix_HaltMusic();
 }
 
-bool sdlMusicPlaying() { return sdlAudio.mixerOpen && mixer.Mix_PlayingMusic() != 0; }
+bool sdlMusicPlaying() { return sdlAudio.mixerOpen && sdlAudio.mixer.Mix_PlayingMusic() != 0; }
 
 }  // namespace
 
