@@ -19,6 +19,7 @@
 #include "script/operators.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
+#include "tests/script/fast_forms_support.h"
 
 namespace {
 
@@ -104,17 +105,6 @@ CodeNode* tree(Input& in) {
     n->childA = memberNode(in);
     n->childB = expr(in, 3);
     return bound(n);
-}
-
-void stripPaths(CodeNode* n) {
-    for (; n; n = n->next) {
-        n->intPath = nullptr;
-        n->floatPath = nullptr;
-        if (n->handler == nodeAssignFloatMember) n->handler = nodeAssign;
-        stripPaths(n->link);
-        stripPaths(n->childA);
-        stripPaths(n->childB);
-    }
 }
 
 // Every member cell's bytes, so both trees start from the same values.
@@ -221,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CodeNode* fast = tree(shape);
     Input again{data, size, 0};
     CodeNode* generic = tree(again);
-    stripPaths(generic);
+    stripFastForms(generic);
     Input values{data, size, shape.at};
     CallRecord record{};
     ExecFrame frame{};

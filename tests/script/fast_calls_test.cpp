@@ -9,6 +9,7 @@
 
 #include "compiler_test_support.h"
 #include "script/calls.h"
+#include "tests/script/fast_forms_support.h"
 
 using namespace interptest;
 
@@ -37,19 +38,6 @@ branch step(INTEGER n, FLOAT x, y)
 end
 )";
 
-void stripForms(CodeNode* n) {
-    for (; n; n = n->next) {
-        n->intPath = nullptr;
-        n->floatPath = nullptr;
-        n->argumentForm = argumentGeneral;
-        if (n->handler == nodeAssignFloatMember) n->handler = nodeAssign;
-        if (n->kind == nodeKindIf) n->handler = nodeIf;
-        stripForms(n->link);
-        stripForms(n->childA);
-        stripForms(n->childB);
-    }
-}
-
 std::string key(Value v) {
     if (v.type == typeFloat && v.payload && std::isnan(*valueFloatCell(v))) return "FLOAT nan";
     return std::to_string(v.type) + " " + renderValue(v);
@@ -62,7 +50,7 @@ class FastCallsTest : public CompilerTest {};
 TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
     compile(source, "fast");
     ScriptModule* plain = compile(source, "plain");
-    for (Branch* b = plain->firstBranch; b; b = b->next) stripForms(b->body);
+    for (Branch* b = plain->firstBranch; b; b = b->next) stripFastForms(b->body);
     ASSERT_EQ(log(), "");
     uint32_t fast = object({"MAIN:fast"}).base->handle;
     uint32_t generic = object({"MAIN:plain"}).base->handle;

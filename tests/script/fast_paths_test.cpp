@@ -10,22 +10,11 @@
 
 #include "interp_test_support.h"
 #include "script/member_path.h"
+#include "tests/script/fast_forms_support.h"
 
 using namespace interptest;
 
 namespace {
-
-// Every path removed and every fast handler back to the generic one.
-void stripPaths(CodeNode* n) {
-    for (; n; n = n->next) {
-        n->intPath = nullptr;
-        n->floatPath = nullptr;
-        if (n->handler == nodeAssignFloatMember) n->handler = nodeAssign;
-        stripPaths(n->link);
-        stripPaths(n->childA);
-        stripPaths(n->childB);
-    }
-}
 
 // Type and cell bits; every NaN reads alike.
 std::string valueKey(Value v) {
@@ -114,7 +103,7 @@ TEST_F(FastPathsTest, ExpressionsAgreeWithTheGenericHandlers) {
         Generator shape = g;  // the same tree twice
         CodeNode* fast = keep(g.expr(3));
         CodeNode* generic = keep(shape.expr(3));
-        stripPaths(generic);
+        stripFastForms(generic);
         ExprRunner r(8);
         for (int run = 0; run < 6; run++) {
             fill(r, g);
@@ -132,9 +121,9 @@ TEST_F(FastPathsTest, MemberAssignmentsAgreeWithTheGenericHandlers) {
         Generator shape = g;
         CodeNode* fast = keep(assign(memberOf(local(4), name), g.expr(2)));
         CodeNode* generic = keep(assign(memberOf(local(4), name), shape.expr(2)));
-        stripPaths(generic);
+        stripFastForms(generic);
         CodeNode* read = keep(memberOf(local(4), name));
-        stripPaths(read);
+        stripFastForms(read);
         ExprRunner r(8);
         for (int run = 0; run < 4; run++) {
             fill(r, g);
