@@ -3,7 +3,6 @@
 #include "core/shared_array.h"
 #include "objects/animation.h"
 #include "objects/engine_classes.h"
-#include "objects/objects_install.h"
 #include "script/call_record.h"
 #include "script/engine_kinds.h"
 
@@ -133,9 +132,3 @@ const ExportBuiltin builtinRows[] = {{"new:animation", builtinNewAnimation}};
 const BuiltinTable animationBuiltinTable = builtinRows;
 const MethodTableRows animationMethodTable = animationMethods;
 const EngineKindOps animationKindOps = {.destroy = animationFree};
-
-void animationClassInstall() {
-    registerChannelTypes();
-    engineKindSetOps(kindAnimation, animationKindOps);
-    scriptExportsAdd(&objectsExports);
-}

@@ -9,6 +9,3 @@ struct EngineKindOps;
 extern const BuiltinTable animationBuiltinTable;
 extern const MethodTableRows animationMethodTable;
 extern const EngineKindOps animationKindOps;
-// Sets what the file's kinds need alone and makes the record answer (for
-// tests that build a part of the game objects).
-void animationClassInstall();

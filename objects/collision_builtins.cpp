@@ -1,7 +1,6 @@
 #include "objects/collision_builtins.h"
 
 #include "objects/collision.h"
-#include "objects/objects_install.h"
 #include "objects/sprite.h"
 #include "script/call_record.h"
 #include "script/hooks.h"
@@ -54,5 +53,3 @@ const ExportBuiltin builtinRows[] = {
 }  // namespace
 
 const BuiltinTable collisionBuiltinTable = builtinRows;
-
-void collisionBuiltinsInstall() { scriptExportsAdd(&objectsExports); }

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "objects/engine_classes.h"
-#include "objects/objects_install.h"
 #include "objects/text_console.h"
 #include "render/texture.h"
 #include "script/call_record.h"
@@ -179,5 +178,3 @@ const ExportBuiltin builtinRows[] = {{"new:console", builtinNewConsole}};
 
 const BuiltinTable consoleBuiltinTable = builtinRows;
 const MethodTableRows consoleMethodTable = consoleMethods;
-
-void consoleClassInstall() { scriptExportsAdd(&objectsExports); }

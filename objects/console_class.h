@@ -5,5 +5,3 @@
 // The rows this file adds to the game objects' export record.
 extern const BuiltinTable consoleBuiltinTable;
 extern const MethodTableRows consoleMethodTable;
-// Makes the record answer (for tests that build a part of the game objects).
-void consoleClassInstall();

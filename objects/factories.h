@@ -130,6 +130,3 @@ Texture* textureClone(const Texture* source);
 extern const BuiltinTable factoryBuiltinTable;
 extern const MethodTableRows factoryMethodTable;
 extern const EngineKindOps factoryHandleKindOps;
-// Sets what the file's kinds need alone and makes the record answer (for
-// tests that build a part of the game objects).
-void factoriesInstall();

@@ -5,7 +5,6 @@
 #include "objects/engine_classes.h"
 #include "objects/factories.h"
 #include "objects/fx.h"
-#include "objects/objects_install.h"
 #include "objects/sprite.h"
 #include "render/brush.h"
 #include "render/texture.h"
@@ -146,12 +145,6 @@ const EngineKindOps factoryHandleKindOps = {.name = kindName};
 uint32_t factoryHandleLookup(int32_t kind, Atom name) {
     FactoryHandle* h = factoryHandleFind(kind, name);
     return h ? h->handle : 0;
-}
-
-void factoriesInstall() {
-    scriptExportsAdd(&objectsExports);
-    scriptHooks.factoryHandleFind = factoryHandleLookup;
-    engineKindSetOps(kindFactoryHandle, factoryHandleKindOps);
 }
 
 FactoryHandle* factoryHandleFind(int32_t kind, Atom name) {

@@ -5,7 +5,6 @@
 #include "objects/animator.h"
 #include "objects/engine_classes.h"
 #include "objects/fx.h"
-#include "objects/objects_install.h"
 #include "objects/sprite.h"
 #include "render/brush.h"
 #include "render/texture.h"
@@ -198,8 +197,3 @@ const ExportBuiltin builtinRows[] = {{"new:fx", builtinNewFx}};
 const BuiltinTable fxBuiltinTable = builtinRows;
 const MethodTableRows fxMethodTable = fxMethods;
 const MethodTableRows spriteFxMethodTable = spriteFxMethods;
-
-void fxClassInstall() {
-    engineKindSetOps(kindFx, fxKindOps);
-    scriptExportsAdd(&objectsExports);
-}

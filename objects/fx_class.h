@@ -8,6 +8,3 @@
 extern const BuiltinTable fxBuiltinTable;
 extern const MethodTableRows fxMethodTable;
 extern const MethodTableRows spriteFxMethodTable;
-// Sets what the file's kinds need alone and makes the record answer (for
-// tests that build a part of the game objects).
-void fxClassInstall();

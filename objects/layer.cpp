@@ -397,5 +397,3 @@ void layerKindSetOwner(void* object, uint32_t owner) { static_cast<Layer*>(objec
 }  // namespace
 
 const EngineKindOps layerKindOps = {.destroy = layerKindDestroy, .owner = layerKindOwner, .setOwner = layerKindSetOwner};
-
-void layerKindInstall() { engineKindSetOps(kindLayer, layerKindOps); }

@@ -109,6 +109,5 @@ void layerClipToViewport(const Layer* layer, int32_t* x0, int32_t* y0, int32_t* 
 bool layerClampToClipper(const Layer* layer, int32_t* x, int32_t* y);
 void layerClipToClipper(const Layer* layer, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1);
 
-// Engine-kind operations of kind 13, and their setting alone.
+// Engine-kind operations of kind 13.
 extern const EngineKindOps layerKindOps;
-void layerKindInstall();

@@ -2,7 +2,6 @@
 
 #include "objects/engine_classes.h"
 #include "objects/layer.h"
-#include "objects/objects_install.h"
 #include "script/call_record.h"
 #include "script/engine_kinds.h"
 #include "script/value.h"
@@ -145,8 +144,3 @@ const ExportBuiltin builtinRows[] = {{"new:layer", builtinNewLayer}};
 
 const BuiltinTable layerBuiltinTable = builtinRows;
 const MethodTableRows layerMethodTable = layerMethods;
-
-void layerClassInstall() {
-    layerKindInstall();
-    scriptExportsAdd(&objectsExports);
-}

@@ -7,6 +7,3 @@
 // The rows this file adds to the game objects' export record.
 extern const BuiltinTable layerBuiltinTable;
 extern const MethodTableRows layerMethodTable;
-// Sets what the file's kinds need alone and makes the record answer (for
-// tests that build a part of the game objects).
-void layerClassInstall();

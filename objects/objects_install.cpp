@@ -65,5 +65,3 @@ void fillHooks() {
 }  // namespace
 
 const ScriptExports objectsExports = {"game objects", builtins, kinds, fillHooks};
-
-void objectsInstall() { scriptExportsInstall(&objectsExports); }

@@ -8,7 +8,6 @@
 #include "core/shared_array.h"
 #include "objects/animator.h"
 #include "objects/engine_classes.h"
-#include "objects/objects_install.h"
 #include "objects/physics.h"
 #include "objects/sprite.h"
 #include "script/call_record.h"
@@ -269,8 +268,3 @@ const ExportBuiltin builtinRows[] = {{"new:physics", builtinNewPhysics}};
 const BuiltinTable physicsBuiltinTable = builtinRows;
 const MethodTableRows physicsMethodTable = physicsMethods;
 const MethodTableRows spritePhysicsMethodTable = spritePhysicsMethods;
-
-void physicsClassInstall() {
-    engineKindSetOps(kindPhysics, physicsKindOps);
-    scriptExportsAdd(&objectsExports);
-}

@@ -8,6 +8,3 @@
 extern const BuiltinTable physicsBuiltinTable;
 extern const MethodTableRows physicsMethodTable;
 extern const MethodTableRows spritePhysicsMethodTable;
-// Sets what the file's kinds need alone and makes the record answer (for
-// tests that build a part of the game objects).
-void physicsClassInstall();

@@ -517,5 +517,3 @@ void spriteKindSetOwner(void* object, uint32_t owner) { static_cast<Sprite*>(obj
 }  // namespace
 
 const EngineKindOps spriteKindOps = {.destroy = spriteKindDestroy, .owner = spriteKindOwner, .setOwner = spriteKindSetOwner};
-
-void spriteKindInstall() { engineKindSetOps(kindSprite, spriteKindOps); }

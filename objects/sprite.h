@@ -176,7 +176,5 @@ void spriteCopyOver(Sprite* dst, const Sprite* src);
 // translucentSprite.
 void findTileBounds(Texture* texture, Sprite* opaqueSprite, Sprite* translucentSprite);
 
-// Engine-kind operations of kind 12 (destroy unlinks from the layer first),
-// and their setting alone.
+// Engine-kind operations of kind 12 (destroy unlinks from the layer first).
 extern const EngineKindOps spriteKindOps;
-void spriteKindInstall();

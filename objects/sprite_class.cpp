@@ -3,7 +3,6 @@
 #include "objects/engine_classes.h"
 #include "objects/layer.h"
 #include "objects/native_classes.h"
-#include "objects/objects_install.h"
 #include "objects/sprite.h"
 #include "render/brush.h"
 #include "render/texture.h"
@@ -307,8 +306,3 @@ const ExportBuiltin builtinRows[] = {{"new:sprite", builtinNewSprite}};
 const BuiltinTable spriteBuiltinTable = builtinRows;
 const MethodTableRows spriteMethodTable = spriteMethods;
 const MethodTableRows textureSpriteMethodTable = textureMethods;
-
-void spriteClassInstall() {
-    spriteKindInstall();
-    scriptExportsAdd(&objectsExports);
-}

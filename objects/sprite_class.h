@@ -8,6 +8,3 @@
 extern const BuiltinTable spriteBuiltinTable;
 extern const MethodTableRows spriteMethodTable;
 extern const MethodTableRows textureSpriteMethodTable;
-// Sets what the file's kinds need alone and makes the record answer (for
-// tests that build a part of the game objects).
-void spriteClassInstall();

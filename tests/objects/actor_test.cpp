@@ -16,7 +16,6 @@
 #include "objects/game_object.h"
 #include "objects/hooks.h"
 #include "objects/native_classes.h"
-#include "objects/objects_install.h"
 #include "objects/sprite.h"
 #include "render/render_install.h"
 #include "script/builtins_eval.h"
@@ -29,6 +28,7 @@
 #include "script/temporaries.h"
 #include "script/value.h"
 #include "tests/data/game_test_support.h"
+#include "tests/objects/objects_install_support.h"
 #include "tests/script/module_list_support.h"
 
 namespace {
@@ -45,7 +45,7 @@ struct ActorsGame : ::testing::Test {
         moduleList = {};
         objectsHooksReset();
         renderInstall();
-        objectsInstall();
+        objectstest::install();
         valueSystemInit();
         databaseStartup(A("actorsteps"));
         runtimeBootup(A("MAIN:GAME"));

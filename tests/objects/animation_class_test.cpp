@@ -9,10 +9,10 @@
 
 #include "core/limits.h"
 #include "objects/animation.h"
-#include "objects/animation_class.h"
 #include "script/engine_kinds.h"
 #include "tests/objects/class_call_support.h"
 #include "tests/objects/default_log_support.h"
+#include "tests/objects/objects_install_support.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ float floatResult(const CallRecord& r) { return r.result ? *static_cast<float*>(
 struct AnimationClassTest : ::testing::Test {
     void SetUp() override {
         valueSystemInit();
-        animationClassInstall();
+        objectstest::install();
     }
     void TearDown() override { tempReset(); }
 };

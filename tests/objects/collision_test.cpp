@@ -12,13 +12,13 @@
 #include "objects/sprite.h"
 #include "script/engine_kinds.h"
 #include "tests/objects/default_log_support.h"
+#include "tests/objects/objects_install_support.h"
 
 namespace {
 
 struct CollisionTest : ::testing::Test {
     void SetUp() override {
-        spriteKindInstall();
-        layerKindInstall();
+        objectstest::install();
     }
     void TearDown() override {
         layersFreeAll();

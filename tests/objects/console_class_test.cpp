@@ -5,10 +5,10 @@
 #include <climits>
 #include <cmath>
 
-#include "objects/console_class.h"
 #include "objects/text_console.h"
 #include "script/engine_kinds.h"
 #include "tests/objects/class_call_support.h"
+#include "tests/objects/objects_install_support.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using classtest::integer;
 
 TEST(ConsoleClass, StyleClampsToTheColourEntries) {
     valueSystemInit();
-    consoleClassInstall();
+    objectstest::install();
     TextConsole* console = createConsole(atomIntern("styles"), 8, 2);
     ASSERT_NE(console, nullptr);
     struct Case {

@@ -13,7 +13,6 @@
 #include "objects/factories.h"
 #include "objects/factory_handles.h"
 #include "objects/fx.h"
-#include "objects/fx_class.h"
 #include "objects/layer.h"
 #include "objects/sprite.h"
 #include "render/brush.h"
@@ -23,6 +22,7 @@
 #include "script/hooks.h"
 #include "script/temporaries.h"
 #include "tests/data/game_test_support.h"
+#include "tests/objects/objects_install_support.h"
 
 namespace {
 
@@ -33,10 +33,7 @@ struct Factories : renderTest::RenderFixture {
     Texture* source = nullptr;
     void SetUp() override {
         RenderFixture::SetUp();
-        fxClassInstall();
-        spriteKindInstall();
-        layerKindInstall();
-        factoriesInstall();
+        objectstest::install();
         factorySettings = FactorySettings{};
         game = new gametest::GameFolder("factories");
         databaseStartup(A("factories"));

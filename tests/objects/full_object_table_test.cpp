@@ -8,9 +8,9 @@
 #include "core/diagnostics.h"
 #include "core/memory.h"
 #include "core/object_table.h"
-#include "objects/objects_install.h"
 #include "script/engine_kinds.h"
 #include "script/temporaries.h"
+#include "tests/objects/objects_install_support.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ class FullObjectTableTest : public renderTest::RenderFixture {
 protected:
     void SetUp() override {
         RenderFixture::SetUp();
-        objectsInstall();
+        objectstest::install();
     }
 };
 

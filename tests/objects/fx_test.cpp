@@ -11,10 +11,10 @@
 #include "core/random.h"
 #include "objects/animator.h"
 #include "objects/fx.h"
-#include "objects/fx_class.h"
 #include "objects/particles.h"
 #include "objects/sprite.h"
 #include "script/temporaries.h"
+#include "tests/objects/objects_install_support.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ protected:
     std::vector<FxEmitter*> made;
     void SetUp() override {
         RenderFixture::SetUp();
-        fxClassInstall();
+        objectstest::install();
         rngSeed(1);
         fxRandomWordReset();
     }

@@ -15,7 +15,6 @@
 #include "objects/hooks.h"
 #include "objects/layer.h"
 #include "objects/native_classes.h"
-#include "objects/objects_install.h"
 #include "objects/sprite.h"
 #include "render/render_state.h"
 #include "script/builtins_eval.h"
@@ -30,6 +29,7 @@
 #include "script/value.h"
 #include "script/variable_set.h"
 #include "tests/data/game_test_support.h"
+#include "tests/objects/objects_install_support.h"
 #include "tests/script/module_list_support.h"
 
 namespace {
@@ -90,7 +90,7 @@ struct NativesGame : ::testing::Test {
         objectsHooks.commandSetAxis = fakeAxis;
         objectsHooks.mousePosition = fakeMouse;
         objectsHooks.setMousePosition = fakeSetMouse;
-        objectsInstall();
+        objectstest::install();
         valueSystemInit();
         databaseStartup(A("natives"));
         runtimeBootup(A("MAIN:GAME"));

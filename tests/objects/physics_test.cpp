@@ -9,15 +9,14 @@
 #include "core/object_table.h"
 #include "objects/animator.h"
 #include "objects/fx.h"
-#include "objects/fx_class.h"
 #include "objects/layer.h"
 #include "objects/physics.h"
-#include "objects/physics_class.h"
 #include "objects/sprite.h"
 #include "script/globals.h"
 #include "script/script_object.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
+#include "tests/objects/objects_install_support.h"
 
 namespace {
 
@@ -37,8 +36,7 @@ protected:
     Layer* layer = nullptr;
     void SetUp() override {
         RenderFixture::SetUp();
-        fxClassInstall();
-        physicsClassInstall();
+        objectstest::install();
         layer = layerCreate(0);
     }
     void TearDown() override {

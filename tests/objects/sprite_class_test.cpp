@@ -6,11 +6,8 @@
 #include <initializer_list>
 
 #include "objects/collision.h"
-#include "objects/collision_builtins.h"
 #include "objects/layer.h"
-#include "objects/layer_class.h"
 #include "objects/sprite.h"
-#include "objects/sprite_class.h"
 #include "render/texture.h"
 #include "script/call_record.h"
 #include "script/engine_kinds.h"
@@ -18,6 +15,7 @@
 #include "script/temporaries.h"
 #include "script/variable_set.h"
 #include "tests/objects/class_call_support.h"
+#include "tests/objects/objects_install_support.h"
 
 namespace {
 
@@ -29,9 +27,7 @@ using classtest::intResult;
 struct ClassTest : ::testing::Test {
     void SetUp() override {
         valueSystemInit();
-        spriteClassInstall();
-        layerClassInstall();
-        collisionBuiltinsInstall();
+        objectstest::install();
     }
     void TearDown() override {
         layersFreeAll();

@@ -15,6 +15,7 @@
 #include "objects/hooks.h"
 #include "objects/layer.h"
 #include "objects/sprite.h"
+#include "tests/objects/objects_install_support.h"
 #include "tests/render/render_test_support.h"
 
 namespace {
@@ -25,8 +26,7 @@ struct SpriteTest : RenderFixture {
     void SetUp() override {
         RenderFixture::SetUp();
         objectsHooksReset();
-        spriteKindInstall();
-        layerKindInstall();
+        objectstest::install();
         spriteSetTimeStep(0.0f);
     }
     void TearDown() override {

@@ -15,6 +15,7 @@
 #include "render/text.h"
 #include "render/texture.h"
 #include "script/engine_kinds.h"
+#include "tests/objects/objects_install_support.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ TEST(TextConsole, CreationChecksTheGridSize) {
 }
 
 TEST(TextConsole, LogSinksPrintIntoTheirConsole) {
-    textConsoleInstall();
+    objectstest::install();
     TextConsole* console = createConsole(atomIntern("error"), 8, 2);
     ASSERT_NE(console, nullptr);
     LogSink* sink = logSinkCreate();
