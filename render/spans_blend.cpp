@@ -225,17 +225,17 @@ void spanBlendLoop(SpanContext* ctx, Reader& reader, int32_t n) {
     }
 }
 
-// Per channel min(s + ((d * (256 - s.A)) >> 8), 255) on four pixels: each
-// channel d goes to the high byte of a 16-bit lane, so the high half of its
-// product with 256 - s.A is (d * (256 - s.A)) >> 8 already; narrowed and
-// added with unsigned saturation.
+// Per channel min(s + ((d * (256 - s.A)) >> 8), 255) on four pixels. Each
+// pixel's 256 - s.A fills both 16-bit lanes of its word; a channel d in the
+// high byte of a lane times that has (d * (256 - s.A)) >> 8 as the high half
+// of the product. Blue and red get there by a shift, green and alpha by a
+// mask, and the two halves meet again in one word before the saturating add.
 inline __m128i wideAlpha(__m128i s, __m128i d) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i a = _mm_sub_epi32(_mm_set1_epi32(256), _mm_srli_epi32(s, 24));
-    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
-    __m128i lo = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, d), _mm_unpacklo_epi32(a, a));
-    __m128i hi = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, d), _mm_unpackhi_epi32(a, a));
-    return _mm_adds_epu8(s, _mm_packus_epi16(lo, hi));
+    __m128i sa = _mm_srli_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xF5), 0xF5), 8);
+    __m128i n = _mm_sub_epi16(_mm_set1_epi16(256), sa);
+    __m128i ag = _mm_mulhi_epu16(_mm_and_si128(d, _mm_set1_epi32(int32_t(0xFF00FF00u))), n);
+    __m128i rb = _mm_mulhi_epu16(_mm_slli_epi16(d, 8), n);
+    return _mm_adds_epu8(s, _mm_or_si128(rb, _mm_slli_epi16(ag, 8)));
 }
 
 // Per channel ((s + 1) * d) >> 8 on four pixels, in 16-bit lanes (256 * 255
@@ -297,15 +297,20 @@ inline int32_t alphaBlockKind(const uint32_t* s) {
     return blockMixed;
 }
 
+// Kept out of line: the wide spans call it for the rare overlapping row,
+// which would otherwise cost them registers saved on every call.
+template <class Reader, int32_t Mode, bool Masked>
+[[gnu::noinline]] void spanBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
+    Reader reader(src, n);
+    spanBlendLoop<Reader, Mode, Masked>(ctx, reader, n);
+    reader.finish(src);
+}
+
 template <class Reader, int32_t Mode, bool Masked>
 void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
-    Reader reader(src, n);
     uint32_t* d = ctx->destination;
-    if (!reader.wideSafe(d, n)) {
-        spanBlendLoop<Reader, Mode, Masked>(ctx, reader, n);
-        reader.finish(src);
-        return;
-    }
+    if (!Reader(src, n).wideSafe(d, n)) return spanBlend<Reader, Mode, Masked>(ctx, src, n);
+    Reader reader(src, n);
     const uint8_t* pass = ctx->testBytes;
     auto four = [&](int32_t at) {
         __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
@@ -341,13 +346,6 @@ void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
         if constexpr (Masked) v = pass[i] ? v : d[i];
         d[i] = v;
     }
-    reader.finish(src);
-}
-
-template <class Reader, int32_t Mode, bool Masked>
-void spanBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
-    Reader reader(src, n);
-    spanBlendLoop<Reader, Mode, Masked>(ctx, reader, n);
     reader.finish(src);
 }
 
