@@ -284,8 +284,10 @@ constexpr bool wholeBlocks = Mode == spanBlendAlpha && !Masked && std::is_same_v
 enum BlockKind : int32_t { blockMixed, blockClear, blockOpaque };
 
 inline int32_t alphaBlockKind(const uint32_t* s) {
-    // The first word alone tells most mixed blocks apart.
-    if (s[0] != 0 && s[0] >> 24 != 0xFFu) return blockMixed;
+    // The first word alone tells most mixed blocks apart: one more in its
+    // alpha byte takes an opaque word (wrapping) and the clear word to
+    // 0x01000000 or below, and every other word above it.
+    if (__builtin_expect(s[0] + 0x01000000u > 0x01000000u, 1)) return blockMixed;
     __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4));
     __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
