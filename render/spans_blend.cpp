@@ -364,6 +364,18 @@ void spanTexels(SpanContext* ctx, SpanSource* src, int32_t n) {
             Reader reader(src, n);
             const uint8_t* pass = ctx->testBytes;
             int32_t i = 0;
+            // A plain copy stores each texel as it comes: gathering them into
+            // a 16-byte word would only add the packing.
+            if constexpr (Mode == spanBlendCopy && !Masked) {
+                for (; i + 4 <= n; i += 4) {
+                    uint32_t w0 = reader.next(i), w1 = reader.next(i + 1);
+                    uint32_t w2 = reader.next(i + 2), w3 = reader.next(i + 3);
+                    d[i] = w0;
+                    d[i + 1] = w1;
+                    d[i + 2] = w2;
+                    d[i + 3] = w3;
+                }
+            }
             for (; i + 4 <= n; i += 4) {
                 uint32_t w0 = reader.next(i), w1 = reader.next(i + 1);
                 uint32_t w2 = reader.next(i + 2), w3 = reader.next(i + 3);
