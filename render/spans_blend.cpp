@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
-#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -275,28 +274,20 @@ inline __m128i wideBlend(__m128i sv, __m128i dv, const uint8_t* pass) {
 }
 
 // "alpha" over a row leaves d as it is where the source word is 0 and gives
-// the source word where its alpha is 255 (d * 1 >> 8 is 0), so sixteen such
-// source words in a row need no arithmetic: a block of sprite texels is often
-// wholly clear or wholly opaque.
-template <class Reader, int32_t Mode, bool Masked>
-constexpr bool wholeBlocks = Mode == spanBlendAlpha && !Masked && std::is_same_v<Reader, RowReader>;
+// the source word where its alpha is 255 (d * 1 >> 8 is 0), so such words
+// need no arithmetic: sprite texels come in runs of clear or opaque words.
+// A block of sixteen whose first word is neither is blended whole; the
+// others four words at a time, each four clear, opaque or blended.
+inline bool alphaMixedWord(uint32_t s) { return s + 0x01000000u > 0x01000000u; }
 
-enum BlockKind : int32_t { blockMixed, blockClear, blockOpaque };
-
-inline int32_t alphaBlockKind(const uint32_t* s) {
-    // The first word alone tells most mixed blocks apart: one more in its
-    // alpha byte takes an opaque word (wrapping) and the clear word to
-    // 0x01000000 or below, and every other word above it.
-    if (__builtin_expect(s[0] + 0x01000000u > 0x01000000u, 1)) return blockMixed;
-    __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4));
-    __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
-    __m128i s3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12));
-    __m128i any = _mm_or_si128(_mm_or_si128(s0, s1), _mm_or_si128(s2, s3));
-    __m128i all = _mm_and_si128(_mm_and_si128(s0, s1), _mm_and_si128(s2, s3));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF) return blockClear;
-    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(-1))) & 0x8888) == 0x8888) return blockOpaque;
-    return blockMixed;
+inline void alphaFourByKind(__m128i sv, uint32_t* d) {
+    __m128i* at = reinterpret_cast<__m128i*>(d);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, _mm_setzero_si128())) == 0xFFFF) return;
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(sv, _mm_set1_epi8(-1))) & 0x8888) == 0x8888) {
+        _mm_storeu_si128(at, sv);
+        return;
+    }
+    _mm_storeu_si128(at, wideAlpha(sv, _mm_loadu_si128(at)));
 }
 
 // Kept out of line: the wide spans call it for the rare overlapping row,
@@ -322,19 +313,6 @@ void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
     // stall the loads that follow them.
     int32_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        if constexpr (wholeBlocks<Reader, Mode, Masked>) {
-            if (int32_t kind = alphaBlockKind(reader.row + i)) {
-                if (kind == blockOpaque) {
-                    __m128i s0 = reader.next4(i), s1 = reader.next4(i + 4);
-                    __m128i s2 = reader.next4(i + 8), s3 = reader.next4(i + 12);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), s0);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 4), s1);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 8), s2);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 12), s3);
-                }
-                continue;
-            }
-        }
         __m128i v0 = four(i), v1 = four(i + 4), v2 = four(i + 8), v3 = four(i + 12);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v0);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 4), v1);
@@ -349,6 +327,34 @@ void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
         d[i] = v;
     }
     reader.finish(src);
+}
+
+// "alpha" over a row, sixteen words a step: one pointer pair and one test
+// of the first word before the arithmetic.
+void spanAlphaRowWide(SpanContext* ctx, SpanSource* src, int32_t n) {
+    const uint32_t* s = src->pixels;
+    uint32_t* d = ctx->destination;
+    if (!RowReader(src, n).wideSafe(d, n)) return spanBlend<RowReader, spanBlendAlpha, false>(ctx, src, n);
+    auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto store = [](uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+    for (const uint32_t* end = s + (n & ~15); s != end; s += 16, d += 16) {
+        __m128i s0 = load(s), s1 = load(s + 4), s2 = load(s + 8), s3 = load(s + 12);
+        if (__builtin_expect(!alphaMixedWord(s[0]), 0)) {
+            alphaFourByKind(s0, d);
+            alphaFourByKind(s1, d + 4);
+            alphaFourByKind(s2, d + 8);
+            alphaFourByKind(s3, d + 12);
+            continue;
+        }
+        __m128i v0 = wideAlpha(s0, load(d)), v1 = wideAlpha(s1, load(d + 4));
+        __m128i v2 = wideAlpha(s2, load(d + 8)), v3 = wideAlpha(s3, load(d + 12));
+        store(d, v0);
+        store(d + 4, v1);
+        store(d + 8, v2);
+        store(d + 12, v3);
+    }
+    for (n &= 15; n >= 4; n -= 4, s += 4, d += 4) store(d, wideAlpha(load(s), load(d)));
+    for (; n > 0; n--, s++, d++) *d = pixelAlpha(*s, *d);
 }
 
 // Texel spans gather four texels one by one and blend them as one 16-byte
@@ -454,6 +460,7 @@ constexpr bool hasWideForm(int32_t kind, int32_t mode, bool masked) {
 template <int32_t Kind, int32_t Mode, bool Masked, bool Wide>
 void spanKindBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
     if constexpr (Kind == kindFlat && Mode == spanBlendCopy && Wide) spanFillWords(ctx, src, n);
+    else if constexpr (Kind == kindRow && Mode == spanBlendAlpha && !Masked && Wide) spanAlphaRowWide(ctx, src, n);
     else if constexpr (Kind == kindRow && Wide) spanBlendWide<RowReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindRow) spanBlend<RowReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindFlat && Wide) spanBlendWide<FlatReader, Mode, Masked>(ctx, src, n);
