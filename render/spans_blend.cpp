@@ -17,7 +17,8 @@
 // and the loop vectorises like its unmasked twin. Copy, "add", "sub", "mul"
 // and "alpha" over rows, flat colours, ramps and texels, which the compiler
 // does not vectorise well, have SSE2 forms (the flat copy is a word fill, see
-// spanFillWords); their plain loops stay as scalar twins.
+// spanFillWords, and "alpha" over a row has a span of its own, see
+// spanAlphaRowWide); their plain loops stay as scalar twins.
 
 namespace {
 
@@ -282,11 +283,11 @@ inline bool alphaMixedWord(uint32_t s) { return s + 0x01000000u > 0x01000000u; }
 
 inline void alphaFourByKind(__m128i sv, uint32_t* d) {
     __m128i* at = reinterpret_cast<__m128i*>(d);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, _mm_setzero_si128())) == 0xFFFF) return;
     if ((_mm_movemask_epi8(_mm_cmpeq_epi8(sv, _mm_set1_epi8(-1))) & 0x8888) == 0x8888) {
         _mm_storeu_si128(at, sv);
         return;
     }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, _mm_setzero_si128())) == 0xFFFF) return;
     _mm_storeu_si128(at, wideAlpha(sv, _mm_loadu_si128(at)));
 }
 
