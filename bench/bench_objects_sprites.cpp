@@ -1,6 +1,7 @@
 // Sprites per frame at 540 x 660: one layer of 500 to 20,000 sprites of one
 // 32 x 32 part each, drawn through an "alpha" or a "mask" (key colour) brush,
-// reported as frame time. Collision passes at 500 to 5,000 sprites beside a
+// reported as frame time; "alpha" also with a ball's texels (clear corners,
+// an opaque middle, a soft rim). Collision passes at 500 to 5,000 sprites beside a
 // plain all-pairs box test over the same boxes.
 #include <benchmark/benchmark.h>
 
@@ -31,7 +32,7 @@ struct SpriteScene {
     Layer* layer = nullptr;
     Brush* brush = nullptr;
 
-    SpriteScene(int32_t n, const char* blend) : frame(size_t(kW) * kH, 0xFF202020u) {
+    SpriteScene(int32_t n, const char* blend, bool ball = false) : frame(size_t(kW) * kH, 0xFF202020u) {
         coreStartup();
         renderStartup();
         renderGlobals.screenTarget = TargetView{frame.data(), ptrdiff_t(kW) * 4, kW, kH};
@@ -40,6 +41,14 @@ struct SpriteScene {
         uint32_t seed = 99;
         for (int32_t i = 0; i < kSide * kSide; i++) {
             uint32_t r = nextRandom(&seed), a = r >> 16 & 255;
+            if (ball) {
+                // Alpha falls from 255 to 0 over the two pixels of the rim.
+                int32_t x = 2 * (i % kSide) - kSide + 1, y = 2 * (i / kSide) - kSide + 1;
+                int32_t rim = (kSide - 1) * (kSide - 1) - (x * x + y * y);
+                a = rim >= 4 * kSide ? 255 : rim <= 0 ? 0 : uint32_t(rim * 255 / (4 * kSide));
+                t->bitmap.pixels[i] = a << 24 | (r & 255) * a / 255 << 16 | a / 2 << 8 | a / 3;
+                continue;
+            }
             // Premultiplied, a quarter of the texels the key colour.
             t->bitmap.pixels[i] = (i & 3) == 3 ? kKey : a << 24 | (r & 255) * a / 255 << 16 | a / 2 << 8 | a / 3;
         }
@@ -67,8 +76,8 @@ struct SpriteScene {
     }
 };
 
-void spritesFrame(benchmark::State& state, const char* blend) {
-    SpriteScene scene(int32_t(state.range(0)), blend);
+void spritesFrame(benchmark::State& state, const char* blend, bool ball = false) {
+    SpriteScene scene(int32_t(state.range(0)), blend, ball);
     for (auto _ : state) {
         layerDraw(scene.layer, true);
         benchmark::ClobberMemory();
@@ -78,7 +87,9 @@ void spritesFrame(benchmark::State& state, const char* blend) {
 
 void BM_SpritesAlpha(benchmark::State& state) { spritesFrame(state, "alpha"); }
 void BM_SpritesKey(benchmark::State& state) { spritesFrame(state, "mask"); }
+void BM_SpritesAlphaBall(benchmark::State& state) { spritesFrame(state, "alpha", true); }
 BENCHMARK(BM_SpritesAlpha)->Arg(500)->Arg(2000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpritesAlphaBall)->Arg(500)->Arg(2000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpritesKey)->Arg(500)->Arg(2000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // Sprites of one 16 x 16 collider part spread over 2,000 x 2,000, one layer

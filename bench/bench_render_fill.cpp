@@ -2,7 +2,12 @@
 // renderer at three frame sizes, in megapixels per second (each result's
 // label), beside memset/memcpy of the same bytes, pixman's equivalent
 // composites and SDL 1.2's fill and blits. Every source is premultiplied
-// with mixed alpha; a quarter of the blit source is the key colour.
+// with mixed alpha; a quarter of the blit source is the key colour. At the
+// end a table puts each mode that pixman has an operator for beside it:
+// copy (SRC), "add" (ADD), "alpha" (OVER), over rows and from one flat
+// colour; "mul", "min" and "max" beside MULTIPLY, DARKEN and LIGHTEN, which
+// also weigh in the destination's alpha (their nearest operators); the
+// fill, the ramp and the sampled texture.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -12,6 +17,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "core/atoms.h"
@@ -33,17 +40,51 @@ constexpr FrameSize kSizes[] = {{320, 240}, {540, 660}, {1920, 1080}};
 constexpr uint32_t kKey = 0xFFFF00FFu;
 constexpr int32_t kTile = 256;  // side of the sampled texture
 
+// The rate of every run by its name without the size ("alpha/tolmi"), then
+// the size; the last run of a name stands.
+std::map<std::string, std::map<std::string, double>>& rates() {
+    static std::map<std::string, std::map<std::string, double>> table;
+    return table;
+}
+std::string runningCase, runningSize;
+
 // Megapixels per second over the timed loop, as the label of the result.
 struct PixelRate {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     void report(benchmark::State& state, FrameSize s) const {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         double pixels = double(s.w) * s.h * double(state.iterations());
+        double rate = seconds > 0 ? pixels / seconds / 1e6 : 0.0;
         char text[32];
-        std::snprintf(text, sizeof text, "%.0f MP/s", seconds > 0 ? pixels / seconds / 1e6 : 0.0);
+        std::snprintf(text, sizeof text, "%.0f MP/s", rate);
         state.SetLabel(text);
+        rates()[runningCase][runningSize] = rate;
     }
 };
+
+// Each mode's rate beside pixman's twin and their ratio (above 1: tolmi is
+// quicker), printed once every benchmark has run.
+struct RatioTable {
+    RatioTable() { rates(); }  // made first, so that it outlives the table's printing
+    ~RatioTable() {
+        bool heading = false;
+        for (const auto& [name, bySize] : rates()) {
+            size_t slash = name.rfind("/tolmi");
+            if (slash == std::string::npos) continue;
+            auto twin = rates().find(name.substr(0, slash) + "/pixman");
+            if (twin == rates().end()) continue;
+            for (const auto& [size, rate] : bySize) {
+                auto other = twin->second.find(size);
+                if (other == twin->second.end() || other->second <= 0) continue;
+                if (!heading) std::printf("\n%-14s %-10s %10s %10s %7s\n", "mode", "size", "tolmi", "pixman", "ratio");
+                heading = true;
+                std::printf("%-14s %-10s %10.0f %10.0f %6.2fx\n", name.substr(0, slash).c_str(), size.c_str(), rate,
+                            other->second, rate / other->second);
+            }
+        }
+    }
+};
+RatioTable ratioTable;
 
 // Premultiplied colours with every alpha, a quarter of them the key colour.
 void fillSource(uint32_t* p, size_t n) {
@@ -145,6 +186,22 @@ void tolmiRamp(benchmark::State& state, FrameSize s) {
     rate.report(state, s);
 }
 
+// One flat premultiplied colour over the frame through a blend.
+constexpr uint32_t kFlatColour = 0x80402010u;
+
+void tolmiFlat(benchmark::State& state, FrameSize s, const char* blend) {
+    RenderFrame f(s);
+    brushSetRenderer(atomIntern("fill"));
+    brushSetBlending(atomIntern(blend));
+    passSetColor(0, kFlatColour);
+    PixelRate rate;
+    for (auto _ : state) {
+        brushDrawRect(0, 0, s.w, s.h, 0, 1, 2);
+        benchmark::ClobberMemory();
+    }
+    rate.report(state, s);
+}
+
 void plainMemset(benchmark::State& state, FrameSize s) {
     std::vector<uint32_t> frame(size_t(s.w) * s.h);
     PixelRate rate;
@@ -222,6 +279,19 @@ void pixmanComposite(benchmark::State& state, FrameSize s, pixman_op_t op) {
     rate.report(state, s);
 }
 
+void pixmanFlat(benchmark::State& state, FrameSize s, pixman_op_t op) {
+    PixmanFrame f(s);
+    pixman_color_t c{0x4040, 0x2020, 0x1010, 0x8080};
+    pixman_image_t* solid = pixman_image_create_solid_fill(&c);
+    PixelRate rate;
+    for (auto _ : state) {
+        pixman_image_composite32(op, solid, nullptr, f.dst, 0, 0, 0, 0, 0, 0, s.w, s.h);
+        benchmark::ClobberMemory();
+    }
+    rate.report(state, s);
+    pixman_image_unref(solid);
+}
+
 // The tile stretched over the frame, nearest texel, repeating.
 void pixmanTexture(benchmark::State& state, FrameSize s) {
     PixmanFrame f(s);
@@ -281,9 +351,15 @@ void sdlBlit(benchmark::State& state, FrameSize s, SdlBlit kind) {
 void registerAll() {
     for (FrameSize s : kSizes) {
         auto add = [&](const char* name, auto fn) {
-            char full[64];
-            std::snprintf(full, sizeof full, "%s/%dx%d", name, s.w, s.h);
-            benchmark::RegisterBenchmark(full, fn, s);
+            char full[64], size[32];
+            std::snprintf(size, sizeof size, "%dx%d", s.w, s.h);
+            std::snprintf(full, sizeof full, "%s/%s", name, size);
+            benchmark::RegisterBenchmark(
+                full, [fn, key = std::string(name), at = std::string(size)](benchmark::State& st, FrameSize fs) {
+                    runningCase = key;
+                    runningSize = at;
+                    fn(st, fs);
+                }, s);
         };
         add("fill/tolmi", tolmiFill);
         add("fill/memset", plainMemset);
@@ -300,6 +376,16 @@ void registerAll() {
         add("key/sdl", [](benchmark::State& st, FrameSize fs) { sdlBlit(st, fs, SdlBlit::key); });
         add("add/tolmi", [](benchmark::State& st, FrameSize fs) { tolmiBlit(st, fs, "add"); });
         add("add/pixman", [](benchmark::State& st, FrameSize fs) { pixmanComposite(st, fs, PIXMAN_OP_ADD); });
+        add("mul/tolmi", [](benchmark::State& st, FrameSize fs) { tolmiBlit(st, fs, "mul"); });
+        add("mul/pixman", [](benchmark::State& st, FrameSize fs) { pixmanComposite(st, fs, PIXMAN_OP_MULTIPLY); });
+        add("min/tolmi", [](benchmark::State& st, FrameSize fs) { tolmiBlit(st, fs, "min"); });
+        add("min/pixman", [](benchmark::State& st, FrameSize fs) { pixmanComposite(st, fs, PIXMAN_OP_DARKEN); });
+        add("max/tolmi", [](benchmark::State& st, FrameSize fs) { tolmiBlit(st, fs, "max"); });
+        add("max/pixman", [](benchmark::State& st, FrameSize fs) { pixmanComposite(st, fs, PIXMAN_OP_LIGHTEN); });
+        add("flat-add/tolmi", [](benchmark::State& st, FrameSize fs) { tolmiFlat(st, fs, "add"); });
+        add("flat-add/pixman", [](benchmark::State& st, FrameSize fs) { pixmanFlat(st, fs, PIXMAN_OP_ADD); });
+        add("flat-alpha/tolmi", [](benchmark::State& st, FrameSize fs) { tolmiFlat(st, fs, "alpha"); });
+        add("flat-alpha/pixman", [](benchmark::State& st, FrameSize fs) { pixmanFlat(st, fs, PIXMAN_OP_OVER); });
         add("ramp/tolmi", tolmiRamp);
         add("ramp/pixman", pixmanRamp);
         add("texture/tolmi", tolmiTexture);

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
-#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -18,7 +17,8 @@
 // and the loop vectorises like its unmasked twin. Copy, "add", "sub", "mul"
 // and "alpha" over rows, flat colours, ramps and texels, which the compiler
 // does not vectorise well, have SSE2 forms (the flat copy is a word fill, see
-// spanFillWords); their plain loops stay as scalar twins.
+// spanFillWords, and "alpha" over a row has a span of its own, see
+// spanAlphaRowWide); their plain loops stay as scalar twins.
 
 namespace {
 
@@ -225,17 +225,17 @@ void spanBlendLoop(SpanContext* ctx, Reader& reader, int32_t n) {
     }
 }
 
-// Per channel min(s + ((d * (256 - s.A)) >> 8), 255) on four pixels: each
-// channel d goes to the high byte of a 16-bit lane, so the high half of its
-// product with 256 - s.A is (d * (256 - s.A)) >> 8 already; narrowed and
-// added with unsigned saturation.
+// Per channel min(s + ((d * (256 - s.A)) >> 8), 255) on four pixels. Each
+// pixel's 256 - s.A fills both 16-bit lanes of its word; a channel d in the
+// high byte of a lane times that has (d * (256 - s.A)) >> 8 as the high half
+// of the product. Blue and red get there by a shift, green and alpha by a
+// mask, and the two halves meet again in one word before the saturating add.
 inline __m128i wideAlpha(__m128i s, __m128i d) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i a = _mm_sub_epi32(_mm_set1_epi32(256), _mm_srli_epi32(s, 24));
-    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
-    __m128i lo = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, d), _mm_unpacklo_epi32(a, a));
-    __m128i hi = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, d), _mm_unpackhi_epi32(a, a));
-    return _mm_adds_epu8(s, _mm_packus_epi16(lo, hi));
+    __m128i sa = _mm_srli_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xF5), 0xF5), 8);
+    __m128i n = _mm_sub_epi16(_mm_set1_epi16(256), sa);
+    __m128i ag = _mm_mulhi_epu16(_mm_and_si128(d, _mm_set1_epi32(int32_t(0xFF00FF00u))), n);
+    __m128i rb = _mm_mulhi_epu16(_mm_slli_epi16(d, 8), n);
+    return _mm_adds_epu8(s, _mm_or_si128(rb, _mm_slli_epi16(ag, 8)));
 }
 
 // Per channel ((s + 1) * d) >> 8 on four pixels, in 16-bit lanes (256 * 255
@@ -275,37 +275,36 @@ inline __m128i wideBlend(__m128i sv, __m128i dv, const uint8_t* pass) {
 }
 
 // "alpha" over a row leaves d as it is where the source word is 0 and gives
-// the source word where its alpha is 255 (d * 1 >> 8 is 0), so sixteen such
-// source words in a row need no arithmetic: a block of sprite texels is often
-// wholly clear or wholly opaque.
+// the source word where its alpha is 255 (d * 1 >> 8 is 0), so such words
+// need no arithmetic: sprite texels come in runs of clear or opaque words.
+// A block of sixteen whose first word is neither is blended whole; the
+// others four words at a time, each four clear, opaque or blended.
+inline bool alphaMixedWord(uint32_t s) { return s + 0x01000000u > 0x01000000u; }
+
+inline void alphaFourByKind(__m128i sv, uint32_t* d) {
+    __m128i* at = reinterpret_cast<__m128i*>(d);
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(sv, _mm_set1_epi8(-1))) & 0x8888) == 0x8888) {
+        _mm_storeu_si128(at, sv);
+        return;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, _mm_setzero_si128())) == 0xFFFF) return;
+    _mm_storeu_si128(at, wideAlpha(sv, _mm_loadu_si128(at)));
+}
+
+// Kept out of line: the wide spans call it for the rare overlapping row,
+// which would otherwise cost them registers saved on every call.
 template <class Reader, int32_t Mode, bool Masked>
-constexpr bool wholeBlocks = Mode == spanBlendAlpha && !Masked && std::is_same_v<Reader, RowReader>;
-
-enum BlockKind : int32_t { blockMixed, blockClear, blockOpaque };
-
-inline int32_t alphaBlockKind(const uint32_t* s) {
-    // The first word alone tells most mixed blocks apart.
-    if (s[0] != 0 && s[0] >> 24 != 0xFFu) return blockMixed;
-    __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4));
-    __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
-    __m128i s3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12));
-    __m128i any = _mm_or_si128(_mm_or_si128(s0, s1), _mm_or_si128(s2, s3));
-    __m128i all = _mm_and_si128(_mm_and_si128(s0, s1), _mm_and_si128(s2, s3));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF) return blockClear;
-    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(-1))) & 0x8888) == 0x8888) return blockOpaque;
-    return blockMixed;
+[[gnu::noinline]] void spanBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
+    Reader reader(src, n);
+    spanBlendLoop<Reader, Mode, Masked>(ctx, reader, n);
+    reader.finish(src);
 }
 
 template <class Reader, int32_t Mode, bool Masked>
 void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
-    Reader reader(src, n);
     uint32_t* d = ctx->destination;
-    if (!reader.wideSafe(d, n)) {
-        spanBlendLoop<Reader, Mode, Masked>(ctx, reader, n);
-        reader.finish(src);
-        return;
-    }
+    if (!Reader(src, n).wideSafe(d, n)) return spanBlend<Reader, Mode, Masked>(ctx, src, n);
+    Reader reader(src, n);
     const uint8_t* pass = ctx->testBytes;
     auto four = [&](int32_t at) {
         __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
@@ -315,19 +314,6 @@ void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
     // stall the loads that follow them.
     int32_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        if constexpr (wholeBlocks<Reader, Mode, Masked>) {
-            if (int32_t kind = alphaBlockKind(reader.row + i)) {
-                if (kind == blockOpaque) {
-                    __m128i s0 = reader.next4(i), s1 = reader.next4(i + 4);
-                    __m128i s2 = reader.next4(i + 8), s3 = reader.next4(i + 12);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), s0);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 4), s1);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 8), s2);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 12), s3);
-                }
-                continue;
-            }
-        }
         __m128i v0 = four(i), v1 = four(i + 4), v2 = four(i + 8), v3 = four(i + 12);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v0);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 4), v1);
@@ -344,11 +330,32 @@ void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
     reader.finish(src);
 }
 
-template <class Reader, int32_t Mode, bool Masked>
-void spanBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
-    Reader reader(src, n);
-    spanBlendLoop<Reader, Mode, Masked>(ctx, reader, n);
-    reader.finish(src);
+// "alpha" over a row, sixteen words a step: one pointer pair and one test
+// of the first word before the arithmetic.
+void spanAlphaRowWide(SpanContext* ctx, SpanSource* src, int32_t n) {
+    const uint32_t* s = src->pixels;
+    uint32_t* d = ctx->destination;
+    if (!RowReader(src, n).wideSafe(d, n)) return spanBlend<RowReader, spanBlendAlpha, false>(ctx, src, n);
+    auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto store = [](uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+    for (const uint32_t* end = s + (n & ~15); s != end; s += 16, d += 16) {
+        __m128i s0 = load(s), s1 = load(s + 4), s2 = load(s + 8), s3 = load(s + 12);
+        if (__builtin_expect(!alphaMixedWord(s[0]), 0)) {
+            alphaFourByKind(s0, d);
+            alphaFourByKind(s1, d + 4);
+            alphaFourByKind(s2, d + 8);
+            alphaFourByKind(s3, d + 12);
+            continue;
+        }
+        __m128i v0 = wideAlpha(s0, load(d)), v1 = wideAlpha(s1, load(d + 4));
+        __m128i v2 = wideAlpha(s2, load(d + 8)), v3 = wideAlpha(s3, load(d + 12));
+        store(d, v0);
+        store(d + 4, v1);
+        store(d + 8, v2);
+        store(d + 12, v3);
+    }
+    for (n &= 15; n >= 4; n -= 4, s += 4, d += 4) store(d, wideAlpha(load(s), load(d)));
+    for (; n > 0; n--, s++, d++) *d = pixelAlpha(*s, *d);
 }
 
 // Texel spans gather four texels one by one and blend them as one 16-byte
@@ -364,6 +371,18 @@ void spanTexels(SpanContext* ctx, SpanSource* src, int32_t n) {
             Reader reader(src, n);
             const uint8_t* pass = ctx->testBytes;
             int32_t i = 0;
+            // A plain copy stores each texel as it comes: gathering them into
+            // a 16-byte word would only add the packing.
+            if constexpr (Mode == spanBlendCopy && !Masked) {
+                for (; i + 4 <= n; i += 4) {
+                    uint32_t w0 = reader.next(i), w1 = reader.next(i + 1);
+                    uint32_t w2 = reader.next(i + 2), w3 = reader.next(i + 3);
+                    d[i] = w0;
+                    d[i + 1] = w1;
+                    d[i + 2] = w2;
+                    d[i + 3] = w3;
+                }
+            }
             for (; i + 4 <= n; i += 4) {
                 uint32_t w0 = reader.next(i), w1 = reader.next(i + 1);
                 uint32_t w2 = reader.next(i + 2), w3 = reader.next(i + 3);
@@ -442,6 +461,7 @@ constexpr bool hasWideForm(int32_t kind, int32_t mode, bool masked) {
 template <int32_t Kind, int32_t Mode, bool Masked, bool Wide>
 void spanKindBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
     if constexpr (Kind == kindFlat && Mode == spanBlendCopy && Wide) spanFillWords(ctx, src, n);
+    else if constexpr (Kind == kindRow && Mode == spanBlendAlpha && !Masked && Wide) spanAlphaRowWide(ctx, src, n);
     else if constexpr (Kind == kindRow && Wide) spanBlendWide<RowReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindRow) spanBlend<RowReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindFlat && Wide) spanBlendWide<FlatReader, Mode, Masked>(ctx, src, n);

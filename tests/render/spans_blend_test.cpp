@@ -195,6 +195,74 @@ TEST(BlendSpans, EveryTableEntryFollowsItsRule) {
     }
 }
 
+// Words at the edges of the wide arithmetic: alpha 0, 1, 254, 255 or any,
+// each colour channel 0, 255, equal to the alpha (the most a premultiplied
+// channel holds) or any.
+uint32_t edgeWord(std::mt19937& rng, uint32_t alpha) {
+    const uint32_t alphas[] = {0, 1, 254, 255, alpha};
+    uint32_t a = alphas[rng() % 5], w = a << 24;
+    for (int c = 0; c < 3; c++) {
+        const uint32_t values[] = {0, 255, a, uint32_t(rng() & 255u)};
+        w |= values[rng() % 4] << (8 * c);
+    }
+    return w;
+}
+
+// Every fast form against its scalar twin: edge words in the source, the
+// texture and the destination, every source alpha, span lengths 0 to 17 at
+// four destination and four source alignments, test bytes mixed; the two
+// leave the same words, the words beside the span untouched, and the same
+// channel values behind.
+TEST(BlendSpans, WideFormsMatchTheirScalarTwins) {
+    constexpr uint32_t guard = 0x5A5A5A5Bu;
+    std::mt19937 rng(20261224);
+    Texels tex(rng);
+    renderGlobals.colourKey = kKey;
+    renderGlobals.cookieColour = kCookie;
+    uint32_t alpha = 0;
+    for (const BlendTable& t : kTables) {
+        for (int mode = spanBlendCopy; mode < kBlendCount; mode++) {
+            for (bool masked : {false, true}) {
+                SpanFunction wide = (masked ? t.masked : t.plain)[mode];
+                SpanFunction twin = spanBlendScalarTwin(wide);
+                if (!wide || wide == twin) continue;
+                SCOPED_TRACE(std::string(t.name) + " blend " + std::to_string(mode) + (masked ? " masked" : ""));
+                for (int32_t n = 0; n <= 17; n++) {
+                    for (int32_t at = 0; at < 16; at++) {
+                        for (uint32_t& w : tex.words) w = edgeWord(rng, alpha++ & 255u);
+                        SourceCase sc = makeSource(t.source, n, rng, tex);
+                        std::vector<uint32_t> row(size_t(n) + 4);
+                        for (uint32_t& w : row) w = edgeWord(rng, alpha++ & 255u);
+                        if (t.source == Source::row) sc.src.pixels = row.data() + at / 4;
+                        if (t.source == Source::flat) sc.src.flatValue = edgeWord(rng, alpha++ & 255u);
+                        std::vector<uint32_t> dst(size_t(n) + 8, guard);
+                        for (int32_t i = 0; i < n; i++) dst[size_t(2 + at % 4 + i)] = edgeWord(rng, rng() & 255u);
+                        std::vector<uint8_t> pass(size_t(n) + 1);
+                        for (uint8_t& b : pass) b = uint8_t(rng() % 3 == 0 ? 0 : rng());
+                        std::vector<uint32_t> out[2] = {dst, dst};
+                        int32_t values[2][4];
+                        for (int k = 0; k < 2; k++) {
+                            SpanSource src = sc.src;
+                            SpanContext ctx{};
+                            ctx.destination = out[k].data() + 2 + at % 4;
+                            ctx.testBytes = masked ? pass.data() : nullptr;
+                            (k ? twin : wide)(&ctx, &src, n);
+                            std::copy(src.value, src.value + 4, values[k]);
+                        }
+                        ASSERT_EQ(out[0], out[1]) << n << " pixels, alignment " << at;
+                        EXPECT_TRUE(std::equal(values[0], values[0] + 4, values[1]));
+                        for (int32_t i = 0; i < n + 8; i++) {
+                            if (i < 2 + at % 4 || i >= 2 + at % 4 + n) {
+                                ASSERT_EQ(out[0][size_t(i)], guard) << i;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The flat copy and its scalar twin at every start alignment, at lengths
 // around the vector blocks and around the switch to the string store, with
 // colours of four equal bytes and others: every word of the span is the
