@@ -115,6 +115,8 @@ struct CodeNode {
     uint8_t namedAtBind;
     // How the node is read as a call's argument (ArgumentForm, script/calls.h).
     uint8_t argumentForm;
+    // 1 for a statement: nothing reads the value it hands out.
+    uint8_t resultUnread;
     // Where the node was compiled from (script/run_site.h): 0 for code
     // loaded compiled or made at run time.
     uint32_t sourceOrigin;
@@ -142,6 +144,10 @@ int32_t codeNodeSlabCount();
 // Binds the handler by kind, operator id and operands; for calls also stores
 // the argument count. Anything out of range binds to nodeNone.
 void codeNodeBind(CodeNode* node);
+// Marks the statements of a branch body, and of the if, while and for
+// bodies in it, as nodes whose value nobody reads, and binds them again:
+// an assignment among them may then skip holding on to its result.
+void codeStatementsBind(CodeNode* first);
 // Frees the node's sibling chain, link, child A and child B, depth first.
 void codeNodeFreeTree(CodeNode* node);
 // The same, then the node itself.

@@ -291,13 +291,16 @@ Value* nodeAssignLocalStep(Value* out, ExecFrame* frame, CodeNode* node) {
 static void pinInTemporaries(Value array);
 
 // An INTEGERS element written in place when both sides have integer paths;
-// the result is the element's view, held as the subscript's own is.
-Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node) {
+// the result is the element's view, held as the subscript's own is, or none
+// where nobody reads it.
+template <bool resultRead>
+static inline Value* assignElement(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t n;
     if (intPathEval(node->childB, frame, &n)) {
         Value container;
         if (int32_t* cell = intPathElementCell(node->childA, frame, &container)) {
             *cell = n;
+            if (!resultRead) return setNone(out);
             pinInTemporaries(container);
             *out = Value{typeInteger, cell};
             return out;
@@ -310,6 +313,12 @@ Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node) {
         return out;
     }
     return nodeAssign(out, frame, node);
+}
+
+Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node) { return assignElement<true>(out, frame, node); }
+
+Value* nodeAssignElementUnread(Value* out, ExecFrame* frame, CodeNode* node) {
+    return assignElement<false>(out, frame, node);
 }
 
 Value* nodeAssignEach(Value* out, ExecFrame* frame, CodeNode* node) {

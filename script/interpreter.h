@@ -173,6 +173,8 @@ Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssignLocalStep(Value* out, ExecFrame* frame, CodeNode* node);
 // Assignment to a subscript: INTEGERS elements written in place where it can.
 Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node);
+// The same as a statement: the result is none, so the element needs no hold.
+Value* nodeAssignElementUnread(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssignEach(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeSwitch(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareMember(Value* out, ExecFrame* frame, CodeNode* node);
