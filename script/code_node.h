@@ -18,9 +18,11 @@ struct VariableSet;
 using NodeHandler = Value* (*)(Value* out, ExecFrame* frame, CodeNode* node);
 // A node's integer path (script/integer_path.h): its value as an INTEGER
 // read from locals and constants alone, or not ok, having changed nothing.
+// The flag sits in a word of its own, so both come back in two registers
+// without packing.
 struct IntPathResult {
     int32_t value;
-    bool ok;
+    alignas(8) bool ok;
 };
 using IntPathHandler = IntPathResult (*)(ExecFrame* frame, CodeNode* node);
 // The same for a FLOAT (script/float_path.h).
