@@ -191,7 +191,10 @@ static NodeHandler bindHandler(CodeNode* node) {
     switch (node->kind) {
     case nodeKindAssign:
         if (!node->childA || !node->childB) return nodeNone;
-        if (node->childA->kind == nodeKindLocal) return stepsLocal(node) ? nodeAssignLocalStep : nodeAssignLocal;
+        if (node->childA->kind == nodeKindLocal) {
+            if (!stepsLocal(node)) return nodeAssignLocal;
+            return node->childB->word == opIdAdd ? nodeAssignLocalAdd : nodeAssignLocalSub;
+        }
         if (node->childA->kind == nodeKindBinary && node->childA->word == opIdSubscript)
             return node->resultUnread ? nodeAssignElementUnread : nodeAssignElement;
         return nodeAssign;

@@ -268,25 +268,30 @@ Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
     return assignLocalValue(out, frame, node, target);
 }
 
-Value* nodeAssignLocalStep(Value* out, ExecFrame* frame, CodeNode* node) {
+// The local on both sides is the same slot, as the binding checked.
+template <bool add>
+static inline Value* assignLocalStep(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t slot = node->childA->slot;
     if (slot < 0 || slot >= frame->locals.count) return setNone(out);
     const Value& target = frame->locals.data[slot];
-    CodeNode* step = node->childB;
-    CodeNode* operand = step->childB;
+    CodeNode* operand = node->childB->childB;
     // The operator's own path would read the same local first: both are pure,
     // so a path that fails has changed nothing.
-    if (target.type == typeInteger && target.payload && operand->intPath && step->childA->slot == slot) {
+    if (target.type == typeInteger && target.payload && operand->intPath) {
         int32_t* cell = valueIntegerCell(target);
         IntPathResult r = operand->intPath(frame, operand);
         if (r.ok) {
-            *cell = step->word == opIdAdd ? intAdd(*cell, r.value) : intSub(*cell, r.value);
+            *cell = add ? intAdd(*cell, r.value) : intSub(*cell, r.value);
             *out = Value{typeInteger, cell};
             return out;
         }
     }
     return stepLocalOther(out, frame, node);
 }
+
+Value* nodeAssignLocalAdd(Value* out, ExecFrame* frame, CodeNode* node) { return assignLocalStep<true>(out, frame, node); }
+
+Value* nodeAssignLocalSub(Value* out, ExecFrame* frame, CodeNode* node) { return assignLocalStep<false>(out, frame, node); }
 
 static void pinInTemporaries(Value array);
 
