@@ -590,19 +590,43 @@ static bool forStep(ExecFrame* frame, CodeNode* node, Value variable, Value elem
 // An INTEGER variable takes the counter as a plain store. Every iteration
 // starts where the previous one was rewound to, so the position is taken
 // again only after a reset made it stale.
-static void forCountedInteger(ExecFrame* frame, CodeNode* body, int32_t* cell, int32_t counter, int64_t count,
-                              int32_t step) {
+static inline void forRewind(TempPosition* at) {
+    if (at->epoch == transientEpoch) {
+        poolRewindTo(scriptTemporaries.scalarPool, at->scalar);
+        poolRewindTo(scriptTemporaries.arrayPool, at->array);
+    } else {
+        *at = tempPosition();
+    }
+}
+
+// A body of one statement, neither break nor continue: the loop of
+// statementRunOne, with the leaving paths out of the way.
+static void forCountedIntegerOne(ExecFrame* frame, CodeNode* s, int32_t* cell, int32_t counter, int64_t count,
+                                 int32_t step) {
     TempPosition at = tempPosition();
-    bool one = bodyIsOneStatement(body);
+    Value scratch;
     for (int64_t i = count; i > 0; i--) {
         *cell = counter;
-        bool go = one ? statementRunOne(body, frame) : statementListRun(body, frame);
-        if (at.epoch == transientEpoch) {
-            poolRewindTo(scriptTemporaries.scalarPool, at.scalar);
-            poolRewindTo(scriptTemporaries.arrayPool, at.array);
-        } else {
-            at = tempPosition();
-        }
+        if (!scriptStepTake(s)) break;
+        s->handler(&scratch, frame, s);
+        if (frameStopped(frame) && loopStopTake(frame) == LoopStop::leave) break;
+        forRewind(&at);
+        counter = intAdd(counter, step);
+    }
+    tempRewindTo(at);
+}
+
+static void forCountedInteger(ExecFrame* frame, CodeNode* body, int32_t* cell, int32_t counter, int64_t count,
+                              int32_t step) {
+    if (bodyIsOneStatement(body)) {
+        forCountedIntegerOne(frame, body, cell, counter, count, step);
+        return;
+    }
+    TempPosition at = tempPosition();
+    for (int64_t i = count; i > 0; i--) {
+        *cell = counter;
+        bool go = statementListRun(body, frame);
+        forRewind(&at);
         if (!go) return;
         counter = intAdd(counter, step);
     }
