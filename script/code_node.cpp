@@ -191,8 +191,12 @@ static NodeHandler bindHandler(CodeNode* node) {
     switch (node->kind) {
     case nodeKindAssign:
         if (!node->childA || !node->childB) return nodeNone;
-        if (node->childA->kind == nodeKindLocal) return stepsLocal(node) ? nodeAssignLocalStep : nodeAssignLocal;
-        if (node->childA->kind == nodeKindBinary && node->childA->word == opIdSubscript) return nodeAssignElement;
+        if (node->childA->kind == nodeKindLocal) {
+            if (!stepsLocal(node)) return nodeAssignLocal;
+            return node->childB->word == opIdAdd ? nodeAssignLocalAdd : nodeAssignLocalSub;
+        }
+        if (node->childA->kind == nodeKindBinary && node->childA->word == opIdSubscript)
+            return node->resultUnread ? nodeAssignElementUnread : nodeAssignElement;
         return nodeAssign;
     case nodeKindAssignEach:
         return node->childA && node->childB ? nodeAssignEach : nodeNone;
@@ -236,6 +240,27 @@ void codeNodeBind(CodeNode* node) {
     if (node->handler == nodeAssign && node->childA && node->childB && memberPathHas(node->childA) &&
         node->childB->floatPath)
         node->handler = nodeAssignFloatMember;
+}
+
+void codeStatementsBind(CodeNode* first) {
+    for (CodeNode* s = first; s; s = s->next) {
+        switch (s->kind) {
+        case nodeKindAssign:
+            s->resultUnread = 1;
+            codeNodeBind(s);
+            break;
+        case nodeKindIf:
+            codeStatementsBind(s->childA);
+            codeStatementsBind(s->childB);
+            break;
+        case nodeKindWhile:
+        case nodeKindFor:
+            codeStatementsBind(s->childA);
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 // ---- freeing ----

@@ -18,9 +18,11 @@ struct VariableSet;
 using NodeHandler = Value* (*)(Value* out, ExecFrame* frame, CodeNode* node);
 // A node's integer path (script/integer_path.h): its value as an INTEGER
 // read from locals and constants alone, or not ok, having changed nothing.
+// The flag sits in a word of its own, so both come back in two registers
+// without packing.
 struct IntPathResult {
     int32_t value;
-    bool ok;
+    alignas(8) bool ok;
 };
 using IntPathHandler = IntPathResult (*)(ExecFrame* frame, CodeNode* node);
 // The same for a FLOAT (script/float_path.h).
@@ -115,6 +117,8 @@ struct CodeNode {
     uint8_t namedAtBind;
     // How the node is read as a call's argument (ArgumentForm, script/calls.h).
     uint8_t argumentForm;
+    // 1 for a statement: nothing reads the value it hands out.
+    uint8_t resultUnread;
     // Where the node was compiled from (script/run_site.h): 0 for code
     // loaded compiled or made at run time.
     uint32_t sourceOrigin;
@@ -142,6 +146,10 @@ int32_t codeNodeSlabCount();
 // Binds the handler by kind, operator id and operands; for calls also stores
 // the argument count. Anything out of range binds to nodeNone.
 void codeNodeBind(CodeNode* node);
+// Marks the statements of a branch body, and of the if, while and for
+// bodies in it, as nodes whose value nobody reads, and binds them again:
+// an assignment among them may then skip holding on to its result.
+void codeStatementsBind(CodeNode* first);
 // Frees the node's sibling chain, link, child A and child B, depth first.
 void codeNodeFreeTree(CodeNode* node);
 // The same, then the node itself.

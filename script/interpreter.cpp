@@ -268,19 +268,20 @@ Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
     return assignLocalValue(out, frame, node, target);
 }
 
-Value* nodeAssignLocalStep(Value* out, ExecFrame* frame, CodeNode* node) {
+// The local on both sides is the same slot, as the binding checked.
+template <bool add>
+static inline Value* assignLocalStep(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t slot = node->childA->slot;
     if (slot < 0 || slot >= frame->locals.count) return setNone(out);
     const Value& target = frame->locals.data[slot];
-    CodeNode* step = node->childB;
-    CodeNode* operand = step->childB;
+    CodeNode* operand = node->childB->childB;
     // The operator's own path would read the same local first: both are pure,
     // so a path that fails has changed nothing.
-    if (target.type == typeInteger && target.payload && operand->intPath && step->childA->slot == slot) {
+    if (target.type == typeInteger && target.payload && operand->intPath) {
         int32_t* cell = valueIntegerCell(target);
         IntPathResult r = operand->intPath(frame, operand);
         if (r.ok) {
-            *cell = step->word == opIdAdd ? intAdd(*cell, r.value) : intSub(*cell, r.value);
+            *cell = add ? intAdd(*cell, r.value) : intSub(*cell, r.value);
             *out = Value{typeInteger, cell};
             return out;
         }
@@ -288,16 +289,23 @@ Value* nodeAssignLocalStep(Value* out, ExecFrame* frame, CodeNode* node) {
     return stepLocalOther(out, frame, node);
 }
 
+Value* nodeAssignLocalAdd(Value* out, ExecFrame* frame, CodeNode* node) { return assignLocalStep<true>(out, frame, node); }
+
+Value* nodeAssignLocalSub(Value* out, ExecFrame* frame, CodeNode* node) { return assignLocalStep<false>(out, frame, node); }
+
 static void pinInTemporaries(Value array);
 
 // An INTEGERS element written in place when both sides have integer paths;
-// the result is the element's view, held as the subscript's own is.
-Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node) {
+// the result is the element's view, held as the subscript's own is, or none
+// where nobody reads it.
+template <bool resultRead>
+static inline Value* assignElement(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t n;
     if (intPathEval(node->childB, frame, &n)) {
         Value container;
         if (int32_t* cell = intPathElementCell(node->childA, frame, &container)) {
             *cell = n;
+            if (!resultRead) return setNone(out);
             pinInTemporaries(container);
             *out = Value{typeInteger, cell};
             return out;
@@ -310,6 +318,12 @@ Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node) {
         return out;
     }
     return nodeAssign(out, frame, node);
+}
+
+Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node) { return assignElement<true>(out, frame, node); }
+
+Value* nodeAssignElementUnread(Value* out, ExecFrame* frame, CodeNode* node) {
+    return assignElement<false>(out, frame, node);
 }
 
 Value* nodeAssignEach(Value* out, ExecFrame* frame, CodeNode* node) {
@@ -576,19 +590,43 @@ static bool forStep(ExecFrame* frame, CodeNode* node, Value variable, Value elem
 // An INTEGER variable takes the counter as a plain store. Every iteration
 // starts where the previous one was rewound to, so the position is taken
 // again only after a reset made it stale.
-static void forCountedInteger(ExecFrame* frame, CodeNode* body, int32_t* cell, int32_t counter, int64_t count,
-                              int32_t step) {
+static inline void forRewind(TempPosition* at) {
+    if (at->epoch == transientEpoch) {
+        poolRewindTo(scriptTemporaries.scalarPool, at->scalar);
+        poolRewindTo(scriptTemporaries.arrayPool, at->array);
+    } else {
+        *at = tempPosition();
+    }
+}
+
+// A body of one statement, neither break nor continue: the loop of
+// statementRunOne, with the leaving paths out of the way.
+static void forCountedIntegerOne(ExecFrame* frame, CodeNode* s, int32_t* cell, int32_t counter, int64_t count,
+                                 int32_t step) {
     TempPosition at = tempPosition();
-    bool one = bodyIsOneStatement(body);
+    Value scratch;
     for (int64_t i = count; i > 0; i--) {
         *cell = counter;
-        bool go = one ? statementRunOne(body, frame) : statementListRun(body, frame);
-        if (at.epoch == transientEpoch) {
-            poolRewindTo(scriptTemporaries.scalarPool, at.scalar);
-            poolRewindTo(scriptTemporaries.arrayPool, at.array);
-        } else {
-            at = tempPosition();
-        }
+        if (!scriptStepTake(s)) break;
+        s->handler(&scratch, frame, s);
+        if (frameStopped(frame) && loopStopTake(frame) == LoopStop::leave) break;
+        forRewind(&at);
+        counter = intAdd(counter, step);
+    }
+    tempRewindTo(at);
+}
+
+static void forCountedInteger(ExecFrame* frame, CodeNode* body, int32_t* cell, int32_t counter, int64_t count,
+                              int32_t step) {
+    if (bodyIsOneStatement(body)) {
+        forCountedIntegerOne(frame, body, cell, counter, count, step);
+        return;
+    }
+    TempPosition at = tempPosition();
+    for (int64_t i = count; i > 0; i--) {
+        *cell = counter;
+        bool go = statementListRun(body, frame);
+        forRewind(&at);
         if (!go) return;
         counter = intAdd(counter, step);
     }

@@ -170,9 +170,12 @@ Value* nodeLocal(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node);
 // "x = x + e" and "x = x - e" on an INTEGER local: a step in place.
-Value* nodeAssignLocalStep(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeAssignLocalAdd(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeAssignLocalSub(Value* out, ExecFrame* frame, CodeNode* node);
 // Assignment to a subscript: INTEGERS elements written in place where it can.
 Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node);
+// The same as a statement: the result is none, so the element needs no hold.
+Value* nodeAssignElementUnread(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssignEach(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeSwitch(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareMember(Value* out, ExecFrame* frame, CodeNode* node);

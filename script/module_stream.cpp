@@ -290,7 +290,10 @@ Branch* branchRead(ModuleReader* reader) {
         reader->localLimit = b->localSlots;
         ok = codeListRead(reader, &b->body);
     }
-    if (ok) return b;
+    if (ok) {
+        codeStatementsBind(b->body);
+        return b;
+    }
     branchFree(b);
     return nullptr;
 }

@@ -239,6 +239,7 @@ int32_t compileBranch(int32_t lineIndex) {
     int32_t index = lineIndex + 1;
     bool closed = false;
     branch->body = compileStatements(&index, nullptr, atoms().kwEnd, &closed);
+    codeStatementsBind(branch->body);
     if (!closed) {
         // A stray keyword inside the branch stops it too; that has its own error.
         Atom stop = index < lineCount() ? firstAtom(lineAt(index)) : 0;

@@ -12,7 +12,9 @@ inline void stripFastForms(CodeNode* n) {
         n->intPath = nullptr;
         n->floatPath = nullptr;
         n->argumentForm = argumentGeneral;
-        if (n->handler == nodeAssignFloatMember) n->handler = nodeAssign;
+        if (n->handler == nodeAssignFloatMember || n->handler == nodeAssignElement ||
+            n->handler == nodeAssignElementUnread)
+            n->handler = nodeAssign;
         if (n->kind == nodeKindIf) n->handler = nodeIf;
         stripFastForms(n->link);
         stripFastForms(n->childA);

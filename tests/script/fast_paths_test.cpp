@@ -141,3 +141,52 @@ TEST_F(FastPathsTest, MemberAssignmentsAgreeWithTheGenericHandlers) {
         }
     }
 }
+
+// "a[i] = e" on an INTEGERS local, as a statement (its value unread) and as
+// an expression: positions in range, out of it and at the wrapping edges,
+// sources of every type the generator makes.
+TEST_F(FastPathsTest, ElementAssignmentsAgreeWithTheGenericHandlers) {
+    Generator g;
+    Value array = moduleConstCell(harness.module, typeIntegers);
+    auto* cells = valueTypedCell<int32_t>(array);
+    arrayPrepare(*cells, 5);
+    auto reset = [&] {
+        for (int32_t i = 0; i < 5; i++) cells->data[i] = 100 + i;
+    };
+    auto contents = [&] {
+        std::string s;
+        for (int32_t i = 0; i < cells->count; i++) s += std::to_string(cells->data[i]) + " ";
+        return s;
+    };
+    for (int round = 0; round < 300; round++) {
+        Generator shape = g;
+        auto element = [](Generator& from) {
+            CodeNode* at = from.pick(3) ? cInt(1 + from.pick(6)) : from.expr(1);
+            CodeNode* source = from.expr(2);
+            return assign(node(nodeKindBinary, nullptr, local(8), at, opIdSubscript), source);
+        };
+        CodeNode* statement = keep(element(g));
+        codeStatementsBind(statement);
+        ASSERT_EQ(statement->handler, nodeAssignElementUnread);
+        Generator again = shape;
+        CodeNode* expression = keep(element(again));
+        ASSERT_EQ(expression->handler, nodeAssignElement);
+        CodeNode* generic = keep(element(shape));
+        stripFastForms(generic);
+        ExprRunner r(9);
+        for (int run = 0; run < 4; run++) {
+            fill(r, g);
+            r.frame.locals.data[8] = array;
+            reset();
+            std::string want = valueKey(r.eval(generic));
+            std::string wantCells = contents();
+            reset();
+            ASSERT_EQ(valueKey(r.eval(expression)), want) << "round " << round << " run " << run;
+            ASSERT_EQ(contents(), wantCells) << "round " << round << " run " << run;
+            reset();
+            Value scratch;
+            statement->handler(&scratch, &r.frame, statement);
+            ASSERT_EQ(contents(), wantCells) << "round " << round << " run " << run;
+        }
+    }
+}
