@@ -20,8 +20,6 @@ struct Branch {
     Branch* next;
     int32_t localSlots;                 // slots a run needs, parameters included
     Atom zone;
-    Atom sourcePath;     // the module's source file, for diagnostics; 0 for loaded code
-    int32_t sourceLine;  // the line of "branch", from 1; 0 for loaded code
 };
 
 struct EvalProgram {

@@ -54,7 +54,7 @@ void scriptStopReport() {
     for (ScriptModule* m = moduleList.head; m; m = m->next) {
         for (Branch* b = m->firstBranch; b; b = b->next) {
             if (!treeHolds(b->body, site)) continue;
-            reportIn(m, b->sourcePath, site->sourceLine, "branch", b->name);
+            reportIn(m, m->sourcePath, site->sourceLine, "branch", b->name);
             return;
         }
         for (EvalProgram* e = m->firstEval; e; e = e->next) {

@@ -578,8 +578,6 @@ int32_t compileBlock(ScriptModule* module, int32_t index, Atom keyword) {
     int32_t next;
     if (keyword == atoms().kwBranch) {
         Branch* branch = branchNew();
-        branch->sourcePath = module->sourcePath;
-        branch->sourceLine = compilerSourceLine(index);
         c.currentBranch = branch;
         next = compileBranch(index);
         c.currentBranch = nullptr;
