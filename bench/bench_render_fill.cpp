@@ -245,17 +245,23 @@ struct PixmanFrame {
 };
 
 // A linear gradient across the frame, pixman's nearest form of a ramp.
+// The source over the whole frame by the operator, once an iteration.
+void pixmanCompositeFrom(benchmark::State& state, FrameSize s, pixman_op_t op, pixman_image_t* source,
+                         PixmanFrame& f) {
+    PixelRate rate;
+    for (auto _ : state) {
+        pixman_image_composite32(op, source, nullptr, f.dst, 0, 0, 0, 0, 0, 0, s.w, s.h);
+        benchmark::ClobberMemory();
+    }
+    rate.report(state, s);
+}
+
 void pixmanRamp(benchmark::State& state, FrameSize s) {
     PixmanFrame f(s);
     pixman_point_fixed_t p1{0, 0}, p2{pixman_int_to_fixed(s.w), pixman_int_to_fixed(s.h)};
     pixman_gradient_stop_t stops[2] = {{0, {0, 0, 0xFFFF, 0xFFFF}}, {pixman_fixed_1, {0, 0xFFFF, 0, 0x4000}}};
     pixman_image_t* ramp = pixman_image_create_linear_gradient(&p1, &p2, stops, 2);
-    PixelRate rate;
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, ramp, nullptr, f.dst, 0, 0, 0, 0, 0, 0, s.w, s.h);
-        benchmark::ClobberMemory();
-    }
-    rate.report(state, s);
+    pixmanCompositeFrom(state, s, PIXMAN_OP_SRC, ramp, f);
     pixman_image_unref(ramp);
 }
 
@@ -271,24 +277,14 @@ void pixmanFill(benchmark::State& state, FrameSize s) {
 
 void pixmanComposite(benchmark::State& state, FrameSize s, pixman_op_t op) {
     PixmanFrame f(s);
-    PixelRate rate;
-    for (auto _ : state) {
-        pixman_image_composite32(op, f.src, nullptr, f.dst, 0, 0, 0, 0, 0, 0, s.w, s.h);
-        benchmark::ClobberMemory();
-    }
-    rate.report(state, s);
+    pixmanCompositeFrom(state, s, op, f.src, f);
 }
 
 void pixmanFlat(benchmark::State& state, FrameSize s, pixman_op_t op) {
     PixmanFrame f(s);
     pixman_color_t c{0x4040, 0x2020, 0x1010, 0x8080};
     pixman_image_t* solid = pixman_image_create_solid_fill(&c);
-    PixelRate rate;
-    for (auto _ : state) {
-        pixman_image_composite32(op, solid, nullptr, f.dst, 0, 0, 0, 0, 0, 0, s.w, s.h);
-        benchmark::ClobberMemory();
-    }
-    rate.report(state, s);
+    pixmanCompositeFrom(state, s, op, solid, f);
     pixman_image_unref(solid);
 }
 
