@@ -3,7 +3,7 @@
 #include "core/diagnostics.h"
 #include "core/memory.h"
 
-constinit ObjectTable objectTable = {nullptr, 1, 0, 0, 0, 0, 1, 0, 0};
+constinit ObjectTable objectTable = {nullptr, 1, 0, 0, 0, 0, 1, 0, 0, 0};
 
 static void freeQueuePush(uint32_t index) {
     if (objectTable.freeTail) objectTable.slots[objectTable.freeTail].nextFree = index;
@@ -56,6 +56,7 @@ void objectTableRemove(uint32_t handle) {
     slot.object = nullptr;
     slot.pinned = 0;
     objectTable.live--;
+    objectTable.removals++;
     // A slot whose generation would wrap waits for a census.
     if (++slot.generation == objectGenerationLimit) {
         slot.nextFree = objectTable.retiredHead;

@@ -30,6 +30,7 @@ struct ObjectTable {
     uint32_t firstGeneration;  // lowest generation handed out: 1, nearer the end in tests
     uint32_t retiredHead;      // slots whose generations are used up, linked by nextFree
     uint32_t retired;
+    uint64_t removals;  // objects removed so far: while it stands, every live handle keeps its object
 };
 
 extern ObjectTable objectTable;

@@ -510,10 +510,21 @@ static inline bool floatStepArgument(const CodeNode* a, const ExecFrame* frame, 
     return *nodeEval(a, &scratch, frame);
 }
 
+// A number in a cell of the call's own run slots.
+static inline Value cellInteger(uint32_t* cell, int32_t n) {
+    memcpy(cell, &n, 4);
+    return Value{typeInteger, cell};
+}
+static inline Value cellFloat(uint32_t* cell, float f) {
+    memcpy(cell, &f, 4);
+    return Value{typeFloat, cell};
+}
+
 // An argument's value by the form its node was bound with. Calls on self by
-// a constant name, recursions among them, read steps in place first.
+// a constant name, recursions among them, read steps in place first and
+// keep their results in the cell they are given.
 template <bool steps>
-[[gnu::always_inline]] static inline Value argumentValue(CodeNode* a, ExecFrame* frame) {
+[[gnu::always_inline]] static inline Value argumentValue(CodeNode* a, ExecFrame* frame, uint32_t* cell) {
     switch (a->argumentForm) {
     case argumentLocal: {
         int32_t slot = a->slot;
@@ -521,12 +532,12 @@ template <bool steps>
     }
     case argumentStep: {
         int32_t n;
-        if (steps && stepArgument(a, frame, &n)) return tempInteger(n);
+        if (steps && stepArgument(a, frame, &n)) return cellInteger(cell, n);
         return arithmeticArgument(a, frame);
     }
     case argumentFloatStep: {
         float f;
-        if (floatStepArgument(a, frame, &f)) return tempFloat(f);
+        if (floatStepArgument(a, frame, &f)) return steps ? cellFloat(cell, f) : tempFloat(f);
         return arithmeticArgument(a, frame);
     }
     case argumentArithmetic: return arithmeticArgument(a, frame);
@@ -536,13 +547,15 @@ template <bool steps>
     return *nodeEval(a, &scratch, frame);
 }
 
-// The values of the node's n arguments into args.
+// The values of the node's n arguments into args; with steps, cells holds
+// one 4-byte cell per argument.
 template <bool steps = false>
-[[gnu::always_inline]] static inline void callArgsInto(CodeNode* node, ExecFrame* frame, Value* args, int32_t n) {
+[[gnu::always_inline]] static inline void callArgsInto(CodeNode* node, ExecFrame* frame, Value* args, int32_t n,
+                                                       uint32_t* cells = nullptr) {
     CodeNode* a = node->childB;
     // One argument, the common case, without the loop.
     if (n == 1 && a) {
-        args[0] = argumentValue<steps>(a, frame);
+        args[0] = argumentValue<steps>(a, frame, cells);
         return;
     }
     for (int32_t i = 0; i < n; i++) {
@@ -550,7 +563,7 @@ template <bool steps = false>
             args[i] = valueNone;
             continue;
         }
-        args[i] = argumentValue<steps>(a, frame);
+        args[i] = argumentValue<steps>(a, frame, steps ? cells + i : nullptr);
         a = a->next;
     }
 }
@@ -643,6 +656,40 @@ static inline Branch* cachedBranchOf(const CallTarget& target, CallRecord* recor
     return entry.branch;
 }
 
+// Arguments whose numbers lie in the call's cells get cells of the
+// temporaries instead, which last as long as the caller's run.
+[[gnu::noinline]] static void argCellsToTemporaries(Value* args, const uint32_t* cells, int32_t n) {
+    for (int32_t i = 0; i < n; i++) {
+        uintptr_t at = reinterpret_cast<uintptr_t>(args[i].payload), first = reinterpret_cast<uintptr_t>(cells);
+        if (at < first || at >= first + 4 * uintptr_t(n)) continue;
+        if (args[i].type == typeInteger) args[i] = tempInteger(*valueIntegerCell(args[i]));
+        else args[i] = tempFloat(*valueFloatCell(args[i]));
+    }
+}
+
+// The object the last call on self found. While no object has been removed
+// since, the same handle still names the same live object, whose branch
+// table and eval links are read afresh.
+struct SelfTarget {
+    uint32_t handle;
+    uint64_t removals;
+    EventObject* object;
+};
+static constinit SelfTarget lastSelfTarget = {0, 0, nullptr};
+
+static inline bool selfCallTarget(uint32_t object, CallTarget* target) {
+    if (objectServices.callTarget != instanceCallTargetService) return objectServices.callTarget(object, target);
+    EventObject* o = lastSelfTarget.object;
+    if (lastSelfTarget.handle != object || lastSelfTarget.removals != objectTable.removals || !o) {
+        o = eventObjectOf(scriptObjectGet(object));
+        if (!o) return false;
+        lastSelfTarget = SelfTarget{object, objectTable.removals, o};
+    }
+    target->table = o->branchTable;
+    target->evalLinks = o->evalLinks.count;
+    return true;
+}
+
 // A call on self by a constant name: the record is filled once and a branch
 // the site found before runs at once; anything else takes the dispatch.
 static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
@@ -661,17 +708,20 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
     // back together.
     SlotMark mark;
     int32_t n = node->childB ? node->word : 0;
-    Value* args = slotsTake(n, &mark);
-    callArgsInto<true>(node, frame, args, n);
+    Value* args = slotsTake(n + paramCellSlots(n), &mark);
+    uint32_t* cells = reinterpret_cast<uint32_t*>(args + n);
+    callArgsInto<true>(node, frame, args, n, cells);
     record.args = SharedArray<Value>{n ? args : nullptr, n};
     record.argsOnStack = n ? 1 : 0;
     CallTarget target = {nullptr, 0};
-    Branch* branch = callTargetOf(object, &target) ? cachedBranchOf(target, &record) : nullptr;
+    Branch* branch = selfCallTarget(object, &target) ? cachedBranchOf(target, &record) : nullptr;
     if (branch) {
         branchRunInSlots(branch, &record, slotsTakeAbove(branchSlotCount(branch)));
         // Only the branch's return sets the result, with a valid type or none.
         *out = Value{record.resultType, record.result};
     } else {
+        // A native answer may keep an argument's cell past the call.
+        argCellsToTemporaries(args, cells, n);
         runSiteEnter(node);
         if (!dispatchOne(object, &record)) runWarnUnanswered(node, object, typeReference, record.calledName);
         *out = recordResult(&record);

@@ -14,11 +14,6 @@
 #include "script/module.h"
 #include "script/value.h"
 
-// How a node is read as a call's argument, marked when it is bound: a local
-// in place, a local plus or minus an INTEGER or a FLOAT constant, or
-// arithmetic on its integer or float path into the temporary its handler
-// would make; anything else runs its handler.
-enum ArgumentForm : uint8_t { argumentGeneral, argumentLocal, argumentStep, argumentFloatStep, argumentArithmetic };
 ArgumentForm argumentFormChoose(const CodeNode* node);
 
 // One name of a branch table position: the branch and the position of the

@@ -80,6 +80,11 @@ enum CodeNodeFlag : uint8_t {
 // Loop modes of a for node (its word).
 enum ForMode : uint16_t { forModeElements = 0, forModeRange = 1, forModeSequence = 2 };
 
+// How a node is read as a call's argument, marked when it is bound: a local
+// in place, a local plus or minus an INTEGER or a FLOAT constant, or
+// arithmetic on its integer or float path into the temporary its handler
+// would make; anything else runs its handler.
+enum ArgumentForm : uint8_t { argumentGeneral, argumentLocal, argumentStep, argumentFloatStep, argumentArithmetic };
 struct CodeNode {
     // Condition of if and while, target of a call or member read, loop
     // variable of for, target of a member declaration, first operand of a slice.
@@ -115,7 +120,7 @@ struct CodeNode {
     // 1 once the checks made when the game is bound named this call as
     // answered by nothing, so the call does not name it again.
     uint8_t namedAtBind;
-    // How the node is read as a call's argument (ArgumentForm, script/calls.h).
+    // How the node is read as a call's argument (ArgumentForm).
     uint8_t argumentForm;
     // 1 for a statement: nothing reads the value it hands out.
     uint8_t resultUnread;

@@ -1,4 +1,5 @@
 #include "script/interpreter.h"
+#include <cstdio>
 
 #include <sys/resource.h>
 
@@ -688,6 +689,22 @@ Value* nodeFor(Value* out, ExecFrame* frame, CodeNode* node) {
         break;
     }
     return setNone(out);
+}
+
+void returnArithmeticKeep(ExecFrame* frame, CodeNode* e) {
+    int32_t n;
+    if (!e->floatPath) {
+        if (intPathTry(e, frame, &n)) return returnIntegerKeep(frame, n);
+        Value sa, sb;
+        Value a = *nodeEval(e->childA, &sa, frame);
+        Value b = *nodeEval(e->childB, &sb, frame);
+        if (a.type == typeInteger && b.type == typeInteger && a.payload && b.payload)
+            return returnIntegerKeep(frame, integerArithmetic(e, *valueIntegerCell(a), *valueIntegerCell(b)));
+        returnValueKeep(frame, *arithmeticOfOperands(&sa, e, a, b));
+        return;
+    }
+    Value sa;
+    returnValueKeep(frame, *nodeEval(e, &sa, frame));
 }
 
 Value* nodeReturn(Value* out, ExecFrame* frame, CodeNode* node) {

@@ -10,6 +10,8 @@
 #include "core/shared_array.h"
 #include "script/call_record.h"
 #include "script/code_node.h"
+#include "script/integer_path.h"
+#include "script/operators.h"
 #include "script/return_values.h"
 #include "script/script_limits.h"
 #include "script/step_budget.h"
@@ -110,13 +112,36 @@ inline void returnValueKeep(ExecFrame* frame, Value v) {
         frame->record->result = kept.payload;
     }
 }
+// An INTEGER result kept straight from its word where the return values
+// have room at the run's entry, else from a temporary.
+inline void returnIntegerKeep(ExecFrame* frame, int32_t n) {
+    Value kept;
+    if (!frame->marked || !returnWordStoreQuick(typeInteger, uint32_t(n), frame->entry, &kept)) {
+        returnValueKeep(frame, tempInteger(n));
+        return;
+    }
+    frame->flagResultKept = 1;
+    if (frame->record) {
+        frame->record->resultType = kept.type;
+        frame->record->result = kept.payload;
+    }
+}
+
+// A returned arithmetic node: what its handler gives, with an INTEGER result
+// kept without the temporary the handler would make.
+void returnArithmeticKeep(ExecFrame* frame, CodeNode* e);
+
 // A return statement: the value, when it has one, is kept as the result;
 // the frame stops. The statement runners call it for return nodes without
 // going through the handler.
 inline void returnRun(ExecFrame* frame, CodeNode* node) {
-    if (node->childA) {
-        Value sa;
-        returnValueKeep(frame, *nodeEval(node->childA, &sa, frame));
+    if (CodeNode* e = node->childA) {
+        if (e->argumentForm == argumentArithmetic) {
+            returnArithmeticKeep(frame, e);
+        } else {
+            Value sa;
+            returnValueKeep(frame, *nodeEval(e, &sa, frame));
+        }
     }
     frame->flagReturn = 1;
 }

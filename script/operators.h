@@ -4,6 +4,7 @@
 // Operator ids are stored in packed files, so their numbering is fixed.
 #include <cstdint>
 
+#include "core/int_math.h"
 #include "core/shared_array.h"
 #include "core/vector.h"
 #include "script/code_node.h"
@@ -90,6 +91,19 @@ enum OperatorId : uint16_t {
     opIdAssign = 74,
     opIdAssignEach = 75,
 };
+
+// What the handler of "-", "+", "*", "/" or "%" gives for operands already
+// evaluated, and the integer operator alone.
+Value* arithmeticOfOperands(Value* out, const CodeNode* node, Value a, Value b);
+inline int32_t integerArithmetic(const CodeNode* node, int32_t a, int32_t b) {
+    switch (node->word) {
+    case opIdSub: return intSub(a, b);
+    case opIdAdd: return intAdd(a, b);
+    case opIdMul: return intMul(a, b);
+    case opIdDiv: return intDiv(a, b);
+    default: return intMod(a, b);
+    }
+}
 
 constexpr uint16_t operatorUnaryCount = 26;    // ids 0 to 25
 constexpr uint16_t operatorHandlerCount = 74;  // ids 0 to 73 have table entries

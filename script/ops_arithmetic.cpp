@@ -133,20 +133,10 @@ Value elementWise(Value a, Value b) {
     return result;
 }
 
+// The operator on two operand values; a compound form writes into the
+// left one's cell.
 template <ArithOp op, bool compound>
-Value* arithmetic(Value* out, ExecFrame* frame, CodeNode* node) {
-    int32_t n;
-    if (!compound && intPathTry(node, frame, &n)) {
-        *out = tempInteger(n);
-        return out;
-    }
-    float f;
-    if (!compound && floatPathTry(node, frame, &f)) {
-        *out = tempFloat(f);
-        return out;
-    }
-    Value a = opEval(node->childA, frame);
-    Value b = opEval(node->childB, frame);
+Value* arithmeticValues(Value* out, Value a, Value b) {
     // Two integers, the common case, skip the type dispatch.
     if (a.type == typeInteger && b.type == typeInteger && a.payload && b.payload) {
         int32_t r = intApply<op>(*valueIntegerCell(a), *valueIntegerCell(b));
@@ -205,6 +195,23 @@ Value* arithmetic(Value* out, ExecFrame* frame, CodeNode* node) {
     return out;
 }
 
+template <ArithOp op, bool compound>
+Value* arithmetic(Value* out, ExecFrame* frame, CodeNode* node) {
+    int32_t n;
+    if (!compound && intPathTry(node, frame, &n)) {
+        *out = tempInteger(n);
+        return out;
+    }
+    float f;
+    if (!compound && floatPathTry(node, frame, &f)) {
+        *out = tempFloat(f);
+        return out;
+    }
+    Value a = opEval(node->childA, frame);
+    Value b = opEval(node->childB, frame);
+    return arithmeticValues<op, compound>(out, a, b);
+}
+
 // "min" and "max": between scalars the chosen operand itself, compared as
 // floats (ties keep the left, a NaN picks the right); numeric arrays element
 // by element into a new array.
@@ -229,6 +236,16 @@ Value* choose(Value* out, ExecFrame* frame, CodeNode* node) {
 }
 
 }  // namespace
+
+Value* arithmeticOfOperands(Value* out, const CodeNode* node, Value a, Value b) {
+    switch (node->word) {
+    case opIdSub: return arithmeticValues<arithSub, false>(out, a, b);
+    case opIdAdd: return arithmeticValues<arithAdd, false>(out, a, b);
+    case opIdMul: return arithmeticValues<arithMul, false>(out, a, b);
+    case opIdDiv: return arithmeticValues<arithDiv, false>(out, a, b);
+    default: return arithmeticValues<arithMod, false>(out, a, b);
+    }
+}
 
 Value* opSub(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithSub, false>(out, frame, node); }
 Value* opAdd(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithAdd, false>(out, frame, node); }

@@ -64,20 +64,23 @@ Value returnValueStoreAtSlow(Value value, const BranchPoolsPosition& entry);
 // returnValueStoreAt of a number where the rewind and the cell's take are
 // one step: no array pools noted since the entry, whose chunk is still the
 // current one and has room. False, having done nothing, otherwise.
-inline bool returnNumberStoreQuick(Value value, const BranchPoolsPosition& entry, Value* kept) {
-    if ((value.type != typeInteger && value.type != typeFloat) || !value.payload || entry.epoch != transientEpoch ||
-        transientArrayRuns.noted >= entry.run)
-        return false;
+// The same with the number's word itself, of an INTEGER or a FLOAT.
+inline bool returnWordStoreQuick(uint32_t type, uint32_t word, const BranchPoolsPosition& entry, Value* kept) {
+    if (entry.epoch != transientEpoch || transientArrayRuns.noted >= entry.run) return false;
     PoolPosition at = entry.returnScalar;
     if (at.chunk != scriptReturnValues.scalarPool->current || at.chunk->capacity - at.used < 4) return false;
-    // The number may lie in the stretch it is rewound over.
-    uint32_t word;
-    memcpy(&word, value.payload, 4);
     void* cell = arenaChunkData(at.chunk) + at.used;
     memcpy(cell, &word, 4);
     at.chunk->used = at.used + 4;
-    *kept = Value{value.type, cell};
+    *kept = Value{type, cell};
     return true;
+}
+inline bool returnNumberStoreQuick(Value value, const BranchPoolsPosition& entry, Value* kept) {
+    if ((value.type != typeInteger && value.type != typeFloat) || !value.payload) return false;
+    // The number may lie in the stretch it is rewound over: read it first.
+    uint32_t word;
+    memcpy(&word, value.payload, 4);
+    return returnWordStoreQuick(value.type, word, entry, kept);
 }
 inline Value returnValueStoreAt(Value value, const BranchPoolsPosition& entry) {
     Value kept;

@@ -36,6 +36,22 @@ branch step(INTEGER n, FLOAT x, y)
   endif
   return y + x / n
 end
+
+branch echo(v)
+  return v
+end
+
+branch quotient(a, b)
+  return echo(a) / echo(b)
+end
+
+branch remainder(a, b)
+  return echo(a) % echo(b)
+end
+
+branch product(a, b)
+  return echo(a) * echo(b) - echo(b)
+end
 )";
 
 std::string key(Value v) {
@@ -67,6 +83,17 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
         ASSERT_EQ(key(callValue(fast, "mix", {x, n, y})), want) << "round " << round;
         tempReset();
     }
+    // Returned arithmetic on call results, at the integer edges and on mixed types.
+    for (const char* op : {"quotient", "remainder", "product"})
+        for (int i = 0; i < 7; i++)
+            for (int j = 0; j < 9; j++) {
+                Value a = tempInteger(ints[i]);
+                Value b = j < 7 ? tempInteger(ints[j]) : j == 7 ? tempFloat(floats[8]) : tempFloat(floats[2]);
+                std::string want = key(callValue(generic, op, {a, b}));
+                ASSERT_EQ(key(callValue(fast, op, {a, b})), want) << op << " " << ints[i] << " " << j;
+                ASSERT_EQ(key(callValue(fast, op, {b, a})), key(callValue(generic, op, {b, a}))) << op << " " << j;
+                tempReset();
+            }
     // Small whole numbers keep tak finite, as FLOATs and as INTEGERs converted.
     for (int round = 0; round < 60; round++) {
         Value a = tempFloat(float(pick(12))), b = tempInteger(pick(8)), c = tempFloat(float(pick(6)) - 2.0f);

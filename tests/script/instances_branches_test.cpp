@@ -3,6 +3,7 @@
 // calls by name answered by branches and eval links.
 #include <unistd.h>
 
+#include "core/object_census.h"
 #include "object_test_support.h"
 #include "script/builtin_registry.h"
 #include "script/builtins_array.h"
@@ -185,6 +186,29 @@ END
     instancePurge();
     EXPECT_EQ(scriptLogText(), "");
     EXPECT_EQ(classFind(A("pair"))->instances.count, 0);
+}
+
+// A handle given again to an object of another class after a census: calls
+// on self made through it reach the new object's branches.
+TEST_F(InstanceBranches, SelfCallsFollowAHandleGivenAgain) {
+    module("one", "branch go()\n  return ping()\nend\nbranch ping()\n  return 1\nend\n");
+    module("two", "branch go()\n  return ping()\nend\nbranch ping()\n  return 2\nend\n");
+    build("BEGIN object one\n  OBJECT Scripta = one\nEND\nBEGIN object two\n  OBJECT Scripta = two\nEND\n");
+    objectTableSetFirstGeneration(objectGenerationLimit - 1);  // one use a slot
+    ScriptObject* a = instanceCreate(A("one"), true);
+    uint32_t handle = a->handle;
+    EXPECT_EQ(call(a, "go"), "1");
+    instanceDelete(a);
+    instancePurge();
+    objectCensusRun();
+    ScriptObject* b = nullptr;
+    for (uint32_t i = 0, n = objectTable.count; i <= n && !b; i++) {
+        ScriptObject* o = instanceCreate(A("two"), true);
+        if (o && o->handle == handle) b = o;
+    }
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(call(b, "go"), "2");
+    objectTableSetFirstGeneration(1);
 }
 
 TEST_F(InstanceBranches, CallsFindEvalLinksBranchesAndTheZone) {
