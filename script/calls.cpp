@@ -725,8 +725,8 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
         runSiteEnter(node);
         if (!dispatchOne(object, &record)) runWarnUnanswered(node, object, typeReference, record.calledName);
         *out = recordResult(&record);
+        node->slot = record.siteCache;
     }
-    node->slot = record.siteCache;
     callZoneRestore(frame);
     slotsGiveBack(mark);
     return out;
