@@ -465,8 +465,9 @@ ArgumentForm argumentFormChoose(const CodeNode* node) {
     const CodeNode* right = node->childB;
     bool steps = (node->word == opIdSub || node->word == opIdAdd) && node->childA->handler == nodeLocal &&
                  right->handler == nodeConstant;
-    if (steps && node->intPath && (right->kind == nodeKindGlobal || right->value.type == typeInteger))
-        return argumentStep;
+    if (steps && node->intPath && right->kind == nodeKindGlobal) return argumentStep;
+    if (steps && node->intPath && right->value.type == typeInteger && right->value.payload)
+        return argumentStepLiteral;
     if (steps && node->floatPath && right->kind == nodeKindConstant && right->value.type == typeFloat &&
         right->value.payload)
         return argumentFloatStep;
@@ -474,14 +475,17 @@ ArgumentForm argumentFormChoose(const CodeNode* node) {
 }
 
 // A local plus or minus an INTEGER constant, while the operator keeps its
-// integer path and the local holds an INTEGER.
+// integer path and the local holds an INTEGER. A literal's type and cell
+// never change; a global's cell is its own and is checked too.
+template <bool literal>
 static inline bool stepArgument(const CodeNode* a, const ExecFrame* frame, int32_t* out) {
     if (!a->intPath) return false;
-    int32_t slot = a->childA->slot;
-    if (slot < 0 || slot >= frame->locals.count) return false;
+    uint32_t slot = uint32_t(a->childA->slot);
+    if (slot >= uint32_t(frame->locals.count)) return false;
     Value x = frame->locals.data[slot];
-    Value k = a->childB->value;  // a global's cell is its own: check it too
-    if (x.type != typeInteger || !x.payload || k.type != typeInteger || !k.payload) return false;
+    Value k = a->childB->value;
+    if (x.type != typeInteger || !x.payload) return false;
+    if (!literal && (k.type != typeInteger || !k.payload)) return false;
     int32_t a0 = *valueIntegerCell(x), k0 = *valueIntegerCell(k);
     *out = a->word == opIdSub ? intSub(a0, k0) : intAdd(a0, k0);
     return true;
@@ -492,7 +496,7 @@ static inline bool stepArgument(const CodeNode* a, const ExecFrame* frame, int32
 static inline bool floatStepArgument(const CodeNode* a, const ExecFrame* frame, float* out) {
     if (!a->floatPath) return false;
     int32_t slot = a->childA->slot;
-    if (slot < 0 || slot >= frame->locals.count) return false;
+    if (!frameHasLocal(frame, slot)) return false;
     Value x = frame->locals.data[slot];
     if (x.type != typeFloat || !x.payload) return false;
     float x0 = *valueFloatCell(x), k0 = *valueFloatCell(a->childB->value);
@@ -528,11 +532,16 @@ template <bool steps>
     switch (a->argumentForm) {
     case argumentLocal: {
         int32_t slot = a->slot;
-        return slot >= 0 && slot < frame->locals.count ? frame->locals.data[slot] : valueNone;
+        return frameHasLocal(frame, slot) ? frame->locals.data[slot] : valueNone;
     }
     case argumentStep: {
         int32_t n;
-        if (steps && stepArgument(a, frame, &n)) return cellInteger(cell, n);
+        if (steps && stepArgument<false>(a, frame, &n)) return cellInteger(cell, n);
+        return arithmeticArgument(a, frame);
+    }
+    case argumentStepLiteral: {
+        int32_t n;
+        if (steps && stepArgument<true>(a, frame, &n)) return cellInteger(cell, n);
         return arithmeticArgument(a, frame);
     }
     case argumentFloatStep: {

@@ -84,7 +84,14 @@ enum ForMode : uint16_t { forModeElements = 0, forModeRange = 1, forModeSequence
 // in place, a local plus or minus an INTEGER or a FLOAT constant, or
 // arithmetic on its integer or float path into the temporary its handler
 // would make; anything else runs its handler.
-enum ArgumentForm : uint8_t { argumentGeneral, argumentLocal, argumentStep, argumentFloatStep, argumentArithmetic };
+enum ArgumentForm : uint8_t {
+    argumentGeneral,
+    argumentLocal,
+    argumentStep,         // the constant a global's, whose cell is checked each time
+    argumentStepLiteral,  // the constant a literal INTEGER
+    argumentFloatStep,
+    argumentArithmetic
+};
 struct CodeNode {
     // Condition of if and while, target of a call or member read, loop
     // variable of for, target of a member declaration, first operand of a slice.

@@ -148,14 +148,14 @@ Value* nodeConstant(Value* out, ExecFrame*, CodeNode* node) {
 
 Value* nodeLocal(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t slot = node->slot;
-    if (slot < 0 || slot >= frame->locals.count) return setNone(out);
+    if (!frameHasLocal(frame, slot)) return setNone(out);
     *out = frame->locals.data[slot];
     return out;
 }
 
 Value* nodeDeclareLocal(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t slot = node->slot;
-    if (slot < 0 || slot >= frame->locals.count) return setNone(out);
+    if (!frameHasLocal(frame, slot)) return setNone(out);
     Value v = tempOfType(node->word);
     zeroScalarCell(v);
     frame->locals.data[slot] = v;
@@ -234,7 +234,7 @@ Value* nodeAssignFloatMember(Value* out, ExecFrame* frame, CodeNode* node) {
 
 Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t slot = node->childA->slot;
-    if (slot < 0 || slot >= frame->locals.count) return setNone(out);
+    if (!frameHasLocal(frame, slot)) return setNone(out);
     Value target = frame->locals.data[slot];
     IntPathHandler path = node->childB->intPath;
     if (target.type == typeInteger && target.payload && path) {
@@ -273,7 +273,7 @@ Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
 template <bool add>
 static inline Value* assignLocalStep(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t slot = node->childA->slot;
-    if (slot < 0 || slot >= frame->locals.count) return setNone(out);
+    if (!frameHasLocal(frame, slot)) return setNone(out);
     const Value& target = frame->locals.data[slot];
     CodeNode* operand = node->childB->childB;
     // The operator's own path would read the same local first: both are pure,
@@ -403,7 +403,7 @@ inline bool intCompare(int32_t a, int32_t b) {
     CodeNode* value = ret->childA;
     if (value && value->handler == nodeLocal) {
         int32_t at = value->slot;
-        returnValueKeep(frame, at >= 0 && at < frame->locals.count ? frame->locals.data[at] : valueNone);
+        returnValueKeep(frame, frameHasLocal(frame, at) ? frame->locals.data[at] : valueNone);
         frame->flagReturn = 1;
     } else {
         returnRun(frame, ret);
@@ -417,7 +417,7 @@ static Value* ifReturnTaken(Value* out, ExecFrame* frame, CodeNode* node) {
     if (value && value->handler == nodeLocal && frame->marked && frame->record) {
         int32_t at = value->slot;
         Value kept;
-        if (at >= 0 && at < frame->locals.count && returnNumberStoreQuick(frame->locals.data[at], frame->entry, &kept)) {
+        if (frameHasLocal(frame, at) && returnNumberStoreQuick(frame->locals.data[at], frame->entry, &kept)) {
             frame->flagResultKept = 1;
             frame->record->resultType = kept.type;
             frame->record->result = kept.payload;
@@ -442,7 +442,7 @@ Value* nodeIfCompareReturn(Value* out, ExecFrame* frame, CodeNode* node) {
     CodeNode* condition = node->link;
     int32_t slot = condition->childA->slot;
     Value right = condition->childB->value;
-    if (!condition->intPath || slot < 0 || slot >= frame->locals.count || right.type != typeInteger ||
+    if (!condition->intPath || !frameHasLocal(frame, slot) || right.type != typeInteger ||
         !right.payload)
         return ifReturnTested(out, frame, node);
     Value left = frame->locals.data[slot];

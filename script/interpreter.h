@@ -88,6 +88,10 @@ inline void branchFrameLeave(ExecFrame* frame) {
     interpreter.callDepth--;
 }
 
+// Whether the slot is one of the frame's locals: one unsigned compare.
+inline bool frameHasLocal(const ExecFrame* frame, int32_t slot) {
+    return uint32_t(slot) < uint32_t(frame->locals.count);
+}
 // Evaluates a child node into a scratch output and returns its value.
 inline Value* nodeEval(CodeNode* child, Value* scratch, ExecFrame* frame) {
     return child->handler(scratch, frame, child);

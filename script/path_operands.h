@@ -12,7 +12,7 @@ enum OperandKind { operandLocal, operandConstant, operandPath };
 // A local's value; false when the slot lies outside the frame's locals.
 inline bool localOf(const CodeNode* node, const ExecFrame* frame, Value* out) {
     int32_t slot = node->slot;
-    if (slot < 0 || slot >= frame->locals.count) return false;
+    if (!frameHasLocal(frame, slot)) return false;
     *out = frame->locals.data[slot];
     return true;
 }
