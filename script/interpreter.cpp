@@ -141,6 +141,17 @@ struct ValuesSnapshot {
 
 Value* nodeNone(Value* out, ExecFrame*, CodeNode*) { return setNone(out); }
 
+// Run as a branch's own statement, outside any loop: the flag ends the
+// branch like a bare return.
+Value* nodeBreak(Value* out, ExecFrame* frame, CodeNode*) {
+    frame->flagBreak = 1;
+    return setNone(out);
+}
+Value* nodeContinue(Value* out, ExecFrame* frame, CodeNode*) {
+    frame->flagContinue = 1;
+    return setNone(out);
+}
+
 Value* nodeConstant(Value* out, ExecFrame*, CodeNode* node) {
     *out = node->value;
     return out;
@@ -1078,6 +1089,6 @@ const NodeHandler nodeKindHandlers[nodeKindCount] = {
     nodeInterrupt,      // 25 interruptz
     nodeInterrupt,      // 26 interruptnz
     nodeNone,           // 27 type constructor: from the constructor table
-    nodeNone,           // 28 continue: acted on by the statement runners
-    nodeNone,           // 29 break: acted on by the statement runners
+    nodeContinue,       // 28 continue: loops and if-lists act on the kind
+    nodeBreak,          // 29 break: loops and if-lists act on the kind
 };

@@ -156,8 +156,8 @@ Value* nodeReturn(Value* out, ExecFrame* frame, CodeNode* node);
 inline void branchBodyRun(ExecFrame* frame, CodeNode* body) {
     Value scratch;
     for (CodeNode* s = body; s; s = s->next) {
-        // A break or continue outside any loop ends the branch like a bare return.
-        if (s->kind == nodeKindBreak || s->kind == nodeKindContinue) break;
+        // A break or continue outside any loop sets its flag: the branch
+        // ends like a bare return.
         if (s->handler == nodeReturn) {
             returnRun(frame, s);
             break;
@@ -194,6 +194,8 @@ bool statementListRun(CodeNode* first, ExecFrame* frame);
 inline uint32_t frameSelf(const ExecFrame* frame) { return handleLive(frame->self); }
 
 Value* nodeNone(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeBreak(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeContinue(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeConstant(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeLocal(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node);

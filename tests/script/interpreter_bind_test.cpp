@@ -88,7 +88,8 @@ const BindCase bindCases[] = {
     {"component without operand", [] { return node(nodeKindComponent); }, nodeNone},
     {"query without operand", [] { return node(nodeKindQuery); }, nodeNone},
     {"while without anything", [] { return node(nodeKindWhile); }, nodeWhile},
-    {"break", [] { return node(nodeKindBreak); }, nodeNone},
+    {"break", [] { return node(nodeKindBreak); }, nodeBreak},
+    {"continue", [] { return node(nodeKindContinue); }, nodeContinue},
 };
 
 class InterpreterBindTest : public InterpTest {};

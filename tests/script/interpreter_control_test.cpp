@@ -108,6 +108,8 @@ const ControlCase controlCases[] = {
      [] { return chain({probe(cInt(1)), ifNode(cInt(1), brk()), probe(cInt(2))}); }, {"1"}, "none"},
     {"a bare continue at branch level ends it too", [] { return chain({probe(cInt(1)), cont(), probe(cInt(2))}); },
      {"1"}, "none"},
+    {"a bare break at branch level ends it too", [] { return chain({probe(cInt(1)), brk(), probe(cInt(2))}); },
+     {"1"}, "none"},
     {"if takes the else-list on false",
      [] { return ifNode(cInt(0), probe(cAtom("then")), probe(cAtom("else"))); }, {"'else'"}, "none"},
     {"if on a non-integer uses its truth",
