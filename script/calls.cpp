@@ -294,6 +294,12 @@ static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
 // bound without a loop.
 [[gnu::always_inline]] static inline void bindParams(const Branch* branch, const CallRecord* record, Value* locals,
                                                      uint32_t* cells, int32_t n) {
+    // One INTEGER or FLOAT parameter, the commonest recursion.
+    if (uint32_t type = branch->soleNumberType; type && record->args.count >= 1) {
+        Value arg = record->args.data[0];
+        locals[0] = arg.type == type && arg.payload ? bindNumber(type, arg, cells) : bindArg(branch, record, 0, cells);
+        return;
+    }
     if (n == 1 && record->args.count >= 1 && branch->paramTypes.count >= 1) {
         Value arg = record->args.data[0];
         uint32_t type = uint32_t(branch->paramTypes.data[0]);

@@ -453,9 +453,7 @@ Value* nodeIfCompareReturn(Value* out, ExecFrame* frame, CodeNode* node) {
     CodeNode* condition = node->link;
     int32_t slot = condition->childA->slot;
     Value right = condition->childB->value;
-    if (!condition->intPath || !frameHasLocal(frame, slot) || right.type != typeInteger ||
-        !right.payload)
-        return ifReturnTested(out, frame, node);
+    if (!condition->intPath || !frameHasLocal(frame, slot)) return ifReturnTested(out, frame, node);
     Value left = frame->locals.data[slot];
     if (left.type != typeInteger || !left.payload) return ifReturnTested(out, frame, node);
     if (intCompare<op>(*valueIntegerCell(left), *valueIntegerCell(right))) return ifReturnTaken(out, frame, node);
@@ -516,7 +514,9 @@ NodeHandler ifHandlerChoose(const CodeNode* node) {
         default: return nodeIfCompareLocalsReturn<opIdGreaterEqual>;
         }
     }
-    if (a->handler != nodeLocal || b->handler != nodeConstant || b->kind != nodeKindConstant || !b->intPath)
+    // A literal INTEGER on the right: its type and cell never change.
+    if (a->handler != nodeLocal || b->handler != nodeConstant || b->kind != nodeKindConstant || !b->intPath ||
+        b->value.type != typeInteger || !b->value.payload)
         return nodeIfReturn;
     switch (condition->word) {
     case opIdLess: return nodeIfCompareReturn<opIdLess>;

@@ -81,6 +81,11 @@ bool moduleFree(ScriptModule* module) {
 
 Branch* branchNew() { return static_cast<Branch*>(memHeapAllocZero(sizeof(Branch))); }
 
+void branchParamsNote(Branch* branch) {
+    uint32_t type = branch->paramNames.count == 1 && branch->paramTypes.count == 1 ? uint32_t(branch->paramTypes.data[0]) : 0;
+    branch->soleNumberType = type == typeInteger || type == typeFloat ? type : 0;
+}
+
 EvalProgram* evalNew() { return static_cast<EvalProgram*>(memHeapAllocZero(sizeof(EvalProgram))); }
 
 void branchFree(Branch* branch) {

@@ -20,7 +20,11 @@ struct Branch {
     Branch* next;
     int32_t localSlots;                 // slots a run needs, parameters included
     Atom zone;
+    uint32_t soleNumberType;            // INTEGER or FLOAT for one parameter of that type, else 0
 };
+
+// Notes what the parameter lists say for the calls: soleNumberType.
+void branchParamsNote(Branch* branch);
 
 struct EvalProgram {
     Atom name;  // 0 for an unnamed run-time program

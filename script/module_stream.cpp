@@ -287,6 +287,7 @@ Branch* branchRead(ModuleReader* reader) {
     bool ok = readAtom(reader->stream, &b->name) && readParameters(reader, b) &&
               readBounded(reader->stream, &b->localSlots, b->paramNames.count, kMaxLocalSlots);
     if (ok) {
+        branchParamsNote(b);
         reader->localLimit = b->localSlots;
         ok = codeListRead(reader, &b->body);
     }

@@ -236,6 +236,7 @@ int32_t compileBranch(int32_t lineIndex) {
         branch->paramTypes = params.types;
         branch->paramDefaults = params.defaults;
     }
+    branchParamsNote(branch);
     int32_t index = lineIndex + 1;
     bool closed = false;
     branch->body = compileStatements(&index, nullptr, atoms().kwEnd, &closed);
