@@ -158,11 +158,13 @@ struct SlotChunk {
 };
 
 struct SlotStack {
-    SlotChunk* first = nullptr;
-    SlotChunk* current = nullptr;
+    SlotChunk* first;
+    SlotChunk* current;  // never null: an empty chunk until the first take
 };
 
-SlotStack runSlots;
+// Room for nothing, so that the first take makes the first chunk.
+SlotChunk noSlots = {nullptr, 0, 0, nullptr};
+SlotStack runSlots = {nullptr, &noSlots};
 
 SlotChunk* slotChunkNew(int32_t capacity) {
     SlotChunk* c = static_cast<SlotChunk*>(memHeapAllocZero(sizeof(SlotChunk)));
@@ -178,7 +180,10 @@ struct SlotMark {
 
 // The next chunk that fits n, dropping any too small for this run.
 Value* slotsTakeNewChunk(int32_t n, SlotMark* mark) {
-    if (!runSlots.current) runSlots.first = runSlots.current = slotChunkNew(kSlotChunkValues);
+    if (runSlots.current == &noSlots) {
+        if (!runSlots.first) runSlots.first = slotChunkNew(kSlotChunkValues);
+        runSlots.current = runSlots.first;
+    }
     SlotChunk* c = runSlots.current;
     *mark = SlotMark{c, c->used};
     if (n > c->capacity - c->used) {
@@ -200,7 +205,7 @@ Value* slotsTakeNewChunk(int32_t n, SlotMark* mark) {
 // n slots, not cleared; the mark gives them back.
 [[gnu::always_inline]] inline Value* slotsTake(int32_t n, SlotMark* mark) {
     SlotChunk* c = runSlots.current;
-    if (!c || n > c->capacity - c->used) return slotsTakeNewChunk(n, mark);
+    if (n > c->capacity - c->used) return slotsTakeNewChunk(n, mark);
     *mark = SlotMark{c, c->used};
     Value* slots = c->slots + c->used;
     c->used += n;
@@ -662,9 +667,10 @@ Value* nodeCallOther(Value* out, ExecFrame* frame, CodeNode* node) {
 static inline Branch* cachedBranchOf(const CallTarget& target, CallRecord* record) {
     const BranchTable* table = target.table;
     int32_t cache = record->siteCache;
-    if (target.evalLinks != 0 || cache < 0 || !table || table->positionCount <= 0) return nullptr;
+    if (target.evalLinks != 0 || !table || table->positionCount <= 0) return nullptr;
     const BranchPosition* at = &table->positions[0];
-    if (cache >= at->entryCount) return nullptr;
+    // A negative cache names an eval link or nothing.
+    if (uint32_t(cache) >= uint32_t(at->entryCount)) return nullptr;
     const BranchEntry& entry = at->entries[cache];
     if (!entry.branch || entry.branch->name != record->calledName) return nullptr;
     record->chainLevel = entry.position;
@@ -690,12 +696,13 @@ struct SelfTarget {
     uint64_t removals;
     EventObject* object;
 };
-static constinit SelfTarget lastSelfTarget = {0, 0, nullptr};
+// No count of removals reaches the first one's, so it never matches.
+static constinit SelfTarget lastSelfTarget = {0, UINT64_MAX, nullptr};
 
 static inline bool selfCallTarget(uint32_t object, CallTarget* target) {
     if (objectServices.callTarget != instanceCallTargetService) return objectServices.callTarget(object, target);
     EventObject* o = lastSelfTarget.object;
-    if (lastSelfTarget.handle != object || lastSelfTarget.removals != objectTable.removals || !o) {
+    if (lastSelfTarget.handle != object || lastSelfTarget.removals != objectTable.removals) {
         o = eventObjectOf(scriptObjectGet(object));
         if (!o) return false;
         lastSelfTarget = SelfTarget{object, objectTable.removals, o};
@@ -722,10 +729,12 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
     // The arguments and then the callee's locals on the run-slot stack, given
     // back together.
     SlotMark mark;
-    int32_t n = node->childB ? node->word : 0;
+    CodeNode* first = node->childB;
+    int32_t n = first ? node->word : 0;
     Value* args = slotsTake(n + paramCellSlots(n), &mark);
     uint32_t* cells = reinterpret_cast<uint32_t*>(args + n);
-    callArgsInto<true>(node, frame, args, n, cells);
+    if (n == 1) args[0] = argumentValue<true>(first, frame, cells);
+    else callArgsInto<true>(node, frame, args, n, cells);
     record.args = SharedArray<Value>{n ? args : nullptr, n};
     record.argsOnStack = n ? 1 : 0;
     CallTarget target = {nullptr, 0};
