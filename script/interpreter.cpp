@@ -425,7 +425,7 @@ inline bool intCompare(int32_t a, int32_t b) {
 // The same for a number local kept in one step, without a frame of its own.
 static Value* ifReturnTaken(Value* out, ExecFrame* frame, CodeNode* node) {
     CodeNode* value = node->childA->childA;
-    if (value && value->handler == nodeLocal && frame->marked && frame->record) {
+    if (value && value->handler == nodeLocal && frame->marked) {
         int32_t at = value->slot;
         Value kept;
         if (frameHasLocal(frame, at) && returnNumberStoreQuick(frame->locals.data[at], frame->entry, &kept)) {

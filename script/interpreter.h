@@ -34,7 +34,7 @@ struct ExecFrame {
     // a share of its arguments.
     SharedArray<Value> locals;
     CallRecord* record;          // the running call
-    uint8_t marked;              // 1 while a branch run's entry position below is live
+    uint8_t marked;              // 1 while a branch run's entry position below is live; record is then set
     BranchPoolsPosition entry;   // where the pools stood at entry (the array pools once noted)
 };
 
@@ -125,10 +125,8 @@ inline void returnIntegerKeep(ExecFrame* frame, int32_t n) {
         return;
     }
     frame->flagResultKept = 1;
-    if (frame->record) {
-        frame->record->resultType = kept.type;
-        frame->record->result = kept.payload;
-    }
+    frame->record->resultType = kept.type;
+    frame->record->result = kept.payload;
 }
 
 // A returned arithmetic node: what its handler gives, with an INTEGER result
