@@ -702,20 +702,29 @@ Value* nodeFor(Value* out, ExecFrame* frame, CodeNode* node) {
     return setNone(out);
 }
 
-void returnArithmeticKeep(ExecFrame* frame, CodeNode* e) {
-    int32_t n;
-    if (!e->floatPath) {
-        if (intPathTry(e, frame, &n)) return returnIntegerKeep(frame, n);
-        Value sa, sb;
-        Value a = *nodeEval(e->childA, &sa, frame);
-        Value b = *nodeEval(e->childB, &sb, frame);
-        if (a.type == typeInteger && b.type == typeInteger && a.payload && b.payload)
-            return returnIntegerKeep(frame, integerArithmetic(e, *valueIntegerCell(a), *valueIntegerCell(b)));
-        returnValueKeep(frame, *arithmeticOfOperands(&sa, e, a, b));
-        return;
-    }
+void returnIntegerKeepSlow(ExecFrame* frame, int32_t n) { returnValueKeep(frame, tempInteger(n)); }
+
+// The handler's way, for a returned node with a float path or operands
+// other than two INTEGERs.
+[[gnu::noinline]] static void returnArithmeticGeneral(ExecFrame* frame, CodeNode* e) {
     Value sa;
     returnValueKeep(frame, *nodeEval(e, &sa, frame));
+}
+[[gnu::noinline]] static void returnArithmeticOfOperands(ExecFrame* frame, CodeNode* e, Value a, Value b) {
+    Value out;
+    returnValueKeep(frame, *arithmeticOfOperands(&out, e, a, b));
+}
+
+void returnArithmeticKeep(ExecFrame* frame, CodeNode* e) {
+    if (e->floatPath) return returnArithmeticGeneral(frame, e);
+    int32_t n;
+    if (intPathTry(e, frame, &n)) return returnIntegerKeep(frame, n);
+    Value scratch;
+    Value a = *nodeEval(e->childA, &scratch, frame);
+    Value b = *nodeEval(e->childB, &scratch, frame);
+    if (a.type != typeInteger || b.type != typeInteger || !a.payload || !b.payload)
+        return returnArithmeticOfOperands(frame, e, a, b);
+    returnIntegerKeep(frame, integerArithmetic(e, *valueIntegerCell(a), *valueIntegerCell(b)));
 }
 
 Value* nodeReturn(Value* out, ExecFrame* frame, CodeNode* node) {

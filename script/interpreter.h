@@ -118,12 +118,11 @@ inline void returnValueKeep(ExecFrame* frame, Value v) {
 }
 // An INTEGER result kept straight from its word where the return values
 // have room at the run's entry, else from a temporary.
+void returnIntegerKeepSlow(ExecFrame* frame, int32_t n);
 inline void returnIntegerKeep(ExecFrame* frame, int32_t n) {
     Value kept;
-    if (!frame->marked || !returnWordStoreQuick(typeInteger, uint32_t(n), frame->entry, &kept)) {
-        returnValueKeep(frame, tempInteger(n));
-        return;
-    }
+    if (!frame->marked || !returnWordStoreQuick(typeInteger, uint32_t(n), frame->entry, &kept))
+        return returnIntegerKeepSlow(frame, n);
     frame->flagResultKept = 1;
     frame->record->resultType = kept.type;
     frame->record->result = kept.payload;
