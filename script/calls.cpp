@@ -718,17 +718,6 @@ static inline bool selfCallTarget(uint32_t object, CallTarget* target) {
 // A call on self by a constant name: the record is filled once and a branch
 // the site found before runs at once; anything else takes the dispatch.
 static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
-    CallRecord record;
-    record.calledName = *valueAtomCell(node->value);
-    record.resultType = typeNone;
-    record.result = nullptr;
-    record.chainLevel = 0;
-    record.caller = runningCaller(frame);
-    uint32_t object = frame->self;
-    record.target = object;
-    record.zone = 0;
-    record.stop = 0;
-    record.siteCache = node->slot;
     // The arguments and then the callee's locals on the run-slot stack, given
     // back together.
     SlotMark mark;
@@ -738,7 +727,19 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
     uint32_t* cells = reinterpret_cast<uint32_t*>(args + n);
     if (n == 1) args[0] = argumentValue<true>(first, frame, cells);
     else callArgsInto<true>(node, frame, args, n, cells);
+    // The record is filled once the arguments are known.
+    CallRecord record;
+    record.calledName = *valueAtomCell(node->value);
     record.args = SharedArray<Value>{n ? args : nullptr, n};
+    record.resultType = typeNone;
+    record.result = nullptr;
+    record.chainLevel = 0;
+    record.caller = runningCaller(frame);
+    uint32_t object = frame->self;
+    record.target = object;
+    record.zone = 0;
+    record.stop = 0;
+    record.siteCache = node->slot;
     record.argsOnStack = n ? 1 : 0;
     CallTarget target = {nullptr, 0};
     Branch* branch = selfCallTarget(object, &target) ? cachedBranchOf(target, &record) : nullptr;
