@@ -542,7 +542,8 @@ template <bool steps>
 [[gnu::always_inline]] static inline Value argumentValue(CodeNode* a, ExecFrame* frame, uint32_t* cell) {
     // The step of a recursion, tested before the others.
     int32_t k;
-    if (steps && a->argumentForm == argumentStepLiteral && stepArgument<true>(a, frame, &k)) return cellInteger(cell, k);
+    if (steps && a->argumentForm == argumentStepLiteral && stepArgument<true>(a, frame, &k))
+        return cellInteger(cell, k);
     switch (a->argumentForm) {
     case argumentLocal: {
         int32_t slot = a->slot;

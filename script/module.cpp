@@ -82,7 +82,8 @@ bool moduleFree(ScriptModule* module) {
 Branch* branchNew() { return static_cast<Branch*>(memHeapAllocZero(sizeof(Branch))); }
 
 void branchParamsNote(Branch* branch) {
-    uint32_t type = branch->paramNames.count == 1 && branch->paramTypes.count == 1 ? uint32_t(branch->paramTypes.data[0]) : 0;
+    bool one = branch->paramNames.count == 1 && branch->paramTypes.count == 1;
+    uint32_t type = one ? uint32_t(branch->paramTypes.data[0]) : 0;
     branch->soleNumberType = type == typeInteger || type == typeFloat ? type : 0;
 }
 
