@@ -409,6 +409,36 @@ void spanAlphaRowsWide(SpanContext* ctx, SpanSource* src, int32_t n, int32_t row
         alphaRows<false>(src->pixels, ctx->destination, count, rows, src->rowAdvance, ctx->destinationRowAdvance);
 }
 
+// "add" over a row with the destination aligned to 16 bytes after a few
+// words one by one: the destination's load is then the saturating add's own
+// operand, one instruction for the load and the add. Spans of addFoldedWords
+// or more (source and destination past the core's own cache together) run
+// quicker as the other wide spans do, sixteen words loaded before any store.
+constexpr int32_t addFoldedWords = int32_t(1) << 17;
+
+void spanAddRowWide(SpanContext* ctx, SpanSource* src, int32_t n) {
+    const uint32_t* s = src->pixels;
+    uint32_t* d = ctx->destination;
+    if (!rowWideSafe(s, d, uint32_t(n))) return spanBlend<RowReader, spanBlendAdd, false>(ctx, src, n);
+    if (n >= addFoldedWords) return spanBlendWide<RowReader, spanBlendAdd, false>(ctx, src, n);
+    uint32_t count = uint32_t(n);
+    for (; count > 0 && (reinterpret_cast<uintptr_t>(d) & 15) != 0; count--, s++, d++) *d = pixelAdd(*s, *d);
+    auto sum = [&](int32_t i) {
+        return _mm_adds_epu8(loadWords(s + i), _mm_load_si128(reinterpret_cast<const __m128i*>(d + i)));
+    };
+    auto put = [&](int32_t i, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(d + i), v); };
+    const uint32_t* end = s + (count & ~15u);
+    for (; s != end; s += 16, d += 16) {
+        __m128i v0 = sum(0), v1 = sum(4), v2 = sum(8), v3 = sum(12);
+        put(0, v0);
+        put(4, v1);
+        put(8, v2);
+        put(12, v3);
+    }
+    for (count &= 15; count >= 4; count -= 4, s += 4, d += 4) put(0, sum(0));
+    for (; count > 0; count--, s++, d++) *d = pixelAdd(*s, *d);
+}
+
 // Texel spans gather four texels one by one and blend them as one 16-byte
 // word, unless the texture itself lies under the span (a texture drawn into
 // itself must read each texel after the pixels before it were written).
@@ -513,6 +543,7 @@ template <int32_t Kind, int32_t Mode, bool Masked, bool Wide>
 void spanKindBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
     if constexpr (Kind == kindFlat && Mode == spanBlendCopy && Wide) spanFillWords(ctx, src, n);
     else if constexpr (Kind == kindRow && Mode == spanBlendAlpha && !Masked && Wide) spanAlphaRowWide(ctx, src, n);
+    else if constexpr (Kind == kindRow && Mode == spanBlendAdd && !Masked && Wide) spanAddRowWide(ctx, src, n);
     else if constexpr (Kind == kindRow && Wide) spanBlendWide<RowReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindRow) spanBlend<RowReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindFlat && Wide) spanBlendWide<FlatReader, Mode, Masked>(ctx, src, n);
