@@ -66,7 +66,9 @@ def main():
     for case in ["BM_SpritesAlpha/500", "BM_SpritesAlphaBall/500"]:
         inclusive, calls = profile(sprites, case)
         frames = per_call(inclusive, calls, r"^layerDraw\(")[1]
-        span = per_call(inclusive, calls, r"spanAlphaRow")[0]
+        # The rows form, and the row entry where rows are drawn one call each.
+        spans = (r"spanAlphaRowsWide", r"spanKindBlend<0, 5, false, true>")
+        span = sum(per_call(inclusive, calls, p)[0] for p in spans)
         draw = per_call(inclusive, calls, r"^drawRect\(")[0]
         pixels = max(frames, 1) * SPRITE_PIXELS
         print(f"{case:24} {span / pixels:14.2f} {draw / pixels:15.2f}")
@@ -74,7 +76,8 @@ def main():
     print(f"\n{'mode':24} {'tolmi instr/px':>14} {'pixman instr/px':>15}")
     for mode in FILL_MODES:
         row = []
-        for side, pattern in (("tolmi", r"^(brushDrawRect|rectFill)\("), ("pixman", r"^(pixman_image_composite32|pixman_fill)$")):
+        sides = (("tolmi", r"^(brushDrawRect|rectFill)\("), ("pixman", r"^(pixman_image_composite32|pixman_fill)$"))
+        for side, pattern in sides:
             inclusive, calls = profile(fill, f"{mode}/{side}/320x240")
             cost, count = per_call(inclusive, calls, pattern)
             row.append(cost / max(count, 1) / FILL_PIXELS)
