@@ -5,6 +5,7 @@
 #include "render/brush_compile.h"
 #include "render/pass.h"
 #include "render/render_state.h"
+#include "render/spans_blend.h"
 #include "render/texture.h"
 
 static Rect placed(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -71,6 +72,15 @@ static bool leafOverRows(const Brush* brush, const SpanContext* context) {
     return rows == root->source && !rows->nextActive && (rows->flags & kinds) == sourceBoundsFlag;
 }
 
+// The state after rows rows: the row source, the span start and the target
+// pointer stepped as one row at a time steps them.
+static void advanceRows(SpanContext* context, SpanSource* source, bool stepsRows, int64_t rows) {
+    if (stepsRows) source->pixels = pixelStep(source->pixels, rows * source->rowAdvance);
+    context->y += int32_t(rows) * context->yStep;
+    context->x += int32_t(rows) * context->xStep;
+    context->destination = pixelStep(context->destination, rows * context->destinationRowAdvance);
+}
+
 static void runLeafRows(const Brush* brush, SpanContext* context, int32_t y0, int32_t y1, int32_t n) {
     PixelOp* root = brush->chain;
     SpanSource* source = root->source;
@@ -78,26 +88,24 @@ static void runLeafRows(const Brush* brush, SpanContext* context, int32_t y0, in
     if (source) source->currentOp = root;
     bool stepsRows = brush->activeSources != nullptr;
     SpanFunction span = root->span;
-    // Rows that follow one another in memory, in the source as in the target,
-    // are one span: its pixels go in the same order as row by row.
     int64_t rows = (int64_t(y1) - y0 + context->yStep - 1) / context->yStep;
     ptrdiff_t rowBytes = ptrdiff_t(4) * n;
+    // Rows that follow one another in memory, in the source as in the target,
+    // are one span: its pixels go in the same order as row by row. A span
+    // with a form over several rows takes them in one call.
+    SpanRowsFunction rowsForm = stepsRows ? spanRowsForm(span) : nullptr;
     if (rows > 1 && rows * n <= INT32_MAX && context->destinationRowAdvance == rowBytes &&
         (!stepsRows || source->rowAdvance == rowBytes)) {
         span(context, source, int32_t(rows * n));
-        if (stepsRows) source->pixels = pixelStep(source->pixels, rows * source->rowAdvance);
-        context->y += int32_t(rows) * context->yStep;
-        context->x += int32_t(rows) * context->xStep;
-        context->destination = pixelStep(context->destination, rows * context->destinationRowAdvance);
-        if (source) source->currentOp = saved;
-        return;
-    }
-    for (int32_t y = y0; y < y1; y += context->yStep) {
-        span(context, source, n);
-        if (stepsRows) source->pixels = pixelStep(source->pixels, source->rowAdvance);
-        context->y += context->yStep;
-        context->x += context->xStep;
-        context->destination = pixelStep(context->destination, context->destinationRowAdvance);
+        advanceRows(context, source, stepsRows, rows);
+    } else if (rowsForm && rows > 0 && rows <= INT32_MAX) {
+        rowsForm(context, source, n, int32_t(rows));
+        advanceRows(context, source, stepsRows, rows);
+    } else {
+        for (int32_t y = y0; y < y1; y += context->yStep) {
+            span(context, source, n);
+            advanceRows(context, source, stepsRows, 1);
+        }
     }
     if (source) source->currentOp = saved;
 }

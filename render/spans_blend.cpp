@@ -18,13 +18,23 @@
 // and "alpha" over rows, flat colours, ramps and texels, which the compiler
 // does not vectorise well, have SSE2 forms (the flat copy is a word fill, see
 // spanFillWords, and "alpha" over a row has a span of its own, see
-// spanAlphaRowWide); their plain loops stay as scalar twins.
+// spanAlphaRowWide, with a form over several rows); their plain loops stay
+// as scalar twins.
 
 namespace {
 
 // 22.10 values step with wrapping arithmetic.
 inline int32_t stepValue(int32_t value, int32_t step) {
     return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(step));
+}
+
+// Reading a block of pixels before writing it matches the one-by-one loop
+// unless the destination starts inside the source row, after its start. One
+// unsigned compare: t - s - 1 wraps past every length when d is at or before
+// the row's start (a span of no pixels is never wide).
+inline bool rowWideSafe(const uint32_t* row, const uint32_t* d, uint32_t n) {
+    uintptr_t s = reinterpret_cast<uintptr_t>(row), t = reinterpret_cast<uintptr_t>(d);
+    return t - s - 1 >= 4 * uintptr_t(n) - 1;
 }
 
 // A row of words: a blit or pattern row, or a composite's temporary row.
@@ -36,10 +46,7 @@ struct RowReader {
     // Reading a block of pixels before writing it matches the one-by-one
     // loop unless the destination starts inside the source row, after its
     // start.
-    bool wideSafe(const uint32_t* d, int32_t n) const {
-        uintptr_t s = reinterpret_cast<uintptr_t>(row), t = reinterpret_cast<uintptr_t>(d);
-        return !(s < t && t < s + 4 * uintptr_t(n));
-    }
+    bool wideSafe(const uint32_t* d, int32_t n) const { return rowWideSafe(row, d, uint32_t(n)); }
     void finish(SpanSource*) {}
 };
 
@@ -235,7 +242,7 @@ inline __m128i wideAlpha(__m128i s, __m128i d) {
     __m128i n = _mm_sub_epi16(_mm_set1_epi16(256), sa);
     __m128i ag = _mm_mulhi_epu16(_mm_and_si128(d, _mm_set1_epi32(int32_t(0xFF00FF00u))), n);
     __m128i rb = _mm_mulhi_epu16(_mm_slli_epi16(d, 8), n);
-    return _mm_adds_epu8(s, _mm_or_si128(rb, _mm_slli_epi16(ag, 8)));
+    return _mm_adds_epu8(_mm_or_si128(rb, _mm_slli_epi16(ag, 8)), s);
 }
 
 // Per channel ((s + 1) * d) >> 8 on four pixels, in 16-bit lanes (256 * 255
@@ -278,17 +285,54 @@ inline __m128i wideBlend(__m128i sv, __m128i dv, const uint8_t* pass) {
 // the source word where its alpha is 255 (d * 1 >> 8 is 0), so such words
 // need no arithmetic: sprite texels come in runs of clear or opaque words.
 // A block of sixteen whose first word is neither is blended whole; the
-// others four words at a time, each four clear, opaque or blended.
+// others four words at a time, each four opaque, clear or blended.
 inline bool alphaMixedWord(uint32_t s) { return s + 0x01000000u > 0x01000000u; }
 
-inline void alphaFourByKind(__m128i sv, uint32_t* d) {
-    __m128i* at = reinterpret_cast<__m128i*>(d);
-    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(sv, _mm_set1_epi8(-1))) & 0x8888) == 0x8888) {
-        _mm_storeu_si128(at, sv);
-        return;
-    }
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, _mm_setzero_si128())) == 0xFFFF) return;
-    _mm_storeu_si128(at, wideAlpha(sv, _mm_loadu_si128(at)));
+inline __m128i loadWords(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void storeWords(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+// The words in a register the compiler keeps: left to itself it loads
+// source words twice, once for each use.
+inline __m128i heldWords(const uint32_t* p) {
+    __m128i v = loadWords(p);
+    asm("" : "+x"(v));
+    return v;
+}
+
+// Four words by kind: opaque (the sign of each word of the byte compare
+// with all ones is its alpha byte's), clear, or blended.
+inline void alphaFourByKind(const uint32_t* s, uint32_t* d) {
+    __m128i sv = heldWords(s);
+    if (__builtin_expect(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi8(sv, _mm_set1_epi32(-1)))) == 15, 1))
+        return storeWords(d, sv);
+    uint64_t lo, hi;
+    std::memcpy(&lo, s, 8);
+    std::memcpy(&hi, s + 2, 8);
+    if ((lo | hi) == 0) return;
+    storeWords(d, wideAlpha(sv, loadWords(d)));
+}
+
+// The last n words of a row past its blocks of sixteen.
+inline void alphaRowRest(const uint32_t* s, uint32_t* d, uint32_t n) {
+    for (; n >= 4; n -= 4, s += 4, d += 4) alphaFourByKind(s, d);
+    for (; n > 0; n--, s++, d++) *d = pixelAlpha(*s, *d);
+}
+
+// One row of "alpha" over a row the destination does not start inside. Whole
+// says the row is blocks of sixteen only, at least one.
+template <bool Whole>
+inline void alphaRow(const uint32_t* s, uint32_t* d, uint32_t n) {
+    const uint32_t* end = s + (n & ~15u);
+    if (!Whole && s == end) return alphaRowRest(s, d, n);
+    do {
+        if (__builtin_expect(!alphaMixedWord(s[0]), 0)) {
+            for (int32_t i = 0; i < 16; i += 4) alphaFourByKind(s + i, d + i);
+        } else {
+            for (int32_t i = 0; i < 16; i += 4) storeWords(d + i, wideAlpha(heldWords(s + i), loadWords(d + i)));
+        }
+        s += 16;
+        d += 16;
+    } while (s != end);
+    if (!Whole) alphaRowRest(s, d, n & 15);
 }
 
 // Kept out of line: the wide spans call it for the rare overlapping row,
@@ -333,29 +377,66 @@ void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
 // "alpha" over a row, sixteen words a step: one pointer pair and one test
 // of the first word before the arithmetic.
 void spanAlphaRowWide(SpanContext* ctx, SpanSource* src, int32_t n) {
+    if (!RowReader(src, n).wideSafe(ctx->destination, n))
+        return spanBlend<RowReader, spanBlendAlpha, false>(ctx, src, n);
+    alphaRow<false>(src->pixels, ctx->destination, uint32_t(n));
+}
+
+// The overlapping row pixel by pixel, out of line as spanBlend is.
+[[gnu::noinline]] void alphaRowByPixel(const uint32_t* s, uint32_t* d, uint32_t n) {
+    for (uint32_t i = 0; i < n; i++) d[i] = pixelAlpha(s[i], d[i]);
+}
+
+template <bool Whole>
+void alphaRows(const uint32_t* s, uint32_t* d, uint32_t n, int32_t rows, ptrdiff_t sourceAdvance,
+               ptrdiff_t destinationAdvance) {
+    for (; rows > 0; rows--) {
+        if (__builtin_expect(rowWideSafe(s, d, n), 1)) alphaRow<Whole>(s, d, n);
+        else alphaRowByPixel(s, d, n);
+        s = pixelStep(s, sourceAdvance);
+        d = pixelStep(d, destinationAdvance);
+    }
+}
+
+// The same over rows rows, the source and the destination stepped by their
+// row advances after each: the constants and the row's end stay in
+// registers, and rows of whole blocks of sixteen skip the test for the rest.
+void spanAlphaRowsWide(SpanContext* ctx, SpanSource* src, int32_t n, int32_t rows) {
+    uint32_t count = uint32_t(n);
+    if (count != 0 && (count & 15) == 0)
+        alphaRows<true>(src->pixels, ctx->destination, count, rows, src->rowAdvance, ctx->destinationRowAdvance);
+    else
+        alphaRows<false>(src->pixels, ctx->destination, count, rows, src->rowAdvance, ctx->destinationRowAdvance);
+}
+
+// "add" over a row with the destination aligned to 16 bytes after a few
+// words one by one: the destination's load is then the saturating add's own
+// operand, one instruction for the load and the add. Spans of addFoldedWords
+// or more (source and destination past the core's own cache together) run
+// quicker as the other wide spans do, sixteen words loaded before any store.
+constexpr int32_t addFoldedWords = int32_t(1) << 17;
+
+void spanAddRowWide(SpanContext* ctx, SpanSource* src, int32_t n) {
     const uint32_t* s = src->pixels;
     uint32_t* d = ctx->destination;
-    if (!RowReader(src, n).wideSafe(d, n)) return spanBlend<RowReader, spanBlendAlpha, false>(ctx, src, n);
-    auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    auto store = [](uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
-    for (const uint32_t* end = s + (n & ~15); s != end; s += 16, d += 16) {
-        __m128i s0 = load(s), s1 = load(s + 4), s2 = load(s + 8), s3 = load(s + 12);
-        if (__builtin_expect(!alphaMixedWord(s[0]), 0)) {
-            alphaFourByKind(s0, d);
-            alphaFourByKind(s1, d + 4);
-            alphaFourByKind(s2, d + 8);
-            alphaFourByKind(s3, d + 12);
-            continue;
-        }
-        __m128i v0 = wideAlpha(s0, load(d)), v1 = wideAlpha(s1, load(d + 4));
-        __m128i v2 = wideAlpha(s2, load(d + 8)), v3 = wideAlpha(s3, load(d + 12));
-        store(d, v0);
-        store(d + 4, v1);
-        store(d + 8, v2);
-        store(d + 12, v3);
+    if (!rowWideSafe(s, d, uint32_t(n))) return spanBlend<RowReader, spanBlendAdd, false>(ctx, src, n);
+    if (n >= addFoldedWords) return spanBlendWide<RowReader, spanBlendAdd, false>(ctx, src, n);
+    uint32_t count = uint32_t(n);
+    for (; count > 0 && (reinterpret_cast<uintptr_t>(d) & 15) != 0; count--, s++, d++) *d = pixelAdd(*s, *d);
+    auto sum = [&](int32_t i) {
+        return _mm_adds_epu8(loadWords(s + i), _mm_load_si128(reinterpret_cast<const __m128i*>(d + i)));
+    };
+    auto put = [&](int32_t i, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(d + i), v); };
+    const uint32_t* end = s + (count & ~15u);
+    for (; s != end; s += 16, d += 16) {
+        __m128i v0 = sum(0), v1 = sum(4), v2 = sum(8), v3 = sum(12);
+        put(0, v0);
+        put(4, v1);
+        put(8, v2);
+        put(12, v3);
     }
-    for (n &= 15; n >= 4; n -= 4, s += 4, d += 4) store(d, wideAlpha(load(s), load(d)));
-    for (; n > 0; n--, s++, d++) *d = pixelAlpha(*s, *d);
+    for (count &= 15; count >= 4; count -= 4, s += 4, d += 4) put(0, sum(0));
+    for (; count > 0; count--, s++, d++) *d = pixelAdd(*s, *d);
 }
 
 // Texel spans gather four texels one by one and blend them as one 16-byte
@@ -462,6 +543,7 @@ template <int32_t Kind, int32_t Mode, bool Masked, bool Wide>
 void spanKindBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
     if constexpr (Kind == kindFlat && Mode == spanBlendCopy && Wide) spanFillWords(ctx, src, n);
     else if constexpr (Kind == kindRow && Mode == spanBlendAlpha && !Masked && Wide) spanAlphaRowWide(ctx, src, n);
+    else if constexpr (Kind == kindRow && Mode == spanBlendAdd && !Masked && Wide) spanAddRowWide(ctx, src, n);
     else if constexpr (Kind == kindRow && Wide) spanBlendWide<RowReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindRow) spanBlend<RowReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindFlat && Wide) spanBlendWide<FlatReader, Mode, Masked>(ctx, src, n);
@@ -543,6 +625,10 @@ SpanFunction spanBlendScalarTwin(SpanFunction entry) {
         for (int32_t i = 0; i < kBlendCount; i++)
             if (entry && t.table[i] == entry) return t.scalar[i];
     return entry;
+}
+
+SpanRowsFunction spanRowsForm(SpanFunction entry) {
+    return entry && entry == spanTableScanline[spanBlendAlpha] ? spanAlphaRowsWide : nullptr;
 }
 
 int32_t rampClampStart(int32_t value, int32_t step, int32_t n) {

@@ -154,6 +154,15 @@ inline uint32_t rampWord(const int32_t value[4]) {
 // core's own cache: below it the vector stores of the word fill are quicker).
 constexpr int32_t spanStringStoreWords = int32_t(1) << 18;
 
+// A span function over several rows at once: n pixels on each of rows rows,
+// the source's pixels and the destination stepped by their row advances
+// after each row, as a caller stepping them between calls would; the
+// pointers in the source and the context are left as they were.
+using SpanRowsFunction = void (*)(SpanContext* context, SpanSource* source, int32_t n, int32_t rows);
+
+// The rows form of a table entry, null for entries without one.
+SpanRowsFunction spanRowsForm(SpanFunction entry);
+
 // The plain one-pixel-at-a-time loop of a table entry that has an SSE2 form;
 // any other entry is its own twin.
 SpanFunction spanBlendScalarTwin(SpanFunction entry);

@@ -21,3 +21,6 @@ inline uint32_t* targetViewAt(const TargetView& view, int32_t x, int32_t y) {
 inline uint32_t* pixelStep(uint32_t* p, ptrdiff_t bytes) {
     return reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(p) + bytes);
 }
+inline const uint32_t* pixelStep(const uint32_t* p, ptrdiff_t bytes) {
+    return reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(p) + bytes);
+}

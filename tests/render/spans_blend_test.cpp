@@ -390,6 +390,53 @@ TEST(BlendSpans, AlphaOverClearAndOpaqueRuns) {
     }
 }
 
+// The rows form of "alpha" over rows against the row entry's scalar twin
+// called row by row: runs of clear, opaque and mixed words, lengths around
+// the blocks of sixteen, the destination apart from the source rows, one
+// word into them, one row into them and one word before them; the same
+// words result and the pointers are left as they were.
+TEST(BlendSpans, AlphaRowsFormMatchesRowByRow) {
+    SpanFunction entry = spanTableScanline[spanBlendAlpha];
+    SpanRowsFunction rows = spanRowsForm(entry);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(spanRowsForm(spanTableScanline[spanBlendAdd]), nullptr);
+    SpanFunction twin = spanBlendScalarTwin(entry);
+    std::mt19937 rng(44);
+    constexpr int32_t pitch = 40, rowCount = 4;
+    const ptrdiff_t offsets[] = {1000, 1, pitch, -1};  // destination word past the source's first
+    for (int32_t n : {0, 1, 4, 15, 16, 17, 32, 35, 40}) {
+        for (ptrdiff_t offset : offsets) {
+            std::vector<uint32_t> words(2000);
+            for (size_t i = 0; i < words.size(); i++) {
+                int run = int(i / 8 % 4);
+                words[i] = run == 0 ? 0u : run == 1 ? (rng() | 0xFF000000u) : edgeWord(rng, rng() & 255u);
+            }
+            std::vector<uint32_t> want = words;
+            for (int k = 0; k < 2; k++) {
+                std::vector<uint32_t>& buffer = k ? want : words;
+                SpanSource src{};
+                src.pixels = buffer.data() + 4;
+                src.rowAdvance = ptrdiff_t(4) * pitch;
+                SpanContext ctx{};
+                ctx.destination = buffer.data() + 4 + offset;
+                ctx.destinationRowAdvance = ptrdiff_t(4) * (pitch + 1);
+                if (k == 0) {
+                    rows(&ctx, &src, n, rowCount);
+                    EXPECT_EQ(src.pixels, buffer.data() + 4);
+                    EXPECT_EQ(ctx.destination, buffer.data() + 4 + offset);
+                    continue;
+                }
+                for (int32_t r = 0; r < rowCount; r++) {
+                    twin(&ctx, &src, n);
+                    src.pixels = pixelStep(src.pixels, src.rowAdvance);
+                    ctx.destination = pixelStep(ctx.destination, ctx.destinationRowAdvance);
+                }
+            }
+            ASSERT_EQ(words, want) << n << " pixels, destination " << offset << " words on";
+        }
+    }
+}
+
 // A row blended onto itself one word to the left reads each word before the
 // pixel over it is written, whatever the span's length.
 TEST(BlendSpans, RowBlendedOneWordLeftReadsWordsBeforeWritingThem) {
