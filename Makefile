@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
 PEER_RUNS ?= 5
 
-.PHONY: all bootstrap build test test-sanitize fuzz bench bench-peers bench-peers-instructions run clean
+.PHONY: all bootstrap build test test-sanitize fuzz bench bench-peers bench-peers-instructions bench-span-instructions run clean
 
 all: build
 
@@ -50,6 +50,13 @@ bench-peers-instructions: bootstrap
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DTOLMI_BENCH=ON -DTOLMI_TESTS=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS) --target tolmi-headless
 	python3 bench/peers/callgrind.py $(BUILD)-bench/bin/tolmi-headless
+
+# Instructions per pixel of the blend spans under callgrind: the sprite span,
+# and every fill mode beside pixman's operator.
+bench-span-instructions: bootstrap
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DTOLMI_BENCH=ON -DTOLMI_TESTS=OFF
+	cmake --build $(BUILD)-bench -j $(JOBS) --target bench_objects_sprites bench_render_fill
+	python3 bench/span_instructions.py $(BUILD)-bench
 
 # Builds only the window program and opens the demo game in a window, on a
 # copy in the build folder. Without a display, or when the window cannot
