@@ -554,11 +554,7 @@ template <bool steps>
         if (steps && stepArgument<false>(a, frame, &n)) return cellInteger(cell, n);
         return arithmeticArgument(a, frame);
     }
-    case argumentStepLiteral: {
-        int32_t n;
-        if (steps && stepArgument<true>(a, frame, &n)) return cellInteger(cell, n);
-        return arithmeticArgument(a, frame);
-    }
+    case argumentStepLiteral: return arithmeticArgument(a, frame);  // the step was tried above
     case argumentFloatStep: {
         float f;
         if (floatStepArgument(a, frame, &f)) return steps ? cellFloat(cell, f) : tempFloat(f);

@@ -83,7 +83,8 @@ enum ForMode : uint16_t { forModeElements = 0, forModeRange = 1, forModeSequence
 // How a node is read as a call's argument, marked when it is bound: a local
 // in place, a local plus or minus an INTEGER or a FLOAT constant, or
 // arithmetic on its integer or float path into the temporary its handler
-// would make; anything else runs its handler.
+// would make; anything else runs its handler. A return reads arithmetic
+// marked so without the temporary (returnArithmeticKeep).
 enum ArgumentForm : uint8_t {
     argumentGeneral,
     argumentLocal,

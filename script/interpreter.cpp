@@ -1,5 +1,4 @@
 #include "script/interpreter.h"
-#include <cstdio>
 
 #include <sys/resource.h>
 
