@@ -2,11 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -168,35 +168,65 @@ std::string diskNativeName(const VfsPath& path) {
 
 namespace {
 
-// What mkstemp puts after "<name>.": six letters and digits. A suffix of
-// lower-case letters alone reads as a word a user chose ("backup") and
-// stays; mkstemp picks such a suffix about once in two hundred names.
-bool isTemporarySuffix(const char* suffix) {
-    bool mixed = false;
-    for (int i = 0; i < 6; i++) {
-        char c = suffix[i];
-        if (!isalnum(static_cast<unsigned char>(c))) return false;
-        mixed = mixed || !islower(static_cast<unsigned char>(c));
-    }
-    return suffix[6] == 0 && mixed;
+// The engine's temporaries: ".<name>.tolmi-write<slot>" beside the target, a
+// hidden name with a marker no user gives a file. A writer holds an flock on
+// its temporary from creation until after the rename, so one that nobody
+// holds is the left-over of a write that was killed. The names are fixed, so
+// left-overs are found by a few opens, never by listing the folder.
+constexpr int kTemporarySlots = 8;
+
+uint64_t nameHash(const std::string& name) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+    return h;
 }
 
-// A write killed before its rename leaves "<name>.XXXXXX" beside the target,
-// up to the target's size; the next write of the target removes them.
-void removeStaleTemporaries(const std::string& native) {
+std::string temporaryPath(const std::string& native, int slot) {
     size_t slash = native.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
-    std::string prefix = native.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
-    while (dirent* e = readdir(dir)) {
-        if (strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
-        if (!isTemporarySuffix(e->d_name + prefix.size())) continue;
-        std::string path = (slash == std::string::npos ? "" : folder) + e->d_name;
-        struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    std::string name = native.substr(start);
+    std::string tail = ".tolmi-write" + std::to_string(slot);
+    // A long name is cut and its hash added, so the temporary's name still fits.
+    if (1 + name.size() + tail.size() > NAME_MAX) {
+        char hash[20];
+        snprintf(hash, sizeof hash, ".%016llx", static_cast<unsigned long long>(nameHash(name)));
+        name = name.substr(0, 200) + hash;
     }
-    closedir(dir);
+    return native.substr(0, start) + "." + name + tail;
+}
+
+// Takes the temporary away when no writer holds it.
+void removeAbandonedTemporary(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat held, named;
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // The name may have gone to a newer temporary since the open.
+        if (lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            unlink(path.c_str());
+    }
+    close(fd);
+}
+
+// A temporary of our own beside the target, created and locked; -1 with
+// errno set when none can be made.
+int claimTemporary(const std::string& native, std::string& temp) {
+    for (int slot = 0; slot < kTemporarySlots; slot++) removeAbandonedTemporary(temporaryPath(native, slot));
+    for (int slot = 0; slot < kTemporarySlots; slot++) {
+        std::string path = temporaryPath(native, slot);
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;  // another writer's
+        if (fd < 0) return -1;
+        struct stat st;
+        // A sweep may have taken the file between its creation and the lock.
+        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) {
+            temp = path;
+            return fd;
+        }
+        close(fd);
+    }
+    errno = EBUSY;
+    return -1;
 }
 
 void syncFolderOf(const std::string& native) {
@@ -230,9 +260,8 @@ bool DiskDevice::deviceReplaceFile(VfsFile& file, const void* bytes, int64_t cou
     struct stat old;
     bool hadOld = statOf(native, old);
     if (native.empty() || native.back() == '/' || (hadOld && S_ISDIR(old.st_mode))) return false;
-    removeStaleTemporaries(native);
-    std::string temp = native + ".XXXXXX";
-    int fd = mkstemp(temp.data());
+    std::string temp;
+    int fd = claimTemporary(native, temp);
     if (fd < 0) return writeFailed(native);
     mode_t mode;
     if (hadOld) {
@@ -243,12 +272,13 @@ bool DiskDevice::deviceReplaceFile(VfsFile& file, const void* bytes, int64_t cou
         mode = 0666 & ~mask;
     }
     bool ok = fchmod(fd, mode) == 0 && writeAll(fd, static_cast<const uint8_t*>(bytes), count) &&
-              fsync(fd) == 0;
+              fsync(fd) == 0 && rename(temp.c_str(), native.c_str()) == 0;
     int error = ok ? 0 : errno;
-    if (close(fd) != 0 && ok) ok = false, error = errno;
-    if (ok && rename(temp.c_str(), native.c_str()) != 0) ok = false, error = errno;
+    if (!ok) unlink(temp.c_str());
+    // The lock goes only now, so no sweep takes the temporary before its
+    // rename; after fsync a close has nothing left to report.
+    close(fd);
     if (!ok) {
-        unlink(temp.c_str());
         errno = error;
         return writeFailed(native);
     }

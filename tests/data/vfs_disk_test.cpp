@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -247,24 +251,95 @@ TEST(VfsDisk, CurrentFolderHasNoLengthLimit) {
 
 }  // namespace
 
-// A write killed before its rename leaves "<name>.XXXXXX" beside the target;
-// the next write of that target takes them away, and nothing else.
-TEST(VfsDisk, ReplaceRemovesTheTemporariesOfEarlierKilledWrites) {
-    TempFolder tmp;
-    const char* stale[] = {"save.dat.a1B2c3", "save.dat.QWERTY", "save.dat.000000"};
-    const char* kept[] = {"save.dat.backup", "save.dat.a1B2c", "save.dat.a1B2c3d", "save.dat.a1-2c3",
-                          "other.dat.a1B2c3", "save.data1B2c3"};
-    for (const char* name : stale) hostWrite(tmp / name, "half");
-    for (const char* name : kept) hostWrite(tmp / name, "mine");
-    std::filesystem::create_directory(tmp / "save.dat.Folder");
-    VfsFile* f = vfsOpenFile(nullptr, (tmp / "save.dat").c_str());
-    ASSERT_TRUE(vfsFileReplace(f, "new", 3));
+namespace {
+
+std::vector<std::string> folderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool replaceText(const std::string& path, const std::string& text) {
+    VfsFile* f = vfsOpenFile(nullptr, path.c_str());
+    bool ok = vfsFileReplace(f, text.data(), int64_t(text.size()));
     vfsReleaseFile(f);
+    return ok;
+}
+
+}  // namespace
+
+// A write killed before its rename leaves its hidden temporary beside the
+// target; the next write of that target takes it away. Files a user named,
+// however much they look like a temporary, and the temporary of a writer that
+// is still at work stay.
+TEST(VfsDisk, ReplaceTakesAwayOnlyAbandonedTemporaries) {
+    TempFolder tmp;
+    const char* userFiles[] = {"slot.tms.241224",        "slot.tms.Backup",         "slot.tms.OLD001",
+                               "slot.tms.a1B2c3",        "slot.tms.backup",         "game.tmi.Orig01",
+                               "slot.tms.tolmi-write0",  ".slot.tms.tolmi-write",   ".slot.tms.tolmi-write0.bak",
+                               ".slot.tms.tolmi-write99", ".other.tms.tolmi-write0", "slot.tmsXXXXXX"};
+    const char* abandoned[] = {".slot.tms.tolmi-write0", ".slot.tms.tolmi-write3", ".slot.tms.tolmi-write7",
+                               ".game.tmi.tolmi-write0"};
+    for (const char* name : userFiles) hostWrite(tmp / name, "mine");
+    for (const char* name : abandoned) hostWrite(tmp / name, "half");
+    std::filesystem::create_directory(tmp / ".slot.tms.tolmi-write1");  // not a file: never touched
+    // A writer at work holds its temporary locked.
+    std::string busy = tmp / ".slot.tms.tolmi-write2";
+    hostWrite(busy, "busy");
+    int held = open(busy.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    EXPECT_TRUE(replaceText(tmp / "slot.tms", "new"));
+    EXPECT_TRUE(replaceText(tmp / "game.tmi", "config"));
     vfsCommitAll(false);
-    for (const char* name : stale) EXPECT_FALSE(std::filesystem::exists(tmp / name)) << name;
-    for (const char* name : kept) EXPECT_EQ(hostRead(tmp / name), "mine") << name;
-    EXPECT_TRUE(std::filesystem::is_directory(tmp / "save.dat.Folder"));
-    EXPECT_EQ(hostRead(tmp / "save.dat"), "new");
+    for (const char* name : userFiles) EXPECT_EQ(hostRead(tmp / name), "mine") << name;
+    for (const char* name : abandoned) EXPECT_FALSE(hostExists(tmp / name)) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(tmp / ".slot.tms.tolmi-write1"));
+    EXPECT_EQ(hostRead(busy), "busy");
+    EXPECT_EQ(hostRead(tmp / "slot.tms"), "new");
+    EXPECT_EQ(hostRead(tmp / "game.tmi"), "config");
+    close(held);
+    EXPECT_TRUE(replaceText(tmp / "slot.tms", "again"));  // its writer gone, it goes too
+    EXPECT_FALSE(hostExists(busy));
+
+    // A name at the length limit still gets a temporary of its own.
+    std::string longName(255, 'n');
+    EXPECT_TRUE(replaceText(tmp / longName, "long"));
+    EXPECT_EQ(hostRead(tmp / longName), "long");
+    std::vector<std::string> left = folderNames(tmp.path);
+    EXPECT_EQ(left.size(), std::size(userFiles) + 4) << "the targets, the folder and nothing else";
+    vfsCommitAll(false);
+}
+
+// Two copies of a game saving into one folder, the same save and saves of
+// their own: every write of each lands whole, and no temporary is left.
+TEST(VfsDisk, TwoProcessesReplaceInOneFolder) {
+    TempFolder tmp;
+    constexpr int kRounds = 300;
+    auto writes = [&](const char* who) {
+        int failed = 0;
+        std::string own = std::string(who) + ".tms";
+        for (int i = 0; i < kRounds; i++) {
+            std::string text = std::string(who) + std::to_string(i) + std::string(size_t(i % 7) * 500, 'x');
+            failed += !replaceText(tmp / "shared.tms", text);
+            failed += !replaceText(tmp / own, text);
+        }
+        return failed;
+    };
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(writes("b") == 0 ? 0 : 1);
+    EXPECT_EQ(writes("a"), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other copy's writes failed";
+    EXPECT_EQ(folderNames(tmp.path), (std::vector<std::string>{"a.tms", "b.tms", "shared.tms"}));
+    std::string last = hostRead(tmp / "shared.tms");
+    EXPECT_TRUE(last.rfind("a299", 0) == 0 || last.rfind("b299", 0) == 0) << last.substr(0, 8);
+    vfsCommitAll(false);
 }
 
 // A failed write changes nothing and says which file and why.
