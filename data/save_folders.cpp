@@ -136,10 +136,9 @@ ChunkStream* saveCreate(Atom name) {
 ChunkStream* saveOpen(Atom name, const char* builtin) {
     SharedString path = savePath(name);
     if (stringLength(path) == 0 || !vfsFileExists(nullptr, stringChars(path))) {
+        // A save that does not exist yet is no slip: the result tells the script.
         if (builtin && stringLength(path) == 0)
             diagWarning(nullptr, 0, "%s is no save name (%s)", name ? atomName(name) : "", builtin);
-        else if (builtin)
-            diagWarning(stringChars(path), 0, "no such save (%s)", builtin);
         arrayRelease(path);
         return nullptr;
     }

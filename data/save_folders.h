@@ -49,7 +49,9 @@ void saveSetVersionRange(int32_t lowest, int32_t highest);
 ChunkStream* saveCreate(Atom name);
 // A reading stream placed after the version, or null when the save is
 // missing, empty or of a version outside the range; with a built-in named,
-// a null result is also one diagnostic line naming the file and why.
+// a save that exists but cannot be read, or a name that is no save name, is
+// also one diagnostic line naming the file and why (a missing save is not:
+// the result tells the script).
 ChunkStream* saveOpen(Atom name, const char* builtin = nullptr);
 void saveDelete(Atom name);
 // The base names of the files in the save folder that carry the save

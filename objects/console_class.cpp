@@ -172,7 +172,7 @@ void builtinNewConsole(CallRecord* r) {
     callResultInstance(r, c ? engineObjectKeep(c, c->handle) : 0);
 }
 
-const ExportBuiltin builtinRows[] = {{"new:console", builtinNewConsole}};
+const ExportBuiltin builtinRows[] = {{"new:console", builtinNewConsole, 3}};
 
 }  // namespace
 

@@ -110,8 +110,8 @@ void rendObject(CallRecord* r) { drawObject(r, false); }
 void rendObjectSort(CallRecord* r) { drawObject(r, true); }
 
 const ExportBuiltin builtinRows[] = {
-    {"rendObject", rendObject},
-    {"rendObjectSort", rendObjectSort},
+    {"rendObject", rendObject, 3},
+    {"rendObjectSort", rendObjectSort, 3},
 };
 
 }  // namespace

@@ -130,8 +130,8 @@ void builtinFactorySprite(CallRecord* r) {
 
 const ExportBuiltin factoryBuiltins[] = {
     {"loadFactories", builtinLoadFactories}, {"freeFactories", builtinFreeFactories},
-    {"factory:brush", builtinFactoryBrush},  {"factory:fx", builtinFactoryFx},
-    {"factory:sprite", builtinFactorySprite},
+    {"factory:brush", builtinFactoryBrush, 1},  {"factory:fx", builtinFactoryFx, 1},
+    {"factory:sprite", builtinFactorySprite, 1},
 };
 
 Atom kindName(void* object) { return factoryHandleName(static_cast<FactoryHandle*>(object)); }

@@ -190,7 +190,7 @@ void builtinNewFx(CallRecord* record) {
     callResultInstance(record, e ? engineObjectKeep(e, e->handle) : 0);
 }
 
-const ExportBuiltin builtinRows[] = {{"new:fx", builtinNewFx}};
+const ExportBuiltin builtinRows[] = {{"new:fx", builtinNewFx, 1}};
 
 }  // namespace
 

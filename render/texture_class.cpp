@@ -206,8 +206,8 @@ void builtinNewTexture(CallRecord* r) {
 void builtinFactoryTexture(CallRecord* r) { callResultInstance(r, textureHandle(textureFindByName(callArgAtom(0, r)))); }
 
 const ExportBuiltin textureBuiltinRows[] = {
-    {"new:texture", builtinNewTexture},
-    {"factory:texture", builtinFactoryTexture},
+    {"new:texture", builtinNewTexture, 2},
+    {"factory:texture", builtinFactoryTexture, 1},
 };
 
 }  // namespace

@@ -29,14 +29,17 @@ void builtinAlias(const char* newName, const char* existingName) {
     if (i >= 0) builtinRegistry.builtinNames[size_t(i)] = atomIntern(newName);
 }
 
-// Hosted names get their handlers from the export records above, asked by
-// the name scripts call, so renames have to be done first.
+// Hosted names get their handlers and least counts from the export records
+// above, asked by the name scripts call, so renames have to be done first.
 void builtinResolveHosted() {
     BuiltinRegistry& r = builtinRegistry;
     if (r.builtinsPending) return;  // the first lookup resolves them
     for (size_t i = 0; i < r.builtinNames.size(); i++) {
         if (r.builtinHandlers[i] != builtinHosted) continue;
-        if (BuiltinHandler h = scriptExportBuiltin(r.builtinNames[i])) r.builtinHandlers[i] = h;
+        if (BuiltinHandler h = scriptExportBuiltin(r.builtinNames[i])) {
+            r.builtinHandlers[i] = h;
+            r.builtinLeastArgs[i] = scriptExportBuiltinLeastArgs(r.builtinNames[i]);
+        }
     }
 }
 

@@ -20,8 +20,9 @@ struct BuiltinRegistry {
 extern BuiltinRegistry builtinRegistry;
 
 // Appends the name with its handler; a null handler is bound to builtinNothing.
-// leastArgs is the number of arguments the built-in reads that have no
-// stand-in: a call giving fewer is a mistake (0: any number will do).
+// leastArgs is the number of leading arguments whose absence the built-in
+// gives no meaning: a call giving fewer is a mistake (0: any number will do).
+// A hosted row takes its count from the export row that answers it.
 void builtinRegister(const char* name, BuiltinHandler handler, int32_t leastArgs = 0);
 // The first entry named existingName answers as newName only; no entry, no change.
 void builtinAlias(const char* newName, const char* existingName);

@@ -1,17 +1,20 @@
 #include "script/builtins_array.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/int_math.h"
 #include "core/object_table.h"
 #include "script/builtins_support.h"
 #include "script/conversions.h"
+#include "script/element_index.h"
 #include "script/engine_kinds.h"
 #include "script/global_sets.h"
 #include "script/object_services.h"
 #include "script/run_site.h"
 #include "script/run_warnings.h"
 #include "script/script_limits.h"
+#include "script/step_budget.h"
 #include "script/temporaries.h"
 
 // ---- element helpers ----
@@ -347,46 +350,183 @@ void builtinFeedin(CallRecord* record) {
 }
 
 // ---- set-like editing ----
-
-static bool sameElement(int32_t a, int32_t b) { return a == b; }
-static bool sameElement(uint32_t a, uint32_t b) { return a == b; }
-static bool sameElement(float a, float b) { return a == b; }
-static bool sameElement(const Vector4& a, const Vector4& b) { return vectorEquals(a, b); }
-
-template <typename T>
-static int32_t findElement(const ArrayCell* cell, const T& item) {
-    const T* data = static_cast<const T*>(cell->data);
-    for (int32_t i = 0, n = builtinCellCount(cell); i < n; i++)
-        if (sameElement(data[i], item)) return i;
-    return -1;
-}
+// Elements compare as the array type's element kind: words for INTEGERS,
+// ATOMS, REFERENCES and INSTANCES, floats for FLOATS, four floats for
+// VECTORS. Each edit indexes the array once, so a call costs about the sum
+// of the two counts rather than their product.
 
 enum class SetEdit { include, excludeFirst, excludeAll };
 
-template <typename T>
-static void setEditTyped(ArrayCell* cell, uint32_t arrayType, const ArrayCell* held, SetEdit edit) {
+// The items that no element (nor an item taken before) equals, appended
+// with one grow of the block. Index values below count are positions in the
+// array, the others items taken.
+template <typename K>
+static void includeItems(ArrayCell* cell, uint32_t arrayType, const ArrayCell* held) {
+    using T = typename K::T;
     const T* items = static_cast<const T*>(held->data);
-    for (int32_t k = 0; k < held->count; k++) {
-        const T item = items[k];
-        int32_t count = builtinCellCount(cell);
-        if (edit == SetEdit::include) {
-            if (findElement(cell, item) >= 0 || !scriptCountFits(int64_t(count) + 1)) continue;
-            cellGrow(cell, int64_t(count) + 1, arrayType);
-            static_cast<T*>(cell->data)[count] = item;
-            cell->count = count + 1;
-        } else if (edit == SetEdit::excludeFirst) {
-            int32_t i = findElement(cell, item);
-            if (i < 0) continue;
-            T* data = static_cast<T*>(cell->data);
-            data[i] = data[count - 1];
-            cell->count = count - 1;
-        } else {
-            T* data = static_cast<T*>(cell->data);
-            for (int32_t i = count - 1; i >= 0; i--)
-                if (sameElement(data[i], item)) data[i] = data[--count];
-            cell->count = count;
+    const T* data = static_cast<const T*>(cell->data);
+    int32_t count = builtinCellCount(cell);
+    std::vector<int32_t> taken;
+    auto at = [&](int32_t v) -> const T& { return v < count ? data[v] : items[taken[size_t(v - count)]]; };
+    ElementIndex<K> present(int64_t(count) + held->count);
+    uint64_t h;
+    for (int32_t i = 0; i < count && scriptStepTakeEvery(i); i++)
+        if (elementHashOf<K>(data[i], &h)) present.insert(data[i], h, i, at);
+    for (int32_t k = 0; k < held->count && scriptStepTakeEvery(k); k++) {
+        bool keyed = elementHashOf<K>(items[k], &h);
+        if (keyed && present.find(items[k], h, at) >= 0) continue;
+        int64_t total = int64_t(count) + int64_t(taken.size());
+        if (!scriptCountFits(total + 1)) continue;
+        taken.push_back(k);
+        if (keyed) present.insert(items[k], h, int32_t(total), at);
+    }
+    if (taken.empty()) return;
+    cellGrow(cell, int64_t(count) + int64_t(taken.size()), arrayType);
+    T* to = static_cast<T*>(cell->data);
+    for (int32_t k : taken) to[count++] = items[k];
+    cell->count = count;
+}
+
+// For the removals, which take an element equal to an item (the first, or
+// every one from the last down) and move the current last element into its
+// place. Equal elements form one class; each class keeps the positions of
+// its elements as a min-heap in its own segment of one block, and each
+// position knows its class and its slot there, so a move is a decrease of
+// one heap entry.
+template <typename K>
+struct ElementClasses {
+    using T = typename K::T;
+    std::vector<T> first;            // by class: its first element
+    ElementIndex<K> classOfElement;  // values are classes
+    std::vector<int32_t> classAt;    // by position; -1 for an element equal to nothing
+    std::vector<int32_t> slotAt;     // by position: its slot in heap
+    std::vector<int32_t> heap;       // positions, by class segments
+    std::vector<int32_t> segment;    // by class: where its segment starts
+    std::vector<int32_t> size;       // by class: its positions left
+
+    auto at() const {
+        return [this](int32_t c) -> const T& { return first[size_t(c)]; };
+    }
+
+    ElementClasses(const T* data, int32_t count)
+        : classOfElement(count), classAt(size_t(count), -1), slotAt(size_t(count), -1), heap(size_t(count)) {
+        uint64_t h;
+        for (int32_t i = 0; i < count; i++) {
+            if (!elementHashOf<K>(data[i], &h)) continue;
+            int32_t c = classOfElement.insert(data[i], h, int32_t(first.size()), at());
+            if (c < 0) {
+                c = int32_t(first.size());
+                first.push_back(data[i]);
+                size.push_back(0);
+            }
+            classAt[size_t(i)] = c;
+            size[size_t(c)]++;
+        }
+        // Positions go in in increasing order, so each segment starts sorted:
+        // a heap already.
+        segment.resize(size.size());
+        for (int32_t c = 0, start = 0; c < int32_t(size.size()); c++) {
+            segment[size_t(c)] = start;
+            start += size[size_t(c)];
+            size[size_t(c)] = 0;
+        }
+        for (int32_t i = 0; i < count; i++) {
+            int32_t c = classAt[size_t(i)];
+            if (c >= 0) place(segment[size_t(c)] + size[size_t(c)]++, i);
         }
     }
+    // The class of the elements equal to item, -1 when none is.
+    int32_t classOf(const T& item) const {
+        uint64_t h;
+        return elementHashOf<K>(item, &h) ? classOfElement.find(item, h, at()) : -1;
+    }
+    void place(int32_t slot, int32_t position) {
+        heap[size_t(slot)] = position;
+        slotAt[size_t(position)] = slot;
+    }
+    // Moves the entry at slot up its segment (from base) while it is the
+    // smaller.
+    void siftUp(int32_t base, int32_t slot) {
+        int32_t position = heap[size_t(slot)];
+        while (slot > base) {
+            int32_t parent = base + (slot - base - 1) / 2;
+            if (heap[size_t(parent)] < position) break;
+            place(slot, heap[size_t(parent)]);
+            slot = parent;
+        }
+        place(slot, position);
+    }
+    void siftDown(int32_t base, int32_t n, int32_t slot) {
+        int32_t position = heap[size_t(slot)];
+        for (;;) {
+            int32_t child = base + (slot - base) * 2 + 1;
+            if (child >= base + n) break;
+            if (child + 1 < base + n && heap[size_t(child + 1)] < heap[size_t(child)]) child++;
+            if (heap[size_t(child)] > position) break;
+            place(slot, heap[size_t(child)]);
+            slot = child;
+        }
+        place(slot, position);
+    }
+    // The lowest position of class c, -1 when it has none left.
+    int32_t lowest(int32_t c) const { return size[size_t(c)] > 0 ? heap[size_t(segment[size_t(c)])] : -1; }
+    // Takes the element at position i, of class c, out of the array: the
+    // last element moves into its place.
+    void take(T* data, int32_t* count, int32_t c, int32_t i) {
+        int32_t base = segment[size_t(c)];
+        int32_t n = --size[size_t(c)];
+        int32_t slot = slotAt[size_t(i)];
+        if (slot != base + n) {
+            int32_t refill = heap[size_t(base + n)];
+            place(slot, refill);
+            siftDown(base, n, slot);
+            siftUp(base, slotAt[size_t(refill)]);
+        }
+        int32_t last = --*count;
+        if (i == last) return;
+        int32_t moved = classAt[size_t(last)];
+        classAt[size_t(i)] = moved;
+        data[i] = data[last];
+        if (moved < 0) return;
+        place(slotAt[size_t(last)], i);
+        siftUp(segment[size_t(moved)], slotAt[size_t(i)]);
+    }
+    // The positions class c holds, highest first.
+    std::vector<int32_t> positionsDown(int32_t c) const {
+        auto from = heap.begin() + segment[size_t(c)];
+        std::vector<int32_t> out(from, from + size[size_t(c)]);
+        std::sort(out.begin(), out.end(), [](int32_t a, int32_t b) { return a > b; });
+        return out;
+    }
+};
+
+template <typename K>
+static void excludeItems(ArrayCell* cell, const ArrayCell* held, bool every) {
+    using T = typename K::T;
+    int32_t count = builtinCellCount(cell);
+    if (count == 0) return;
+    T* data = static_cast<T*>(cell->data);
+    const T* items = static_cast<const T*>(held->data);
+    ElementClasses<K> classes(data, count);
+    for (int32_t k = 0; k < held->count && count > 0 && scriptStepTakeEvery(k); k++) {
+        int32_t c = classes.classOf(items[k]);
+        if (c < 0) continue;
+        if (!every) {
+            int32_t i = classes.lowest(c);
+            if (i >= 0) classes.take(data, &count, c, i);
+            continue;
+        }
+        // From the last down, the element moved in is never of the class:
+        // every position of it above was taken already.
+        for (int32_t i : classes.positionsDown(c)) classes.take(data, &count, c, i);
+    }
+    cell->count = count;
+}
+
+template <typename K>
+static void setEditTyped(ArrayCell* cell, uint32_t arrayType, const ArrayCell* held, SetEdit edit) {
+    if (edit == SetEdit::include) includeItems<K>(cell, arrayType, held);
+    else excludeItems<K>(cell, held, edit == SetEdit::excludeAll);
 }
 
 static void setEdit(CallRecord* record, SetEdit edit) {
@@ -397,11 +537,9 @@ static void setEdit(CallRecord* record, SetEdit edit) {
     ArrayCell* cell = valueArrayCell(a);
     ArrayCell held = holdItems(convertedTo(a.type, callArg(1, record)), cell, a.type);
     switch (a.type) {
-        case typeFloats: setEditTyped<float>(cell, a.type, &held, edit); break;
-        case typeVectors: setEditTyped<Vector4>(cell, a.type, &held, edit); break;
-        case typeIntegers:
-        case typeAtoms: setEditTyped<int32_t>(cell, a.type, &held, edit); break;
-        default: setEditTyped<uint32_t>(cell, a.type, &held, edit); break;
+        case typeFloats: setEditTyped<FloatElements>(cell, a.type, &held, edit); break;
+        case typeVectors: setEditTyped<VectorElements>(cell, a.type, &held, edit); break;
+        default: setEditTyped<WordElements>(cell, a.type, &held, edit); break;
     }
     arrayCellRelease(&held);
 }

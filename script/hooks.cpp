@@ -25,6 +25,7 @@ namespace {
 struct BuiltinEntry {
     Atom name;
     BuiltinHandler handler;
+    int32_t leastArgs;
 };
 struct MethodEntry {
     int32_t kind;
@@ -58,7 +59,8 @@ const ExportIndex& exportIndexBuilt() {
         for (int32_t t = 0; t < e->builtins.count; t++) {
             const BuiltinTable& table = e->builtins.rows[t];
             for (int32_t i = 0; i < table.count; i++) {
-                x.builtins.push_back({atomIntern(table.rows[i].name), table.rows[i].handler});
+                const ExportBuiltin& row = table.rows[i];
+                x.builtins.push_back({atomIntern(row.name), row.handler, row.leastArgs});
             }
         }
         for (int32_t k = 0; k < e->kinds.count; k++) {
@@ -148,6 +150,13 @@ BuiltinHandler scriptExportBuiltin(Atom name) {
         if (BuiltinHandler h = p->builtin(atomName(name))) return h;
     }
     return nullptr;
+}
+
+int32_t scriptExportBuiltinLeastArgs(Atom name) {
+    for (const BuiltinEntry& e : exportIndexBuilt().builtins) {
+        if (e.name == name) return e.leastArgs;
+    }
+    return 0;
 }
 
 MethodHandler scriptExportMethod(int32_t kind, Atom name) {

@@ -21,10 +21,12 @@ using BuiltinHandler = void (*)(CallRecord* record);
 // A method of an engine class: the live engine object and the call.
 using MethodHandler = void (*)(void* object, CallRecord* record);
 
-// One row of a built-in table: the name scripts call and its handler.
+// One row of a built-in table: the name scripts call, its handler and the
+// arguments a call must give (those whose absence means nothing; 0: none).
 struct ExportBuiltin {
     const char* name;
     BuiltinHandler handler;
+    int32_t leastArgs = 0;
 };
 // One row of an engine class's method table.
 struct ExportMethod {
@@ -92,6 +94,9 @@ void scriptProviderRemove(const ScriptProvider* provider);
 // The first handler for a hosted built-in or a method; null when no record
 // or provider answers.
 BuiltinHandler scriptExportBuiltin(Atom name);
+// The least argument count of the first record row with the name; 0 when
+// no record has one (a provider's names take any count).
+int32_t scriptExportBuiltinLeastArgs(Atom name);
 MethodHandler scriptExportMethod(int32_t kind, Atom name);
 BuiltinHandler scriptProviderBuiltin(const char* name);
 MethodHandler scriptProviderMethod(int32_t kind, const char* name);

@@ -1,12 +1,15 @@
 // Container operators: count, reversal, distinct elements, element truth,
 // positions of the smallest and largest element, the last element, the set
-// operators, the searches and concatenation. Membership is a linear scan
-// with the element equality of the array type. Every array result is sized
-// once to its upper bound and its count set when it is filled.
+// operators, the searches and concatenation. Membership is a probe of a hash
+// index keyed by the element equality of the array type, so these cost the
+// sum of the counts, not their product. Every array result is sized once to
+// its upper bound and its count set when it is filled.
+#include "script/element_index.h"
 #include "script/object_services.h"
 #include "script/operators.h"
 #include "script/ops_common.h"
 #include "script/script_limits.h"
+#include "script/step_budget.h"
 #include "script/temporaries.h"
 
 namespace {
@@ -61,6 +64,23 @@ Value* opFlip(Value* out, ExecFrame* frame, CodeNode* node) {
     return out;
 }
 
+namespace {
+
+// Appends to to[*k] each element of from that no element already there
+// equals; seen indexes to by position.
+template <typename K>
+void appendUnseen(ElementIndex<K>* seen, typename K::T* to, int32_t* k, const typename K::T* from, int32_t n) {
+    auto at = [to](int32_t i) -> const typename K::T& { return to[i]; };
+    uint64_t h;
+    for (int32_t i = 0; i < n && scriptStepTakeEvery(i); i++) {
+        // An element that equals nothing is never found, so always goes in.
+        if (elementHashOf<K>(from[i], &h) && seen->insert(from[i], h, *k, at) >= 0) continue;
+        to[(*k)++] = from[i];
+    }
+}
+
+}  // namespace
+
 Value* opDistinct(Value* out, ExecFrame* frame, CodeNode* node) {
     Value a = opEval(node->childA, frame);
     if (!opIsArray(a) || a.type == typeInstances) return opSetNone(out);
@@ -70,10 +90,9 @@ Value* opDistinct(Value* out, ExecFrame* frame, CodeNode* node) {
         using T = typename K::T;
         Value result = opTempArray(a.type, source.count);
         T* to = opTempData<T>(result);
-        const T* from = source.as<T>();
+        ElementIndex<K> seen(source.count);
         int32_t k = 0;
-        for (int32_t i = 0; i < source.count; i++)
-            if (opFind<K>(to, k, from[i]) < 0) to[k++] = from[i];
+        appendUnseen<K>(&seen, to, &k, source.as<T>(), source.count);
         opSetCount(result, k);
         *out = result;
     });
@@ -218,13 +237,13 @@ Value* setOperator(Value* out, ExecFrame* frame, CodeNode* node) {
         int32_t k = 0;
         if (bound > 0) {
             if (op == setUnion) {
-                for (int32_t i = 0; i < left.count; i++)
-                    if (opFind<K>(to, k, l[i]) < 0) to[k++] = l[i];
-                for (int32_t i = 0; i < right.count; i++)
-                    if (opFind<K>(to, k, r[i]) < 0) to[k++] = r[i];
+                ElementIndex<K> seen(bound);
+                appendUnseen<K>(&seen, to, &k, l, left.count);
+                appendUnseen<K>(&seen, to, &k, r, right.count);
             } else {
-                for (int32_t i = 0; i < left.count; i++)
-                    if ((opFind<K>(r, right.count, l[i]) >= 0) == (op == setIntersect)) to[k++] = l[i];
+                PositionIndex<K> inRight(r, right.count);
+                for (int32_t i = 0; i < left.count && scriptStepTakeEvery(i); i++)
+                    if ((inRight.find(l[i]) >= 0) == (op == setIntersect)) to[k++] = l[i];
             }
         }
         opSetCount(result, k);
@@ -267,9 +286,10 @@ Value scanPositions(const HeldArray& left, const HeldArray& right) {
     int32_t* to = opTempData<int32_t>(result);
     const T* l = left.as<T>();
     const T* r = right.as<T>();
+    PositionIndex<K> inLeft(l, n > 0 ? left.count : 0);
     int32_t k = 0;
-    for (int32_t i = 0; i < n; i++)
-        if ((opFind<K>(l, left.count, r[i]) >= 0) == (op == searchScan)) to[k++] = i + 1;
+    for (int32_t i = 0; i < n && scriptStepTakeEvery(i); i++)
+        if ((inLeft.find(r[i]) >= 0) == (op == searchScan)) to[k++] = i + 1;
     opSetCount(result, k);
     return result;
 }
@@ -280,18 +300,27 @@ Value inPositions(const HeldArray& left, const HeldArray& right) {
     using T = typename K::T;
     Value result = opTempArray(typeIntegers, left.count);
     int32_t* to = opTempData<int32_t>(result);
-    for (int32_t i = 0; i < left.count; i++) to[i] = opFind<K>(right.as<T>(), right.count, left.as<T>()[i]) + 1;
+    PositionIndex<K> firstInRight(right.as<T>(), left.count > 0 ? right.count : 0);
+    int32_t i = 0;
+    for (; i < left.count && scriptStepTakeEvery(i); i++) to[i] = firstInRight.find(left.as<T>()[i]) + 1;
+    opSetCount(result, i);
     return result;
 }
 
 // nin: the position of the first right element unequal to some left
 // element, taken at the first left element that has one; none otherwise.
+// A left element unequal to the first right element is answered by it; one
+// equal to it equals exactly the right elements that equal the first, so
+// its answer is the first right element unlike the first.
 template <typename K>
 Value notInPosition(const HeldArray& left, const HeldArray& right) {
     using T = typename K::T;
+    if (right.count == 0) return opNone;
+    const T* r = right.as<T>();
+    int32_t unlikeFirst = opFindOther<K>(r, right.count, r[0]);
     for (int32_t i = 0; i < left.count; i++) {
-        int32_t j = opFindOther<K>(right.as<T>(), right.count, left.as<T>()[i]);
-        if (j >= 0) return tempInteger(j + 1);
+        if (!K::equal(r[0], left.as<T>()[i])) return tempInteger(1);
+        if (unlikeFirst >= 0) return tempInteger(unlikeFirst + 1);
     }
     return opNone;
 }

@@ -73,9 +73,11 @@ std::string argumentPlace(int32_t i) {
     return place;
 }
 
-// None, a missing argument, and a null or destroyed object read as none by design.
+// None, a missing argument, a null or destroyed object and the INTEGER 0 (the
+// null handle, as in sprite.setSprite(0)) read as none by design.
 bool readsAsNone(Value v) {
     if (v.type == typeNone || !v.payload) return true;
+    if (v.type == typeInteger) return *valueIntegerCell(v) == 0;
     return v.type == typeInstance && !handleLive(*valueHandleCell(v));
 }
 

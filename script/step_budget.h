@@ -42,3 +42,8 @@ inline bool scriptStepTake(const CodeNode* at = nullptr) {
     return true;
 }
 #endif
+
+// The same check for the long element loops of built-ins and operators,
+// taken at every 65536th iteration i: false once the run is to end, and the
+// loop then leaves with the result it has so far.
+inline bool scriptStepTakeEvery(int64_t i) { return (i & 0xffff) != 0 || scriptStepTake(); }

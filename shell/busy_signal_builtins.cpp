@@ -19,7 +19,7 @@ void builtinBusySignalSetup(CallRecord* r) {
 const ExportBuiltin busySignalBuiltinRows[] = {
     {"busySignal", builtinBusySignal},
     {"busySignalBlend", builtinBusySignalBlend},
-    {"busySignalColor", builtinBusySignalColor},
+    {"busySignalColor", builtinBusySignalColor, 2},
     {"busySignalSetup", builtinBusySignalSetup},
 };
 

@@ -53,11 +53,11 @@ void builtinInputStreamOpen(CallRecord*) { typedCharsOpen(); }
 void builtinInputStreamClose(CallRecord*) { typedCharsClose(); }
 
 const ExportBuiltin inputBuiltinRows[] = {
-    {"inputDevice", builtinInputDevice},
-    {"inputDeviceKeyCode", builtinInputDeviceKeyCode},
-    {"inputDeviceKeyName", builtinInputDeviceKeyName},
-    {"inputDeviceKeys", builtinInputDeviceKeys},
-    {"inputDeviceJoystick", builtinInputDeviceJoystick},
+    {"inputDevice", builtinInputDevice, 1},
+    {"inputDeviceKeyCode", builtinInputDeviceKeyCode, 2},
+    {"inputDeviceKeyName", builtinInputDeviceKeyName, 2},
+    {"inputDeviceKeys", builtinInputDeviceKeys, 1},
+    {"inputDeviceJoystick", builtinInputDeviceJoystick, 1},
     {"inputStream", builtinInputStream},
     {"inputStreamOpen", builtinInputStreamOpen},
     {"inputStreamClose", builtinInputStreamClose},

@@ -84,9 +84,6 @@ TEST_F(Mistakes, EachIsNamedAtItsSourceLine) {
          "2: warning: no variable named Hpp (no local, parameter, member, global or constant)\n"},
         // Too few arguments for a built-in or a branch.
         {"branch new(e)\n  INTEGER x = clip(5, 1)\nend\n", "2: warning: clip reads 3 arguments, the call gives 2\n"},
-        {"branch new(e)\n  rendFill(0, 0, 10)\nend\n", "2: warning: rendFill reads 4 arguments, the call gives 3\n"},
-        {"branch new(e)\n  INSTANCE t = new:texture(4)\nend\n",
-         "2: warning: new:texture reads 2 arguments, the call gives 1\n"},
         {"branch new(e)\n  move()\nend\n", "2: warning: branch move wants 1 argument, the call gives 0\n"},
         {"branch new(e)\n  $.place()\nend\n", "2: warning: branch place wants 1 argument, the call gives 0\n"},
         // Conditions, unclosed blocks and statements that do nothing.

@@ -67,7 +67,6 @@ const std::map<std::string, std::string> deliberateLines = {
      "factories/Scripta/main.tme:69: warning: argument 1 of upload (t) is a texture, not a sprite\n"
      "factories/Scripta/main.tme:72: warning: objClass called on an object that was destroyed (in h.objClass)\n"
      "factories/Scripta/main.tme:72: warning: get called on an object that was destroyed (in h.get)\n"
-     "nosuchsave.tms: warning: no such save (sys:reboot)\n"
      "warning: Texture row hero names heroimg, a texture no loaded library holds (loadFactories)\n"
      "warning: Texture row small names heroimg, a texture no loaded library holds (loadFactories)\n"
      "warning: Texture row copy names heroimg, a texture no loaded library holds (loadFactories)\n"
@@ -80,14 +79,13 @@ const std::map<std::string, std::string> deliberateLines = {
      "operators/Scripta/main.tme:7: warning: more than 16777216 elements asked of one array: the result is empty\n"
      "operators/Scripta/main.tme:89: warning: new of class nosuch, which no database defines\n"
      "operators/Scripta/main.tme:123: warning: more than 16777216 elements asked of one array: the result is empty\n"},
-    {"games/phases",
-     "nosuchsave.tms: warning: no such save (sys:reboot)\n"},
     {"games/players",
      "players/Scripta/game.tme:11: warning: new of class pane, which cannot be instantiated: its base window is none of object, game, player, actor, plugin, neural, facelist\n"},
+    {"games/texts",
+     "texts/Scripta/main.tme:31: warning: rendTextRectLen reads 6 arguments, the call gives 5\n"},
     {"games/saving",
      "saves/slot.tms: warning: not an export (sys:import)\n"
-     "saves/broken.tms: warning: damaged save: no version (sys:import)\n"
-     "saves/missing.tms: warning: no such save (sys:reboot)\n"},
+     "saves/broken.tms: warning: damaged save: no version (sys:import)\n"},
 };
 
 // Guide examples that show mistakes on purpose; the examples under the

@@ -99,11 +99,10 @@ TEST(FileDiagnostics, EachMistakeIsOneLineNamingTheFile) {
                                                        "  binary:load('Level')\n")}},
          "brick/String: warning: no string entry #Titel in its txt files (string:load)\n"
          "brick/String/Level.bin: warning: no such file (binary:load)\n"},
-        {"a missing save and a Save folder that does not exist",
+        {"a Save folder that does not exist; the missing save in it is the script's to test",
          {{"brick.tmi", "BEGIN database MAIN\n  ATOM Resource = res\n  ATOM Save = safe\nEND\n"},
           {"brick/Scripta/game.tme", BrickGame::script("  sys:import('slot')\n")}},
-         "safe: warning: no such folder (Save of database MAIN)\n"
-         "safe/slot.tms: warning: no such save (sys:import)\n"},
+         "safe: warning: no such folder (Save of database MAIN)\n"},
         {"a damaged save",
          {{"saves/slot.tms", ""}, {"brick/Scripta/game.tme", BrickGame::script("  sys:import('slot')\n")}},
          "saves/slot.tms: warning: damaged save: no version (sys:import)\n"},

@@ -58,8 +58,10 @@ TEST(RunWarnings, EachMistakeNamesItsFileLineAndWhatWasWanted) {
         {"new of a class whose base makes no object", "  Pad = new 'hud'\n", "",
          at + "2: warning: new of class hud, which cannot be instantiated: its base window is none of object, "
               "game, player, actor, plugin, neural, facelist\n"},
-        {"an INTEGER for a sound channel", "  soundChannelStop(Chan)\n", "",
-         at + "2: warning: argument 1 of soundChannelStop (Chan) is an INTEGER, not a sound channel\n"},
+        {"an INTEGER for a sound channel", "  Chan = 7\n  soundChannelStop(Chan)\n", "",
+         at + "3: warning: argument 1 of soundChannelStop (Chan) is an INTEGER, not a sound channel\n"},
+        {"an INTEGER 0 is the null handle", "  Spr = new:sprite()\n  Spr.setLayerTop(0)\n  soundChannelStop(0)\n"
+         "  rendSetBrush(0)\n", "", ""},
         {"an object for an input device number", "  Spr = new:sprite()\n  inputDeviceKeys(Spr)\n", "",
          at + "3: warning: argument 1 of inputDeviceKeys (Spr) is a sprite, not an input device number\n"},
         {"a texture for a brush", "  Tex = new:texture(4, 4, 'x')\n  rendSetBrush(Tex)\n", "",
@@ -84,6 +86,32 @@ TEST(RunWarnings, EachMistakeNamesItsFileLineAndWhatWasWanted) {
         EXPECT_EQ(run.status, 0) << c.label;
         EXPECT_EQ(run.err, c.expected) << c.label;
     }
+}
+
+// A hosted built-in's least count comes with the row that answers it, under
+// the name scripts call; a call that leaves off only arguments whose absence
+// means something (a reset, a default, none) stays quiet.
+TEST(RunWarnings, HostedBuiltinsCountTheArgumentsTheyNeed) {
+    struct Case {
+        const char* body;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"  rendFill(0, 0, 10)\n", at + "2: warning: rendFill reads 4 arguments, the call gives 3\n"},
+        {"  INSTANCE t = new:texture(4)\n", at + "2: warning: new:texture reads 2 arguments, the call gives 1\n"},
+        {"  INSTANCE c = new:console('talk')\n", at + "2: warning: new:console reads 3 arguments, the call gives 1\n"},
+        {"  INSTANCE f = new:font()\n", at + "2: warning: new:font reads 1 argument, the call gives 0\n"},
+        {"  INTEGER n = 3\n  INTEGER h = rendTextRectLen(0, 0, 9, 9, 'ab')\n",
+         at + "3: warning: rendTextRectLen reads 6 arguments, the call gives 5\n"},
+        {"  rendObject($, 0)\n", at + "2: warning: rendObject reads 3 arguments, the call gives 2\n"},
+        {"  rendSetCoords()\n", at + "2: warning: rendSetCoords reads 1 argument, the call gives 0\n"},
+        {"  sys:title()\n", at + "2: warning: sys:title reads 1 argument, the call gives 0\n"},
+        {"  soundPlayAt(0, 1.0)\n", at + "2: warning: soundPlayAt reads 4 arguments, the call gives 2\n"},
+        {"  rendSetShape()\n  rendSetViewport(0, 0, 8)\n  rendSetTexture()\n  frameFPSLock()\n"
+         "  INSTANCE a = new:area()\n  busySignalSetup()\n  collisionPop()\n",
+         ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(runMistake(c.body).err, c.expected) << c.body;
 }
 
 // The warning changes nothing: the call still gives none and the script
