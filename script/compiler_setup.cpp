@@ -223,7 +223,24 @@ CodeNode* compilerNodeNew(uint8_t kind) {
     return node;
 }
 
-void compilerError(int32_t line, const char* message) {
+void compilerError(int32_t line, const char* message) { compilerErrorHinted(line, message, std::string()); }
+
+std::string compilerLineText(int32_t tokenLine) {
+    const char* text = compilerState.sourceText;
+    if (!text) return {};
+    int32_t first = compilerSourceLine(tokenLine);
+    const SharedArray<int32_t>& lines = compilerState.sourceLineOf;
+    int32_t end = tokenLine + 1 < lines.count ? lines.data[tokenLine + 1] : first + 1;
+    std::string out;
+    int32_t at = 1;
+    for (const char* p = text; *p && at < end; p++) {
+        if (at >= first) out += *p;
+        if (*p == '\n') at++;
+    }
+    return out;
+}
+
+void compilerErrorHinted(int32_t line, const char* message, const std::string& hint) {
     CompilerState& c = compilerState;
     if (c.loggingOff) return;
     c.errorsLogged = intAdd(c.errorsLogged, 1);
@@ -248,7 +265,8 @@ void compilerError(int32_t line, const char* message) {
     logSinkWriteText(&compilerLog, number);
     logSinkWriteText(&compilerLog, "\n");
     logSinkWriteText(&compilerLog, "\n");
-    diagError(compilerDiagFile(), compilerSourceLine(line), "%s", message);
+    if (hint.empty()) diagError(compilerDiagFile(), compilerSourceLine(line), "%s", message);
+    else diagError(compilerDiagFile(), compilerSourceLine(line), "%s: %s", message, hint.c_str());
 }
 
 void compilerScopePush() {

@@ -4,6 +4,7 @@
 // tests, local-name scopes and the error log "Compiler.txt". One compiler
 // per process; it is not re-entrant.
 #include <cstdint>
+#include <string>
 
 #include "core/atoms.h"
 #include "core/shared_array.h"
@@ -63,6 +64,7 @@ struct CompilerState {
     EvalProgram* currentEval;
     TokenLines sourceLines;       // shared
     SharedArray<int32_t> sourceLineOf;  // the source line each token line begins on; empty: line index + 1
+    const char* sourceText;       // the text being compiled from a file; null otherwise
     SharedString fileName;        // last path component of the source, for the log
     SharedArray<Atom> localNames; // local slot i is named localNames[i]; parameters first
     SharedArray<int32_t> scopeStack;  // local-name counts where open blocks began
@@ -112,6 +114,11 @@ CodeNode* compilerNodeNew(uint8_t kind);
 // Logs one error entry unless logging is off, and puts it on the
 // diagnostics channel; the line is a token-line index.
 void compilerError(int32_t line, const char* message);
+// The same; the channel's line adds the hint (when not empty) after the
+// message, the log keeps the message alone.
+void compilerErrorHinted(int32_t line, const char* message, const std::string& hint);
+// The source text of a token line as written (empty without a source text).
+std::string compilerLineText(int32_t tokenLine);
 // A warning on the diagnostics channel alone, at a token line of the file
 // being compiled; nothing while logging is off.
 void compilerWarning(int32_t line, const char* format, ...) __attribute__((format(printf, 2, 3)));
