@@ -488,6 +488,14 @@ void expressionStatement(const TokenLine& line, StatementList* out) {
     out->add(node);
 }
 
+// A statement whose mistake was named already: the check of names read
+// passes it by.
+void namedStatement(const TokenLine& line, StatementList* out) {
+    CodeNode** tail = out->tail;
+    expressionStatement(line, out);
+    if (*tail) (*tail)->namedAtBind = 1;
+}
+
 // A line of one word that is no local, global or constant, one edit from a
 // keyword: a misspelt keyword, which would read a member and do nothing.
 bool misspeltKeyword(int32_t index, StatementList* out) {
@@ -500,10 +508,7 @@ bool misspeltKeyword(int32_t index, StatementList* out) {
         return false;
     compilerWarning(index, "%s is no statement: %s?", atomName(word), atomName(keyword));
     statements.misspelt.emplace_back(keyword, index);
-    CodeNode** tail = out->tail;
-    expressionStatement(line, out);
-    // Named here: the check of names read passes it by.
-    if (*tail) (*tail)->namedAtBind = 1;
+    namedStatement(line, out);
     return true;
 }
 
@@ -562,7 +567,7 @@ CodeNode* compileStatements(int32_t* index, bool* elseSeen, Atom terminator, boo
             compilerPragma(line);
         } else if (a == k.kwInterrupt) {
             compilerWarning(*index, "interrupt does nothing");
-            expressionStatement(line, &list);
+            namedStatement(line, &list);
         } else if (a == k.kwBranch || a == k.kwEnd || a == k.kwEndwhile || a == k.kwEndif) {
             std::string message = std::string("Unexpected keyword: ") + atomName(a);
             logAt(*index, message.c_str());
