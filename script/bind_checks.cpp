@@ -1,6 +1,8 @@
 #include "script/bind_checks.h"
 
 #include <cstring>
+#include <string>
+#include <strings.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "core/diagnostics.h"
 #include "script/builtin_registry.h"
 #include "script/code_node.h"
+#include "script/compiler_setup.h"
 #include "script/global_sets.h"
 #include "script/hooks.h"
 #include "script/method_tables.h"
@@ -23,6 +26,7 @@ struct KnownNames {
     std::unordered_set<Atom> methods;    // of the engine classes
     std::unordered_set<Atom> variables;  // members, globals, constants
     std::unordered_set<Atom> classModules;  // qualified names of the modules some class lists
+    std::unordered_set<Atom> modules;       // every module by its name and its qualified name
     // Atoms written as literals anywhere: a name the code may reach by
     // value (a computed call, a link, a member declared at run time).
     std::unordered_set<Atom> quoted;
@@ -86,6 +90,8 @@ bool readsArgumentList(const Branch* branch) {
 
 void gatherModule(KnownNames& known, const ScriptModule* module) {
     if (module->catchAll) known.catchAll = true;
+    known.modules.insert(module->name);
+    known.modules.insert(module->qualifiedName);
     for (const Branch* b = module->firstBranch; b; b = b->next) {
         known.callable.insert(b->name);
         int32_t required = readsArgumentList(b) ? 0 : branchRequiredArgs(b);
@@ -131,16 +137,12 @@ bool nameAnswered(const KnownNames& known, Atom name) {
     return known.callable.count(name) || known.quoted.count(name) || scriptHooks.nativeNameKnown(name);
 }
 
-bool variableKnown(const KnownNames& known, Atom name) {
-    return known.variables.count(name) || known.quoted.count(name) || scriptHooks.nativeNameKnown(name);
-}
-
 const char* plural(int32_t n) { return n == 1 ? "" : "s"; }
 
 struct CheckSite {
     const char* file;
     const KnownNames& known;
-    // Assignments are checked where self is an object of a listed class:
+    // Members of self are checked where self is an object of a listed class:
     // evals run on whatever object they are linked to, and a module no
     // class lists runs only through module calls, on the caller's self.
     bool membersKnown;
@@ -175,25 +177,39 @@ void checkNamedCall(const CheckSite& site, const CodeNode* node) {
                     at->second, plural(at->second), given);
 }
 
-bool compoundAssignment(const CodeNode* node) {
-    if (node->kind != nodeKindBinary) return false;
-    uint16_t id = node->word;
-    return id == opIdAddAssign || id == opIdSubAssign || id == opIdMulAssign || id == opIdDivAssign ||
-           id == opIdModAssign;
+// " (Score?)" when the name differs from a known one in letter case alone.
+std::string caseHint(const KnownNames& known, Atom name) {
+    const char* text = atomName(name);
+    for (Atom other : known.variables)
+        if (!strcasecmp(atomName(other), text)) return std::string(" (") + atomName(other) + "?)";
+    return "";
 }
 
-void checkAssignment(const CheckSite& site, const CodeNode* node) {
-    const CodeNode* target = node->childA;
-    // A member of self by name; locals and globals were bound when compiled.
-    if (!target || target->kind != nodeKindSelfMember || (target->flags & nodeFlagCaller)) return;
-    Atom name = nodeName(target);
-    if (!name || variableKnown(site.known, name)) return;
-    diagWarning(site.file, target->sourceLine ? target->sourceLine : node->sourceLine,
-                "no variable named %s (no local, parameter, member, global or constant)", atomName(name));
+// A member of self by name, read or assigned; locals and globals were bound
+// when compiled.
+void checkSelfMember(const CheckSite& site, const CodeNode* node) {
+    if ((node->flags & nodeFlagCaller) || node->namedAtBind) return;
+    Atom name = nodeName(node);
+    if (!name || site.known.variables.count(name) || scriptHooks.nativeNameKnown(name)) return;
+    // A name written in quotes may be declared by value, unless it is a
+    // known name in other letter case ('score' beside Score).
+    std::string hint = caseHint(site.known, name);
+    if (site.known.quoted.count(name) && hint.empty()) return;
+    diagWarning(site.file, node->sourceLine, "no variable named %s (no local, parameter, member, global or constant)%s",
+                atomName(name), hint.c_str());
+}
+
+// "sfx::eat()": a module no database holds, by its name or zone:name.
+void checkModuleCallee(const CheckSite& site, const CodeNode* node) {
+    Atom module = nodeName(node);
+    if (!module || site.known.modules.count(module) || site.known.quoted.count(module)) return;
+    diagWarning(site.file, node->sourceLine, "no module named %s (%s::%s)", atomName(module), atomName(module),
+                node->childA && nodeName(node->childA) ? atomName(nodeName(node->childA)) : "...");
 }
 
 void checkNode(const CheckSite& site, const CodeNode* node) {
-    if (node->sourceLine <= 0) return;
+    // A line with a compile error was named once already.
+    if (node->sourceLine <= 0 || compilerErrorAt(site.file, node->sourceLine)) return;
     // Element-wise calls spread their arguments: their count says nothing.
     bool each = node->flags & nodeFlagEach;
     switch (node->kind) {
@@ -205,16 +221,15 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
         if (!node->childA && !each) checkNamedCall(site, node);
         break;
     case nodeKindModuleCall:
+        checkModuleCallee(site, node);
         if (node->childA && node->childA->kind == nodeKindConstant && nodeName(node->childA) &&
             !nameAnswered(site.known, nodeName(node->childA)) && !site.known.catchAll)
             diagWarning(site.file, node->sourceLine, "no branch or built-in named %s", atomName(nodeName(node->childA)));
         break;
-    case nodeKindAssign:
-    case nodeKindAssignEach:
-        if (site.membersKnown) checkAssignment(site, node);
+    case nodeKindSelfMember:
+        if (site.membersKnown) checkSelfMember(site, node);
         break;
     default:
-        if (site.membersKnown && compoundAssignment(node)) checkAssignment(site, node);
         break;
     }
 }

@@ -128,6 +128,7 @@ void compilerInit() {
 void compilerLogStart() {
     if (compilerState.logStarted) return;
     compilerState.logStarted = 1;
+    compilerState.errorSites.count = 0;
     logSinkSetFile(&compilerLog, "Compiler.txt");
 }
 
@@ -223,7 +224,38 @@ CodeNode* compilerNodeNew(uint8_t kind) {
     return node;
 }
 
-void compilerError(int32_t line, const char* message) {
+void compilerError(int32_t line, const char* message) { compilerErrorHinted(line, message, std::string()); }
+
+namespace {
+
+int64_t errorSite(const char* file, int32_t line) { return int64_t(atomIntern(file ? file : "")) << 32 | uint32_t(line); }
+
+}  // namespace
+
+bool compilerErrorAt(const char* file, int32_t line) {
+    const SharedArray<int64_t>& sites = compilerState.errorSites;
+    int64_t site = errorSite(file, line);
+    for (int32_t i = 0; i < sites.count; i++)
+        if (sites.data[i] == site) return true;
+    return false;
+}
+
+std::string compilerLineText(int32_t tokenLine) {
+    const char* text = compilerState.sourceText;
+    if (!text) return {};
+    int32_t first = compilerSourceLine(tokenLine);
+    const SharedArray<int32_t>& lines = compilerState.sourceLineOf;
+    int32_t end = tokenLine + 1 < lines.count ? lines.data[tokenLine + 1] : first + 1;
+    std::string out;
+    int32_t at = 1;
+    for (const char* p = text; *p && at < end; p++) {
+        if (at >= first) out += *p;
+        if (*p == '\n') at++;
+    }
+    return out;
+}
+
+void compilerErrorHinted(int32_t line, const char* message, const std::string& hint) {
     CompilerState& c = compilerState;
     if (c.loggingOff) return;
     c.errorsLogged = intAdd(c.errorsLogged, 1);
@@ -248,7 +280,9 @@ void compilerError(int32_t line, const char* message) {
     logSinkWriteText(&compilerLog, number);
     logSinkWriteText(&compilerLog, "\n");
     logSinkWriteText(&compilerLog, "\n");
-    diagError(compilerDiagFile(), compilerSourceLine(line), "%s", message);
+    *arrayGrow(c.errorSites, 1) = errorSite(compilerDiagFile(), compilerSourceLine(line));
+    if (hint.empty()) diagError(compilerDiagFile(), compilerSourceLine(line), "%s", message);
+    else diagError(compilerDiagFile(), compilerSourceLine(line), "%s: %s", message, hint.c_str());
 }
 
 void compilerScopePush() {

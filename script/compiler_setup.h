@@ -4,6 +4,7 @@
 // tests, local-name scopes and the error log "Compiler.txt". One compiler
 // per process; it is not re-entrant.
 #include <cstdint>
+#include <string>
 
 #include "core/atoms.h"
 #include "core/shared_array.h"
@@ -63,6 +64,7 @@ struct CompilerState {
     EvalProgram* currentEval;
     TokenLines sourceLines;       // shared
     SharedArray<int32_t> sourceLineOf;  // the source line each token line begins on; empty: line index + 1
+    const char* sourceText;       // the text being compiled from a file; null otherwise
     SharedString fileName;        // last path component of the source, for the log
     SharedArray<Atom> localNames; // local slot i is named localNames[i]; parameters first
     SharedArray<int32_t> scopeStack;  // local-name counts where open blocks began
@@ -72,6 +74,7 @@ struct CompilerState {
     uint8_t loggingOff;           // set by the first run-time compile, never cleared
     uint8_t logStarted;           // "Compiler.txt" was started afresh this run
     int32_t errorsLogged;         // entries written to "Compiler.txt" this run
+    SharedArray<int64_t> errorSites;  // file atom << 32 | source line of each compile error this run
     Atom lastTerminator;          // consumed by the last successful terminator test; 0 at line end
     uint8_t initialised;
 
@@ -112,6 +115,14 @@ CodeNode* compilerNodeNew(uint8_t kind);
 // Logs one error entry unless logging is off, and puts it on the
 // diagnostics channel; the line is a token-line index.
 void compilerError(int32_t line, const char* message);
+// The same; the channel's line adds the hint (when not empty) after the
+// message, the log keeps the message alone.
+void compilerErrorHinted(int32_t line, const char* message, const std::string& hint);
+// A compile error was named at the file's source line this run: later
+// checks say nothing more about that line.
+bool compilerErrorAt(const char* file, int32_t line);
+// The source text of a token line as written (empty without a source text).
+std::string compilerLineText(int32_t tokenLine);
 // A warning on the diagnostics channel alone, at a token line of the file
 // being compiled; nothing while logging is off.
 void compilerWarning(int32_t line, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -10,6 +10,7 @@
 #include "script/global_sets.h"
 #include "script/module.h"
 #include "script/operators.h"
+#include "script/syntax_hints.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
 
@@ -83,6 +84,11 @@ int32_t wordIndex(const SharedArray<Atom>& list, Atom atom) {
 }
 
 void logSyntax() { compilerError(compilerState.errorLine, "Unrecognised syntax"); }
+
+// The same with what the line most likely meant, from where the parse stopped.
+void logSyntaxAt(const TokenLine& line, int32_t position) {
+    compilerErrorHinted(compilerState.errorLine, "Unrecognised syntax", syntaxHint(line, position));
+}
 
 // The opening bracket of a closing one, for the message.
 const char* openerOf(Atom closing) {
@@ -544,7 +550,7 @@ CodeNode* memberNode(const TokenLine& line, int32_t* position, CodeNode* target)
     member->link = target;
     const Token* t = tokenAt(line, *position);
     if (!t) {
-        logSyntax();
+        logSyntaxAt(line, *position);
     } else if (tokenIsAtom(*t, atoms().symParenOpen)) {
         (*position)++;
         member->childA = nestedExpression(line, position, atoms().symParenClose);
@@ -624,6 +630,23 @@ CodeNode* compileOperand(const TokenLine& line, int32_t* position, const Termina
 
 // ---- argument lists ----
 
+namespace {
+
+// Items stand side by side without a comma: "f(n -1)" passes n and -1. A
+// written sign glued to the number is most likely a subtraction.
+void warnGluedSign(const TokenLine& line, int32_t position) {
+    std::string fix = syntaxSignedNumberFix(line, position);
+    if (fix.empty()) return;
+    const Token& t = line.data[position];
+    bool negative = t.kind == tokenInteger ? t.intValue < 0 : t.floatValue < 0.0f;
+    std::string number = fix.substr(fix.rfind(' ') + 1);
+    compilerWarning(compilerState.errorLine,
+                    "%s%s is an argument of its own: a sign before a digit starts a number (write %s)",
+                    negative ? "-" : "+", number.c_str(), fix.c_str());
+}
+
+}  // namespace
+
 CodeNode* compileArgList(const TokenLine& line, int32_t* position, Atom closing, int32_t* report) {
     const CompilerAtoms& a = atoms();
     *report = argListPlain;
@@ -650,7 +673,7 @@ CodeNode* compileArgList(const TokenLine& line, int32_t* position, Atom closing,
         if (afterCount) {
             // Items after a trailing repeat count are not kept.
             codeNodeFree(item);
-            if (!parser.overflowed) logSyntax();
+            if (!parser.overflowed) logSyntaxAt(line, *position);
         } else if (countNext) {
             item->next = first;
             first = item;
@@ -664,6 +687,7 @@ CodeNode* compileArgList(const TokenLine& line, int32_t* position, Atom closing,
             *tail = item;
             tail = &item->next;
         }
+        if (!end.atTerminator) warnGluedSign(line, *position);
         if (end.atTerminator && end.atom == a.symColon && !afterCount) countNext = true;
         if (end.atTerminator && end.atom == closing) closed = true;
         if (end.atTerminator && (end.atom == closing || end.atom == 0)) break;
@@ -681,7 +705,7 @@ CodeNode* declaration(const TokenLine& line, int32_t* position, const Terminator
     parser.evalLocalRefused = false;
     CodeNode* operand = compileOperand(line, position, terms, true);
     if (!operand) {
-        logSyntax();
+        logSyntaxAt(line, *position);
         return nullptr;
     }
     CodeNode* decl = operand;
@@ -887,6 +911,6 @@ CodeNode* compileLineExpression(const TokenLine& line, int32_t position, Atom te
     int32_t p = position;
     CodeNode* node = compileExpression(line, &p, terminatorOf(terminator), 0);
     // Text that is no atom leaves tokens behind; its report says it all.
-    if (p < line.count && !parser.overflowed && parser.reportedQuotes != line.data) logSyntax();
+    if (p < line.count && !parser.overflowed && parser.reportedQuotes != line.data) logSyntaxAt(line, p);
     return node;
 }

@@ -16,6 +16,7 @@
 #include "script/integer_path.h"
 #include "script/member_path.h"
 #include "script/object_services.h"
+#include "script/run_warnings.h"
 #include "script/operators.h"
 #include "script/return_values.h"
 #include "script/script_limits.h"
@@ -114,6 +115,16 @@ static Value memberValue(uint32_t object, Atom name, int32_t* slot) {
     if (!set) return valueNone;
     int32_t i = memberIndex(set, name, slot);
     return i >= 0 ? set->values.data[i] : valueNone;
+}
+
+// A member read by the node: one its name constant does not find is named.
+static Value memberValueNamed(CodeNode* node, Value target, uint32_t object, Atom name) {
+    VariableSet* set = objectServices.members(object);
+    if (!set) return valueNone;
+    int32_t i = memberIndex(set, name, &node->slot);
+    if (i >= 0) return set->values.data[i];
+    if (!node->childA && node->link) runWarnNoMember(node, target, set, name);
+    return valueNone;
 }
 
 // The existing member whatever its type, else a new zeroed one of the type
@@ -983,7 +994,7 @@ Value* nodeMember(Value* out, ExecFrame* frame, CodeNode* node) {
     bool manyTargets = node->link && valueIsArrayType(target.type);
     if (!manyNames && !manyTargets) {
         uint32_t object = valueAsReference(target);
-        *out = object ? memberValue(object, valueAsAtom(name), &node->slot) : valueNone;
+        *out = object ? memberValueNamed(node, target, object, valueAsAtom(name)) : valueNone;
         return out;
     }
     NameList names(name, manyNames);

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "core/diagnostics.h"
 #include "script/call_record.h"
@@ -10,6 +11,7 @@
 #include "script/engine_kinds.h"
 #include "script/object_services.h"
 #include "script/run_site.h"
+#include "script/variable_set.h"
 
 namespace {
 
@@ -100,6 +102,19 @@ void runWarnUnanswered(const CodeNode* call, uint32_t handle, uint32_t type, Ato
     if (call->namedAtBind) return;
     runWarnAt(call, "no method named %s for %s%s", atomName(name), objectText(handle, type).c_str(),
               callPlace(call, name).c_str());
+}
+
+void runWarnNoMember(const CodeNode* member, Value target, const VariableSet* members, Atom name) {
+    const char* text = atomName(name);
+    if (!text) return;
+    std::string hint;
+    for (int32_t i = 0; i < members->names.count; i++) {
+        const char* other = atomName(members->names.data[i]);
+        if (other && !strcasecmp(other, text)) hint = std::string(" (") + other + "?)";
+    }
+    std::string place = runSiteOperandText(member);
+    if (place.empty()) place = std::string(".") + text;
+    runWarnAt(member, "%s: %s has no member %s%s", place.c_str(), runValueText(target).c_str(), text, hint.c_str());
 }
 
 std::string runValueText(Value v) {

@@ -10,6 +10,7 @@
 
 struct CallRecord;
 struct CodeNode;
+struct VariableSet;
 
 // A warning at the node's file and line; the text alone for code without
 // lines (loaded compiled or made at run time).
@@ -21,6 +22,11 @@ struct CodeNode;
 // objects that way), a computed name that is no atom and a call one module
 // further down the chain (a super call) stay quiet.
 [[gnu::cold]] void runWarnUnanswered(const CodeNode* call, uint32_t handle, uint32_t type, Atom name);
+
+// A member read by a constant name through a reference ("Best.Scroe") on a
+// live object whose members hold no such name; the text names its class and
+// a member that differs in letter case alone.
+[[gnu::cold]] void runWarnNoMember(const CodeNode* member, Value target, const VariableSet* members, Atom name);
 
 // Argument i of the running built-in or method holds something other than
 // what its handler reads ("a brush", "a sound channel"). None, a missing

@@ -12,6 +12,7 @@
 #include "script/expression_parser.h"
 #include "script/module.h"
 #include "script/operators.h"
+#include "script/syntax_hints.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
 
@@ -24,6 +25,8 @@ struct StatementState {
     ScriptModule* runtimeConstants;  // literals of run-time compiles
     Branch** branchTail;         // where the module's next branch goes
     EvalProgram** evalTail;      // where its next eval goes
+    // Lines of the branch that hold one misspelt keyword alone, with the keyword.
+    std::vector<std::pair<Atom, int32_t>> misspelt;
 };
 
 StatementState statements;
@@ -87,10 +90,23 @@ std::string stopReason(int32_t stop) {
     return "";
 }
 
+// "ednif at line 7 is no keyword" for a misspelt closer inside the block.
+std::string misspeltCloser(int32_t opening, Atom closer, int32_t stop) {
+    for (const auto& [keyword, at] : statements.misspelt) {
+        if (keyword != closer || at <= opening || at >= stop) continue;
+        const TokenLine& line = lineAt(at);
+        return std::string(atomName(line.data[0].atom)) + " at line " + std::to_string(compilerSourceLine(at)) +
+               " is no keyword";
+    }
+    return "";
+}
+
 // A block opened at the line whose list stopped at stop without its closer.
 void warnUnclosed(int32_t opening, const char* what, Atom closer, int32_t stop) {
     if (statements.abandoned) return;
     std::string reason = stopReason(stop);
+    std::string misspelt = misspeltCloser(opening, closer, stop);
+    if (!misspelt.empty()) reason = reason.empty() ? misspelt : misspelt + "; " + reason;
     if (reason.empty()) return;
     compilerWarning(opening, "%s has no %s (%s)", what, atomName(closer), reason.c_str());
 }
@@ -228,6 +244,7 @@ int32_t compileBranch(int32_t lineIndex) {
     resetLocals();
     statements.blockDepth = 0;
     statements.abandoned = false;
+    statements.misspelt.clear();
     if (tokenAtIsAtom(header, 2, atoms().symParenOpen)) {
         int32_t p = 3;
         ParamList params;
@@ -307,7 +324,7 @@ int32_t compileEval(int32_t lineIndex) {
         bool typed = params.typed;
         releaseParams(&params);
         if (typed) {
-            logAt(lineIndex, "Unrecognised syntax");
+            compilerErrorHinted(lineIndex, "Unrecognised syntax", "an eval's parameters take no type");
             return -1;
         }
     }
@@ -471,6 +488,30 @@ void expressionStatement(const TokenLine& line, StatementList* out) {
     out->add(node);
 }
 
+// A statement whose mistake was named already: the check of names read
+// passes it by.
+void namedStatement(const TokenLine& line, StatementList* out) {
+    CodeNode** tail = out->tail;
+    expressionStatement(line, out);
+    if (*tail) (*tail)->namedAtBind = 1;
+}
+
+// A line of one word that is no local, global or constant, one edit from a
+// keyword: a misspelt keyword, which would read a member and do nothing.
+bool misspeltKeyword(int32_t index, StatementList* out) {
+    const TokenLine& line = lineAt(index);
+    if (line.count != 1 || tokenIsPunctuation(line.data[0]) || line.data[0].kind != tokenAtom) return false;
+    Atom word = line.data[0].atom;
+    Atom keyword = syntaxNearKeyword(word);
+    if (!keyword || compilerLocalFind(word) >= 0 || compilerNames.globalFind(word).type != typeNone ||
+        compilerNames.constantFind(word).type != typeNone)
+        return false;
+    compilerWarning(index, "%s is no statement: %s?", atomName(word), atomName(keyword));
+    statements.misspelt.emplace_back(keyword, index);
+    namedStatement(line, out);
+    return true;
+}
+
 bool blockKeyword(Atom a) {
     const CompilerAtoms& k = atoms();
     return a == k.kwIf || a == k.kwElseif || a == k.kwWhile || a == k.kwFor;
@@ -510,6 +551,7 @@ CodeNode* compileStatements(int32_t* index, bool* elseSeen, Atom terminator, boo
             list.add(bindNode(node));
         } else if (a == k.kwElse) {
             // The else-part of an "if" starts past its "else" line.
+            if (line.count > 1) compilerWarning(*index, "else ignores the rest of its line: write elseif for a condition");
         } else if (a == k.kwIf || a == k.kwElseif) {
             if (!ifStatement(index, a, &list)) break;
             continue;
@@ -525,12 +567,12 @@ CodeNode* compileStatements(int32_t* index, bool* elseSeen, Atom terminator, boo
             compilerPragma(line);
         } else if (a == k.kwInterrupt) {
             compilerWarning(*index, "interrupt does nothing");
-            expressionStatement(line, &list);
+            namedStatement(line, &list);
         } else if (a == k.kwBranch || a == k.kwEnd || a == k.kwEndwhile || a == k.kwEndif) {
             std::string message = std::string("Unexpected keyword: ") + atomName(a);
             logAt(*index, message.c_str());
             break;
-        } else {
+        } else if (!misspeltKeyword(*index, &list)) {
             expressionStatement(line, &list);
         }
         (*index)++;
@@ -618,6 +660,7 @@ void compileModuleSource(ScriptModule* module, const char* text, const char* fil
     stringFromText(name, lastComponent(fileName ? fileName : ""));
     arrayRelease(c.fileName);
     c.fileName = name;
+    c.sourceText = text;
     TokenLines lines = tokenizeLines(text ? text : "", &c.sourceLineOf);
     stripComments(lines);
     compilerSetLines(lines);
@@ -641,6 +684,7 @@ void compileModuleSource(ScriptModule* module, const char* text, const char* fil
     TokenLines none = {};
     compilerSetLines(none);
     arrayRelease(c.sourceLineOf);
+    c.sourceText = nullptr;
 }
 
 // ---- run-time compiles ----

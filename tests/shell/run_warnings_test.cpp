@@ -76,7 +76,7 @@ TEST(RunWarnings, EachMistakeNamesItsFileLineAndWhatWasWanted) {
          at + "5: warning: no method named spin for sprite (in Spr.spin)\n" + at +
              "6: warning: no method named spin for sprite (in Spr.spin)\n"},
         {"what games do on purpose stays quiet",
-         "  REFERENCE q\n  q.hit()\n  Pad.hit()\n  Nobody.hit()\n  @.spin()\n  soundChannelStop(nul)\n"
+         "  REFERENCE q\n  q.hit()\n  Pad.hit()\n  (nul).hit()\n  @.spin()\n  soundChannelStop(nul)\n"
          "  free(nul)\n  Pad = new 'paddle'\n  Pad.hit()\n  INTEGER h = eval({})\n"
          "  e:compile(h, ARRAY{1})\n  e:link($, 'spin', h)\n  spin()\n",
          "branch update()\n  sys:snapshot('later')\nend\n", ""},

@@ -1,0 +1,160 @@
+#include "script/syntax_hints.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "script/compiler_setup.h"
+#include "script/value.h"
+
+namespace {
+
+const CompilerAtoms& atoms() { return compilerState.atoms; }
+
+const Token* tokenAt(const TokenLine& line, int32_t i) { return i >= 0 && i < line.count ? &line.data[i] : nullptr; }
+
+bool wordAt(const TokenLine& line, int32_t i) {
+    const Token* t = tokenAt(line, i);
+    return t && t->kind == tokenAtom && !tokenIsPunctuation(*t);
+}
+
+bool punctAt(const TokenLine& line, int32_t i, char c) {
+    const Token* t = tokenAt(line, i);
+    if (!t || !tokenIsPunctuation(*t)) return false;
+    const char* name = atomName(t->atom);
+    return name && name[0] == c && name[1] == 0;
+}
+
+bool numberAt(const TokenLine& line, int32_t i) {
+    const Token* t = tokenAt(line, i);
+    return t && t->kind != tokenAtom;
+}
+
+// The token as written, near enough.
+std::string tokenText(const Token& t) {
+    char number[32];
+    if (t.kind == tokenInteger) snprintf(number, sizeof number, "%d", t.intValue);
+    else if (t.kind == tokenFloat) snprintf(number, sizeof number, "%g", double(t.floatValue));
+    else return atomName(t.atom) ? atomName(t.atom) : "";
+    return number;
+}
+
+// A token an operand can end with: a name, a number, a closing bracket.
+bool operandEndAt(const TokenLine& line, int32_t i) {
+    const CompilerAtoms& a = atoms();
+    return wordAt(line, i) || numberAt(line, i) || tokenAtIsAtom(line, i, a.symParenClose) ||
+           tokenAtIsAtom(line, i, a.symBracketClose) || tokenAtIsAtom(line, i, a.symBraceClose) ||
+           tokenAtIsAtom(line, i, a.symQuote);
+}
+
+bool numberNegative(const Token& t) { return t.kind == tokenInteger ? t.intValue < 0 : t.floatValue < 0.0f; }
+
+// The written "+" that a positive number token lost: the line's text holds
+// "+" right before the number's digits.
+bool plusWritten(const Token& t) {
+    std::string text = compilerLineText(compilerState.errorLine);
+    std::string digits = tokenText(t);
+    for (size_t at = text.find('+'); at != std::string::npos; at = text.find('+', at + 1))
+        if (text.compare(at + 1, 1, digits, 0, 1) == 0 || (at + 1 < text.size() && text[at + 1] == '.')) return true;
+    return false;
+}
+
+std::string typeSuggestion(const char* word) {
+    const ValueSystem& v = valueSystem;
+    for (int32_t i = 0; i < v.typeNames.count; i++) {
+        const char* name = atomName(v.typeNames.data[i]);
+        if (name && syntaxOneEdit(word, name)) return std::string(" (") + name + "?)";
+    }
+    return "";
+}
+
+// Operators of other languages, by their two characters.
+const struct {
+    char first, second;
+    const char* hint;
+} kForeignOperators[] = {
+    {'!', '=', "!= is no operator: write <> for not equal"},
+    {'&', '&', "&& is no operator: write and"},
+    {'|', '|', "|| is no operator: write or"},
+};
+
+// The pair as two tokens, or as one where the tokenizer keeps a run of the
+// same character together.
+bool pairAt(const TokenLine& line, int32_t i, char first, char second) {
+    if (punctAt(line, i, first) && punctAt(line, i + 1, second)) return true;
+    const Token* t = tokenAt(line, i);
+    const char* name = t && t->kind == tokenAtom ? atomName(t->atom) : nullptr;
+    return name && name[0] == first && name[1] == second && name[2] == 0;
+}
+
+std::string foreignOperator(const TokenLine& line) {
+    for (int32_t i = 0; i < line.count; i++)
+        for (const auto& op : kForeignOperators)
+            if (pairAt(line, i, op.first, op.second)) return op.hint;
+    return "";
+}
+
+// The first word of the line, when it is a misspelt keyword or "elif".
+std::string leadingWord(const TokenLine& line) {
+    if (!wordAt(line, 0)) return "";
+    const char* word = atomName(line.data[0].atom);
+    if (!strcmp(word, "elif")) return "elif is no keyword: write elseif";
+    if (Atom keyword = syntaxNearKeyword(line.data[0].atom))
+        return std::string(word) + " is no keyword: " + atomName(keyword) + "?";
+    return "";
+}
+
+}  // namespace
+
+bool syntaxOneEdit(const char* a, const char* b) {
+    size_t n = strlen(a), m = strlen(b);
+    if (n > m) return syntaxOneEdit(b, a);
+    if (m - n > 1) return false;
+    size_t i = 0;
+    while (i < n && a[i] == b[i]) i++;
+    if (i == n) return n != m;
+    if (n == m) {
+        // One substitution, or two neighbours swapped.
+        if (!strcmp(a + i + 1, b + i + 1)) return true;
+        return i + 1 < n && a[i] == b[i + 1] && a[i + 1] == b[i] && !strcmp(a + i + 2, b + i + 2);
+    }
+    return !strcmp(a + i, b + i + 1);
+}
+
+Atom syntaxNearKeyword(Atom word) {
+    const CompilerAtoms& k = atoms();
+    const char* text = atomName(word);
+    if (!text || strlen(text) < 3) return 0;
+    for (Atom keyword : {k.kwReturn, k.kwEnd, k.kwEndif, k.kwElse, k.kwElseif, k.kwWhile, k.kwEndwhile, k.kwFor,
+                         k.kwNext, k.kwBreak, k.kwContinue, k.kwBranch})
+        if (word != keyword && syntaxOneEdit(text, atomName(keyword))) return keyword;
+    return 0;
+}
+
+std::string syntaxSignedNumberFix(const TokenLine& line, int32_t i) {
+    if (i < 1 || !numberAt(line, i) || !operandEndAt(line, i - 1)) return "";
+    const Token& number = line.data[i];
+    bool negative = numberNegative(number);
+    if (!negative && !plusWritten(number)) return "";
+    std::string digits = tokenText(number);
+    if (negative) digits.erase(0, 1);
+    return tokenText(line.data[i - 1]) + (negative ? " - " : " + ") + digits;
+}
+
+std::string syntaxHint(const TokenLine& line, int32_t position) {
+    std::string hint = foreignOperator(line);
+    if (hint.empty()) hint = leadingWord(line);
+    if (!hint.empty()) return hint;
+    for (int32_t i = 1; i < line.count; i++) {
+        std::string fix = syntaxSignedNumberFix(line, i);
+        if (!fix.empty()) return "a sign before a digit starts a number: write " + fix;
+    }
+    const Token* t = tokenAt(line, position);
+    if (!t) return "";
+    std::string text = tokenText(*t);
+    // Two words open the line: the first was meant as a type.
+    if (position == 1 && wordAt(line, 0) && wordAt(line, 1) && valueTypeByName(line.data[0].atom) == 0)
+        return tokenText(line.data[0]) + " is no type" + typeSuggestion(tokenText(line.data[0]).c_str());
+    if (tokenIsPunctuation(*t)) return "stray " + text;
+    if (operandEndAt(line, position - 1)) return "no operator between " + tokenText(line.data[position - 1]) + " and " + text;
+    return "not understood from " + text + " on";
+}

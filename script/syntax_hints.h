@@ -1,0 +1,25 @@
+#pragma once
+// What a line the compiler could not read most likely meant: the forms other
+// languages use (!=, &&, ||, elif), a sign that glued itself to a number, a
+// misspelt keyword or type word, a stray character. The hints go on the
+// diagnostics channel beside the compiler's own message.
+#include <cstdint>
+#include <string>
+
+#include "core/atoms.h"
+#include "data/tokenizer.h"
+
+// True when one insertion, deletion, substitution or swap of two neighbours
+// turns one text into the other (equal texts are not).
+bool syntaxOneEdit(const char* a, const char* b);
+
+// The statement keyword the word is one edit from; 0 when none.
+Atom syntaxNearKeyword(Atom word);
+
+// The hint for a line whose parse stopped at the token position (-1 when the
+// place is not known); empty when nothing more specific can be said.
+std::string syntaxHint(const TokenLine& line, int32_t position);
+
+// "n - 1" when the tokens at i - 1 and i are an operand and a number whose
+// sign was written against it ("n-1", "n+1"); empty otherwise.
+std::string syntaxSignedNumberFix(const TokenLine& line, int32_t i);
