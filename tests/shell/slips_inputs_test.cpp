@@ -1,0 +1,100 @@
+// Slips in what a game hands the engine by name or by count: settings keys
+// the engine does not read, key names no device has, keywords no brush
+// knows, branch calls with the wrong number of arguments. Each is one
+// warning at the line that holds it; the game runs on as before. The texts
+// below hold no blank lines, so a line number is the line's place in them.
+#include <gtest/gtest.h>
+
+#include "game_run_support.h"
+
+namespace {
+
+using namespace gamerun;
+
+const std::string mainRow = "BEGIN database MAIN\n  ATOM Save = saves\nEND\n";
+
+// The "mistakes" fixture with its configuration after the MAIN row and its
+// GAME script replaced, run for three frames in the window program (the
+// command sets are built there) on SDL's dummy drivers.
+GameRun runSlip(const std::string& settings, const std::string& script) {
+    GameCopy game("mistakes");
+    std::ofstream(game.path("mistakes.tmi")) << mainRow << settings;
+    std::ofstream(game.path("mistakes/Scripta/game.tme")) << script;
+    GameRun run = runWindow({"--frames", "3", "mistakes/mistakes.tmi"}, game.path(".."));
+    EXPECT_FALSE(game.exists("Compiler.txt")) << game.read("Compiler.txt");
+    return run;
+}
+
+struct Slip {
+    const char* label;
+    std::string settings;
+    std::string script;
+    std::string expected;
+};
+
+void expectSlips(const std::vector<Slip>& slips) {
+    for (const Slip& s : slips) {
+        GameRun run = runSlip(s.settings, s.script.empty() ? "branch new(e)\nend\n" : s.script);
+        EXPECT_EQ(run.status, 0) << s.label;
+        EXPECT_EQ(run.err, s.expected) << s.label;
+    }
+}
+
+const std::string tmi = "mistakes.tmi:";
+const std::string tme = "mistakes/Scripta/game.tme:";
+
+TEST(SlipsInputs, SettingsKeysAndKeyNamesAreNamedAtTheirLine) {
+    expectSlips({
+        {"a misspelt window key", "BEGIN settings VISUAL\n  INTEGER ScreenWdith = 320\n  INTEGER ScreenY = 200\nEND\n", "",
+         tmi + "5: warning: VISUAL has no key ScreenWdith: ScreenX?\n"},
+        {"a key of another reader of the same group", "BEGIN settings VISUAL\n  INTEGER TextureShfit = 1\nEND\n", "",
+         tmi + "5: warning: VISUAL has no key TextureShfit: TextureShift?\n"},
+        {"wrong case", "BEGIN settings PLUMBEX\n  INTEGER fixedFrameTime = 20\nEND\n", "",
+         tmi + "5: warning: PLUMBEX has no key fixedFrameTime: FixedFrameTime?\n"},
+        {"a key far from any", "BEGIN settings SOUND\n  INTEGER Volume = 3\nEND\n", "",
+         tmi + "5: warning: SOUND has no key Volume (its keys: Disable)\n"},
+        {"a window key in the wrong group", "BEGIN settings DISPLAY\n  INTEGER FullScreen = 0\nEND\n", "",
+         tmi + "5: warning: DISPLAY has no key FullScreen (its keys: HardwareScreen, HardwareScale)\n"},
+        {"key names no key has", "BEGIN settings COMMANDS\n  ATOM Left = LEFTT\n  ATOMS Fire = SPACE ESCAPEE\nEND\n",
+         "", tmi + "5: warning: LEFTT is no input of the keyboard (COMMANDS Left): LEFT?\n" + tmi +
+                 "6: warning: ESCAPEE is no input of the keyboard (COMMANDS Fire): ESCAPE?\n"},
+        // The configuration is read over itself: the later group gives the keys.
+        {"a group given twice", "BEGIN settings COMMANDS\n  ATOM Left = LEFTT\nEND\n"
+         "BEGIN settings COMMANDS\n  ATOM Jump = UPP\nEND\n",
+         "", tmi + "8: warning: UPP is no input of the keyboard (COMMANDS Jump): UP?\n"},
+        {"what games write stays quiet",
+         "BEGIN settings VISUAL\n  INTEGER ScreenX = 320\n  INTEGER ScreenY = 200\n  INTEGER FullScreen = 0\n"
+         "  VECTOR SpriteScale = |1 1 1 1|\n  INTEGER TextureShift = 0\nEND\n"
+         "BEGIN settings PLUMBEX\n  INTEGER RndSeed = 3\n  INTEGER FixedFrameTime = 20\nEND\n"
+         "BEGIN settings DISPLAY\n  INTEGER HardwareScale = 1\nEND\n"
+         "BEGIN settings COMMANDS\n  ATOM Left = LEFT\n  ATOMS Fire = SPACE RETURN\n  INTEGER Up = 273\nEND\n"
+         "BEGIN settings HIGHSCORE\n  INTEGER Bset = 3\nEND\n",
+         "branch new(e)\n  INTEGER b = ini:read('HIGHSCORE', 'Bset', 0)\nend\n", ""},
+    });
+}
+
+TEST(SlipsInputs, LiteralNamesABuiltInDoesNotKnowAreNamedAtTheCall) {
+    expectSlips({
+        {"key names for the keyboard", "",
+         "branch new(e)\n  INTEGER k = inputDevice('keyboard')\n  inputDeviceKeyCode('ESCAPEE', k)\n"
+         "  inputDeviceKeyCode('space', k)\n  inputDeviceKeyCode('Zqx9', k)\nend\n",
+         tme + "3: warning: 'ESCAPEE' is no input of the keyboard (inputDeviceKeyCode): ESCAPE?\n" + tme +
+             "4: warning: 'space' is no input of the keyboard (inputDeviceKeyCode): SPACE?\n" + tme +
+             "5: warning: 'Zqx9' is no input of the keyboard (inputDeviceKeyCode)\n"},
+        {"brush keywords, each list", "",
+         "branch new(e)\n  rendSetBlending('alpah')\n  rendSetSampler('lin3')\n  rendSetMapper('wrpa')\n"
+         "  rendSetRenderer('textrue')\n  rendSetTest('lesss')\nend\n",
+         tme + "2: warning: 'alpah' is no blend mode (rendSetBlending): alpha?\n" + tme +
+             "3: warning: 'lin3' is no sampler (rendSetSampler): lin?\n" + tme +
+             "4: warning: 'wrpa' is no mapper (rendSetMapper): wrap?\n" + tme +
+             "5: warning: 'textrue' is no renderer (rendSetRenderer): texture?\n" + tme +
+             "6: warning: 'lesss' is no brush test (rendSetTest): less?\n"},
+        {"the default by another word, a computed name and a probe stay quiet", "",
+         "branch new(e)\n  rendSetBlending('none')\n  rendSetBlending('add')\n  rendSetRenderer(0)\n"
+         "  ATOM m = 'alpah'\n  rendSetBlending(m)\n  INTEGER k = inputDevice('keyboard')\n"
+         "  inputDeviceKeyCode(m, k)\n  inputDeviceKeyCode('LEFT', k)\nend\n",
+         ""},
+    });
+}
+
+}  // namespace
