@@ -97,4 +97,30 @@ TEST(SlipsInputs, LiteralNamesABuiltInDoesNotKnowAreNamedAtTheCall) {
     });
 }
 
+// The GAME script with the paddle's and the tools' modules beside it; paddle
+// answers hit() with no parameter.
+TEST(SlipsInputs, BranchCallsGiveTheArgumentsTheBranchTakes) {
+    const std::string branches =
+        "branch hit(INTEGER damage, b)\nend\nbranch t2(INTEGER a, INTEGER b)\nend\n"
+        "branch d(INTEGER a, INTEGER b = 2)\nend\nbranch all()\n  INTEGERS a = &\nend\n";
+    expectSlips({
+        {"too few, on self, plain and by $", "",
+         "branch new(e)\n  hit(3)\n  t2(1)\n  $.t2(1)\nend\n" + branches,
+         tme + "2: warning: branch hit wants 2 arguments, the call gives 1\n" + tme +
+             "3: warning: branch t2 wants 2 arguments, the call gives 1\n" + tme +
+             "4: warning: branch t2 wants 2 arguments, the call gives 1\n"},
+        {"too many, on self, through a reference and through a module", "",
+         "branch new(e)\n  t2(1, 2, 3)\n  Pad = new 'paddle'\n  Pad.hit(1, 2, 3)\n  tools::spin(4)\n"
+         "  $.d(1, 2, 3)\nend\n" + branches,
+         tme + "2: warning: branch t2 takes 2 arguments, the call gives 3\n" + tme +
+             "4: warning: branch hit takes 2 arguments, the call gives 3\n" + tme +
+             "5: warning: branch spin takes 0 arguments, the call gives 1\n" + tme +
+             "6: warning: branch d takes 2 arguments, the call gives 3\n"},
+        {"a default left off and an argument list stay quiet, too few without the default is named", "",
+         "branch new(e)\n  d(1)\n  d(1, 2)\n  all()\n  all(1, 2, 3, 4)\n  Pad = new 'paddle'\n  Pad.hit()\n"
+         "  Pad.hit(1, 2)\n  tools::jump()\n  d()\nend\n" + branches,
+         tme + "10: warning: branch d wants 1 argument, the call gives 0\n"},
+    });
+}
+
 }  // namespace
