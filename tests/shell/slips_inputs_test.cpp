@@ -123,4 +123,18 @@ TEST(SlipsInputs, BranchCallsGiveTheArgumentsTheBranchTakes) {
     });
 }
 
+// A call on self that the site found before runs its branch at once; the
+// site is still the one a warning inside names, so each recursion's cut at
+// the depth guard is named at its own line.
+TEST(SlipsInputs, AWarmedCallOnSelfNamesItsOwnLine) {
+    const std::string recursions = "branch f(INTEGER n)\n  if n > 0\n    f(n - 1)\n  endif\nend\n"
+                                   "branch h(INTEGER n)\n  if n > 0\n    h(n - 1)\n  endif\nend\n";
+    const std::string cut = ": warning: calls nested deeper than 4000 or past the native stack: the call yields none\n";
+    expectSlips({
+        {"two recursions warmed, then cut", "",
+         "branch new(e)\n  f(10)\n  h(10)\n  f(5000)\n  h(5000)\nend\n" + recursions,
+         tme + "9" + cut + tme + "14" + cut},
+    });
+}
+
 }  // namespace
