@@ -33,6 +33,10 @@ struct DataHooks {
     // builder reads it, reporting keys it does not read; the script engine
     // fills it in. Null checks nothing.
     void (*objectFieldCheck)(const char* file, int32_t line, Atom rowType, Atom fieldType, Atom fieldName);
+    // Checks a field line of a "settings" row of a configuration text: the
+    // row's name is the group, headLine the row's BEGIN line; the shell
+    // fills it in. Null checks nothing.
+    void (*settingsFieldCheck)(const char* file, int32_t line, int32_t headLine, Atom group, Atom fieldName);
 };
 
 extern DataHooks dataHooks;

@@ -16,6 +16,18 @@ struct SettingsStore {
 
 extern SettingsStore settingsStore;
 
+// The keys of one settings group that one reader takes. Readers read each
+// key through their table, so the keys the engine reads are listed where
+// they are read, and a configuration's keys are checked against them.
+struct SettingsKeyTable {
+    const char* group;
+    const char* const* keys;
+    int32_t count;
+    template <size_t N>
+    constexpr SettingsKeyTable(const char* groupName, const char* const (&names)[N])
+        : group(groupName), keys(names), count(int32_t(N)) {}
+};
+
 DataRecord* settingsMain();
 DataRecord* settingsScratch();
 // The record selected by settingsSelectMain or settingsSelectScratch; null before.

@@ -22,6 +22,10 @@ FactoryLists factoryLists;
 
 namespace {
 
+enum { factorySpriteScale, factoryTextureShift, factoryParticleDensity, factoryParticleIntensity };
+constexpr const char* factorySettingsKeyNames[] = {"SpriteScale", "TextureShift", "ParticleDensity",
+                                                   "ParticleIntensity"};
+
 struct FactoryAtoms {
     Atom visual, spriteScale, textureShift, particleDensity, particleIntensity;
     Atom clusterTexture, clusterBrush, clusterFx, clusterSprite, rowPiece, rowSprite;
@@ -35,8 +39,10 @@ struct FactoryAtoms {
 };
 // Interned by the first load, before any row is read.
 const FactoryAtoms& factoryAtoms() {
+    const char* const* keys = factorySettingsKeyNames;
     return atomsInterned<FactoryAtoms>(
-        "VISUAL", "SpriteScale", "TextureShift", "ParticleDensity", "ParticleIntensity", "Texture", "Brush", "FX",
+        factorySettingsKeys.group, keys[factorySpriteScale], keys[factoryTextureShift], keys[factoryParticleDensity],
+        keys[factoryParticleIntensity], "Texture", "Brush", "FX",
         "Sprite", "piece", "sprite", "Source", "AniName", "AniStart", "AniStop", "Clone", "Downscale", "Renderer",
         "Blending", "texture", "palette", "Parent", "brush", "FLOAT", "ATOM", "Palette", "redMin", "redMax",
         "greenMin", "greenMax", "blueMin", "blueMax", "alphaMin", "alphaMax", "pRate", "FX", "Ani", "Collider",
@@ -259,6 +265,8 @@ void handleRetire(FactoryHandle*& h) {
 }
 
 }  // namespace
+
+const SettingsKeyTable factorySettingsKeys{"VISUAL", factorySettingsKeyNames};
 
 // ---- textures ----
 

@@ -19,6 +19,7 @@
 
 #include "core/atoms.h"
 #include "core/shared_array.h"
+#include "data/settings.h"
 #include "script/hooks.h"
 
 struct EngineKindOps;
@@ -130,3 +131,6 @@ Texture* textureClone(const Texture* source);
 extern const BuiltinTable factoryBuiltinTable;
 extern const MethodTableRows factoryMethodTable;
 extern const EngineKindOps factoryHandleKindOps;
+
+// The settings keys loadFactories reads, of VISUAL.
+extern const SettingsKeyTable factorySettingsKeys;

@@ -1,5 +1,8 @@
 #include "render/builtin_args.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "render/area.h"
 #include "render/brush.h"
 #include "render/texture.h"
@@ -32,4 +35,13 @@ int32_t* callArgIntegerOut(int32_t i, const CallRecord* record) {
     if (!a->data || a->count < 1) return nullptr;
     arrayMakeUnique(*a);
     return a->data;
+}
+
+Atom callArgKeyword(int32_t i, const CallRecord* record, std::span<const Atom> list, const char* what) {
+    Atom keyword = callArgAtom(i, record);
+    if (!keyword || std::find(list.begin(), list.end(), keyword) != list.end()) return keyword;
+    std::vector<const char*> names;
+    for (Atom a : list) names.push_back(atomName(a));
+    callArgWarnName(i, record, what, names, true);
+    return keyword;
 }

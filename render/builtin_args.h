@@ -4,6 +4,9 @@
 // record's readers they take a 0-based index and read none outside the
 // arguments.
 #include <cstdint>
+#include <span>
+
+#include "core/atoms.h"
 
 struct Area;
 struct Brush;
@@ -20,3 +23,8 @@ Area* callArgArea(int32_t i, const CallRecord* record);
 // INTEGERS array made its own (other sharers of the array keep their
 // values); null for anything else.
 int32_t* callArgIntegerOut(int32_t i, const CallRecord* record);
+
+// A keyword argument of one of the brush's lists (what names the list: "a
+// blend mode"). A literal one slip from a keyword of the list is named: the
+// list gives any other word the default.
+Atom callArgKeyword(int32_t i, const CallRecord* record, std::span<const Atom> list, const char* what);

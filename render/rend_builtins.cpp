@@ -71,12 +71,20 @@ void builtinRendBrushAppend(CallRecord* r) { brushAppend(callArgIndex(0, r)); }
 void builtinRendBrushNest(CallRecord* r) { brushNest(callArgIndex(0, r)); }
 void builtinRendBrushBack(CallRecord*) { brushBack(); }
 void builtinRendSetPass(CallRecord* r) { brushSetPass(callArgIndex(0, r)); }
-void builtinRendSetBlending(CallRecord* r) { brushSetBlending(callArgAtom(0, r)); }
-void builtinRendSetTest(CallRecord* r) { brushSetTest(callArgAtom(0, r)); }
-void builtinRendSetTestRenderer(CallRecord* r) { brushSetTestRenderer(callArgAtom(0, r)); }
-void builtinRendSetRenderer(CallRecord* r) { brushSetRenderer(callArgAtom(0, r)); }
-void builtinRendSetSampler(CallRecord* r) { brushSetSampler(callArgAtom(0, r)); }
-void builtinRendSetMapper(CallRecord* r) { brushSetMapper(callArgAtom(0, r)); }
+void builtinRendSetBlending(CallRecord* r) {
+    brushSetBlending(callArgKeyword(0, r, brushKeywords().blending, "blend mode"));
+}
+void builtinRendSetTest(CallRecord* r) { brushSetTest(callArgKeyword(0, r, brushKeywords().tests, "brush test")); }
+void builtinRendSetTestRenderer(CallRecord* r) {
+    brushSetTestRenderer(callArgKeyword(0, r, brushKeywords().renderers, "renderer"));
+}
+void builtinRendSetRenderer(CallRecord* r) {
+    brushSetRenderer(callArgKeyword(0, r, brushKeywords().renderers, "renderer"));
+}
+void builtinRendSetSampler(CallRecord* r) {
+    brushSetSampler(callArgKeyword(0, r, brushKeywords().samplers, "sampler"));
+}
+void builtinRendSetMapper(CallRecord* r) { brushSetMapper(callArgKeyword(0, r, brushKeywords().mappers, "mapper")); }
 void builtinRendSetWrite(CallRecord* r) { brushSetWrite(callArgInteger(1, r), callArgAtom(0, r)); }
 void builtinRendSetTexture(CallRecord* r) { callResultInstance(r, textureHandle(brushSetTexture(callArgTexture(0, r)))); }
 void builtinRendSetTestTexture(CallRecord* r) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/diagnostics.h"
+#include "script/bind_call_counts.h"
 #include "script/builtin_registry.h"
 #include "script/code_node.h"
 #include "script/compiler_setup.h"
@@ -30,8 +31,7 @@ struct KnownNames {
     // Atoms written as literals anywhere: a name the code may reach by
     // value (a computed call, a link, a member declared at run time).
     std::unordered_set<Atom> quoted;
-    // The fewest arguments a branch of the name wants, over every branch of it.
-    std::unordered_map<Atom, int32_t> branchLeastArgs;
+    BranchCallCounts branchCounts;
     bool catchAll = false;  // some module answers any module call
 };
 
@@ -71,40 +71,20 @@ void addSetNames(std::unordered_set<Atom>& out, const VariableSet& set) {
     }
 }
 
-// Parameters up to the last one without a default must be given.
-int32_t branchRequiredArgs(const Branch* branch) {
-    int32_t required = 0;
-    for (int32_t j = 0; j < branch->paramNames.count; j++) {
-        bool fallback = j < branch->paramDefaults.count && branch->paramDefaults.data[j].type != typeNone;
-        if (!fallback) required = j + 1;
-    }
-    return required;
-}
-
-// A branch that reads "&" takes its arguments as a list, any number of them.
-bool readsArgumentList(const Branch* branch) {
-    bool reads = false;
-    walkTree(branch->body, [&reads](const CodeNode* node) { reads = reads || node->kind == nodeKindArguments; });
-    return reads;
-}
-
 void gatherModule(KnownNames& known, const ScriptModule* module) {
     if (module->catchAll) known.catchAll = true;
     known.modules.insert(module->name);
     known.modules.insert(module->qualifiedName);
-    for (const Branch* b = module->firstBranch; b; b = b->next) {
-        known.callable.insert(b->name);
-        int32_t required = readsArgumentList(b) ? 0 : branchRequiredArgs(b);
-        auto at = known.branchLeastArgs.find(b->name);
-        if (at == known.branchLeastArgs.end()) known.branchLeastArgs[b->name] = required;
-        else if (required < at->second) at->second = required;
-    }
+    for (const Branch* b = module->firstBranch; b; b = b->next) known.callable.insert(b->name);
     for (const EvalProgram* e = module->firstEval; e; e = e->next) known.callable.insert(e->name);
-    walkModuleCode(module, [&known](const CodeNode* node) {
+    // The name of a module call is a constant no value reaches: not quoted.
+    std::unordered_set<const CodeNode*> calledNames;
+    walkModuleCode(module, [&known, &calledNames](const CodeNode* node) {
         if (node->kind == nodeKindDeclareMember) {
             if (Atom name = nodeName(node)) known.variables.insert(name);
         }
-        if (node->kind != nodeKindConstant || !node->value.payload) return;
+        if (node->kind == nodeKindModuleCall && node->childA) calledNames.insert(node->childA);
+        if (node->kind != nodeKindConstant || !node->value.payload || calledNames.count(node)) return;
         if (node->value.type == typeAtom) {
             known.quoted.insert(*valueAtomCell(node->value));
         } else if (node->value.type == typeAtoms) {
@@ -130,6 +110,7 @@ KnownNames gatherKnownNames() {
     }
     addSetNames(known.variables, scriptGlobals);
     addSetNames(known.variables, scriptConstants);
+    known.branchCounts = branchCallCountsGather();
     return known;
 }
 
@@ -141,6 +122,7 @@ const char* plural(int32_t n) { return n == 1 ? "" : "s"; }
 
 struct CheckSite {
     const char* file;
+    const ScriptModule* module;
     const KnownNames& known;
     // Members of self are checked where self is an object of a listed class:
     // evals run on whatever object they are linked to, and a module no
@@ -157,6 +139,13 @@ void checkBuiltinCall(const CheckSite& site, const CodeNode* node) {
                     plural(least), given);
 }
 
+// A name that an eval link, a method or a native object may answer takes any
+// arguments; a branch's count is checked against what the call can reach.
+void checkBranchCount(const CheckSite& site, const CodeNode* node, Atom name) {
+    if (site.known.quoted.count(name) || site.known.methods.count(name) || scriptHooks.nativeNameKnown(name)) return;
+    branchCallCountsCheck(site.known.branchCounts, site.file, site.module, node);
+}
+
 void checkNamedCall(const CheckSite& site, const CodeNode* node) {
     Atom name = nodeName(node);
     if (!name) return;
@@ -165,16 +154,7 @@ void checkNamedCall(const CheckSite& site, const CodeNode* node) {
         const_cast<CodeNode*>(node)->namedAtBind = 1;
         return;
     }
-    // A name that an eval link, a method or a native object may answer
-    // takes any arguments.
-    auto at = site.known.branchLeastArgs.find(name);
-    if (at == site.known.branchLeastArgs.end() || site.known.quoted.count(name) || site.known.methods.count(name) ||
-        scriptHooks.nativeNameKnown(name))
-        return;
-    int32_t given = codeNodeChainLength(node->childB);
-    if (given < at->second)
-        diagWarning(site.file, node->sourceLine, "branch %s wants %d argument%s, the call gives %d", atomName(name),
-                    at->second, plural(at->second), given);
+    checkBranchCount(site, node, name);
 }
 
 // " (Score?)" when the name differs from a known one in letter case alone.
@@ -225,6 +205,8 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
         if (node->childA && node->childA->kind == nodeKindConstant && nodeName(node->childA) &&
             !nameAnswered(site.known, nodeName(node->childA)) && !site.known.catchAll)
             diagWarning(site.file, node->sourceLine, "no branch or built-in named %s", atomName(nodeName(node->childA)));
+        else if (!each && node->childA && node->childA->kind == nodeKindConstant && nodeName(node->childA))
+            checkBranchCount(site, node, nodeName(node->childA));
         break;
     case nodeKindSelfMember:
         if (site.membersKnown) checkSelfMember(site, node);
@@ -238,11 +220,11 @@ void checkModule(const KnownNames& known, const ScriptModule* module) {
     const char* file = atomName(module->sourcePath);
     bool listed = known.classModules.count(module->qualifiedName) != 0;
     for (const Branch* b = module->firstBranch; b; b = b->next) {
-        CheckSite site{file, known, listed};
+        CheckSite site{file, module, known, listed};
         walkTree(b->body, [&site](const CodeNode* node) { checkNode(site, node); });
     }
     for (const EvalProgram* e = module->firstEval; e; e = e->next) {
-        CheckSite site{file, known, false};
+        CheckSite site{file, module, known, false};
         walkTree(e->expression, [&site](const CodeNode* node) { checkNode(site, node); });
     }
 }

@@ -740,6 +740,9 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
     record.argsOnStack = n ? 1 : 0;
     CallTarget target = {nullptr, 0};
     Branch* branch = selfCallTarget(object, &target) ? cachedBranchOf(target, &record) : nullptr;
+    // The one store of the site: a warning inside, the depth guard's
+    // included, names this call.
+    runSiteEnter(node);
     if (branch) {
         branchRunInSlots(branch, &record, slotsTakeAbove(branchSlotCount(branch)));
         // Only the branch's return sets the result, with a valid type or none.
@@ -747,7 +750,6 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
     } else {
         // A native answer may keep an argument's cell past the call.
         argCellsToTemporaries(args, cells, n);
-        runSiteEnter(node);
         if (!dispatchOne(object, &record)) runWarnUnanswered(node, object, typeReference, record.calledName);
         *out = recordResult(&record);
         node->slot = record.siteCache;

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "core/diagnostics.h"
+#include "core/name_distance.h"
 #include "script/call_record.h"
 #include "script/code_node.h"
 #include "script/engine_kinds.h"
@@ -138,4 +139,19 @@ void callArgWarnWanted(int32_t i, const CallRecord* record, const char* wanted) 
 void callArgWarnKind(int32_t i, const CallRecord* record, int32_t kind) {
     Atom name = kindName(kind);
     callArgWarnWanted(i, record, name ? withArticle(atomName(name)).c_str() : "an engine object");
+}
+
+void callArgWarnName(int32_t i, const CallRecord* record, const char* what, std::span<const char* const> names,
+                     bool nearOnly) {
+    const CodeNode* call = runSiteCurrent();
+    const CodeNode* literal = argumentNode(call, i);
+    if (!literal || literal->kind != nodeKindConstant || literal->value.type != typeAtom) return;
+    Value v = callArg(i, record);
+    if (v.type != typeAtom || !v.payload || !*valueAtomCell(v)) return;
+    const char* name = atomName(*valueAtomCell(v));
+    const char* near = nameNearest(name, names);
+    if (!near && nearOnly) return;
+    Atom called = runSiteCalledName(call);
+    runWarnAt(call, "'%s' is no %s (%s)%s%s%s", name, what, called ? atomName(called) : "?", near ? ": " : "",
+              near ? near : "", near ? "?" : "");
 }

@@ -3,6 +3,7 @@
 // channel at the script's file and line (once per site, by the channel).
 // None of them changes what the script does.
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/atoms.h"
@@ -35,6 +36,14 @@ struct VariableSet;
 [[gnu::cold]] void callArgWarnWanted(int32_t i, const CallRecord* record, const char* wanted);
 // The same for an engine-object argument of the kind ("a sprite").
 [[gnu::cold]] void callArgWarnKind(int32_t i, const CallRecord* record, int32_t kind);
+
+// Argument i of the running built-in, written as a literal name, is none of
+// the names the built-in takes ("what" says what they are: "a blend mode").
+// Only a literal is named: a name the code computes may probe. With
+// nearOnly, a name far from every one of them stays quiet: the built-in
+// gives any other name a meaning of its own (a default).
+[[gnu::cold]] void callArgWarnName(int32_t i, const CallRecord* record, const char* what,
+                                   std::span<const char* const> names, bool nearOnly);
 
 // A value as a warning names it: "a sprite", "an INTEGER", "none".
 std::string runValueText(Value v);

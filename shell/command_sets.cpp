@@ -7,6 +7,7 @@
 #include "data/data_record.h"
 #include "data/settings.h"
 #include "shell/input.h"
+#include "shell/settings_check.h"
 
 CommandSets commandSets;
 
@@ -48,12 +49,16 @@ void indexBuild() {
 }
 
 // Each value of the field at the column bound to the field's command.
-void bindField(DataRecord* record, int32_t column, CommandSet* set, InputDevice* device, bool byName) {
+// A name the device does not know binds nothing the player can press: it is
+// named against the k-th COMMANDS group.
+void bindField(DataRecord* record, int32_t column, CommandSet* set, InputDevice* device, bool byName, int32_t k) {
     Atom command = recordFieldNameAt(record, column);
     int32_t field = recordFieldNumberAt(record, column);
     int32_t n = recordValueCountAt(record, column);
     for (int32_t v = 0; v < n; v++) {
-        int32_t code = byName ? device->inputCode(recordValueAtom(record, field, v)) : recordValueInt(record, field, v);
+        Atom name = byName ? recordValueAtom(record, field, v) : 0;
+        int32_t code = byName ? device->inputCode(name) : recordValueInt(record, field, v);
+        if (byName && code < 0) settingsReportInputName(commandAtoms().commands, k, command, device, name);
         commandSetAddBinding(set, command, code, device);
     }
 }
@@ -83,10 +88,11 @@ void loadCommandSets() {
     CommandSet* joystickCursor = commandSets.first;
     DataRecord* store = settingsMain();
     recordResetCursor(store);
+    int32_t commandsRead = 0;
     while (recordNextRow(store, a.settings, 0)) {
         Atom name = recordRowName(store);
         if (name == a.commands) {
-            commandSetLoadGroup(store, commandsCursor, true);
+            commandSetLoadGroup(store, commandsCursor, true, commandsRead++);
             commandsCursor = commandSetFollowing(commandsCursor);
         } else if (name == a.joystick) {
             commandSetLoadGroup(store, joystickCursor, false);
@@ -96,7 +102,7 @@ void loadCommandSets() {
     indexBuild();
 }
 
-void commandSetLoadGroup(DataRecord* record, CommandSet* set, bool isCommands) {
+void commandSetLoadGroup(DataRecord* record, CommandSet* set, bool isCommands, int32_t occurrence) {
     const CommandAtoms& a = commandAtoms();
     InputDevice* device = findDevice(0, 0);
     if (!device) return;
@@ -123,7 +129,7 @@ void commandSetLoadGroup(DataRecord* record, CommandSet* set, bool isCommands) {
         } else if (!isCommands) {
             break;
         } else {
-            bindField(record, i, set, device, type == a.atom || type == a.atoms);
+            bindField(record, i, set, device, type == a.atom || type == a.atoms, occurrence);
         }
     }
     if (isCommands) return;

@@ -60,7 +60,8 @@ SharedArray<Atom> commandSetNames(int32_t index);
 Vector4 commandSetAxis(int32_t index);
 
 // The steps of loading and updating, on one set.
-void commandSetLoadGroup(DataRecord* record, CommandSet* set, bool isCommands);
+// occurrence: the group's place among the groups of its name, for warnings.
+void commandSetLoadGroup(DataRecord* record, CommandSet* set, bool isCommands, int32_t occurrence = 0);
 void commandSetAddBinding(CommandSet* set, Atom command, int32_t code, InputDevice* device);
 void updateCommandSet(CommandSet* set);
 // Frees the set and every set behind it.

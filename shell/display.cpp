@@ -17,6 +17,9 @@ DisplayState display = {.windowScale = 1};
 
 namespace {
 
+enum { displayHardwareScreen, displayHardwareScale };
+constexpr const char* displayKeyNames[] = {"HardwareScreen", "HardwareScale"};
+
 int32_t settingInt(const char* key, int32_t fallback) {
     return recordIntByName(settingsMain(), atomIntern(key), fallback);
 }
@@ -52,12 +55,14 @@ int32_t minInt(int32_t a, int32_t b) { return a < b ? a : b; }
 
 }  // namespace
 
+const SettingsKeyTable displayKeys{"DISPLAY", displayKeyNames};
+
 int32_t displayReadSettings() {
     display.hardwareScreen = 0;
     int32_t scale = 1;
-    if (settingsSelectGroup(atomIntern("DISPLAY"))) {
-        display.hardwareScreen = settingInt("HardwareScreen", 0) != 0;
-        scale = settingInt("HardwareScale", 1);
+    if (settingsSelectGroup(atomIntern(displayKeys.group))) {
+        display.hardwareScreen = settingInt(displayKeyNames[displayHardwareScreen], 0) != 0;
+        scale = settingInt(displayKeyNames[displayHardwareScale], 1);
     }
     int32_t most = startupState.fullScreen ? 1 : 2;
     return scale < 1 ? 1 : scale > most ? most : scale;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/settings.h"
 #include "render/target_view.h"
 
 struct SDL_Surface;
@@ -52,3 +53,6 @@ void surfaceLock();
 void surfaceUnlock();
 // The window's title and icon title.
 void displaySetCaption(const char* text);
+
+// The settings keys the window reads, of DISPLAY.
+extern const SettingsKeyTable displayKeys;

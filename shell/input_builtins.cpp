@@ -1,5 +1,8 @@
 // The input built-ins: devices by name and by handle, their inputs' codes
 // and names, what is pressed, and the stream of typed characters.
+#include <string>
+#include <vector>
+
 #include "core/int_math.h"
 #include "script/call_record.h"
 #include "script/run_warnings.h"
@@ -21,9 +24,18 @@ void builtinInputDevice(CallRecord* record) {
     callResultInteger(record, device ? device->handle : 0);
 }
 
+// A literal name the device lacks is a slip: the code would be -1 for ever.
 void builtinInputDeviceKeyCode(CallRecord* record) {
     InputDevice* device = argDevice(record, 1);
-    callResultInteger(record, device ? device->inputCode(callArgAtom(0, record)) : 0);
+    int32_t code = device ? device->inputCode(callArgAtom(0, record)) : 0;
+    if (code < 0) {
+        std::vector<const char*> names;
+        for (int32_t c = 0; c < inputKeyCount; c++)
+            if (Atom n = device->inputName(c)) names.push_back(atomName(n));
+        std::string what = std::string("input of the ") + atomName(device->name);
+        if (!names.empty()) callArgWarnName(0, record, what.c_str(), names, false);
+    }
+    callResultInteger(record, code);
 }
 
 void builtinInputDeviceKeyName(CallRecord* record) {

@@ -5,6 +5,7 @@
 #include "shell/busy_signal.h"
 #include "shell/http_post.h"
 #include "shell/player_handoff.h"
+#include "shell/settings_check.h"
 #include "shell/shell_builtins.h"
 #include "shell/sound.h"
 
@@ -19,6 +20,7 @@ const BuiltinTable builtins[] = {
 void fillHooks() {
     playerHandoffInstall();
     busySignalInstall();
+    settingsCheckInstall();
 }
 
 // Every upper subsystem's record, lowest first.

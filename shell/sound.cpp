@@ -110,9 +110,17 @@ bool soundFileAccepted(const SharedString& path, const SharedString& bytes, bool
     return false;
 }
 
+constexpr const char* soundKeyNames[] = {"Disable"};
+
+}  // namespace
+
+const SettingsKeyTable soundKeys{"SOUND", soundKeyNames};
+
+namespace {
+
 bool soundDisabled() {
-    if (!settingsSelectGroup(atomIntern("SOUND"))) return false;
-    return recordIntByName(settingsMain(), atomIntern("Disable"), 0) != 0;
+    if (!settingsSelectGroup(atomIntern(soundKeys.group))) return false;
+    return recordIntByName(settingsMain(), atomIntern(soundKeyNames[0]), 0) != 0;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/atoms.h"
+#include "data/settings.h"
 #include "script/hooks.h"
 #include "shell/audio_device.h"
 
@@ -85,3 +86,6 @@ uint32_t soundRateFromFloat(float rate);      // 8.24, 0 .. 0xFFFFFFFF
 // A resource name relative to its folder: plain names joined by "/", none
 // of them empty, "." or beginning with "..".
 bool soundResourceNameValid(const char* name);
+
+// The settings keys the sound reads, of SOUND.
+extern const SettingsKeyTable soundKeys;

@@ -54,6 +54,11 @@ ArgumentKind argumentKind(const char* path) {
     return game ? ArgumentKind::gameFile : ArgumentKind::other;
 }
 
+enum { visualScreenX, visualScreenY, visualFullScreen };
+constexpr const char* visualKeyNames[] = {"ScreenX", "ScreenY", "FullScreen"};
+enum { plumbexRndSeed, plumbexFixedFrameTime };
+constexpr const char* plumbexKeyNames[] = {"RndSeed", "FixedFrameTime"};
+
 int32_t settingInt(const char* key, int32_t fallback) {
     return recordIntByName(settingsMain(), atomIntern(key), fallback);
 }
@@ -68,6 +73,9 @@ int32_t screenSize(const char* key, int32_t current) {
 }
 
 }  // namespace
+
+const SettingsKeyTable startupVisualKeys{"VISUAL", visualKeyNames};
+const SettingsKeyTable startupPlumbexKeys{"PLUMBEX", plumbexKeyNames};
 
 bool startupParseGameArgument(const char* text, GameArgument* out) {
     std::string arg = withSlashes(trimmedArgument(text).c_str());
@@ -92,10 +100,10 @@ void startupReadVisual() {
     startupState.screenX = 540;
     startupState.screenY = 660;
     startupState.fullScreen = 0;
-    if (!settingsSelectGroup(atomIntern("VISUAL"))) return;
-    startupState.screenX = screenSize("ScreenX", startupState.screenX);
-    startupState.screenY = screenSize("ScreenY", startupState.screenY);
-    startupState.fullScreen = settingInt("FullScreen", 0) != 0;
+    if (!settingsSelectGroup(atomIntern(startupVisualKeys.group))) return;
+    startupState.screenX = screenSize(visualKeyNames[visualScreenX], startupState.screenX);
+    startupState.screenY = screenSize(visualKeyNames[visualScreenY], startupState.screenY);
+    startupState.fullScreen = settingInt(visualKeyNames[visualFullScreen], 0) != 0;
 }
 
 bool startupConfigure(int argc, char** argv) {
@@ -160,9 +168,9 @@ void startupReportCompileErrors(const char* program) {
 
 void startupSeed(uint32_t ticks) {
     uint32_t seed = ticks;
-    if (settingsSelectGroup(atomIntern("PLUMBEX"))) {
-        seed = uint32_t(settingInt("RndSeed", 0));
-        startupState.fixedFrameTime = settingInt("FixedFrameTime", startupState.fixedFrameTime);
+    if (settingsSelectGroup(atomIntern(startupPlumbexKeys.group))) {
+        seed = uint32_t(settingInt(plumbexKeyNames[plumbexRndSeed], 0));
+        startupState.fixedFrameTime = settingInt(plumbexKeyNames[plumbexFixedFrameTime], startupState.fixedFrameTime);
     }
     startupState.seed = seed;
     rngSeed(seed);

@@ -6,6 +6,7 @@
 
 #include "core/atoms.h"
 #include "core/shared_string.h"
+#include "data/settings.h"
 
 struct StartupState {
     Atom gameName;
@@ -60,3 +61,7 @@ void startupReportCompileErrors(const char* program);
 // Seeds the random generator (PLUMBEX RndSeed, else the tick count) and
 // reads the fixed frame time.
 void startupSeed(uint32_t ticks);
+
+// The settings keys the start-up reads: VISUAL's window and PLUMBEX's seed.
+extern const SettingsKeyTable startupVisualKeys;
+extern const SettingsKeyTable startupPlumbexKeys;

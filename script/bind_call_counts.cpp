@@ -1,0 +1,135 @@
+#include "script/bind_call_counts.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/diagnostics.h"
+#include "script/code_node.h"
+#include "script/module.h"
+#include "script/script_class.h"
+
+namespace {
+
+// Whether the tree reads "&", walked without deep recursion.
+bool treeReadsArgumentList(const CodeNode* root) {
+    std::vector<const CodeNode*> pending;
+    if (root) pending.push_back(root);
+    while (!pending.empty()) {
+        const CodeNode* node = pending.back();
+        pending.pop_back();
+        if (node->kind == nodeKindArguments) return true;
+        for (const CodeNode* child : {node->next, node->childB, node->childA, node->link})
+            if (child) pending.push_back(child);
+    }
+    return false;
+}
+
+// Parameters up to the last one without a default must be given; a branch
+// reading "&" takes its arguments as a list, any number of them.
+BranchArity arityOf(const Branch* branch) {
+    if (treeReadsArgumentList(branch->body)) return {0, -1};
+    int32_t required = 0;
+    for (int32_t j = 0; j < branch->paramNames.count; j++) {
+        bool fallback = j < branch->paramDefaults.count && branch->paramDefaults.data[j].type != typeNone;
+        if (!fallback) required = j + 1;
+    }
+    return {required, branch->paramNames.count};
+}
+
+void widen(BranchArity& into, BranchArity with) {
+    into.least = std::min(into.least, with.least);
+    into.most = into.most < 0 || with.most < 0 ? -1 : std::max(into.most, with.most);
+}
+
+const Branch* branchIn(const ScriptModule* module, Atom name) {
+    for (const Branch* b = module ? module->firstBranch : nullptr; b; b = b->next)
+        if (b->name == name) return b;
+    return nullptr;
+}
+
+// The first branch of the name along the class's module list.
+const Branch* branchOfClass(const ScriptClass* c, Atom name) {
+    for (int32_t k = 0; k < c->scripta.count; k++)
+        if (const Branch* b = branchIn(moduleFind(c->scripta.data[k]), name)) return b;
+    return nullptr;
+}
+
+bool isSelfCall(const CodeNode* call) {
+    if (call->flags & nodeFlagSuper) return false;
+    const CodeNode* target = call->link;
+    return !target || (target->kind == nodeKindSelf && !(target->flags & nodeFlagCaller));
+}
+
+// What the call can reach; false when the check cannot tell.
+bool reachable(const BranchCallCounts& counts, const ScriptModule* module, const CodeNode* call, Atom name,
+               BranchArity* out) {
+    if (call->kind == nodeKindModuleCall) {
+        Atom moduleName = call->value.type == typeAtom && call->value.payload ? *valueAtomCell(call->value) : 0;
+        const ScriptModule* target = moduleFindInZone(moduleName, module->zone);
+        if (!target) target = moduleFind(moduleName);
+        const Branch* b = target && !target->catchAll ? branchIn(target, name) : nullptr;
+        if (b) *out = arityOf(b);
+        return b != nullptr;
+    }
+    if (isSelfCall(call)) {
+        auto listed = counts.listedBy.find(module);
+        bool found = false;
+        if (listed != counts.listedBy.end()) {
+            for (const ScriptClass* c : listed->second) {
+                const Branch* b = branchOfClass(c, name);
+                if (!b) continue;
+                if (!found) *out = arityOf(b);
+                else widen(*out, arityOf(b));
+                found = true;
+            }
+            return found;
+        }
+        // A module no class lists runs through module calls, on the caller's
+        // self: any branch of the name may answer.
+    }
+    auto at = counts.byName.find(name);
+    if (at == counts.byName.end()) return false;
+    *out = at->second;
+    return true;
+}
+
+const char* plural(int32_t n) { return n == 1 ? "" : "s"; }
+
+}  // namespace
+
+BranchCallCounts branchCallCountsGather() {
+    BranchCallCounts counts;
+    for (const ScriptModule* m = moduleList.head; m; m = m->next)
+        for (const Branch* b = m->firstBranch; b; b = b->next) {
+            auto at = counts.byName.find(b->name);
+            if (at == counts.byName.end()) counts.byName.emplace(b->name, arityOf(b));
+            else widen(at->second, arityOf(b));
+        }
+    for (int32_t i = 0; i < classCount(); i++) {
+        const ClassEntry* entry = classEntryAt(i);
+        if (!entry || !entry->scriptClass) continue;
+        const ScriptClass* c = entry->scriptClass;
+        for (int32_t k = 0; k < c->scripta.count; k++)
+            if (const ScriptModule* m = moduleFind(c->scripta.data[k])) counts.listedBy[m].push_back(c);
+    }
+    return counts;
+}
+
+void branchCallCountsCheck(const BranchCallCounts& counts, const char* file, const ScriptModule* module,
+                           const CodeNode* call) {
+    const CodeNode* nameNode = call->kind == nodeKindModuleCall ? call->childA : call;
+    if (!nameNode || nameNode->value.type != typeAtom || !nameNode->value.payload) return;
+    Atom name = *valueAtomCell(nameNode->value);
+    // Arguments handed on as a list ("&") count only when the call runs.
+    for (const CodeNode* a = call->childB; a; a = a->next)
+        if (a->kind == nodeKindArguments) return;
+    BranchArity arity{0, -1};
+    if (!name || !reachable(counts, module, call, name, &arity)) return;
+    int32_t given = codeNodeChainLength(call->childB);
+    if (given < arity.least)
+        diagWarning(file, call->sourceLine, "branch %s wants %d argument%s, the call gives %d", atomName(name),
+                    arity.least, plural(arity.least), given);
+    else if (arity.most >= 0 && given > arity.most)
+        diagWarning(file, call->sourceLine, "branch %s takes %d argument%s, the call gives %d", atomName(name),
+                    arity.most, plural(arity.most), given);
+}

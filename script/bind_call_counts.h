@@ -1,0 +1,34 @@
+#pragma once
+// The argument count of every call of a branch by name, checked once the game
+// is bound against the branches the call can reach: on self, those the
+// classes listing the calling module find first; through a module, that
+// module's; on another object, every branch of the name. Fewer arguments
+// than the parameters without a default, or more than any of the branches
+// takes, is a warning at the call; a branch reading "&" takes any number.
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "core/atoms.h"
+
+struct CodeNode;
+struct ScriptClass;
+struct ScriptModule;
+
+// How many arguments the branches a call may reach read.
+struct BranchArity {
+    int32_t least;  // the fewest any of them must be given
+    int32_t most;   // the most any of them takes; -1: any number
+};
+
+struct BranchCallCounts {
+    std::unordered_map<Atom, BranchArity> byName;  // over every branch of the name
+    // The classes whose module list holds the module.
+    std::unordered_map<const ScriptModule*, std::vector<const ScriptClass*>> listedBy;
+};
+
+BranchCallCounts branchCallCountsGather();
+// A call by a constant name or a module call; the caller passes only names
+// that a branch alone answers (no method, eval link or native object).
+void branchCallCountsCheck(const BranchCallCounts& counts, const char* file, const ScriptModule* module,
+                           const CodeNode* call);
