@@ -24,6 +24,7 @@ struct StatementState {
     ScriptModule* runtimeConstants;  // literals of run-time compiles
     Branch** branchTail;         // where the module's next branch goes
     EvalProgram** evalTail;      // where its next eval goes
+    const TokenLine* strayLogged;  // the stray keyword line last logged: every open block meets it
 };
 
 StatementState statements;
@@ -228,6 +229,7 @@ int32_t compileBranch(int32_t lineIndex) {
     resetLocals();
     statements.blockDepth = 0;
     statements.abandoned = false;
+    statements.strayLogged = nullptr;
     if (tokenAtIsAtom(header, 2, atoms().symParenOpen)) {
         int32_t p = 3;
         ParamList params;
@@ -527,8 +529,12 @@ CodeNode* compileStatements(int32_t* index, bool* elseSeen, Atom terminator, boo
             compilerWarning(*index, "interrupt does nothing");
             expressionStatement(line, &list);
         } else if (a == k.kwBranch || a == k.kwEnd || a == k.kwEndwhile || a == k.kwEndif) {
-            std::string message = std::string("Unexpected keyword: ") + atomName(a);
-            logAt(*index, message.c_str());
+            // One stray keyword ends every open block it meets; it is one error.
+            if (statements.strayLogged != &line) {
+                std::string message = std::string("Unexpected keyword: ") + atomName(a);
+                logAt(*index, message.c_str());
+                statements.strayLogged = &line;
+            }
             break;
         } else {
             expressionStatement(line, &list);
