@@ -27,6 +27,7 @@ struct StatementState {
     EvalProgram** evalTail;      // where its next eval goes
     // Lines of the branch that hold one misspelt keyword alone, with the keyword.
     std::vector<std::pair<Atom, int32_t>> misspelt;
+    const TokenLine* strayLogged;  // the stray keyword line last logged: every open block meets it
 };
 
 StatementState statements;
@@ -245,6 +246,7 @@ int32_t compileBranch(int32_t lineIndex) {
     statements.blockDepth = 0;
     statements.abandoned = false;
     statements.misspelt.clear();
+    statements.strayLogged = nullptr;
     if (tokenAtIsAtom(header, 2, atoms().symParenOpen)) {
         int32_t p = 3;
         ParamList params;
@@ -569,8 +571,12 @@ CodeNode* compileStatements(int32_t* index, bool* elseSeen, Atom terminator, boo
             compilerWarning(*index, "interrupt does nothing");
             namedStatement(line, &list);
         } else if (a == k.kwBranch || a == k.kwEnd || a == k.kwEndwhile || a == k.kwEndif) {
-            std::string message = std::string("Unexpected keyword: ") + atomName(a);
-            logAt(*index, message.c_str());
+            // One stray keyword ends every open block it meets; it is one error.
+            if (statements.strayLogged != &line) {
+                std::string message = std::string("Unexpected keyword: ") + atomName(a);
+                logAt(*index, message.c_str());
+                statements.strayLogged = &line;
+            }
             break;
         } else if (!misspeltKeyword(*index, &list)) {
             expressionStatement(line, &list);

@@ -124,6 +124,27 @@ TEST_F(StatementTest, LinesCountSourceLinesBlankOnesIncluded) {
     }
 }
 
+// A stray closer ends every block it meets, and is still one error.
+TEST_F(StatementTest, AStrayCloserOfSeveralOpenBlocksIsLoggedOnce) {
+    const struct {
+        const char* source;
+        int32_t line;
+        const char* keyword;
+    } cases[] = {
+        {"branch a()\n  if 1\n    while 0\n  end\n", 4, "end"},
+        {"branch a()\n  while 1\n    if 0\n      while 0\n  endwhile\nend\n", 6, "end"},
+        {"branch a()\n  if 1\n    if 0\nbranch b()\nend\n", 4, "branch"},
+    };
+    for (const auto& c : cases) {
+        remove("Compiler.txt");
+        compilerState.logStarted = 0;
+        compile(c.source);
+        EXPECT_EQ(log(), std::string("ERROR: Unexpected keyword: ") + c.keyword + ".\n  Branch: a\n  File: test.tme\n  Line: " +
+                             std::to_string(c.line) + "\n\n")
+            << c.source;
+    }
+}
+
 TEST_F(StatementTest, RefusedHeadersAreLoggedAndEndTheSource) {
     const struct {
         const char* source;

@@ -158,19 +158,26 @@ std::vector<std::string> folderNames(const std::string& parent) {
     return names;
 }
 
-// The examples the guide shows under its heading on mistakes.
+// The examples the guide shows under its heading on mistakes, and those
+// elsewhere that show their standard error: the guide's own test checks
+// what they print.
 std::set<std::string> mistakeExamples() {
     std::set<std::string> names;
     std::istringstream in(readFile(guidePath));
     const std::string marker = "<!-- example: ";
     bool inside = false;
+    std::string current;
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("## ", 0) == 0) inside = line == mistakesHeading;
-        if (!inside || line.rfind(marker, 0) != 0) continue;
-        std::istringstream words(line.substr(marker.size()));
-        std::string name;
-        words >> name;
-        names.insert(name);
+        if (line.rfind("## ", 0) == 0) {
+            inside = line == mistakesHeading;
+            current.clear();
+        }
+        if (line.rfind(marker, 0) == 0) {
+            std::istringstream words(line.substr(marker.size()));
+            words >> current;
+            if (inside) names.insert(current);
+        }
+        if (line == "```stderr" && !current.empty()) names.insert(current);
     }
     return names;
 }

@@ -102,6 +102,33 @@ TEST_F(CommandSetTest, BoundInputsAreOredIntoEvents) {
     EXPECT_EQ(take(0), Events{});
 }
 
+// The settings file merges like the game's configuration does: a second
+// group of the same name replaces the first unless the file asks for
+// duplicates before it.
+TEST_F(CommandSetTest, ASecondGroupOfTheSettingsFileIsASetOfItsOwnOnlyAfterTheDuplicatePragma) {
+    const struct {
+        const char* label;
+        const char* text;
+        std::vector<std::vector<std::string>> sets;
+    } cases[] = {
+        {"two plain groups", "BEGIN settings COMMANDS\n ATOM Fire = A\nEND\nBEGIN settings COMMANDS\n ATOM Jump = B\nEND\n",
+         {{"Jump"}, {}}},
+        {"the pragma before the second",
+         "BEGIN settings COMMANDS\n ATOM Fire = A\nEND\nPRAGMA combine DUPLICATE\n"
+         "BEGIN settings COMMANDS\n ATOM Jump = B\nEND\n",
+         {{"Fire"}, {"Jump"}, {}}},
+    };
+    for (const auto& c : cases) {
+        recordClear(settingsMain());
+        StringList lines = recordTextLines(c.text, int64_t(strlen(c.text)));
+        recordMerge(settingsMain(), mergeReset, lines);
+        stringListRelease(lines);
+        loadCommandSets();
+        ASSERT_EQ(commandSets.count, int32_t(c.sets.size())) << c.label;
+        for (size_t k = 0; k < c.sets.size(); k++) EXPECT_EQ(names(int32_t(k)), c.sets[k]) << c.label << ", set " << k;
+    }
+}
+
 TEST_F(CommandSetTest, GroupsFeedSetsInOrder) {
     load("BEGIN settings COMMANDS\n ATOM Fire = A\nEND\n"
          "BEGIN settings JOYSTICK\n ATOM LEFT = A\nEND\n"

@@ -7,7 +7,9 @@
 // In docs/language.md a line "<!-- example: NAME -->" starts an example; it
 // runs to the next such line or the next heading. Words after the name are
 // further arguments of the headless run ("--frame-ms 100" for an example
-// whose log depends on the length of its frames). Each fenced block of an
+// whose log depends on the length of its frames); a first word "window"
+// runs the window program on SDL's dummy drivers instead, for an example
+// that needs the keyboard ("window --keys 2+32,3-32"). Each fenced block of an
 // example names a path of the game's folder after its language word:
 // "log" blocks are files the run writes, the others files of the fixture.
 // A "stderr" block, with no path, holds the diagnostic lines the run prints
@@ -215,9 +217,10 @@ TEST(LanguageGuide, EveryExampleIsAFixtureGameWhoseLogIsShown) {
         ASSERT_FALSE(copy.root.empty());
         // The examples end themselves; the frame limit only keeps a fault from hanging the test.
         std::vector<std::string> arguments = {"--frames", "200"};
-        arguments.insert(arguments.end(), example.arguments.begin(), example.arguments.end());
+        bool window = !example.arguments.empty() && example.arguments[0] == "window";
+        arguments.insert(arguments.end(), example.arguments.begin() + (window ? 1 : 0), example.arguments.end());
         arguments.push_back(example.name + "/" + example.name + ".tmi");
-        GameRun run = runHeadless(arguments, copy.root);
+        GameRun run = window ? runWindow(arguments, copy.root) : runHeadless(arguments, copy.root);
         EXPECT_EQ(run.status, 0) << where << ": " << run.err;
         bool showsCompileLog = false;
         for (const ShownFile& file : example.files) {
