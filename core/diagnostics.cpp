@@ -16,6 +16,7 @@ namespace {
 
 struct DiagState {
     std::unordered_set<std::string> seen;
+    std::unordered_set<std::string> errorSites;  // "FILE:LINE" of each compile error
     std::vector<std::string> lines;  // printed this run, in order
     int32_t printed = 0;
     int32_t dropped = 0;
@@ -76,7 +77,13 @@ void reportV(DiagLevel level, const char* file, int32_t line, const char* format
     std::string text;
     if (file && *file) {
         text = relativeFile(file);
-        if (line > 0) text += ":" + std::to_string(line);
+        if (line > 0) {
+            text += ":" + std::to_string(line);
+            // What a line that did not compile does later follows from that
+            // error: it is named once, by the error.
+            if (level == DiagLevel::error) d.errorSites.insert(text);
+            else if (d.errorSites.count(text)) return;
+        }
         text += ": ";
     }
     text += levelWord(level);
@@ -153,6 +160,7 @@ void diagFinish() {
 void diagReset() {
     DiagState& d = diagState();
     d.seen.clear();
+    d.errorSites.clear();
     d.lines.clear();
     d.printed = 0;
     d.dropped = 0;

@@ -5,6 +5,7 @@
 // relative to the game's folder, LINE a source line from 1 with blank lines
 // counted. Each line goes to standard error and the default log (so the error
 // console); a line is printed once per run, at most diagLineCap lines a run.
+// After an error at a line, warnings at that line are left out.
 // The channel never changes what a game does.
 #include <cstdint>
 
