@@ -20,6 +20,8 @@ struct DiagState {
     std::vector<std::string> lines;  // printed this run, in order
     int32_t printed = 0;
     int32_t dropped = 0;
+    int32_t warnings = 0;  // distinct warning lines, printed or over the cap
+    int32_t errors = 0;
     bool finishRegistered = false;
     bool stderrOff = false;
     DiagSiteHook siteHook = nullptr;
@@ -91,6 +93,7 @@ void reportV(DiagLevel level, const char* file, int32_t line, const char* format
     text += formatText(format, args);
     text += '\n';
     if (!d.seen.insert(text).second) return;
+    (level == DiagLevel::error ? d.errors : d.warnings)++;
     registerFinish();
     if (d.printed >= diagLineCap) {
         d.dropped++;
@@ -147,6 +150,8 @@ const char* diagPrintedLine(int32_t k) {
     return k >= 0 && size_t(k) < d.lines.size() ? d.lines[size_t(k)].c_str() : nullptr;
 }
 int32_t diagLinesDropped() { return diagState().dropped; }
+int32_t diagWarningCount() { return diagState().warnings; }
+int32_t diagErrorCount() { return diagState().errors; }
 
 void diagFinish() {
     DiagState& d = diagState();
@@ -164,6 +169,8 @@ void diagReset() {
     d.lines.clear();
     d.printed = 0;
     d.dropped = 0;
+    d.warnings = 0;
+    d.errors = 0;
 }
 
 void diagSetStderr(bool on) { diagState().stderrOff = !on; }

@@ -39,6 +39,9 @@ int32_t diagLinesPrinted();  // lines printed this run, the closing count line n
 // outside. A log console made after the start-up's first lines shows them so.
 const char* diagPrintedLine(int32_t k);
 int32_t diagLinesDropped();  // lines over the cap, not printed
+// Distinct warning and error lines of this run, those over the cap included.
+int32_t diagWarningCount();
+int32_t diagErrorCount();
 // Prints "tolmi: N more diagnostics were not shown" once, when any were dropped.
 void diagFinish();
 // Forgets what was printed: a new run (tests).
