@@ -16,9 +16,12 @@ namespace {
 
 struct DiagState {
     std::unordered_set<std::string> seen;
+    std::unordered_set<std::string> errorSites;  // "FILE:LINE" of each compile error
     std::vector<std::string> lines;  // printed this run, in order
     int32_t printed = 0;
     int32_t dropped = 0;
+    int32_t warnings = 0;  // distinct warning lines, printed or over the cap
+    int32_t errors = 0;
     bool finishRegistered = false;
     bool stderrOff = false;
     DiagSiteHook siteHook = nullptr;
@@ -76,7 +79,13 @@ void reportV(DiagLevel level, const char* file, int32_t line, const char* format
     std::string text;
     if (file && *file) {
         text = relativeFile(file);
-        if (line > 0) text += ":" + std::to_string(line);
+        if (line > 0) {
+            text += ":" + std::to_string(line);
+            // What a line that did not compile does later follows from that
+            // error: it is named once, by the error.
+            if (level == DiagLevel::error) d.errorSites.insert(text);
+            else if (d.errorSites.count(text)) return;
+        }
         text += ": ";
     }
     text += levelWord(level);
@@ -84,6 +93,7 @@ void reportV(DiagLevel level, const char* file, int32_t line, const char* format
     text += formatText(format, args);
     text += '\n';
     if (!d.seen.insert(text).second) return;
+    (level == DiagLevel::error ? d.errors : d.warnings)++;
     registerFinish();
     if (d.printed >= diagLineCap) {
         d.dropped++;
@@ -140,6 +150,8 @@ const char* diagPrintedLine(int32_t k) {
     return k >= 0 && size_t(k) < d.lines.size() ? d.lines[size_t(k)].c_str() : nullptr;
 }
 int32_t diagLinesDropped() { return diagState().dropped; }
+int32_t diagWarningCount() { return diagState().warnings; }
+int32_t diagErrorCount() { return diagState().errors; }
 
 void diagFinish() {
     DiagState& d = diagState();
@@ -153,9 +165,12 @@ void diagFinish() {
 void diagReset() {
     DiagState& d = diagState();
     d.seen.clear();
+    d.errorSites.clear();
     d.lines.clear();
     d.printed = 0;
     d.dropped = 0;
+    d.warnings = 0;
+    d.errors = 0;
 }
 
 void diagSetStderr(bool on) { diagState().stderrOff = !on; }

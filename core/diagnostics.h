@@ -5,6 +5,7 @@
 // relative to the game's folder, LINE a source line from 1 with blank lines
 // counted. Each line goes to standard error and the default log (so the error
 // console); a line is printed once per run, at most diagLineCap lines a run.
+// After an error at a line, warnings at that line are left out.
 // The channel never changes what a game does.
 #include <cstdint>
 
@@ -38,6 +39,9 @@ int32_t diagLinesPrinted();  // lines printed this run, the closing count line n
 // outside. A log console made after the start-up's first lines shows them so.
 const char* diagPrintedLine(int32_t k);
 int32_t diagLinesDropped();  // lines over the cap, not printed
+// Distinct warning and error lines of this run, those over the cap included.
+int32_t diagWarningCount();
+int32_t diagErrorCount();
 // Prints "tolmi: N more diagnostics were not shown" once, when any were dropped.
 void diagFinish();
 // Forgets what was printed: a new run (tests).

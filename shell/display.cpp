@@ -9,6 +9,7 @@
 #include "objects/text_console.h"
 #include "render/render_state.h"
 #include "shell/busy_signal.h"
+#include "shell/error_console.h"
 #include "shell/game_loop.h"
 #include "shell/startup.h"
 #include "shell/video/video_driver.h"
@@ -136,8 +137,12 @@ void surfaceUnlock() {
 
 namespace {
 
-// The error console goes over every console the game made.
-void drawConsolesErrorOnTop() { drawConsolesUnder(gameLoop.errorConsole); }
+// The error console goes over every console the game made, the notice of
+// new warnings over them all.
+void drawConsolesErrorOnTop() {
+    drawConsolesUnder(gameLoop.errorConsole);
+    errorNoticeDraw();
+}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "core/log_sink.h"
 #include "objects/text_console.h"
 #include "script/compiler_setup.h"
+#include "shell/frame_clock.h"
 #include "shell/game_loop.h"
 #include "shell/startup.h"
 
@@ -82,9 +83,37 @@ void emblemPrint(TextConsole* console, const ErrorConsoleLayout& layout) {
     console->currentColour = 0;
 }
 
-bool somethingWentWrong() {
+// Compile errors, or the console made visible because the game cannot run.
+bool consoleWanted() {
     TextConsole* console = gameLoop.errorConsole;
-    return compilerState.errorsLogged > 0 || diagLinesPrinted() > 0 || (console && console->visible);
+    return compilerState.errorsLogged > 0 || diagErrorCount() > 0 || (console && console->visible);
+}
+
+// One row of the built-in font along the bottom edge, outside the console
+// list: it is drawn last, over the game's own consoles.
+TextConsole* noticeConsole;
+
+TextConsole* noticeConsoleFor(int32_t screenWidth, int32_t screenHeight) {
+    const int32_t cellWidth = consoleDefaultCellWidth, cellHeight = consoleDefaultCellHeight;
+    int32_t columns = clampInt(screenWidth / cellWidth, 1, consoleMaxSide);
+    if (!noticeConsole) {
+        noticeConsole = createConsole(atomIntern("notice"), columns, 1);
+        if (!noticeConsole) return nullptr;
+        noticeConsole->colourEntries[0] = ConsoleColour{{24, 24, 40, 255}, {255, 224, 96}};
+        noticeConsole->opacity = 1.0f;
+        noticeConsole->visible = 0;
+    }
+    noticeConsole->x = 0;
+    noticeConsole->y = screenHeight - cellHeight;
+    noticeConsole->width = screenWidth;
+    noticeConsole->height = cellHeight;
+    return noticeConsole;
+}
+
+// Frame-clock ticks wrap after 49 days; compared as a signed difference.
+bool noticeLasts() {
+    const ErrorConsoleState& s = errorConsoleState;
+    return s.warningsNoticed > 0 && int32_t(s.noticeUntil - frameClock.frameStartTick) > 0;
 }
 
 }  // namespace
@@ -121,9 +150,36 @@ void errorConsoleCreate() {
 }
 
 void errorConsoleFollow() {
-    if (errorConsoleState.armed || !somethingWentWrong()) return;
-    errorConsoleState.armed = 1;
-    if (gameLoop.errorConsole) gameLoop.errorConsole->visible = 1;
+    ErrorConsoleState& s = errorConsoleState;
+    if (!s.shown && consoleWanted()) {
+        s.shown = s.armed = 1;
+        if (gameLoop.errorConsole) gameLoop.errorConsole->visible = 1;
+    }
+    int32_t warnings = diagWarningCount();
+    if (warnings > s.warningsNoticed) {
+        s.armed = 1;
+        s.warningsNoticed = warnings;
+        s.noticeUntil = frameClock.frameStartTick + errorNoticeMilliseconds;
+    }
+}
+
+std::string errorNoticeText(int32_t warnings) {
+    if (warnings <= 0) return {};
+    if (warnings == 1) return "1 warning: F12 shows it";
+    return std::to_string(warnings) + " warnings: F12 shows them";
+}
+
+void errorNoticeDraw() {
+    TextConsole* errorConsole = gameLoop.errorConsole;
+    if (!noticeLasts() || (errorConsole && errorConsole->visible)) return;
+    TextConsole* notice = noticeConsoleFor(startupState.screenX, startupState.screenY);
+    if (!notice) return;
+    consoleClear(notice);
+    std::string text = " " + errorNoticeText(errorConsoleState.warningsNoticed);
+    consolePrint(notice, text.data(), int32_t(text.size()));
+    notice->visible = 1;
+    consoleDraw(notice);
+    notice->visible = 0;
 }
 
 bool errorConsoleKeyPressed(int32_t code) {

@@ -1,17 +1,26 @@
 #pragma once
 // The error console: the console the default log prints into, laid out to
 // fit the game's screen and wrapping its lines there. It comes up over the
-// game once something went wrong (a compile error, a line of the diagnostics
-// channel, a game that cannot run); from then on the console key hides it
-// and shows it again, and the game no longer sees that key.
+// game by itself for compile errors and a game that cannot run. A warning
+// leaves the picture to the game: a one-line notice at the bottom edge counts
+// the warnings so far for three seconds of the frame clock. From the first of
+// either on, the console key shows the console and hides it again, and the
+// game no longer sees that key.
 #include <cstdint>
+#include <string>
 
 // F12, which games rarely bind.
 inline constexpr int32_t errorConsoleKey = 293;
 
 struct ErrorConsoleState {
-    uint8_t armed;  // the console came up; the key is the console's from then on
+    uint8_t armed;            // something went wrong; the key is the console's from then on
+    uint8_t shown;            // the console came up by itself once
+    int32_t warningsNoticed;  // the warning count the notice shows
+    uint32_t noticeUntil;     // frame-clock tick at which the notice goes
 };
+
+// How long the notice of new warnings stays, in frame-clock milliseconds.
+inline constexpr uint32_t errorNoticeMilliseconds = 3000;
 
 extern ErrorConsoleState errorConsoleState;
 
@@ -29,10 +38,15 @@ ErrorConsoleLayout errorConsoleLayout(int32_t screenWidth, int32_t screenHeight)
 // and the channel's lines so far printed into it; every text of the default
 // log lands in it from then on.
 void errorConsoleCreate();
-// Shows the console the first time something went wrong: compile errors
-// were logged, the diagnostics channel printed, or the console was made
-// visible because the game cannot run. Once a frame and after the start.
+// Shows the console the first time compile errors were logged or the game
+// cannot run (the console was made visible); starts the notice when the
+// channel counted new warnings. Once a frame and after the start.
 void errorConsoleFollow();
+// "2 warnings: F12 shows them"; empty for none.
+std::string errorNoticeText(int32_t warnings);
+// Draws the notice over the bottom rows of the screen while it lasts and
+// the console is hidden.
+void errorNoticeDraw();
 // A key went down: the console key, once the console came up, hides or
 // shows it; true when the press was taken so.
 bool errorConsoleKeyPressed(int32_t code);

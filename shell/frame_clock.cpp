@@ -31,6 +31,10 @@ void realDelay(uint32_t millis) {
 
 constexpr FrameClockTimer realTimer = {.ticks = realTicks, .delay = realDelay};
 
+uint32_t steppedNow = 0;
+uint32_t steppedTicks() { return steppedNow; }
+void steppedDelay(uint32_t millis) { steppedNow += millis; }
+
 // Refreshed when the frame count is a multiple of 32. Frames faster than the
 // tick keep the previous figure rather than dividing by zero.
 void fpsRefresh(uint32_t now) {
@@ -46,6 +50,9 @@ void fpsRefresh(uint32_t now) {
 }  // namespace
 
 FrameClock frameClock = {.timer = realTimer};
+const FrameClockTimer frameClockSteppedTimer = {.ticks = steppedTicks, .delay = steppedDelay};
+
+void frameClockStepTimer(uint32_t millis) { steppedNow += millis; }
 
 uint32_t shellTicks() { return frameClock.timer.ticks(); }
 

@@ -45,3 +45,7 @@ void frameTick();
 void frameSetFpsLock(int32_t fps);
 // Puts a timer in place of the real one; null restores the real one.
 void frameClockSetTimer(const FrameClockTimer* timer);
+// A timer that reads no wall clock, for tests: it moves by
+// frameClockStepTimer and by the frame-rate lock's sleeps.
+extern const FrameClockTimer frameClockSteppedTimer;
+void frameClockStepTimer(uint32_t millis);

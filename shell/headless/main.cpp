@@ -39,11 +39,6 @@ struct HeadlessArgs {
     long firstGeneration = -1;  // -1: object slots start at generation 1
 };
 
-// The clock of --frame-ms: moved by the loop, and by the lock's sleeps.
-uint32_t steppedNow = 0;
-uint32_t steppedTicks() { return steppedNow; }
-void steppedDelay(uint32_t millis) { steppedNow += millis; }
-
 bool parseCount(const char* text, long* out) {
     if (!text || !*text) return false;
     char* end = nullptr;
@@ -82,8 +77,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: tolmi-headless [--frames N] [--frame-ms MS] [--first-generation G] GAME [-tmi]\n");
         return 2;
     }
-    static const FrameClockTimer stepped = {.ticks = steppedTicks, .delay = steppedDelay};
-    if (args.frameMs >= 0) frameClockSetTimer(&stepped);
+    if (args.frameMs >= 0) frameClockSetTimer(&frameClockSteppedTimer);
     if (args.firstGeneration >= 0) objectTableSetFirstGeneration(uint32_t(args.firstGeneration));
     // Text in window-system fonts still draws; their libraries load with the
     // first font. Everything else of the platform stays on its dummy.
@@ -107,7 +101,7 @@ int main(int argc, char** argv) {
         return startupFailed("no entry class MAIN:GAME", args.game);
     }
     for (long frame = 0; !gameLoop.exitRequested && !stopRequestTake() && frame != args.frames; frame++) {
-        if (args.frameMs >= 0) steppedNow += uint32_t(args.frameMs);
+        if (args.frameMs >= 0) frameClockStepTimer(uint32_t(args.frameMs));
         frameTick();
         gameStep();
     }

@@ -72,6 +72,7 @@ bool engineStartup(int argc, char** argv) {
     stopSignalsInstall();
     shellInstall();
     engine.vfsRoot = vfsOpenDir(nullptr, ">");
+    if (engineTestControls.frameMs >= 0) frameClockSetTimer(&frameClockSteppedTimer);
     frameClockStart();
     if (!startupConfigure(argc, argv)) return failed("game folder", argc > 1 ? argv[1] : "");
     engine.gameProblem = startupGameProblem();
@@ -135,6 +136,7 @@ void engineFrameLoop() {
         stopFrameBegin();
         testKeysApply(frame);
         pollDevices();
+        if (engineTestControls.frameMs >= 0) frameClockStepTimer(uint32_t(engineTestControls.frameMs));
         frameTick();
         updateCommandSets();
         gameStep();

@@ -14,13 +14,14 @@ struct KeyStep {
 // What tests ask of a run; main fills it from its options.
 struct EngineTestControls {
     long frameLimit = -1;        // frames to run; -1: until the game or the user ends it
+    long frameMs = -1;           // every frame measures this long; -1: the wall clock
     std::vector<KeyStep> keys;   // non-empty: the key states come from these steps
 };
 
 extern EngineTestControls engineTestControls;
 
 // The command line of the window program.
-inline constexpr const char* engineUsage = "usage: tolmi [--frames N] [--keys STEPS] GAME [-tmi]";
+inline constexpr const char* engineUsage = "usage: tolmi [--frames N] [--frame-ms MS] [--keys STEPS] GAME [-tmi]";
 
 // argv[1] names the game, argv[2] may be "-tmi". 0 after a normal shutdown;
 // -1 when a start-up step failed, which engineFailure then describes; 1 when

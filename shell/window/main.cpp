@@ -1,9 +1,10 @@
-// tolmi [--frames N] [--keys STEPS] GAME [-tmi]: runs a game in a window.
+// tolmi [--frames N] [--frame-ms MS] [--keys STEPS] GAME [-tmi]: runs a game in a window.
 // GAME is a "tmi" or "tmd" path, whose folder becomes the current folder, or
 // the game's name; "-tmi" writes the settings back as text at shutdown.
 //
-// Two options serve tests: --frames N ends the run after N frames as if the
-// game had called "sys:shutdown"; --keys takes the keyboard's state from a
+// Three options serve tests: --frames N ends the run after N frames as if the
+// game had called "sys:shutdown"; --frame-ms MS reads no wall clock, every
+// frame then measures MS milliseconds; --keys takes the keyboard's state from a
 // list of steps instead of SDL, each FRAME+CODE (the key goes down before
 // that frame) or FRAME-CODE (it comes up), separated by commas, CODE being an
 // SDL key code: --keys 2+32,5-32 holds the space bar for frames 2 to 4.
@@ -13,8 +14,9 @@
 // database, no entry class) gets one line on standard error and in the error
 // console, which the window then shows until it is closed (or --frames ends
 // the run); the status is 1 then too. A game that runs shows the error
-// console too once something is wrong with it (compile errors, a line of the
-// diagnostics channel); F12 then hides the console and shows it again.
+// console too when it has compile errors; a warning leaves the picture to the
+// game but for a notice at the bottom edge for three seconds. From the first
+// of either, F12 shows the console and hides it again.
 // "-h" and "--help" print the usage.
 #include <cerrno>
 #include <cstdio>
@@ -63,6 +65,8 @@ bool parseOptions(int argc, char** argv, std::vector<char*>* engineArgs) {
     for (; i + 1 < argc && strncmp(argv[i], "--", 2) == 0; i += 2) {
         if (strcmp(argv[i], "--frames") == 0) {
             if (!parseFrames(argv[i + 1], &engineTestControls.frameLimit)) return false;
+        } else if (strcmp(argv[i], "--frame-ms") == 0) {
+            if (!parseFrames(argv[i + 1], &engineTestControls.frameMs)) return false;
         } else if (strcmp(argv[i], "--keys") == 0) {
             if (!parseKeys(argv[i + 1], &engineTestControls.keys)) return false;
         } else {

@@ -91,6 +91,27 @@ TEST_F(DiagnosticsTest, EachLineOncePerRunAndAtMostTheCap) {
     EXPECT_EQ(diagLinesPrinted(), 1);
 }
 
+// A warning that follows from a line that did not compile is left out;
+// the line's other file, other lines and the file without a line still print.
+TEST_F(DiagnosticsTest, NoWarningAtALineThatHadACompileError) {
+    diagWarning("g.tme", 3, "before the error");
+    diagError("g.tme", 3, "Quoted text is not one atom: 'runs/first'");
+    diagWarning("g.tme", 3, "'' is not a log name");
+    diagWarning("g.tme", 4, "next line");
+    diagWarning("h.tme", 3, "other file");
+    diagWarning("g.tme", 0, "no line");
+    EXPECT_EQ(printed,
+              "g.tme:3: warning: before the error\n"
+              "g.tme:3: error: Quoted text is not one atom: 'runs/first'\n"
+              "g.tme:4: warning: next line\n"
+              "h.tme:3: warning: other file\n"
+              "g.tme: warning: no line\n");
+    diagReset();
+    printed.clear();
+    diagWarning("g.tme", 3, "a new run");
+    EXPECT_EQ(printed, "g.tme:3: warning: a new run\n");
+}
+
 TEST_F(DiagnosticsTest, WarningHereTakesTheRunningScriptsSite) {
     diagWarningHere("outside %s", "a script");
     diagSetSiteHook([](DiagSite* site) {

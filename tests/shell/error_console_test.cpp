@@ -1,7 +1,8 @@
 // The error console in the window: laid out to fit the game's screen, its
 // lines wrapped there so a whole message can be read, shown over the game
-// and over the game's own consoles once something went wrong, hidden and
-// shown again by its key, which the game then no longer sees.
+// and over the game's own consoles by itself for compile errors, hidden and
+// shown again by its key, which the game then no longer sees. Warnings put
+// a notice at the bottom edge for three seconds instead.
 #include "shell/error_console.h"
 
 #include <SDL.h>
@@ -16,6 +17,7 @@
 #include "render/font.h"
 #include "script/compiler_setup.h"
 #include "shell/display.h"
+#include "shell/frame_clock.h"
 #include "shell/game_loop.h"
 #include "shell/input.h"
 #include "shell/install.h"
@@ -116,6 +118,7 @@ TEST_F(ErrorConsoleWindow, AWholeMessageCanBeReadInASmallWindow) {
     const std::string message = "game.tme:133: warning: no branch or built-in named rendFil";
     diagWarning("game.tme", 133, "no branch or built-in named rendFil");
     errorConsoleFollow();
+    ASSERT_TRUE(errorConsoleKeyPressed(errorConsoleKey));
     ASSERT_EQ(console->visible, 1);
     std::vector<uint32_t> frame = presented();
     // The message ends the log, in two rows of 37 columns broken at a blank.
@@ -163,12 +166,15 @@ TEST_F(ErrorConsoleWindow, ComesUpOnceSomethingWentWrong) {
     struct Case {
         const char* what;
         void (*cause)();
-        bool shown;
+        bool shown;  // by itself
+        bool armed;  // the key is the console's
     } cases[] = {
-        {"nothing went wrong", [] {}, false},
-        {"the channel printed a line", [] { diagWarning("brick.tmi", 6, "32O is not an INTEGER (ScreenX)"); }, true},
-        {"compile errors were logged", [] { compilerState.errorsLogged = 2; }, true},
-        {"the game cannot run", [] { gameLoop.errorConsole->visible = 1; }, true},
+        {"nothing went wrong", [] {}, false, false},
+        {"the channel printed a warning", [] { diagWarning("brick.tmi", 6, "32O is not an INTEGER (ScreenX)"); },
+         false, true},
+        {"the channel printed a compile error", [] { diagError("game.tme", 3, "Unclosed ("); }, true, true},
+        {"compile errors were logged", [] { compilerState.errorsLogged = 2; }, true, true},
+        {"the game cannot run", [] { gameLoop.errorConsole->visible = 1; }, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,12 +186,13 @@ TEST_F(ErrorConsoleWindow, ComesUpOnceSomethingWentWrong) {
         c.cause();
         errorConsoleFollow();
         EXPECT_EQ(console->visible, c.shown ? 1 : 0);
-        // The game keeps its key until the console came up.
+        // The game keeps its key until something went wrong.
         keys[errorConsoleKey] = 1;
-        EXPECT_EQ(inputKeyDown(errorConsoleKey), !c.shown);
-        EXPECT_EQ(errorConsoleKeyPressed(errorConsoleKey), c.shown);
-        EXPECT_EQ(console->visible, 0) << "hidden by the key, or never shown";
+        EXPECT_EQ(inputKeyDown(errorConsoleKey), !c.armed);
+        EXPECT_EQ(errorConsoleKeyPressed(errorConsoleKey), c.armed);
+        EXPECT_EQ(console->visible, c.armed && !c.shown ? 1 : 0) << "the key turns it over";
         keys[errorConsoleKey] = 0;
+        console->visible = 0;
     }
 }
 
@@ -197,7 +204,7 @@ TEST_F(ErrorConsoleWindow, TheKeyHidesAndShowsItOverTheGameAndItsConsoles) {
     consolePrint(own, "the game's console", 18);
     own->x = 30, own->y = 30, own->width = 160, own->height = 64;
     std::vector<uint32_t> ownOnly = presented();
-    diagWarning("game.tme", 20, "branch update has no end (the next branch begins at line 28)");
+    diagError("game.tme", 20, "Unexpected keyword: branch");
     errorConsoleFollow();
     std::vector<uint32_t> shown = presented();
     own->visible = 0;
@@ -226,6 +233,68 @@ TEST_F(ErrorConsoleWindow, TheKeyHidesAndShowsItOverTheGameAndItsConsoles) {
     EXPECT_TRUE(errorConsoleKeyPressed(errorConsoleKey));
     EXPECT_EQ(presented(), shown) << "shown again, the frame is as before";
     own->visible = 0;
+}
+
+TEST(ErrorConsole, TheNoticeCountsTheWarnings) {
+    struct Case {
+        int32_t warnings;
+        const char* text;
+    } cases[] = {{0, ""}, {1, "1 warning: F12 shows it"}, {2, "2 warnings: F12 shows them"},
+                 {200, "200 warnings: F12 shows them"}};
+    for (const Case& c : cases) EXPECT_EQ(errorNoticeText(c.warnings), c.text) << c.warnings;
+}
+
+// A warning leaves the game's picture alone but for the bottom row of text,
+// for three seconds of the frame clock from the warning; a later warning
+// shows the new count for three more.
+TEST_F(ErrorConsoleWindow, AWarningPutsANoticeAtTheBottomForThreeSeconds) {
+    const int32_t noticeTop = 240 - consoleDefaultCellHeight;
+    auto differing = [&](const std::vector<uint32_t>& frame, int32_t* inNotice) {
+        int32_t outside = 0;
+        *inNotice = 0;
+        for (int32_t y = 0; y < 240; y++)
+            for (int32_t x = 0; x < 320; x++) {
+                bool changed = frame[size_t(y) * 320 + size_t(x)] != sceneColour;
+                if (y >= noticeTop) *inNotice += changed;
+                else outside += changed;
+            }
+        return outside;
+    };
+    const uint32_t start = frameClock.frameStartTick;
+    int32_t inNotice = 0;
+    EXPECT_EQ(differing(presented(), &inNotice), 0);
+    EXPECT_EQ(inNotice, 0) << "no warning, no notice";
+
+    diagWarning("game.tme", 7, "no branch or built-in named rendFil");
+    errorConsoleFollow();
+    EXPECT_EQ(console->visible, 0) << "the console stays hidden";
+    EXPECT_EQ(differing(presented(), &inNotice), 0) << "the game's picture is untouched above the notice";
+    EXPECT_EQ(inNotice, 320 * consoleDefaultCellHeight) << "the notice covers its rows";
+    TextConsole* notice = nullptr;
+    for (TextConsole* c = consoleList.head; c; c = c->next)
+        if (c->name == atomIntern("notice")) notice = c;
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(notice->chars), 24), " 1 warning: F12 shows it");
+
+    frameClock.frameStartTick = start + errorNoticeMilliseconds - 1;
+    errorConsoleFollow();
+    differing(presented(), &inNotice);
+    EXPECT_GT(inNotice, 0) << "still there a millisecond before three seconds";
+    frameClock.frameStartTick = start + errorNoticeMilliseconds;
+    errorConsoleFollow();
+    EXPECT_EQ(differing(presented(), &inNotice), 0);
+    EXPECT_EQ(inNotice, 0) << "gone after three seconds";
+
+    diagWarning("game.tme", 8, "another");
+    errorConsoleFollow();
+    differing(presented(), &inNotice);
+    EXPECT_GT(inNotice, 0) << "a new warning brings it back";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(notice->chars), 27), " 2 warnings: F12 shows them");
+    ASSERT_TRUE(errorConsoleKeyPressed(errorConsoleKey));
+    std::vector<uint32_t> withConsole = presented();
+    EXPECT_EQ(console->visible, 1) << "F12 shows the console";
+    EXPECT_EQ(withConsole[size_t(noticeTop + 4) * 320 + 4], sceneColour) << "and the notice steps aside";
+    frameClock.frameStartTick = start;
 }
 
 }  // namespace

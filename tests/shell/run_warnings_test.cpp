@@ -114,6 +114,17 @@ TEST(RunWarnings, HostedBuiltinsCountTheArgumentsTheyNeed) {
     for (const Case& c : cases) EXPECT_EQ(runMistake(c.body).err, c.expected) << c.body;
 }
 
+// A line that did not compile is named by its error alone, not again by
+// what it does when it runs.
+TEST(RunWarnings, ALineWithACompileErrorGetsNoFollowOnWarning) {
+    GameCopy game("mistakes");
+    std::ofstream(game.path("mistakes/Scripta/game.tme")) << "branch new(e)\n  lopen('runs/first')\nend\n";
+    GameRun run = runHeadless({"--frames", "3", "mistakes/mistakes.tmi"}, game.path(".."));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(at + "2: error: "), std::string::npos) << run.err;
+}
+
 // The warning changes nothing: the call still gives none and the script
 // goes on to its next line.
 TEST(RunWarnings, TheScriptRunsOnAsBefore) {

@@ -92,8 +92,8 @@ TEST(WindowProgram, AGameThatCannotRunSaysWhyAndEndsWithStatusOne) {
         const char* message;  // the one line on standard error
     } cases[] = {
         {"no game argument", {}, 1, "tolmi: game not found: tolmi (no game named; usage: tolmi "},
-        {"-h", {"-h"}, 2, "usage: tolmi [--frames N] [--keys STEPS] GAME [-tmi]"},
-        {"--help", {"--help"}, 2, "usage: tolmi [--frames N] [--keys STEPS] GAME [-tmi]"},
+        {"-h", {"-h"}, 2, "usage: tolmi [--frames N] [--frame-ms MS] [--keys STEPS] GAME [-tmi]"},
+        {"--help", {"--help"}, 2, "usage: tolmi [--frames N] [--frame-ms MS] [--keys STEPS] GAME [-tmi]"},
         {"a game file that does not exist", {"missing.tmi"}, 1, "tolmi: game not found: missing.tmi"},
         {"a folder", {"window"}, 1, "tolmi: game not found: window"},
         {"a tmi of random bytes", {"junk.tmi"}, 1, "tolmi: no MAIN database: junk.tmi"},
