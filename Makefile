@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
 PEER_RUNS ?= 5
 
-.PHONY: all bootstrap build test test-sanitize fuzz bench bench-peers bench-peers-instructions bench-span-instructions run clean
+.PHONY: all bootstrap build test test-whole test-sanitize fuzz bench bench-peers bench-peers-instructions bench-span-instructions run clean
 
 all: build
 
@@ -21,6 +21,10 @@ build: bootstrap $(BUILD)/CMakeCache.txt
 
 test: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+
+# Each test binary once more, whole in one process.
+test-whole: build
+	tools/run_whole_tests.sh $(BUILD)/bin $(JOBS)
 
 test-sanitize: bootstrap
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTOLMI_SANITIZE=ON

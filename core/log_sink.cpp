@@ -54,6 +54,12 @@ void logSinkAppendFile(LogSink* sink, const char* path) {
     sink->fileOn = 1;
 }
 
+void logSinkCloseFile(LogSink* sink) {
+    sink->fileOn = 0;
+    sink->appendMode = 0;
+    arrayRelease(sink->path);
+}
+
 // Once per file and reason. The line itself goes to the default log, which
 // may be the sink that failed: it is not reported a second time.
 static void logSinkWriteFailed(const LogSink* sink, int error) {

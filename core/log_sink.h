@@ -27,6 +27,8 @@ LogSink* logSinkCreate();
 // The file at the path is deleted at once; the first write creates it afresh.
 void logSinkSetFile(LogSink* sink, const char* path);
 void logSinkAppendFile(LogSink* sink, const char* path);
+// Later writes go to no file; the file stays as written.
+void logSinkCloseFile(LogSink* sink);
 void logSinkWriteText(LogSink* sink, const char* text);
 void logSinkWriteBytes(LogSink* sink, const void* bytes, int32_t length);
 void logSinkWriteInt(LogSink* sink, int32_t n);

@@ -335,7 +335,9 @@ static bool logFileWritable(const char* path) {
 }
 
 void builtinLopen(CallRecord* record) {
-    const char* name = atomName(callArgAtom(0, record));
+    Atom atom = callArgAtom(0, record);
+    if (!atom) return;  // no name: the log keeps its file
+    const char* name = atomName(atom);
     // A log stays inside the work folder, in a sub-folder or not. After a
     // name that cannot be used the writes go nowhere, never into the log
     // opened before.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/arena.h"
+#include "core/log_sink.h"
 #include "core/memory.h"
 #include "core/object_census.h"
 #include "data/chunk_stream.h"
@@ -327,6 +328,11 @@ void runtimeShutdown() {
     queueClear();  // queued calls end with the instances they call
     runtimeTeardown(runtimeState.atomShutdown);
     classTableDestroy();
+    // What the game's boot and run set up ends with it: a second game in the
+    // process starts with no log file, and the stored-reference form, which
+    // reads through the classes just destroyed, is gone.
+    logSinkCloseFile(&scriptLog);
+    objectStreamRefsReset();
 }
 
 ScriptObject* runtimeMainInstance() { return instanceOfHandle(runtimeState.mainInstance); }

@@ -355,6 +355,8 @@ static bool readNullReference(ChunkStream* stream, VariableSet*, uint32_t* handl
 
 ObjectStreamRefs objectStreamRefs = {writeNothingReference, readNullReference};
 
+void objectStreamRefsReset() { objectStreamRefs = {writeNothingReference, readNullReference}; }
+
 // Deeper ARRAY values are written as none, so a self-holding array ends.
 constexpr int32_t kArrayNestingMax = 32;
 // Array bodies are read in batches, so a corrupt count fails at the stream's

@@ -130,6 +130,8 @@ struct ObjectStreamRefs {
     bool (*read)(ChunkStream* stream, VariableSet* owner, uint32_t* handle);
 };
 extern ObjectStreamRefs objectStreamRefs;
+// Back to the form without the saved-state stream.
+void objectStreamRefsReset();
 
 // A new EventObject, the native object of base type "object".
 EventObject* eventObjectNew();

@@ -140,10 +140,35 @@ TEST(ObjectTable, AFullTableGivesNoHandleAndGoesOn) {
 
 }  // namespace
 
+#include <cstring>
+#include <set>
+
+#include "core/arena.h"
 #include "core/memory.h"
 #include "core/object_census.h"
 
 namespace {
+
+// The retired slots that some word of the engine's memory may name: what
+// the census must keep back. Whatever else lives in the process (the atoms
+// of earlier tests, say) holds numbers that look like handles too.
+std::set<uint32_t> retiredSlotsNamed() {
+    std::set<uint32_t> named;
+    auto see = [&](const char* p, uint64_t length) {
+        for (uint64_t at = 0; at + 4 <= length; at += 4) {
+            uint32_t word;
+            memcpy(&word, p + at, 4);
+            uint32_t index = word & objectIndexMask;
+            if (word >> objectIndexBits && index < objectTable.count &&
+                objectTable.slots[index].generation == objectGenerationLimit)
+                named.insert(index);
+        }
+    };
+    for (BlockHeader* h = blockList.head; h; h = h->next) see(reinterpret_cast<const char*>(h + 1), h->usedSize);
+    for (Arena* a = arenaFirstLive(); a; a = a->liveNext)
+        for (ArenaChunk* c = a->first; c; c = c == a->current ? nullptr : c->next) see(arenaChunkData(c), c->used);
+    return named;
+}
 
 // Slots that start at their last generation retire after one use. A census
 // gives back every one whose handle no word of the engine's memory holds;
@@ -155,12 +180,14 @@ TEST(ObjectTable, ACensusGivesBackRetiredSlotsNoValueNames) {
     for (int i = 0; i < 100; i++) used.push_back(objectTableAdd(&x));
     for (uint32_t h : used) objectTableRemove(h);
     auto* held = static_cast<uint32_t*>(memAllocDefault(8));
+    held[0] = 0;
     held[1] = used[7];  // a stale handle a script value still holds
     uint32_t retiredBefore = objectTable.retired;
     EXPECT_GE(retiredBefore, 100u);
-    // A number elsewhere that looks like a handle may keep a slot back too.
-    EXPECT_GE(objectCensusRun(), 90u);
-    EXPECT_LT(objectTable.retired, 10u);
+    std::set<uint32_t> named = retiredSlotsNamed();
+    EXPECT_TRUE(named.count(used[7] & objectIndexMask));
+    EXPECT_EQ(objectCensusRun(), retiredBefore - named.size());
+    EXPECT_EQ(objectTable.retired, named.size());
     auto isRetired = [](uint32_t slot) {
         for (uint32_t i = objectTable.retiredHead; i; i = objectTable.slots[i].nextFree)
             if (i == slot) return true;
@@ -179,8 +206,9 @@ TEST(ObjectTable, ACensusGivesBackRetiredSlotsNoValueNames) {
         objectCensusRun();
     }
     memFree(held);
+    bool stillNamed = retiredSlotsNamed().count(used[7] & objectIndexMask) > 0;
     objectCensusRun();
-    EXPECT_FALSE(isRetired(used[7] & objectIndexMask));
+    EXPECT_EQ(isRetired(used[7] & objectIndexMask), stillNamed);
     objectTableSetFirstGeneration(1);
 }
 

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cinttypes>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -276,7 +277,8 @@ TEST_F(ScriptLog, WritesGoToTheWorkFolder) {
 }
 
 // Each name is opened after a log "safe" and written "x": a usable name takes
-// the write, any other sends it nowhere and is named on the diagnostics channel.
+// the write, no name leaves it to "safe", any other sends it nowhere and is
+// named on the diagnostics channel.
 TEST_F(ScriptLog, NamesInsideTheWorkFolderOnly) {
     std::filesystem::create_directories(folder + "/Users/tester/Work/sub/deeper");
     struct Case {
@@ -295,7 +297,7 @@ TEST_F(ScriptLog, NamesInsideTheWorkFolderOnly) {
         {"PAK>x", nullptr, "warning: 'PAK>x' is not a log name inside the work folder (lopen)"},
         {"c:d", nullptr, "warning: 'c:d' is not a log name inside the work folder (lopen)"},
         {"back\\slash", nullptr, "warning: 'back\\slash' is not a log name inside the work folder (lopen)"},
-        {"", nullptr, "warning: '' is not a log name inside the work folder (lopen)"},
+        {"", "safe.txt", nullptr},
     };
     std::filesystem::create_directories(folder + "/Users/tester/Work/sub.txt");  // a folder: no log file
     for (const Case& c : cases) {
@@ -303,7 +305,9 @@ TEST_F(ScriptLog, NamesInsideTheWorkFolderOnly) {
         call(builtinLopen, {tempAtom("safe")});
         call(builtinLopen, {tempAtom(c.name)});
         call(builtinLprint, {tempAtom("x")});
-        EXPECT_EQ(read("safe.txt"), "") << c.name << ": the log before takes nothing";
+        if (strcmp(c.name, "") != 0) {
+            EXPECT_EQ(read("safe.txt"), "") << c.name << ": the log before takes nothing";
+        }
         if (c.file) {
             EXPECT_EQ(read(c.file), "x") << c.name;
         }
@@ -312,6 +316,11 @@ TEST_F(ScriptLog, NamesInsideTheWorkFolderOnly) {
     EXPECT_FALSE(std::filesystem::exists(folder + "/Users/tester/escape.txt"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/Users/tester/Work/missing"));
     EXPECT_FALSE(std::filesystem::exists("/tmp/abs.txt"));
+    // With no argument at all the log keeps its file too.
+    call(builtinLopen, {tempAtom("safe")});
+    call(builtinLopen, {});
+    call(builtinLprint, {tempAtom("x")});
+    EXPECT_EQ(read("safe.txt"), "x");
     // Appending to a log in a sub-folder, and an unusable name that leaves no file.
     call(builtinLopen, {tempAtom("sub/inner"), tempAtom("append")});
     call(builtinLprint, {tempAtom("y")});

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/log_sink.h"
 #include "data/database.h"
 #include "data/game_config.h"
 #include "script/builtins_eval.h"
@@ -12,6 +13,7 @@
 #include "script/expression_parser.h"
 #include "script/module.h"
 #include "script/runtime.h"
+#include "script/script_object.h"
 #include "script/value.h"
 #include "tests/data/game_test_support.h"
 #include "tests/script/module_list_support.h"
@@ -82,6 +84,20 @@ TEST_F(PackedGames, TwoDatabasesWithOnlyOnePacked) {
 
     fs::remove_all(game / "extra");
     EXPECT_EQ(boot(game), fromSource);
+}
+
+// A game's end takes its log file and its stored-reference form with it: a
+// second game in the process starts as the first one did.
+TEST_F(PackedGames, NothingOfAGameOutlivesItsShutdown) {
+    ObjectStreamRefs before = objectStreamRefs;
+    GameFolder game("packed");
+    game.write("packed.tmi", "BEGIN database MAIN\n  ATOMS Flags = INSTALL\nEND\n");
+    std::string log = boot(game);
+    EXPECT_EQ(log, std::string(kRunLog) + " \n");
+    EXPECT_EQ(objectStreamRefs.read, before.read);
+    EXPECT_EQ(objectStreamRefs.write, before.write);
+    logSinkWriteText(&scriptLog, "after the game");  // before any lopen: nowhere
+    EXPECT_EQ(game.read("run.txt"), log);
 }
 
 // A packed file cut short is refused whole: the game runs from its source.
