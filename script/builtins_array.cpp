@@ -411,7 +411,8 @@ struct ElementClasses {
     ElementClasses(const T* data, int32_t count)
         : classOfElement(count), classAt(size_t(count), -1), slotAt(size_t(count), -1), heap(size_t(count)) {
         uint64_t h;
-        for (int32_t i = 0; i < count; i++) {
+        // Stopped part way, the rest stand as elements equal to nothing.
+        for (int32_t i = 0; i < count && scriptStepTakeEvery(i); i++) {
             if (!elementHashOf<K>(data[i], &h)) continue;
             int32_t c = classOfElement.insert(data[i], h, int32_t(first.size()), at());
             if (c < 0) {

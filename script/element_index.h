@@ -105,9 +105,10 @@ struct PositionIndex {
     const T* data;
     ElementIndex<K> index;
 
-    PositionIndex(const T* d, int32_t n) : data(d), index(n) {
+    // site: the operator's node, for a stop asked meanwhile.
+    PositionIndex(const T* d, int32_t n, const CodeNode* site) : data(d), index(n) {
         uint64_t h;
-        for (int32_t i = 0; i < n && scriptStepTakeEvery(i); i++)
+        for (int32_t i = 0; i < n && scriptStepTakeEvery(i, site); i++)
             if (elementHashOf<K>(data[i], &h)) index.insert(data[i], h, i, at());
     }
     auto at() const {

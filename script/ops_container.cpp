@@ -69,10 +69,11 @@ namespace {
 // Appends to to[*k] each element of from that no element already there
 // equals; seen indexes to by position.
 template <typename K>
-void appendUnseen(ElementIndex<K>* seen, typename K::T* to, int32_t* k, const typename K::T* from, int32_t n) {
+void appendUnseen(ElementIndex<K>* seen, typename K::T* to, int32_t* k, const typename K::T* from, int32_t n,
+                  const CodeNode* site) {
     auto at = [to](int32_t i) -> const typename K::T& { return to[i]; };
     uint64_t h;
-    for (int32_t i = 0; i < n && scriptStepTakeEvery(i); i++) {
+    for (int32_t i = 0; i < n && scriptStepTakeEvery(i, site); i++) {
         // An element that equals nothing is never found, so always goes in.
         if (elementHashOf<K>(from[i], &h) && seen->insert(from[i], h, *k, at) >= 0) continue;
         to[(*k)++] = from[i];
@@ -92,7 +93,7 @@ Value* opDistinct(Value* out, ExecFrame* frame, CodeNode* node) {
         T* to = opTempData<T>(result);
         ElementIndex<K> seen(source.count);
         int32_t k = 0;
-        appendUnseen<K>(&seen, to, &k, source.as<T>(), source.count);
+        appendUnseen<K>(&seen, to, &k, source.as<T>(), source.count, node);
         opSetCount(result, k);
         *out = result;
     });
@@ -238,11 +239,11 @@ Value* setOperator(Value* out, ExecFrame* frame, CodeNode* node) {
         if (bound > 0) {
             if (op == setUnion) {
                 ElementIndex<K> seen(bound);
-                appendUnseen<K>(&seen, to, &k, l, left.count);
-                appendUnseen<K>(&seen, to, &k, r, right.count);
+                appendUnseen<K>(&seen, to, &k, l, left.count, node);
+                appendUnseen<K>(&seen, to, &k, r, right.count, node);
             } else {
-                PositionIndex<K> inRight(r, right.count);
-                for (int32_t i = 0; i < left.count && scriptStepTakeEvery(i); i++)
+                PositionIndex<K> inRight(r, right.count, node);
+                for (int32_t i = 0; i < left.count && scriptStepTakeEvery(i, node); i++)
                     if ((inRight.find(l[i]) >= 0) == (op == setIntersect)) to[k++] = l[i];
             }
         }
@@ -279,16 +280,16 @@ void probeOf(uint32_t type, Value a, void* probe) {
 // scan, nscan: positions of the right's elements that do (not) occur in
 // the left; an empty left lists nothing for either.
 template <SearchOp op, typename K>
-Value scanPositions(const HeldArray& left, const HeldArray& right) {
+Value scanPositions(const HeldArray& left, const HeldArray& right, const CodeNode* node) {
     using T = typename K::T;
     int32_t n = left.count > 0 ? right.count : 0;
     Value result = opTempArray(typeIntegers, n);
     int32_t* to = opTempData<int32_t>(result);
     const T* l = left.as<T>();
     const T* r = right.as<T>();
-    PositionIndex<K> inLeft(l, n > 0 ? left.count : 0);
+    PositionIndex<K> inLeft(l, n > 0 ? left.count : 0, node);
     int32_t k = 0;
-    for (int32_t i = 0; i < n && scriptStepTakeEvery(i); i++)
+    for (int32_t i = 0; i < n && scriptStepTakeEvery(i, node); i++)
         if ((inLeft.find(r[i]) >= 0) == (op == searchScan)) to[k++] = i + 1;
     opSetCount(result, k);
     return result;
@@ -296,13 +297,13 @@ Value scanPositions(const HeldArray& left, const HeldArray& right) {
 
 // in: for each left element the position of the first equal right element.
 template <typename K>
-Value inPositions(const HeldArray& left, const HeldArray& right) {
+Value inPositions(const HeldArray& left, const HeldArray& right, const CodeNode* node) {
     using T = typename K::T;
     Value result = opTempArray(typeIntegers, left.count);
     int32_t* to = opTempData<int32_t>(result);
-    PositionIndex<K> firstInRight(right.as<T>(), left.count > 0 ? right.count : 0);
+    PositionIndex<K> firstInRight(right.as<T>(), left.count > 0 ? right.count : 0, node);
     int32_t i = 0;
-    for (; i < left.count && scriptStepTakeEvery(i); i++) to[i] = firstInRight.find(left.as<T>()[i]) + 1;
+    for (; i < left.count && scriptStepTakeEvery(i, node); i++) to[i] = firstInRight.find(left.as<T>()[i]) + 1;
     opSetCount(result, i);
     return result;
 }
@@ -355,9 +356,9 @@ Value* searchOperator(Value* out, ExecFrame* frame, CodeNode* node) {
         }
         HeldArray left(opArrayAs(type, a));
         if (op == searchScan || op == searchNotScan)
-            *out = scanPositions<op, K>(left, right);
+            *out = scanPositions<op, K>(left, right, node);
         else if (op == searchIn)
-            *out = inPositions<K>(left, right);
+            *out = inPositions<K>(left, right, node);
         else
             *out = notInPosition<K>(left, right);
         return out;

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics.h"
 #include "script/module.h"
+#include "script/run_site.h"
 #include "script/step_budget.h"
 
 ScriptStopState scriptStop = {nullptr, 0, nullptr};
@@ -21,6 +22,8 @@ bool scriptStopTake(const CodeNode* at) {
     scriptStop.stopped = 1;
     return false;
 }
+
+bool scriptStepTakeInLoop(const CodeNode* at) { return scriptStepTake(at ? at : runSiteCurrent()); }
 
 bool scriptStopPending() { return scriptStopFlag.load(std::memory_order_relaxed) == scriptStopNow; }
 

@@ -45,5 +45,9 @@ inline bool scriptStepTake(const CodeNode* at = nullptr) {
 
 // The same check for the long element loops of built-ins and operators,
 // taken at every 65536th iteration i: false once the run is to end, and the
-// loop then leaves with the result it has so far.
-inline bool scriptStepTakeEvery(int64_t i) { return (i & 0xffff) != 0 || scriptStepTake(); }
+// loop then leaves with the result it has so far. at is the operator's node;
+// null in a built-in, which stands at its call.
+bool scriptStepTakeInLoop(const CodeNode* at);
+inline bool scriptStepTakeEvery(int64_t i, const CodeNode* at = nullptr) {
+    return (i & 0xffff) != 0 || scriptStepTakeInLoop(at);
+}

@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "game_run_support.h"
@@ -98,6 +99,33 @@ TEST(StopRequest, AGameStuckInAScriptEndsOnSigtermInBothPrograms) {
             EXPECT_EQ(game.read("endless.txt"), "init \nquit \n");  // shut down as after "sys:shutdown"
         }
     }
+}
+
+// Each frame spends its time in edits and searches of arrays of 300,000
+// elements (once a minute's scanning each): a signal during one ends the
+// game as promptly as a loop check would.
+TEST(StopRequest, AGameInLongArrayBuiltinsEndsOnSigterm) {
+    GameCopy game("longedit");
+    Started run = start("tolmi-headless", "longedit/longedit.tmi", game.path(".."));
+    ASSERT_GT(run.pid, 0);
+    // Two frames done: the third is in its built-ins.
+    for (int i = 0; i < 3000; i++) {
+        std::string log = game.read("longedit.txt");
+        if (log.find("300000 \n150000") != std::string::npos) break;
+        usleep(10000);
+    }
+    kill(run.pid, SIGTERM);
+    auto signalled = std::chrono::steady_clock::now();
+    int status = 0;
+    ASSERT_TRUE(endsAfter(run.pid, &status)) << "still running after SIGTERM";
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    std::string err = readFile(run.errPath);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+    EXPECT_NE(err.find("warning: stopped on request in branch update"), std::string::npos) << err;
+    std::string log = game.read("longedit.txt");
+    EXPECT_EQ(log.substr(log.size() - 6), "quit \n");
+    EXPECT_LT(seconds, 10.0);
 }
 
 TEST(StopRequest, ASecondSigtermEndsTheProgramAtOnce) {
