@@ -75,6 +75,10 @@ const std::map<std::string, std::string> deliberateLines = {
      "layers/Scripta/main.tme:135: warning: posX called on an object that was destroyed (in s.posX)\n"},
     {"games/natives",
      "natives/Scripta/game.tme:13: warning: new of class pane, which cannot be instantiated: its base window is none of object, game, player, actor, plugin, neural, facelist\n"},
+    {"games/notice",
+     "notice/Scripta/game.tme:11: warning: argument 1 of rendSetBrush (Frame) is an INTEGER, not a brush\n"
+     "notice/Scripta/game.tme:12: warning: argument 1 of soundChannelStop (Frame) is an INTEGER, not a sound "
+     "channel\n"},
     {"games/operators",
      "operators/Scripta/main.tme:7: warning: more than 16777216 elements asked of one array: the result is empty\n"
      "operators/Scripta/main.tme:89: warning: new of class nosuch, which no database defines\n"
