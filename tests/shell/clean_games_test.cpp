@@ -2,7 +2,8 @@
 // the language guide and the demo) runs through the headless program and the
 // window program (on SDL's dummy drivers, so sound loads too) without one
 // diagnostic line on standard error: whatever names a game author's mistakes
-// must stay quiet where there is none. A fixture that is no game to run is
+// must stay quiet where there is none. The fixture "shortcalls" makes every
+// short call that a built-in gives a meaning (a reset, a default, none). A fixture that is no game to run is
 // named below with the reason; one that makes mistakes on purpose, with the
 // lines it must print.
 #include <gtest/gtest.h>
