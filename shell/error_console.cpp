@@ -163,10 +163,13 @@ void errorConsoleFollow() {
     }
 }
 
-std::string errorNoticeText(int32_t warnings) {
-    if (warnings <= 0) return {};
-    if (warnings == 1) return "1 warning: F12 shows it";
-    return std::to_string(warnings) + " warnings: F12 shows them";
+std::string errorNoticeText(int32_t warnings, int32_t columns) {
+    if (warnings <= 0 || columns <= 0) return {};
+    std::string count = std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+    std::string forms[] = {" " + count + ": F12 shows " + (warnings == 1 ? "it" : "them"), count + ": F12", count};
+    for (const std::string& form : forms)
+        if (form.size() <= size_t(columns)) return form;
+    return count.substr(0, size_t(columns));
 }
 
 void errorNoticeDraw() {
@@ -175,7 +178,7 @@ void errorNoticeDraw() {
     TextConsole* notice = noticeConsoleFor(startupState.screenX, startupState.screenY);
     if (!notice) return;
     consoleClear(notice);
-    std::string text = " " + errorNoticeText(errorConsoleState.warningsNoticed);
+    std::string text = errorNoticeText(errorConsoleState.warningsNoticed, notice->columns);
     consolePrint(notice, text.data(), int32_t(text.size()));
     notice->visible = 1;
     consoleDraw(notice);

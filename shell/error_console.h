@@ -42,8 +42,9 @@ void errorConsoleCreate();
 // cannot run (the console was made visible); starts the notice when the
 // channel counted new warnings. Once a frame and after the start.
 void errorConsoleFollow();
-// "2 warnings: F12 shows them"; empty for none.
-std::string errorNoticeText(int32_t warnings);
+// " 2 warnings: F12 shows them", shorter where fewer columns are given
+// ("2 warnings: F12", then cut); empty for none.
+std::string errorNoticeText(int32_t warnings, int32_t columns);
 // Draws the notice over the bottom rows of the screen while it lasts and
 // the console is hidden.
 void errorNoticeDraw();

@@ -2,7 +2,8 @@
 // the language guide and the demo) runs through the headless program and the
 // window program (on SDL's dummy drivers, so sound loads too) without one
 // diagnostic line on standard error: whatever names a game author's mistakes
-// must stay quiet where there is none. A fixture that is no game to run is
+// must stay quiet where there is none. The fixture "shortcalls" makes every
+// short call that a built-in gives a meaning (a reset, a default, none). A fixture that is no game to run is
 // named below with the reason; one that makes mistakes on purpose, with the
 // lines it must print.
 #include <gtest/gtest.h>
@@ -75,6 +76,10 @@ const std::map<std::string, std::string> deliberateLines = {
      "layers/Scripta/main.tme:135: warning: posX called on an object that was destroyed (in s.posX)\n"},
     {"games/natives",
      "natives/Scripta/game.tme:13: warning: new of class pane, which cannot be instantiated: its base window is none of object, game, player, actor, plugin, neural, facelist\n"},
+    {"games/notice",
+     "notice/Scripta/game.tme:11: warning: argument 1 of rendSetBrush (Frame) is an INTEGER, not a brush\n"
+     "notice/Scripta/game.tme:12: warning: argument 1 of soundChannelStop (Frame) is an INTEGER, not a sound "
+     "channel\n"},
     {"games/operators",
      "operators/Scripta/main.tme:7: warning: more than 16777216 elements asked of one array: the result is empty\n"
      "operators/Scripta/main.tme:89: warning: new of class nosuch, which no database defines\n"

@@ -237,11 +237,20 @@ TEST_F(ErrorConsoleWindow, TheKeyHidesAndShowsItOverTheGameAndItsConsoles) {
 
 TEST(ErrorConsole, TheNoticeCountsTheWarnings) {
     struct Case {
-        int32_t warnings;
+        int32_t warnings, columns;
         const char* text;
-    } cases[] = {{0, ""}, {1, "1 warning: F12 shows it"}, {2, "2 warnings: F12 shows them"},
-                 {200, "200 warnings: F12 shows them"}};
-    for (const Case& c : cases) EXPECT_EQ(errorNoticeText(c.warnings), c.text) << c.warnings;
+    } cases[] = {
+        {0, 40, ""},
+        {1, 40, " 1 warning: F12 shows it"},
+        {2, 40, " 2 warnings: F12 shows them"},
+        {200, 40, " 200 warnings: F12 shows them"},
+        {2, 27, " 2 warnings: F12 shows them"},
+        {2, 26, "2 warnings: F12"},  // a narrow screen
+        {2, 14, "2 warnings"},
+        {2, 5, "2 war"},
+        {2, 0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(errorNoticeText(c.warnings, c.columns), c.text) << c.warnings << " " << c.columns;
 }
 
 // A warning leaves the game's picture alone but for the bottom row of text,
