@@ -187,11 +187,11 @@ void reportRowNotes(const MergeState& s, const RowNotes& notes, int32_t headLine
     if (notes.nestedBegin > 0) recordReportNoEnd(s.file, headLine, type, name, notes.nestedBegin);
 }
 
-void noteFieldLine(MergeState& s, const TokenLine& line, Atom rowType, int32_t i) {
+void noteFieldLine(MergeState& s, const TokenLine& line, Atom rowType, Atom rowName, int32_t i) {
     if (!s.file) return;
     int32_t at = sourceLineOf(s, i);
     recordCheckFieldLine(s.file, at, line);
-    if (s.fieldCheck) s.fieldCheck(s.file, at, rowType, line.data[0].atom, line.data[1].atom);
+    if (s.fieldCheck) s.fieldCheck(s.file, at, rowType, rowName, line.data[0].atom, line.data[1].atom);
 }
 
 // Reads field lines from line i up to "END"; false when the lines end first.
@@ -215,7 +215,7 @@ bool readRowFields(MergeState& s, const StringList& lines, int32_t& i, int32_t h
             else s.values.insert(s.values.end(), t + 3, t + line.count);
             field.count = int32_t(s.values.size()) - field.first;
             s.fields.push_back(field);
-            noteFieldLine(s, line, type, i - 1);
+            noteFieldLine(s, line, type, name, i - 1);
         } else {
             noteOtherLine(s, line, lines, i - 1, notes);
         }
