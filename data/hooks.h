@@ -32,7 +32,7 @@ struct DataHooks {
     // Checks a field line of a row of an "Object" cluster as the class
     // builder reads it, reporting keys it does not read; the script engine
     // fills it in. Null checks nothing.
-    void (*objectFieldCheck)(const char* file, int32_t line, Atom rowType, Atom fieldType, Atom fieldName);
+    void (*objectFieldCheck)(const char* file, int32_t line, Atom rowType, Atom rowName, Atom fieldType, Atom fieldName);
     // Checks a field line of a "settings" row of a configuration text: the
     // row's name is the group, headLine the row's BEGIN line; the shell
     // fills it in. Null checks nothing.

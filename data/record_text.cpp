@@ -191,7 +191,7 @@ void noteFieldLine(MergeState& s, const TokenLine& line, Atom rowType, Atom rowN
     if (!s.file) return;
     int32_t at = sourceLineOf(s, i);
     recordCheckFieldLine(s.file, at, line);
-    if (s.fieldCheck) s.fieldCheck(s.file, at, rowType, line.data[0].atom, line.data[1].atom);
+    if (s.fieldCheck) s.fieldCheck(s.file, at, rowType, rowName, line.data[0].atom, line.data[1].atom);
     static const Atom settings = atomIntern("settings");
     if (rowType == settings && dataHooks.settingsFieldCheck)
         dataHooks.settingsFieldCheck(s.file, at, sourceLineOf(s, head), rowName, line.data[1].atom);

@@ -27,7 +27,8 @@ int32_t importModeFromAtom(Atom mode);
 
 // Checks one field line of a row against what the row's reader takes, and
 // reports at the line what it would not take.
-using RecordFieldCheck = void (*)(const char* file, int32_t line, Atom rowType, Atom fieldType, Atom fieldName);
+using RecordFieldCheck = void (*)(const char* file, int32_t line, Atom rowType, Atom rowName, Atom fieldType,
+                                  Atom fieldName);
 
 // Where a text comes from, for its diagnostics: the file printed with the
 // source lines (blank lines counted), and an optional check of field lines.

@@ -179,12 +179,14 @@ void checkSelfMember(const CheckSite& site, const CodeNode* node) {
                 atomName(name), hint.c_str());
 }
 
-// "sfx::eat()": a module no database holds, by its name or zone:name.
-void checkModuleCallee(const CheckSite& site, const CodeNode* node) {
+// "sfx::eat()": a module no database holds, by its name or zone:name; true
+// when it was named, which says all there is about the call.
+bool checkModuleCallee(const CheckSite& site, const CodeNode* node) {
     Atom module = nodeName(node);
-    if (!module || site.known.modules.count(module) || site.known.quoted.count(module)) return;
+    if (!module || site.known.modules.count(module) || site.known.quoted.count(module)) return false;
     diagWarning(site.file, node->sourceLine, "no module named %s (%s::%s)", atomName(module), atomName(module),
                 node->childA && nodeName(node->childA) ? atomName(nodeName(node->childA)) : "...");
+    return true;
 }
 
 void checkNode(const CheckSite& site, const CodeNode* node) {
@@ -201,7 +203,7 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
         if (!node->childA && !each) checkNamedCall(site, node);
         break;
     case nodeKindModuleCall:
-        checkModuleCallee(site, node);
+        if (checkModuleCallee(site, node)) break;
         if (node->childA && node->childA->kind == nodeKindConstant && nodeName(node->childA) &&
             !nameAnswered(site.known, nodeName(node->childA)) && !site.known.catchAll)
             diagWarning(site.file, node->sourceLine, "no branch or built-in named %s", atomName(nodeName(node->childA)));

@@ -805,6 +805,9 @@ CodeNode* barPostfix(const TokenLine& line, int32_t* position, const TerminatorS
     TerminatorSet peek = terms;
     peek.peek = 1;
     if (!wordAt(line, *position) || tokenPeekTerminator(*position, peek, line)) {
+        // "a || b" reads as a query without its word, then more: none.
+        if (atomAt(line, *position, atoms().symBar))
+            compilerWarning(compilerState.errorLine, "|| is no operator: write or (this reads as none)");
         codeNodeFree(result);
         return compileConstantNode(Value{typeNone, nullptr});
     }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "core/diagnostics.h"
 #include "core/limits.h"
@@ -217,16 +219,49 @@ static void classReadObjectLine(ScriptClass* c, Atom name, const DataRecord* rec
     }
 }
 
+// Where each global of an Object folder was first declared, by folder and
+// name: a second declaration is named at its line. The first one counts.
+struct GlobalDeclarations {
+    std::unordered_map<std::string, std::pair<std::string, int32_t>> first;
+};
+static GlobalDeclarations globalDeclarations;
+
+// The length of the path up to its folder (the zone's Object folder and
+// whatever lies below it share one set of globals).
+static size_t objectFolderLength(const std::string& path) {
+    size_t at = path.rfind("Object/");
+    if (at == std::string::npos) at = path.rfind("object/");
+    return at == std::string::npos ? 0 : at + 7;
+}
+
+static void globalDeclarationNote(const char* file, int32_t line, bool constant, const char* name) {
+    std::string path = file;
+    size_t folder = objectFolderLength(path);
+    std::string key = path.substr(0, folder) + (constant ? "\nCONST\n" : "\n\n") + name;
+    auto [at, first] = globalDeclarations.first.emplace(key, std::make_pair(path, line));
+    const auto& [firstPath, firstLine] = at->second;
+    // The same line read again (a reboot reads the rows anew) is no second declaration.
+    if (first || (firstPath == path && firstLine == line)) return;
+    std::string where = firstPath == path ? "line " + std::to_string(firstLine)
+                                          : firstPath.substr(folder) + ":" + std::to_string(firstLine);
+    diagWarning(file, line, "%s %s declared again (the first, at %s, counts)", constant ? "constant" : "global", name,
+                where.c_str());
+}
+
 // The lines of an Object row that the builders above leave unread: an
 // OBJECT line of a class other than Scripta, Parent and Datatype, and in a
 // "global" row a line of a type that declares nothing. Names are compared as
 // text: the check runs while the databases load, before the table's atoms.
-void classFieldLineCheck(const char* file, int32_t line, Atom rowType, Atom fieldType, Atom fieldName) {
+void classFieldLineCheck(const char* file, int32_t line, Atom rowType, Atom rowName, Atom fieldType, Atom fieldName) {
     const char* type = atomName(fieldType);
     const char* name = atomName(fieldName);
     if (!strcmp(atomName(rowType), "global")) {
         for (const char* idle : {"OBJECT", "ARRAY", "CLONE", "CLONES"})
-            if (!strcmp(type, idle)) diagWarning(file, line, "%s %s declares nothing in a global row", type, name);
+            if (!strcmp(type, idle)) {
+                diagWarning(file, line, "%s %s declares nothing in a global row", type, name);
+                return;
+            }
+        globalDeclarationNote(file, line, !strcmp(atomName(rowName), "CONST"), name);
         return;
     }
     if (strcmp(type, "OBJECT") != 0) return;
@@ -458,6 +493,7 @@ static void classFree(ScriptClass* c) {
 }
 
 void classTableDestroy() {
+    globalDeclarations.first.clear();
     for (int32_t i = 0; i < classHashSize; i++) arrayRelease(classTable.classHash[i]);
     for (int32_t i = 0; i < classTable.classList.count; i++) classEntryClearInstances(classTable.classList.data[i]);
     for (int32_t i = 0; i < classTable.classList.count; i++) {

@@ -72,7 +72,7 @@ extern ClassTable classTable;
 void classTableInit();
 // Reports an Object-row field line the class and global builders do not read
 // (installed as the data layer's objectFieldCheck).
-void classFieldLineCheck(const char* file, int32_t line, Atom rowType, Atom fieldType, Atom fieldName);
+void classFieldLineCheck(const char* file, int32_t line, Atom rowType, Atom rowName, Atom fieldType, Atom fieldName);
 // Every class of every database: built zone by zone, parents linked, every
 // class finalised.
 bool classBuildAll();

@@ -1,7 +1,9 @@
 #include "script/statement_compiler.h"
 
 #include <cstring>
+#include <strings.h>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/memory.h"
@@ -28,6 +30,8 @@ struct StatementState {
     // Lines of the branch that hold one misspelt keyword alone, with the keyword.
     std::vector<std::pair<Atom, int32_t>> misspelt;
     const TokenLine* strayLogged;  // the stray keyword line last logged: every open block meets it
+    std::unordered_map<Atom, int32_t> branchLines;  // the source line of each branch name's first header
+    bool lastUnclosed;  // the last branch stopped before its end: the lines after it are its own
 };
 
 StatementState statements;
@@ -260,6 +264,7 @@ int32_t compileBranch(int32_t lineIndex) {
     bool closed = false;
     branch->body = compileStatements(&index, nullptr, atoms().kwEnd, &closed);
     codeStatementsBind(branch->body);
+    statements.lastUnclosed = !closed;
     if (!closed) {
         // A stray keyword inside the branch stops it too; that has its own error.
         Atom stop = index < lineCount() ? firstAtom(lineAt(index)) : 0;
@@ -309,6 +314,7 @@ int32_t compileEval(int32_t lineIndex) {
     EvalProgram* eval = c.currentEval;
     c.currentBranch = nullptr;
     c.errorLine = lineIndex;
+    statements.lastUnclosed = false;
     const TokenLine& header = lineAt(lineIndex);
     if (!tokenAtIsAtomKind(header, 1)) {
         logAt(lineIndex, "Unrecognised syntax");
@@ -621,6 +627,44 @@ void appendEval(EvalProgram* eval) {
     statements.evalTail = &eval->next;
 }
 
+// A second branch of one name: calls on an object run the later one, a
+// module call the first; both stay, as written.
+void noteBranchName(const ScriptModule* module, Atom name, int32_t index) {
+    int32_t line = compilerSourceLine(index);
+    auto [at, first] = statements.branchLines.emplace(name, line);
+    if (first) return;
+    compilerWarning(index, "branch %s again (the first is at line %d): calls on an object run this one, %s::%s() the first",
+                    atomName(name), at->second, atomName(module->name), atomName(name));
+}
+
+// A source of the Object folder holds class rows beside its branches.
+bool holdsRecords(const char* path) {
+    for (const char* p = path; p && *p; p++) {
+        bool start = p == path || p[-1] == '/' || p[-1] == '>' || p[-1] == '\\';
+        if (start && !strncasecmp(p, "Object", 6) && (p[6] == '/' || p[6] == '>' || p[6] == '\\')) return true;
+    }
+    return false;
+}
+
+// Lines outside any branch or eval from the index on: named once, at the
+// first of them, except in record files. A "compiler" line there is named
+// on its own.
+int32_t skipStrayLines(int32_t index, bool records) {
+    int32_t first = -1;
+    for (; index < lineCount(); index++) {
+        Atom a = firstAtom(lineAt(index));
+        if (a != 0 && (a == atoms().kwBranch || a == atoms().kwEval)) break;
+        if (lineAt(index).count == 0) continue;
+        if (a != 0 && a == atoms().kwCompiler) {
+            compilerWarning(index, "a compiler line outside a branch does nothing");
+            continue;
+        }
+        if (first < 0) first = index;
+    }
+    if (first >= 0 && !records && !statements.lastUnclosed) compilerWarning(first, "text outside any branch or eval is ignored");
+    return index;
+}
+
 // One block at the line; the index after it, or -1 when it was refused.
 int32_t compileBlock(ScriptModule* module, int32_t index, Atom keyword) {
     CompilerState& c = compilerState;
@@ -636,6 +680,7 @@ int32_t compileBlock(ScriptModule* module, int32_t index, Atom keyword) {
         }
         branch->zone = module->zone;
         appendBranch(branch);
+        noteBranchName(module, branch->name, index);
     } else {
         EvalProgram* eval = evalNew();
         c.currentEval = eval;
@@ -675,14 +720,13 @@ void compileModuleSource(ScriptModule* module, const char* text, const char* fil
     tempMark();
     findTails(module);
     int32_t index = 0;
+    statements.branchLines.clear();
+    statements.lastUnclosed = false;
+    bool records = holdsRecords(compilerDiagFile());
     while (index < lineCount()) {
-        Atom a = firstAtom(lineAt(index));
-        if (a == 0 || (a != atoms().kwBranch && a != atoms().kwEval)) {
-            if (a != 0 && a == atoms().kwCompiler) compilerWarning(index, "a compiler line outside a branch does nothing");
-            index++;
-            continue;
-        }
-        index = compileBlock(module, index, a);
+        index = skipStrayLines(index, records);
+        if (index >= lineCount()) break;
+        index = compileBlock(module, index, firstAtom(lineAt(index)));
         if (index < 0) break;
     }
     tempRewind();

@@ -104,16 +104,16 @@ TEST(RecordTextDiagnostics, ACorrectTextPrintsNothing) {
 
 std::string checked;
 
-void noteField(const char* file, int32_t line, Atom rowType, Atom fieldType, Atom fieldName) {
-    checked += std::string(file) + ":" + std::to_string(line) + " " + atomName(rowType) + " " + atomName(fieldType) +
-               " " + atomName(fieldName) + "\n";
+void noteField(const char* file, int32_t line, Atom rowType, Atom rowName, Atom fieldType, Atom fieldName) {
+    checked += std::string(file) + ":" + std::to_string(line) + " " + atomName(rowType) + " " + atomName(rowName) + " " +
+               atomName(fieldType) + " " + atomName(fieldName) + "\n";
 }
 
 TEST(RecordTextDiagnostics, TheOriginsCheckSeesEveryFieldLineWithItsRow) {
     checked.clear();
     EXPECT_EQ(linesFor("BEGIN object hero\n\n  OBJECT Scripts = x\nEND\nBEGIN global G\n  INTEGER N = 1\nEND\n", noteField),
               "");
-    EXPECT_EQ(checked, "brick.tmi:3 object OBJECT Scripts\nbrick.tmi:6 global INTEGER N\n");
+    EXPECT_EQ(checked, "brick.tmi:3 object hero OBJECT Scripts\nbrick.tmi:6 global G INTEGER N\n");
 }
 
 TEST(RecordTextDiagnostics, AFileIsNamedByTheReadingItsPath) {
