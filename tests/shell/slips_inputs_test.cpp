@@ -137,4 +137,28 @@ TEST(SlipsInputs, AWarmedCallOnSelfNamesItsOwnLine) {
     });
 }
 
+TEST(SlipsInputs, WhatIsNamedLaterIsNamedAtItsLine) {
+    GameCopy game("mistakes");
+    std::ofstream(game.path("mistakes/Object/game.tme"), std::ios::app)
+        // The fixture's file holds 14 lines.
+        << "BEGIN objetc crate\nEND\nBEGIN menu pause\nEND\n";
+    std::ofstream(game.path("mistakes/Scripta/game.tme"))
+        << "branch new(e)\n  lopen('run')\n  lwriteln(count string:load('Titel'))\nend\n";
+    GameRun run = runHeadless({"--frames", "2", "mistakes/mistakes.tmi"}, game.path(".."));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "mistakes/Object/game.tme:15: warning: objetc is no base type (class crate): object?\n"
+                       "mistakes/Object/game.tme:17: warning: menu is no base type (class pause): the base types are "
+                       "object, game, player, actor, plugin, neural, facelist, window\n" +
+                           tme + "3: warning: no string entry #Titel in the txt files of mistakes/String (string:load)\n");
+    EXPECT_EQ(game.read("run.txt"), "0 \n");
+
+    // The databases a configuration names, at the first of them.
+    std::ofstream(game.path("mistakes.tmi")) << "; two databases, neither MAIN\nBEGIN database GAME\nEND\n"
+                                                "BEGIN database EXTRA\nEND\n";
+    GameRun none = runHeadless({"--frames", "2", "mistakes/mistakes.tmi"}, game.path(".."));
+    EXPECT_NE(none.status, 0);
+    EXPECT_EQ(none.err, tmi + "2: warning: no MAIN database to install among GAME, EXTRA\n"
+                              "tolmi-headless: no MAIN database: mistakes/mistakes.tmi\n");
+}
+
 }  // namespace
