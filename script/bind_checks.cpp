@@ -7,6 +7,7 @@
 
 #include "core/diagnostics.h"
 #include "script/bind_call_counts.h"
+#include "script/builtin_arg_kinds.h"
 #include "script/builtin_registry.h"
 #include "script/code_node.h"
 #include "script/global_sets.h"
@@ -122,6 +123,7 @@ struct CheckSite {
     const char* file;
     const ScriptModule* module;
     const KnownNames& known;
+    const std::vector<const ScriptClass*>* listers;  // the classes that run the module; null for none
     // Assignments are checked where self is an object of a listed class:
     // evals run on whatever object they are linked to, and a module no
     // class lists runs only through module calls, on the caller's self.
@@ -179,6 +181,7 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
     switch (node->kind) {
     case nodeKindBuiltin:
         if (!each) checkBuiltinCall(site, node);
+        if (!each) builtinArgKindsCheck(site.file, node, site.listers);
         break;
     case nodeKindCall:
         // A name computed at run time (child A) is not known here.
@@ -204,12 +207,15 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
 void checkModule(const KnownNames& known, const ScriptModule* module) {
     const char* file = atomName(module->sourcePath);
     bool listed = known.classModules.count(module->qualifiedName) != 0;
+    auto listedBy = known.branchCounts.listedBy.find(module);
+    const std::vector<const ScriptClass*>* listers =
+        listedBy != known.branchCounts.listedBy.end() ? &listedBy->second : nullptr;
     for (const Branch* b = module->firstBranch; b; b = b->next) {
-        CheckSite site{file, module, known, listed};
+        CheckSite site{file, module, known, listers, listed};
         walkTree(b->body, [&site](const CodeNode* node) { checkNode(site, node); });
     }
     for (const EvalProgram* e = module->firstEval; e; e = e->next) {
-        CheckSite site{file, module, known, false};
+        CheckSite site{file, module, known, listers, false};
         walkTree(e->expression, [&site](const CodeNode* node) { checkNode(site, node); });
     }
 }

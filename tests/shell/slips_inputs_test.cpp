@@ -137,6 +137,31 @@ TEST(SlipsInputs, AWarmedCallOnSelfNamesItsOwnLine) {
     });
 }
 
+// Literals, globals and members of self whose type is known when the game
+// is bound; Chan is an INTEGER member of GAME, Best a global ATOM.
+TEST(SlipsInputs, PlainValuesOfAKindTheBuiltInCannotUseAreNamed) {
+    GameCopy game("mistakes");
+    std::ofstream(game.path("mistakes/Object/game.tme"), std::ios::app)
+        << "BEGIN global scores\n  ATOM Best = top\n  INTEGERS Name = 65 66\nEND\n";
+    std::ofstream(game.path("mistakes/Scripta/game.tme"))
+        << "branch new(e)\n  rendFill(0, 0, 'width', 32, Chan)\n  rendClear('green')\n  rendText(4, 16, Chan)\n"
+           "  soundPlay('eat')\n  rendSetOffset(Best, 2.5)\n  sys:title(3)\n  rendLine(1, 2, 3, 4, 5, 'red')\n"
+           "  rendTextRect(0, 0, 9, 9, 1.5)\n"
+           // what the conversions give a meaning stays quiet
+           "  rendText(4, 16, 'Title')\n  rendText(4, 16, Name)\n  rendText(Chan, 2.5, Best)\n  rendClear(0)\n"
+           "  rendFill(0, 0, 2, 2, Chan)\n  INTEGER c = 4\n  rendClear(c)\nend\n";
+    GameRun run = runHeadless({"--frames", "2", "mistakes/mistakes.tmi"}, game.path(".."));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, tme + "2: warning: argument 3 of rendFill ('width') is an ATOM, not a number\n" + tme +
+                           "3: warning: argument 1 of rendClear ('green') is an ATOM, not a colour\n" + tme +
+                           "4: warning: argument 3 of rendText (Chan) is an INTEGER, not text\n" + tme +
+                           "6: warning: argument 1 of rendSetOffset (Best) is an ATOM, not a number\n" + tme +
+                           "7: warning: argument 1 of sys:title (3) is an INTEGER, not text\n" + tme +
+                           "8: warning: argument 6 of rendLine ('red') is an ATOM, not a colour\n" + tme +
+                           "9: warning: argument 5 of rendTextRect (1.5) is a FLOAT, not text\n" + tme +
+                           "5: warning: argument 1 of soundPlay is an ATOM, not a sound sample\n");
+}
+
 TEST(SlipsInputs, WhatIsNamedLaterIsNamedAtItsLine) {
     GameCopy game("mistakes");
     std::ofstream(game.path("mistakes/Object/game.tme"), std::ios::app)
