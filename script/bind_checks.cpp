@@ -143,7 +143,7 @@ void checkBuiltinCall(const CheckSite& site, const CodeNode* node) {
 // arguments; a branch's count is checked against what the call can reach.
 void checkBranchCount(const CheckSite& site, const CodeNode* node, Atom name) {
     if (site.known.quoted.count(name) || site.known.methods.count(name) || scriptHooks.nativeNameKnown(name)) return;
-    branchCallCountsCheck(site.known.branchCounts, site.file, site.module, node);
+    branchCallCountsCheck(site.known.branchCounts, site.file, site.module, node, site.membersKnown);
 }
 
 void checkNamedCall(const CheckSite& site, const CodeNode* node) {
@@ -215,7 +215,7 @@ void checkModule(const KnownNames& known, const ScriptModule* module) {
         walkTree(b->body, [&site](const CodeNode* node) { checkNode(site, node); });
     }
     for (const EvalProgram* e = module->firstEval; e; e = e->next) {
-        CheckSite site{file, module, known, listers, false};
+        CheckSite site{file, module, known, nullptr, false};
         walkTree(e->expression, [&site](const CodeNode* node) { checkNode(site, node); });
     }
 }
