@@ -62,12 +62,15 @@ TEST(SlipsInputs, SettingsKeysAndKeyNamesAreNamedAtTheirLine) {
         {"a group given twice", "BEGIN settings COMMANDS\n  ATOM Left = LEFTT\nEND\n"
          "BEGIN settings COMMANDS\n  ATOM Jump = UPP\nEND\n",
          "", tmi + "8: warning: UPP is no input of the keyboard (COMMANDS Jump): UP?\n"},
+        {"a direction key of the keyboard axis", "BEGIN settings JOYSTICK\n  ATOM LEFT = A\n  ATOM UP = WW\nEND\n", "",
+         tmi + "6: warning: WW is no input of the keyboard (JOYSTICK UP): W?\n"},
         {"what games write stays quiet",
          "BEGIN settings VISUAL\n  INTEGER ScreenX = 320\n  INTEGER ScreenY = 200\n  INTEGER FullScreen = 0\n"
          "  VECTOR SpriteScale = |1 1 1 1|\n  INTEGER TextureShift = 0\nEND\n"
          "BEGIN settings PLUMBEX\n  INTEGER RndSeed = 3\n  INTEGER FixedFrameTime = 20\nEND\n"
          "BEGIN settings DISPLAY\n  INTEGER HardwareScale = 1\nEND\n"
          "BEGIN settings COMMANDS\n  ATOM Left = LEFT\n  ATOMS Fire = SPACE RETURN\n  INTEGER Up = 273\nEND\n"
+         "BEGIN settings JOYSTICK\n  ATOM LEFT = A\n  ATOM RIGHT = D\nEND\n"
          "BEGIN settings HIGHSCORE\n  INTEGER Bset = 3\nEND\n",
          "branch new(e)\n  INTEGER b = ini:read('HIGHSCORE', 'Bset', 0)\nend\n", ""},
     });
