@@ -123,7 +123,7 @@ struct CheckSite {
     const char* file;
     const ScriptModule* module;
     const KnownNames& known;
-    const std::vector<const ScriptClass*>* listers;  // the classes that run the module; null for none
+    const ArgKindsScope& scope;  // what the code knows of its variables' types
     // Assignments are checked where self is an object of a listed class:
     // evals run on whatever object they are linked to, and a module no
     // class lists runs only through module calls, on the caller's self.
@@ -181,7 +181,7 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
     switch (node->kind) {
     case nodeKindBuiltin:
         if (!each) checkBuiltinCall(site, node);
-        if (!each) builtinArgKindsCheck(site.file, node, site.listers);
+        if (!each) builtinArgKindsCheck(site.file, node, site.scope);
         break;
     case nodeKindCall:
         // A name computed at run time (child A) is not known here.
@@ -211,11 +211,13 @@ void checkModule(const KnownNames& known, const ScriptModule* module) {
     const std::vector<const ScriptClass*>* listers =
         listedBy != known.branchCounts.listedBy.end() ? &listedBy->second : nullptr;
     for (const Branch* b = module->firstBranch; b; b = b->next) {
-        CheckSite site{file, module, known, listers, listed};
+        ArgKindsScope scope = builtinArgKindsScope(b, listers);
+        CheckSite site{file, module, known, scope, listed};
         walkTree(b->body, [&site](const CodeNode* node) { checkNode(site, node); });
     }
     for (const EvalProgram* e = module->firstEval; e; e = e->next) {
-        CheckSite site{file, module, known, nullptr, false};
+        ArgKindsScope scope = builtinArgKindsScope(nullptr, nullptr);
+        CheckSite site{file, module, known, scope, false};
         walkTree(e->expression, [&site](const CodeNode* node) { checkNode(site, node); });
     }
 }

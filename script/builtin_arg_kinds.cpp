@@ -6,6 +6,7 @@
 
 #include "core/diagnostics.h"
 #include "script/code_node.h"
+#include "script/module.h"
 #include "script/run_site.h"
 #include "script/script_class.h"
 
@@ -57,7 +58,7 @@ std::string floatText(float f) {
 }
 
 // The type the argument is known to have here, and how the author wrote it.
-uint32_t knownType(const CodeNode* a, const std::vector<const ScriptClass*>* listers, std::string* written) {
+uint32_t knownType(const CodeNode* a, const ArgKindsScope& scope, std::string* written) {
     *written = runSiteOperandText(a);
     switch (a->kind) {
     case nodeKindConstant:
@@ -70,7 +71,9 @@ uint32_t knownType(const CodeNode* a, const std::vector<const ScriptClass*>* lis
     case nodeKindGlobal: return a->value.type;
     case nodeKindSelfMember:
         if (a->flags & nodeFlagCaller || a->value.type != typeAtom || !a->value.payload) return typeNone;
-        return memberType(*valueAtomCell(a->value), listers);
+        return memberType(*valueAtomCell(a->value), scope.listers);
+    case nodeKindLocal:
+        return a->slot >= 0 && size_t(a->slot) < scope.localTypes.size() ? scope.localTypes[size_t(a->slot)] : typeNone;
     default: return typeNone;
     }
 }
@@ -87,6 +90,17 @@ const char* typeText(uint32_t type) {
     return type == typeAtom ? "an ATOM" : type == typeInteger ? "an INTEGER" : "a FLOAT";
 }
 
+void noteLocal(std::vector<uint32_t>& types, std::vector<bool>& seen, int32_t slot, uint32_t type) {
+    if (slot < 0 || slot > 0xffff) return;
+    if (size_t(slot) >= types.size()) {
+        types.resize(size_t(slot) + 1, typeNone);
+        seen.resize(size_t(slot) + 1, false);
+    }
+    // Two declarations of one slot that disagree leave it unknown.
+    types[size_t(slot)] = seen[size_t(slot)] && types[size_t(slot)] != type ? typeNone : type;
+    seen[size_t(slot)] = true;
+}
+
 }  // namespace
 
 const char* builtinArgKinds(Atom name) {
@@ -96,7 +110,26 @@ const char* builtinArgKinds(Atom name) {
     return nullptr;
 }
 
-void builtinArgKindsCheck(const char* file, const CodeNode* call, const std::vector<const ScriptClass*>* listers) {
+ArgKindsScope builtinArgKindsScope(const Branch* branch, const std::vector<const ScriptClass*>* listers) {
+    ArgKindsScope scope;
+    scope.listers = listers;
+    if (!branch) return scope;
+    std::vector<bool> seen;
+    for (int32_t j = 0; j < branch->paramNames.count; j++)
+        noteLocal(scope.localTypes, seen, j, j < branch->paramTypes.count ? uint32_t(branch->paramTypes.data[j]) : 0);
+    std::vector<const CodeNode*> pending;
+    if (branch->body) pending.push_back(branch->body);
+    while (!pending.empty()) {
+        const CodeNode* node = pending.back();
+        pending.pop_back();
+        if (node->kind == nodeKindDeclareLocal) noteLocal(scope.localTypes, seen, node->slot, node->word);
+        for (const CodeNode* child : {node->next, node->childB, node->childA, node->link})
+            if (child) pending.push_back(child);
+    }
+    return scope;
+}
+
+void builtinArgKindsCheck(const char* file, const CodeNode* call, const ArgKindsScope& scope) {
     if (call->value.type != typeAtom || !call->value.payload) return;
     Atom name = *valueAtomCell(call->value);
     const char* kinds = builtinArgKinds(name);
@@ -104,7 +137,7 @@ void builtinArgKindsCheck(const char* file, const CodeNode* call, const std::vec
     int32_t i = 0;
     for (const CodeNode* a = call->childB; a && kinds[i]; a = a->next, i++) {
         std::string written;
-        uint32_t type = knownType(a, listers, &written);
+        uint32_t type = knownType(a, scope, &written);
         if (!meaningless(kinds[i], type)) continue;
         std::string place = written.empty() ? "" : " (" + written + ")";
         diagWarning(file, a->sourceLine > 0 ? a->sourceLine : call->sourceLine, "argument %d of %s%s is %s, not %s",

@@ -9,12 +9,21 @@
 
 #include "core/atoms.h"
 
+struct Branch;
 struct CodeNode;
 struct ScriptClass;
 
 // The kinds of the built-in's arguments; null for one that lists none.
 const char* builtinArgKinds(Atom name);
 
-// A built-in call; listers are the classes whose module list holds the
-// calling module (their members give self's member types), null for none.
-void builtinArgKindsCheck(const char* file, const CodeNode* call, const std::vector<const ScriptClass*>* listers);
+// What the code around a call knows of its variables' types.
+struct ArgKindsScope {
+    // The classes whose module list holds the calling module (their members
+    // give self's member types); null for none.
+    const std::vector<const ScriptClass*>* listers = nullptr;
+    std::vector<uint32_t> localTypes;  // by slot: the type every declaration of it gives; 0 unknown
+};
+
+// The scope of a branch (null: an eval, whose locals are untyped).
+ArgKindsScope builtinArgKindsScope(const Branch* branch, const std::vector<const ScriptClass*>* listers);
+void builtinArgKindsCheck(const char* file, const CodeNode* call, const ArgKindsScope& scope);

@@ -141,7 +141,8 @@ TEST(SlipsInputs, AWarmedCallOnSelfNamesItsOwnLine) {
 }
 
 // Literals, globals and members of self whose type is known when the game
-// is bound; Chan is an INTEGER member of GAME, Best a global ATOM.
+// is bound (literals, typed locals and parameters, globals, members of
+// self); Chan is an INTEGER member of GAME, Best a global ATOM.
 TEST(SlipsInputs, PlainValuesOfAKindTheBuiltInCannotUseAreNamed) {
     GameCopy game("mistakes");
     std::ofstream(game.path("mistakes/Object/game.tme"), std::ios::app)
@@ -152,7 +153,10 @@ TEST(SlipsInputs, PlainValuesOfAKindTheBuiltInCannotUseAreNamed) {
            "  rendTextRect(0, 0, 9, 9, 1.5)\n"
            // what the conversions give a meaning stays quiet
            "  rendText(4, 16, 'Title')\n  rendText(4, 16, Name)\n  rendText(Chan, 2.5, Best)\n  rendClear(0)\n"
-           "  rendFill(0, 0, 2, 2, Chan)\n  INTEGER c = 4\n  rendClear(c)\nend\n";
+           "  rendFill(0, 0, 2, 2, Chan)\n  INTEGER c = 4\n  rendClear(c)\n"
+           // locals and typed parameters
+           "  ATOM w = 'wide'\n  rendFill(0, 0, w, 2)\n  say(1, 2)\nend\n"
+           "branch say(INTEGER n, m)\n  rendText(0, 0, n)\n  rendText(0, 0, m)\nend\n";
     GameRun run = runHeadless({"--frames", "2", "mistakes/mistakes.tmi"}, game.path(".."));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, tme + "2: warning: argument 3 of rendFill ('width') is an ATOM, not a number\n" + tme +
@@ -162,6 +166,8 @@ TEST(SlipsInputs, PlainValuesOfAKindTheBuiltInCannotUseAreNamed) {
                            "7: warning: argument 1 of sys:title (3) is an INTEGER, not text\n" + tme +
                            "8: warning: argument 6 of rendLine ('red') is an ATOM, not a colour\n" + tme +
                            "9: warning: argument 5 of rendTextRect (1.5) is a FLOAT, not text\n" + tme +
+                           "18: warning: argument 3 of rendFill (w) is an ATOM, not a number\n" + tme +
+                           "22: warning: argument 3 of rendText (n) is an INTEGER, not text\n" + tme +
                            "5: warning: argument 1 of soundPlay is an ATOM, not a sound sample\n");
 }
 
