@@ -34,8 +34,9 @@ DiagState& diagState() {
 
 const char* levelWord(DiagLevel level) { return level == DiagLevel::error ? "error" : "warning"; }
 
-// An absolute path inside the current folder prints relative to it.
-std::string relativeFile(const char* file) {
+}  // namespace
+
+std::string diagRelativeFile(const char* file) {
     if (file[0] != '/') return file;
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd)) return file;
@@ -43,6 +44,8 @@ std::string relativeFile(const char* file) {
     if (strncmp(file, cwd, n) == 0 && file[n] == '/') return file + n + 1;
     return file;
 }
+
+namespace {
 
 std::string formatText(const char* format, va_list args) {
     char small[512];
@@ -78,7 +81,7 @@ void reportV(DiagLevel level, const char* file, int32_t line, const char* format
     DiagState& d = diagState();
     std::string text;
     if (file && *file) {
-        text = relativeFile(file);
+        text = diagRelativeFile(file);
         if (line > 0) {
             text += ":" + std::to_string(line);
             // What a line that did not compile does later follows from that

@@ -8,6 +8,7 @@
 // After an error at a line, warnings at that line are left out.
 // The channel never changes what a game does.
 #include <cstdint>
+#include <string>
 
 enum class DiagLevel : uint8_t { warning, error };
 
@@ -32,6 +33,9 @@ void diagError(const char* file, int32_t line, const char* format, ...) __attrib
 void diagWarningHere(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 void diagSetSiteHook(DiagSiteHook hook);
+// The file as a line names it: an absolute path inside the current folder
+// relative to it, anything else as it is.
+std::string diagRelativeFile(const char* file);
 bool diagCurrentSite(DiagSite* site);
 
 int32_t diagLinesPrinted();  // lines printed this run, the closing count line not included

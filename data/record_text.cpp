@@ -7,6 +7,7 @@
 
 #include "data/hooks.h"
 #include "data/record_text_diagnostics.h"
+#include "data/row_sites.h"
 #include "data/tokenizer.h"
 #include "data/vfs.h"
 
@@ -400,6 +401,7 @@ void mergeLines(MergeState& s, const StringList& lines) {
         }
         Atom type = atomOf(line, 1), name = atomOf(line, 2);
         tokenLinesRelease(tokens);
+        if (s.file) rowSiteNote(type, name, s.file, sourceLineOf(s, head));
         // A last row without "END" is dropped.
         if (!readRowFields(s, lines, i, head, type, name)) break;
         if (s.file && (type == 0 || name == 0)) recordReportNoRowName(s.file, sourceLineOf(s, head), type);

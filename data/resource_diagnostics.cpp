@@ -43,7 +43,8 @@ void databaseReportMissingString(int32_t index, Atom key, bool binary, const cha
     const char* name = atomName(key);
     if (db->builtPacked) {
         SharedString packed = vfsDirFilePath(*db->folderDir, atomName(db->name), "tmd");
-        diagWarning(stringChars(packed), 0, "no %s entry %s (%s)", binary ? "binary" : "string", name, builtin);
+        if (binary) diagWarning(stringChars(packed), 0, "no binary entry %s (%s)", name, builtin);
+        else diagWarningHere("no string entry %s in %s (%s)", name, diagRelativeFile(stringChars(packed)).c_str(), builtin);
         arrayRelease(packed);
         return;
     }
@@ -53,7 +54,9 @@ void databaseReportMissingString(int32_t index, Atom key, bool binary, const cha
         std::string file = std::string(stringChars(strings)) + "/" + name + ".bin";
         diagWarning(file.c_str(), 0, "no such file (%s)", builtin);
     } else {
-        diagWarning(stringChars(strings), 0, "no string entry #%s in its txt files (%s)", name, builtin);
+        // Named at the call: the folder is only where the entry was looked for.
+        diagWarningHere("no string entry #%s in the txt files of %s (%s)", name,
+                        diagRelativeFile(stringChars(strings)).c_str(), builtin);
     }
     arrayRelease(strings);
 }

@@ -8,6 +8,7 @@
 #include "core/object_table.h"
 #include "data/data_record.h"
 #include "data/database.h"
+#include "data/row_sites.h"
 #include "data/settings.h"
 #include "objects/factory_handles.h"
 #include "objects/fx.h"
@@ -104,8 +105,10 @@ void textureRowRead(TextureTemplate* t, DataRecord* r) {
     const FactoryAtoms& fa = factoryAtoms();
     Atom source = recordAtomByName(r, fa.source, 0);
     Texture* texture = textureFindByName(source);
+    DiagSite site{nullptr, 0};
+    if (source && !texture && !rowSiteFind(recordRowType(r), recordRowName(r), &site)) site = DiagSite{nullptr, 0};
     if (source && !texture)
-        diagWarning(nullptr, 0, "Texture row %s names %s, a texture no loaded library holds (loadFactories)",
+        diagWarning(site.file, site.line, "Texture row %s names %s, a texture no loaded library holds (loadFactories)",
                     atomName(recordRowName(r)), atomName(source));
     t->aniName = recordAtomsByName(r, fa.aniName);
     t->aniStart = recordIntsByName(r, fa.aniStart);

@@ -62,7 +62,7 @@ bool isSelfCall(const CodeNode* call) {
 
 // What the call can reach; false when the check cannot tell.
 bool reachable(const BranchCallCounts& counts, const ScriptModule* module, const CodeNode* call, Atom name,
-               BranchArity* out) {
+               bool selfKnown, BranchArity* out) {
     if (call->kind == nodeKindModuleCall) {
         Atom moduleName = call->value.type == typeAtom && call->value.payload ? *valueAtomCell(call->value) : 0;
         const ScriptModule* target = moduleFindInZone(moduleName, module->zone);
@@ -71,7 +71,7 @@ bool reachable(const BranchCallCounts& counts, const ScriptModule* module, const
         if (b) *out = arityOf(b);
         return b != nullptr;
     }
-    if (isSelfCall(call)) {
+    if (selfKnown && isSelfCall(call)) {
         auto listed = counts.listedBy.find(module);
         bool found = false;
         if (listed != counts.listedBy.end()) {
@@ -84,9 +84,10 @@ bool reachable(const BranchCallCounts& counts, const ScriptModule* module, const
             }
             return found;
         }
-        // A module no class lists runs through module calls, on the caller's
-        // self: any branch of the name may answer.
     }
+    // A module no class lists runs through module calls on the caller's
+    // self, an eval on whatever it is linked to: any branch of the name may
+    // answer.
     auto at = counts.byName.find(name);
     if (at == counts.byName.end()) return false;
     *out = at->second;
@@ -116,7 +117,7 @@ BranchCallCounts branchCallCountsGather() {
 }
 
 void branchCallCountsCheck(const BranchCallCounts& counts, const char* file, const ScriptModule* module,
-                           const CodeNode* call) {
+                           const CodeNode* call, bool selfKnown) {
     const CodeNode* nameNode = call->kind == nodeKindModuleCall ? call->childA : call;
     if (!nameNode || nameNode->value.type != typeAtom || !nameNode->value.payload) return;
     Atom name = *valueAtomCell(nameNode->value);
@@ -124,7 +125,7 @@ void branchCallCountsCheck(const BranchCallCounts& counts, const char* file, con
     for (const CodeNode* a = call->childB; a; a = a->next)
         if (a->kind == nodeKindArguments) return;
     BranchArity arity{0, -1};
-    if (!name || !reachable(counts, module, call, name, &arity)) return;
+    if (!name || !reachable(counts, module, call, name, selfKnown, &arity)) return;
     int32_t given = codeNodeChainLength(call->childB);
     if (given < arity.least)
         diagWarning(file, call->sourceLine, "branch %s wants %d argument%s, the call gives %d", atomName(name),

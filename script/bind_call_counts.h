@@ -30,5 +30,7 @@ struct BranchCallCounts {
 BranchCallCounts branchCallCountsGather();
 // A call by a constant name or a module call; the caller passes only names
 // that a branch alone answers (no method, eval link or native object).
+// selfKnown: self is an object of a class listing the module (not in an
+// eval, which runs on whatever it is linked to).
 void branchCallCountsCheck(const BranchCallCounts& counts, const char* file, const ScriptModule* module,
-                           const CodeNode* call);
+                           const CodeNode* call, bool selfKnown);

@@ -9,6 +9,7 @@
 
 #include "core/diagnostics.h"
 #include "script/bind_call_counts.h"
+#include "script/builtin_arg_kinds.h"
 #include "script/builtin_registry.h"
 #include "script/code_node.h"
 #include "script/compiler_setup.h"
@@ -124,6 +125,7 @@ struct CheckSite {
     const char* file;
     const ScriptModule* module;
     const KnownNames& known;
+    const ArgKindsScope& scope;  // what the code knows of its variables' types
     // Members of self are checked where self is an object of a listed class:
     // evals run on whatever object they are linked to, and a module no
     // class lists runs only through module calls, on the caller's self.
@@ -143,7 +145,7 @@ void checkBuiltinCall(const CheckSite& site, const CodeNode* node) {
 // arguments; a branch's count is checked against what the call can reach.
 void checkBranchCount(const CheckSite& site, const CodeNode* node, Atom name) {
     if (site.known.quoted.count(name) || site.known.methods.count(name) || scriptHooks.nativeNameKnown(name)) return;
-    branchCallCountsCheck(site.known.branchCounts, site.file, site.module, node);
+    branchCallCountsCheck(site.known.branchCounts, site.file, site.module, node, site.membersKnown);
 }
 
 void checkNamedCall(const CheckSite& site, const CodeNode* node) {
@@ -197,6 +199,7 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
     switch (node->kind) {
     case nodeKindBuiltin:
         if (!each) checkBuiltinCall(site, node);
+        if (!each) builtinArgKindsCheck(site.file, node, site.scope);
         break;
     case nodeKindCall:
         // A name computed at run time (child A) is not known here.
@@ -221,12 +224,17 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
 void checkModule(const KnownNames& known, const ScriptModule* module) {
     const char* file = atomName(module->sourcePath);
     bool listed = known.classModules.count(module->qualifiedName) != 0;
+    auto listedBy = known.branchCounts.listedBy.find(module);
+    const std::vector<const ScriptClass*>* listers =
+        listedBy != known.branchCounts.listedBy.end() ? &listedBy->second : nullptr;
     for (const Branch* b = module->firstBranch; b; b = b->next) {
-        CheckSite site{file, module, known, listed};
+        ArgKindsScope scope = builtinArgKindsScope(b, listers);
+        CheckSite site{file, module, known, scope, listed};
         walkTree(b->body, [&site](const CodeNode* node) { checkNode(site, node); });
     }
     for (const EvalProgram* e = module->firstEval; e; e = e->next) {
-        CheckSite site{file, module, known, false};
+        ArgKindsScope scope = builtinArgKindsScope(nullptr, nullptr);
+        CheckSite site{file, module, known, scope, false};
         walkTree(e->expression, [&site](const CodeNode* node) { checkNode(site, node); });
     }
 }

@@ -2,8 +2,9 @@
 // Mistakes found once every module of the game is compiled and its classes
 // are built, so that a branch of another module counts: calls of names
 // nothing answers, modules no database holds, reads and assignments of
-// names that are no variable, and calls with fewer arguments than the
-// built-in or branch reads. Each is a warning
+// names that are no variable, calls with fewer arguments than the built-in
+// or branch reads or more than the branch takes, and plain values of a kind
+// the built-in cannot use. Each is a warning
 // on the diagnostics channel; the code runs as compiled. Code loaded
 // compiled has no source lines and is not checked.
 

@@ -8,10 +8,13 @@
 #include "core/diagnostics.h"
 #include "core/limits.h"
 #include "core/memory.h"
+#include "core/name_distance.h"
 #include "data/data_record.h"
 #include "data/database.h"
 #include "data/hooks.h"
+#include "data/row_sites.h"
 #include "script/calls.h"
+#include "script/class_atoms.h"
 #include "script/conversions.h"
 #include "script/instances.h"
 #include "script/script_object.h"
@@ -291,10 +294,29 @@ static void classEnter(ScriptClass* c) {
     *arrayGrow(classTable.classList, 1) = entry;
 }
 
+// A row type that is no base type makes a class nothing can instantiate:
+// named at the row's line, with the nearest base type.
+static void classCheckBaseType(Atom type, Atom name) {
+    static const char* const baseTypes[] = {"object", "game", "player", "actor", "plugin", "neural", "facelist", "window"};
+    if (!classAtoms.ready) classAtomsIntern();
+    const ClassAtoms& k = classAtoms;
+    for (Atom known : {k.object, k.game, k.player, k.actor, k.plugin, k.neural, k.facelist, k.window})
+        if (type == known) return;
+    DiagSite site{nullptr, 0};
+    if (!rowSiteFind(type, name, &site)) site = DiagSite{nullptr, 0};
+    const char* near = type ? nameNearest(atomName(type), baseTypes) : nullptr;
+    if (near)
+        diagWarning(site.file, site.line, "%s is no base type (class %s): %s?", atomName(type), atomName(name), near);
+    else
+        diagWarning(site.file, site.line, "%s is no base type (class %s): the base types are %s", atomName(type),
+                    atomName(name), "object, game, player, actor, plugin, neural, facelist, window");
+}
+
 static void classBuildRow(int32_t zoneIndex, Atom zone, DataRecord* record) {
     ScriptClass* c = classNew();
     c->baseType = recordRowType(record);
     c->name = recordRowName(record);
+    classCheckBaseType(c->baseType, c->name);
     c->zoneAtom = zone;
     c->zoneIndex = zoneIndex;
     c->qualifiedName = zoneQualify(zone, c->name);

@@ -7,6 +7,7 @@
 
 #include "data/data_record.h"
 #include "shell/display.h"
+#include "shell/settings_check.h"
 #include "shell/error_console.h"
 #include "shell/game_loop.h"
 #include "shell/video/video_driver.h"
@@ -93,9 +94,13 @@ void KeyboardDevice::mappingFromRows(AxisMapping* mapping, DataRecord* record, i
         int32_t column = recordFieldIndex(record, atomIntern(directions[i]));
         if (column < 0) continue;
         Atom type = recordFieldTypeAt(record, column);
-        if (type == atomType || type == atomsType)
-            keys->codes[i] = inputCode(recordAtomAt(record, column, 0));
-        else
+        if (type == atomType || type == atomsType) {
+            Atom name = recordAtomAt(record, column, 0);
+            keys->codes[i] = inputCode(name);
+            // The group's place among its like is not known here: its latest line names it.
+            if (keys->codes[i] < 0)
+                settingsReportInputName(atomIntern("JOYSTICK"), -1, atomIntern(directions[i]), this, name);
+        } else
             keys->codes[i] = recordIntAt(record, column, keys->codes[i]);
     }
 }

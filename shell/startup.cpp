@@ -9,12 +9,14 @@
 
 #include <string>
 
+#include "core/diagnostics.h"
 #include "core/log_sink.h"
 #include "core/random.h"
 #include "data/data_record.h"
 #include "data/database.h"
 #include "data/game_config.h"
 #include "data/path.h"
+#include "data/row_sites.h"
 #include "data/settings.h"
 #include "data/vfs.h"
 #include "script/compiler_setup.h"
@@ -149,9 +151,33 @@ bool startupHasMainDatabase() {
     return found;
 }
 
+namespace {
+
+// Named at the configuration's first database row, with the databases it
+// names; without one in a text (a damaged file, say) the failure line says
+// all there is.
+void reportNoMainDatabase() {
+    Atom database = atomIntern("database");
+    DiagSite site{nullptr, 0};
+    if (!rowSiteFirstOfType(database, &site)) return;
+    DataRecord* main = settingsMain();
+    std::string names;
+    int32_t cursor = main->cursor;
+    recordResetCursor(main);
+    while (recordNextRow(main, database, 0))
+        names += std::string(names.empty() ? "" : ", ") + atomName(recordRowName(main));
+    main->cursor = cursor;
+    diagWarning(site.file, site.line, "no MAIN database to install among %s", names.c_str());
+}
+
+}  // namespace
+
 const char* startupGameProblem() {
     if (!startupGameFound()) return "game not found";
-    if (!startupHasMainDatabase()) return "no MAIN database";
+    if (!startupHasMainDatabase()) {
+        reportNoMainDatabase();
+        return "no MAIN database";
+    }
     return nullptr;
 }
 

@@ -68,10 +68,10 @@ const std::map<std::string, std::string> deliberateLines = {
      "factories/Scripta/main.tme:69: warning: argument 1 of upload (t) is a texture, not a sprite\n"
      "factories/Scripta/main.tme:72: warning: objClass called on an object that was destroyed (in h.objClass)\n"
      "factories/Scripta/main.tme:72: warning: get called on an object that was destroyed (in h.get)\n"
-     "warning: Texture row hero names heroimg, a texture no loaded library holds (loadFactories)\n"
-     "warning: Texture row small names heroimg, a texture no loaded library holds (loadFactories)\n"
-     "warning: Texture row copy names heroimg, a texture no loaded library holds (loadFactories)\n"
-     "warning: Texture row gone names heroimg, a texture no loaded library holds (loadFactories)\n"},
+     "factories/Texture/textures.tme:1: warning: Texture row hero names heroimg, a texture no loaded library holds (loadFactories)\n"
+     "factories/Texture/textures.tme:7: warning: Texture row small names heroimg, a texture no loaded library holds (loadFactories)\n"
+     "factories/Texture/textures.tme:12: warning: Texture row copy names heroimg, a texture no loaded library holds (loadFactories)\n"
+     "factories/Texture/textures.tme:16: warning: Texture row gone names heroimg, a texture no loaded library holds (loadFactories)\n"},
     {"games/layers",
      "layers/Scripta/main.tme:135: warning: posX called on an object that was destroyed (in s.posX)\n"},
     {"games/natives",

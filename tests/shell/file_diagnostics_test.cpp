@@ -97,7 +97,7 @@ TEST(FileDiagnostics, EachMistakeIsOneLineNamingTheFile) {
         {"missing string entries",
          {{"brick/Scripta/game.tme", BrickGame::script("  string:load('Title')\n  string:load('Titel')\n"
                                                        "  binary:load('Level')\n")}},
-         "brick/String: warning: no string entry #Titel in its txt files (string:load)\n"
+         "brick/Scripta/game.tme:6: warning: no string entry #Titel in the txt files of brick/String (string:load)\n"
          "brick/String/Level.bin: warning: no such file (binary:load)\n"},
         {"a Save folder that does not exist; the missing save in it is the script's to test",
          {{"brick.tmi", "BEGIN database MAIN\n  ATOM Resource = res\n  ATOM Save = safe\nEND\n"},

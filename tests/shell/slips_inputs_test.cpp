@@ -62,12 +62,15 @@ TEST(SlipsInputs, SettingsKeysAndKeyNamesAreNamedAtTheirLine) {
         {"a group given twice", "BEGIN settings COMMANDS\n  ATOM Left = LEFTT\nEND\n"
          "BEGIN settings COMMANDS\n  ATOM Jump = UPP\nEND\n",
          "", tmi + "8: warning: UPP is no input of the keyboard (COMMANDS Jump): UP?\n"},
+        {"a direction key of the keyboard axis", "BEGIN settings JOYSTICK\n  ATOM LEFT = A\n  ATOM UP = WW\nEND\n", "",
+         tmi + "6: warning: WW is no input of the keyboard (JOYSTICK UP): W?\n"},
         {"what games write stays quiet",
          "BEGIN settings VISUAL\n  INTEGER ScreenX = 320\n  INTEGER ScreenY = 200\n  INTEGER FullScreen = 0\n"
          "  VECTOR SpriteScale = |1 1 1 1|\n  INTEGER TextureShift = 0\nEND\n"
          "BEGIN settings PLUMBEX\n  INTEGER RndSeed = 3\n  INTEGER FixedFrameTime = 20\nEND\n"
          "BEGIN settings DISPLAY\n  INTEGER HardwareScale = 1\nEND\n"
          "BEGIN settings COMMANDS\n  ATOM Left = LEFT\n  ATOMS Fire = SPACE RETURN\n  INTEGER Up = 273\nEND\n"
+         "BEGIN settings JOYSTICK\n  ATOM LEFT = A\n  ATOM RIGHT = D\nEND\n"
          "BEGIN settings HIGHSCORE\n  INTEGER Bset = 3\nEND\n",
          "branch new(e)\n  INTEGER b = ini:read('HIGHSCORE', 'Bset', 0)\nend\n", ""},
     });
@@ -135,6 +138,61 @@ TEST(SlipsInputs, AWarmedCallOnSelfNamesItsOwnLine) {
          "branch new(e)\n  f(10)\n  h(10)\n  f(5000)\n  h(5000)\nend\n" + recursions,
          tme + "9" + cut + tme + "14" + cut},
     });
+}
+
+// Literals, globals and members of self whose type is known when the game
+// is bound (literals, typed locals and parameters, globals, members of
+// self); Chan is an INTEGER member of GAME, Best a global ATOM.
+TEST(SlipsInputs, PlainValuesOfAKindTheBuiltInCannotUseAreNamed) {
+    GameCopy game("mistakes");
+    std::ofstream(game.path("mistakes/Object/game.tme"), std::ios::app)
+        << "BEGIN global scores\n  ATOM Best = top\n  INTEGERS Name = 65 66\nEND\n";
+    std::ofstream(game.path("mistakes/Scripta/game.tme"))
+        << "branch new(e)\n  rendFill(0, 0, 'width', 32, Chan)\n  rendClear('green')\n  rendText(4, 16, Chan)\n"
+           "  soundPlay('eat')\n  rendSetOffset(Best, 2.5)\n  sys:title(3)\n  rendLine(1, 2, 3, 4, 5, 'red')\n"
+           "  rendTextRect(0, 0, 9, 9, 1.5)\n"
+           // what the conversions give a meaning stays quiet
+           "  rendText(4, 16, 'Title')\n  rendText(4, 16, Name)\n  rendText(Chan, 2.5, Best)\n  rendClear(0)\n"
+           "  rendFill(0, 0, 2, 2, Chan)\n  INTEGER c = 4\n  rendClear(c)\n"
+           // locals and typed parameters
+           "  ATOM w = 'wide'\n  rendFill(0, 0, w, 2)\n  say(1, 2)\nend\n"
+           "branch say(INTEGER n, m)\n  rendText(0, 0, n)\n  rendText(0, 0, m)\nend\n";
+    GameRun run = runHeadless({"--frames", "2", "mistakes/mistakes.tmi"}, game.path(".."));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, tme + "2: warning: argument 3 of rendFill ('width') is an ATOM, not a number\n" + tme +
+                           "3: warning: argument 1 of rendClear ('green') is an ATOM, not a colour\n" + tme +
+                           "4: warning: argument 3 of rendText (Chan) is an INTEGER, not text\n" + tme +
+                           "6: warning: argument 1 of rendSetOffset (Best) is an ATOM, not a number\n" + tme +
+                           "7: warning: argument 1 of sys:title (3) is an INTEGER, not text\n" + tme +
+                           "8: warning: argument 6 of rendLine ('red') is an ATOM, not a colour\n" + tme +
+                           "9: warning: argument 5 of rendTextRect (1.5) is a FLOAT, not text\n" + tme +
+                           "18: warning: argument 3 of rendFill (w) is an ATOM, not a number\n" + tme +
+                           "22: warning: argument 3 of rendText (n) is an INTEGER, not text\n" + tme +
+                           "5: warning: argument 1 of soundPlay is an ATOM, not a sound sample\n");
+}
+
+TEST(SlipsInputs, WhatIsNamedLaterIsNamedAtItsLine) {
+    GameCopy game("mistakes");
+    std::ofstream(game.path("mistakes/Object/game.tme"), std::ios::app)
+        // The fixture's file holds 14 lines.
+        << "BEGIN objetc crate\nEND\nBEGIN menu pause\nEND\n";
+    std::ofstream(game.path("mistakes/Scripta/game.tme"))
+        << "branch new(e)\n  lopen('run')\n  lwriteln(count string:load('Titel'))\nend\n";
+    GameRun run = runHeadless({"--frames", "2", "mistakes/mistakes.tmi"}, game.path(".."));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "mistakes/Object/game.tme:15: warning: objetc is no base type (class crate): object?\n"
+                       "mistakes/Object/game.tme:17: warning: menu is no base type (class pause): the base types are "
+                       "object, game, player, actor, plugin, neural, facelist, window\n" +
+                           tme + "3: warning: no string entry #Titel in the txt files of mistakes/String (string:load)\n");
+    EXPECT_EQ(game.read("run.txt"), "0 \n");
+
+    // The databases a configuration names, at the first of them.
+    std::ofstream(game.path("mistakes.tmi")) << "; two databases, neither MAIN\nBEGIN database GAME\nEND\n"
+                                                "BEGIN database EXTRA\nEND\n";
+    GameRun none = runHeadless({"--frames", "2", "mistakes/mistakes.tmi"}, game.path(".."));
+    EXPECT_NE(none.status, 0);
+    EXPECT_EQ(none.err, tmi + "2: warning: no MAIN database to install among GAME, EXTRA\n"
+                              "tolmi-headless: no MAIN database: mistakes/mistakes.tmi\n");
 }
 
 }  // namespace
