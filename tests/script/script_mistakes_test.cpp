@@ -84,6 +84,12 @@ TEST_F(Mistakes, EachIsNamedAtItsSourceLine) {
          "2: warning: no variable named Hpp (no local, parameter, member, global or constant)\n"},
         // Too few arguments for a built-in or a branch.
         {"branch new(e)\n  INTEGER x = clip(5, 1)\nend\n", "2: warning: clip reads 3 arguments, the call gives 2\n"},
+        {"branch new(e)\n  VECTOR q = Q:mul(|0 0 0 1|)\nend\n",
+         "2: warning: Q:mul reads 2 arguments, the call gives 1\n"},  // a renamed row keeps its count
+        {"branch new(e)\n  INTEGERS s = string:form('~')\nend\n",
+         "2: warning: string:form reads 2 arguments, the call gives 1\n"},
+        {"branch new(e)\n  VECTOR v = xform2(|1 0 0 1|)\nend\n",
+         "2: warning: xform2 reads 2 arguments, the call gives 1\n"},
         {"branch new(e)\n  move()\nend\n", "2: warning: branch move wants 1 argument, the call gives 0\n"},
         {"branch new(e)\n  $.place()\nend\n", "2: warning: branch place wants 1 argument, the call gives 0\n"},
         // Conditions, unclosed blocks and statements that do nothing.

@@ -185,20 +185,8 @@ struct WindowShot {
 WindowShot playUnderXvfb(const std::string& displayName, const DemoCopy& demo) {
     WindowShot out;
     std::string program = std::string(TOLMI_BIN) + "/tolmi";
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("DISPLAY", displayName.c_str(), 1);
-        setenv("SDL_VIDEO_WINDOW_POS", "0,0", 1);
-        int devNull = open("/dev/null", O_WRONLY);
-        if (devNull < 0 || chdir(demo.root.c_str()) != 0) _exit(127);
-        dup2(devNull, 1);
-        dup2(devNull, 2);
-        execl(program.c_str(), program.c_str(), "--keys", "2+275,30-275,31+274,36-274,110+112,112-112", "demo/demo.tmi",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    pid_t pid = startInWindow(program, {"--keys", "2+275,30-275,31+274,36-274,110+112,112-112", "demo/demo.tmi"},
+                              demo.root, displayName);
     if (pid < 0) return out;
     // A program that could not reach the server ends at once.
     int status = 0;

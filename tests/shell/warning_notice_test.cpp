@@ -1,7 +1,6 @@
 // The notice of warnings in a real window under Xvfb: the game's picture
 // stays the game's but for the row of text along the bottom edge, and three
 // seconds of the frame clock after the warnings the notice is gone.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -51,23 +50,8 @@ NoticeShot runAndShoot(const std::string& display, long frameMs, const std::stri
     NoticeShot out{"", "", wanted};
     GameCopy game("notice");
     std::string program = std::string(TOLMI_BIN) + "/tolmi";
-    std::string frameText = std::to_string(frameMs);
-    std::string errPath = game.path("err.txt");
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("SDL_VIDEO_WINDOW_POS", "0,0", 1);
-        int devNull = open("/dev/null", O_WRONLY);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (devNull < 0 || err < 0 || chdir(game.folder.c_str()) != 0) _exit(127);
-        dup2(devNull, 1);
-        dup2(err, 2);
-        execl(program.c_str(), program.c_str(), "--frame-ms", frameText.c_str(), "notice.tmi",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    pid_t pid = startInWindow(program, {"--frame-ms", std::to_string(frameMs), "notice.tmi"}, game.folder, display,
+                              game.path("err.txt"));
     if (pid < 0) return out;
     int status = 0;
     bool ended = false;

@@ -2,6 +2,7 @@
 // What the tests of a real window share: Xvfb on a display it picks itself,
 // screenshots of its root window taken with ImageMagick's "import" in xwd
 // format, and their pixels.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace xvfbtest {
 
@@ -72,6 +74,30 @@ struct VirtualScreen {
         }
     }
 };
+
+// Starts the program with the arguments in the folder, in a window of the
+// display at its top-left corner, sound on the dummy driver; standard output
+// goes nowhere, standard error to the file (nowhere for ""). The child's pid,
+// or -1.
+inline pid_t startInWindow(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& folder, const std::string& display, const std::string& errPath = "") {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_VIDEO_WINDOW_POS", "0,0", 1);
+    int devNull = open("/dev/null", O_WRONLY);
+    int err = errPath.empty() ? devNull : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (devNull < 0 || err < 0 || chdir(folder.c_str()) != 0) _exit(127);
+    dup2(devNull, 1);
+    dup2(err, 2);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
 
 inline uint32_t bigEndian(const std::string& bytes, size_t word) {
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + word * 4;
