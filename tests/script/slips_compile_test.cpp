@@ -1,8 +1,8 @@
 // Slips a new author makes, each named once at its line with what was most
-// likely meant: lines the compiler cannot read, misspelt keywords, names read
-// that are no variable, members an object lacks, modules no database holds,
-// a branch or a global written twice and text outside any branch. Valid code
-// of the same shapes prints nothing.
+// likely meant: lines the compiler cannot read, misspelt keywords and type
+// words, names read that are no variable, members an object lacks, modules
+// no database holds, a branch or a global written twice and text outside
+// any branch. Valid code of the same shapes prints nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -110,6 +110,8 @@ TEST_F(Slips, WrittenTwiceOrOutsideAnyBranch) {
         {"branch new(e)\nend\nbranch hit()\nend\n\nbranch hit()\nend\n",
          "6: warning: branch hit again (the first is at line 3): calls on an object run this one, game::hit() the "
          "first\n"},
+        {"branch new(e)\nend\nbranch hit(INTGER a)\nend\n",
+         "3: warning: INTGER is no type (INTEGER?): INTGER and a are two parameters\n"},
         {"Score = 1\nbranch new(e)\nend\n", "1: warning: text outside any branch or eval is ignored\n"},
         {"branch new(e)\nend\n\n/* the old version\nbranch gone()\n*/\nend\n",
          "4: warning: text outside any branch or eval is ignored\n"},
@@ -159,6 +161,8 @@ TEST_F(Slips, ValidCodeOfTheSameShapesIsQuiet) {
         "\n"
         "branch helper()\n"
         "  return 1\n"
+        "end\n"
+        "branch pair(a b)\n"
         "end\n";
     EXPECT_EQ(printed(source), "");
 }
