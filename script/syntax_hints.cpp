@@ -145,10 +145,8 @@ std::string syntaxHint(const TokenLine& line, int32_t position) {
     std::string hint = foreignOperator(line);
     if (hint.empty()) hint = leadingWord(line);
     if (!hint.empty()) return hint;
-    for (int32_t i = 1; i < line.count; i++) {
-        std::string fix = syntaxSignedNumberFix(line, i);
-        if (!fix.empty()) return "a sign before a digit starts a number: write " + fix;
-    }
+    std::string fix = syntaxSignedNumberFix(line, position);
+    if (!fix.empty()) return "a sign before a digit starts a number: write " + fix;
     const Token* t = tokenAt(line, position);
     if (!t) return "";
     std::string text = tokenText(*t);
