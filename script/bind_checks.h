@@ -4,9 +4,9 @@
 // nothing answers, modules no database holds, reads and assignments of
 // names that are no variable, calls with fewer arguments than the built-in
 // or branch reads or more than the branch takes, and plain values of a kind
-// the built-in cannot use. Each is a warning
-// on the diagnostics channel; the code runs as compiled. Code loaded
-// compiled has no source lines and is not checked.
+// the built-in cannot use. Each is a warning on the diagnostics channel; the
+// code runs as compiled. A line with a compile error is passed by. Code
+// loaded compiled has no source lines and is not checked.
 
 // Checks every module compiled from source that was not checked before.
 void bindChecksRun();

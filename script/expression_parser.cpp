@@ -633,8 +633,10 @@ CodeNode* compileOperand(const TokenLine& line, int32_t* position, const Termina
 namespace {
 
 // Items stand side by side without a comma: "f(n -1)" passes n and -1. A
-// written sign glued to the number is most likely a subtraction.
-void warnGluedSign(const TokenLine& line, int32_t position) {
+// written sign glued to the number after a name or a bracket is most likely
+// a subtraction; numbers in a row ("{1 -2 3}") are a list.
+void warnGluedSign(const TokenLine& line, int32_t position, Atom closing) {
+    if (closing != atoms().symParenClose || position < 1 || line.data[position - 1].kind != tokenAtom) return;
     std::string fix = syntaxSignedNumberFix(line, position);
     if (fix.empty()) return;
     const Token& t = line.data[position];
@@ -687,7 +689,7 @@ CodeNode* compileArgList(const TokenLine& line, int32_t* position, Atom closing,
             *tail = item;
             tail = &item->next;
         }
-        if (!end.atTerminator) warnGluedSign(line, *position);
+        if (!end.atTerminator) warnGluedSign(line, *position, closing);
         if (end.atTerminator && end.atom == a.symColon && !afterCount) countNext = true;
         if (end.atTerminator && end.atom == closing) closed = true;
         if (end.atTerminator && (end.atom == closing || end.atom == 0)) break;

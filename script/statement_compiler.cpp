@@ -192,6 +192,21 @@ struct ParamList {
     bool typed = false;
 };
 
+// "f(INTGER a)": a word that is no type takes a parameter of its own, and
+// the name after it another one.
+void warnUntypedPair(const TokenLine& line, int32_t lineIndex, int32_t next, const ParamDecl& param) {
+    if (param.type != 0 || !tokenAtIsAtomKind(line, next) || tokenAtIsPunctuation(line, next)) return;
+    const char* word = atomName(param.name);
+    std::string suggestion = syntaxTypeSuggestion(word);
+    // Two plain names may be two parameters without a comma; a word in
+    // capitals or near a type name was meant as a type.
+    bool capitals = true;
+    for (const char* c = word; *c; c++) capitals = capitals && *c >= 'A' && *c <= 'Z';
+    if (suggestion.empty() && !capitals) return;
+    compilerWarning(lineIndex, "%s is no type%s: %s and %s are two parameters", word, suggestion.c_str(), word,
+                    atomName(line.data[next].atom));
+}
+
 // Parameters from the token after "(" to ")" or the end of the line; each
 // name is also a local.
 void readParams(const TokenLine& line, int32_t lineIndex, int32_t* position, ParamList* params) {
@@ -214,6 +229,7 @@ void readParams(const TokenLine& line, int32_t lineIndex, int32_t* position, Par
             p++;
             continue;
         }
+        warnUntypedPair(line, lineIndex, p, param);
         *arrayGrow(params->names, 1) = param.name;
         *arrayGrow(params->types, 1) = param.type;
         *arrayGrow(params->defaults, 1) = param.fallback;

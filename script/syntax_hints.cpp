@@ -58,15 +58,6 @@ bool plusWritten(const Token& t) {
     return false;
 }
 
-std::string typeSuggestion(const char* word) {
-    const ValueSystem& v = valueSystem;
-    for (int32_t i = 0; i < v.typeNames.count; i++) {
-        const char* name = atomName(v.typeNames.data[i]);
-        if (name && syntaxOneEdit(word, name)) return std::string(" (") + name + "?)";
-    }
-    return "";
-}
-
 // Operators of other languages, by their two characters.
 const struct {
     char first, second;
@@ -120,6 +111,16 @@ bool syntaxOneEdit(const char* a, const char* b) {
     return !strcmp(a + i, b + i + 1);
 }
 
+std::string syntaxTypeSuggestion(const char* word) {
+    const ValueSystem& v = valueSystem;
+    if (strlen(word) < 3) return "";
+    for (int32_t i = 0; i < v.typeNames.count; i++) {
+        const char* name = atomName(v.typeNames.data[i]);
+        if (name && strlen(name) >= 3 && syntaxOneEdit(word, name)) return std::string(" (") + name + "?)";
+    }
+    return "";
+}
+
 Atom syntaxNearKeyword(Atom word) {
     const CompilerAtoms& k = atoms();
     const char* text = atomName(word);
@@ -144,16 +145,14 @@ std::string syntaxHint(const TokenLine& line, int32_t position) {
     std::string hint = foreignOperator(line);
     if (hint.empty()) hint = leadingWord(line);
     if (!hint.empty()) return hint;
-    for (int32_t i = 1; i < line.count; i++) {
-        std::string fix = syntaxSignedNumberFix(line, i);
-        if (!fix.empty()) return "a sign before a digit starts a number: write " + fix;
-    }
+    std::string fix = syntaxSignedNumberFix(line, position);
+    if (!fix.empty()) return "a sign before a digit starts a number: write " + fix;
     const Token* t = tokenAt(line, position);
     if (!t) return "";
     std::string text = tokenText(*t);
     // Two words open the line: the first was meant as a type.
     if (position == 1 && wordAt(line, 0) && wordAt(line, 1) && valueTypeByName(line.data[0].atom) == 0)
-        return tokenText(line.data[0]) + " is no type" + typeSuggestion(tokenText(line.data[0]).c_str());
+        return tokenText(line.data[0]) + " is no type" + syntaxTypeSuggestion(tokenText(line.data[0]).c_str());
     if (tokenIsPunctuation(*t)) return "stray " + text;
     if (operandEndAt(line, position - 1)) return "no operator between " + tokenText(line.data[position - 1]) + " and " + text;
     return "not understood from " + text + " on";

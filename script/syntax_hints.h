@@ -20,6 +20,9 @@ Atom syntaxNearKeyword(Atom word);
 // place is not known); empty when nothing more specific can be said.
 std::string syntaxHint(const TokenLine& line, int32_t position);
 
+// " (INTEGER?)" when a type name is one edit from the word; empty otherwise.
+std::string syntaxTypeSuggestion(const char* word);
+
 // "n - 1" when the tokens at i - 1 and i are an operand and a number whose
 // sign was written against it ("n-1", "n+1"); empty otherwise.
 std::string syntaxSignedNumberFix(const TokenLine& line, int32_t i);

@@ -12,6 +12,7 @@
 #include "script/runtime.h"
 #include "script/value.h"
 #include "tests/data/game_test_support.h"
+#include "tests/script/boot_diagnostics_support.h"
 #include "tests/script/module_list_support.h"
 
 namespace {
@@ -39,15 +40,7 @@ const char* const kOther =
     "branch place(INTEGER x, INTEGER y = 1)\n"
     "end\n";
 
-struct Mistakes : ::testing::Test {
-    ModuleList savedModules = moduleList;
-    void SetUp() override { moduleList = {}; }
-    void TearDown() override {
-        moduleList = savedModules;
-        compilerNamesReset();
-        diagReset();
-    }
-
+struct Mistakes : BootedGameTest {
     // What booting a game with this module source prints on the channel.
     std::string diagnostics(const std::string& source) {
         GameFolder game;
@@ -55,17 +48,7 @@ struct Mistakes : ::testing::Test {
         game.write("mist/Object/classes.tme", kClasses);
         game.write("mist/Scripta/other.tme", kOther);
         game.write("mist/Scripta/game.tme", source);
-        diagReset();
-        gameStateReset();
-        valueSystemInit();
-        testing::internal::CaptureStderr();
-        databaseStartup(A("mist"));
-        runtimeBootup(A("MAIN:GAME"));
-        std::string printed = testing::internal::GetCapturedStderr();
-        runtimeShutdown();
-        modulesDropAll();
-        gameStateReset();
-        return printed;
+        return bootDiagnostics("mist");
     }
 };
 

@@ -1,46 +1,33 @@
 // Slips a new author makes, each named once at its line with what was most
-// likely meant: lines the compiler cannot read, misspelt keywords, names read
-// that are no variable, members an object lacks, modules no database holds,
-// a branch or a global written twice and text outside any branch. Valid code
-// of the same shapes prints nothing.
+// likely meant: lines the compiler cannot read, misspelt keywords and type
+// words, names read that are no variable, members an object lacks, modules
+// no database holds, a branch or a global written twice and text outside
+// any branch. Valid code of the same shapes prints nothing.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/diagnostics.h"
-#include "data/database.h"
-#include "script/expression_parser.h"
-#include "script/module.h"
-#include "script/runtime.h"
-#include "script/value.h"
 #include "tests/data/game_test_support.h"
-#include "tests/script/module_list_support.h"
+#include "tests/script/boot_diagnostics_support.h"
 
 namespace {
 
 using namespace gametest;
 
 const char* const kClasses =
-    "BEGIN object GAME\n"
-    "  OBJECT Scripta = game other\n"
-    "  INTEGER Score = 0\n"
+    "BEGIN global VARS\n"
+    "  INTEGER Lives = 3\n"
     "END\n"
     "BEGIN object hero\n"
     "  INTEGER Hp = 3\n"
+    "  ATOM Name = knight\n"
     "END\n"
-    "BEGIN global VARS\n"
-    "  INTEGER Lives = 3\n"
+    "BEGIN object GAME\n"
+    "  OBJECT Scripta = game other\n"
+    "  INTEGER Score = 0\n"
     "END\n";
 
-struct Slips : ::testing::Test {
-    ModuleList savedModules = moduleList;
-    void SetUp() override { moduleList = {}; }
-    void TearDown() override {
-        moduleList = savedModules;
-        compilerNamesReset();
-        diagReset();
-    }
-
+struct Slips : BootedGameTest {
     // What booting the game prints on the channel; its new branch runs.
     std::string printed(const std::string& source, const std::string& classes = kClasses) {
         GameFolder game;
@@ -48,17 +35,7 @@ struct Slips : ::testing::Test {
         game.write("slip/Object/classes.tme", classes);
         game.write("slip/Scripta/other.tme", "branch move(INTEGER dx)\nend\n");
         game.write("slip/Scripta/game.tme", source);
-        diagReset();
-        gameStateReset();
-        valueSystemInit();
-        testing::internal::CaptureStderr();
-        databaseStartup(A("slip"));
-        runtimeBootup(A("MAIN:GAME"));
-        std::string err = testing::internal::GetCapturedStderr();
-        runtimeShutdown();
-        modulesDropAll();
-        gameStateReset();
-        return err;
+        return bootDiagnostics("slip");
     }
 };
 
@@ -112,8 +89,8 @@ TEST_F(Slips, EachIsNamedAtItsLineWithWhatWasMeant) {
         {"  if lives > 0\n  endif\n",
          "3: warning: no variable named lives (no local, parameter, member, global or constant) (Lives?)\n"},
         {"  REFERENCE Best = new 'hero'\n  n = Best.Hpp\n", "4: warning: Best.Hpp: a hero has no member Hpp\n"},
-        {"  REFERENCE Best = new 'hero'\n  lwriteln(Best.hp)\n",
-         "4: warning: Best.hp: a hero has no member hp (Hp?)\n"},
+        {"  REFERENCE Best = new 'hero'\n  lwriteln(Best.name)\n",
+         "4: warning: Best.name: a hero has no member name (Name?)\n"},
         {"  n = $.Scroe\n", "3: warning: $.Scroe: a GAME has no member Scroe\n"},
         {"  sfx::eat()\n", "3: warning: no module named sfx (sfx::eat)\n"},
         {"  n = MAIN:sfx::eat()\n", "3: warning: no module named MAIN:sfx (MAIN:sfx::eat)\n"},
@@ -125,25 +102,30 @@ TEST_F(Slips, EachIsNamedAtItsLineWithWhatWasMeant) {
 TEST_F(Slips, WrittenTwiceOrOutsideAnyBranch) {
     const struct {
         const char* source;
-        const char* printed;
+        std::string printed;
     } cases[] = {
+        {"branch update()\n  Score = 1\nned\n\nbranch new(e)\nend\n",
+         "3: warning: ned is no statement: end?\n" + kFile + "5: error: Unexpected keyword: branch\n" + kFile +
+             "1: warning: branch update has no end (ned at line 3 is no keyword; the next branch begins at line 5)\n"},
         {"branch new(e)\nend\nbranch hit()\nend\n\nbranch hit()\nend\n",
          "6: warning: branch hit again (the first is at line 3): calls on an object run this one, game::hit() the "
          "first\n"},
+        {"branch new(e)\nend\nbranch hit(INTGER a)\nend\n",
+         "3: warning: INTGER is no type (INTEGER?): INTGER and a are two parameters\n"},
         {"Score = 1\nbranch new(e)\nend\n", "1: warning: text outside any branch or eval is ignored\n"},
         {"branch new(e)\nend\n\n/* the old version\nbranch gone()\n*/\nend\n",
          "4: warning: text outside any branch or eval is ignored\n"},
         {"eval half(INTEGER v) v / 2\nbranch new(e)\nend\n",
          "1: error: Unrecognised syntax: an eval's parameters take no type\n"},
     };
-    for (const auto& c : cases) EXPECT_EQ(printed(c.source), kFile + std::string(c.printed)) << c.source;
+    for (const auto& c : cases) EXPECT_EQ(printed(c.source), kFile + c.printed) << c.source;
 
     std::string twice = std::string(kClasses) +
                         "BEGIN global MORE\n  INTEGER Lives = 5\nEND\n"
                         "BEGIN global CONST\n  INTEGER Lives = 9\n  INTEGER Top = 1\n  INTEGER Top = 2\nEND\n";
     EXPECT_EQ(printed("branch new(e)\nend\n", twice),
-              "slip/Object/classes.tme:12: warning: global Lives declared again (the first, at line 9, counts)\n"
-              "slip/Object/classes.tme:17: warning: constant Top declared again (the first, at line 16, counts)\n");
+              "slip/Object/classes.tme:13: warning: global Lives declared again (the first, at line 2, counts)\n"
+              "slip/Object/classes.tme:18: warning: constant Top declared again (the first, at line 17, counts)\n");
 }
 
 // The same shapes written right: signs with blanks or after an operator,
@@ -158,7 +140,8 @@ TEST_F(Slips, ValidCodeOfTheSameShapesIsQuiet) {
         "  n = n - 1\n"
         "  n = -1\n"
         "  n = n * -1\n"
-        "  lwriteln(n, -1, +2, n - 1)\n"
+        "  lwriteln(n, -1, +2, n - 1, 1 -2)\n"
+        "  INTEGERS list = {1 -2 +3}\n"
         "  if n <> 2 and n == 1 or n > 4\n"
         "  elseif n == 2\n"
         "  else\n"
@@ -179,6 +162,8 @@ TEST_F(Slips, ValidCodeOfTheSameShapesIsQuiet) {
         "\n"
         "branch helper()\n"
         "  return 1\n"
+        "end\n"
+        "branch pair(a b)\n"
         "end\n";
     EXPECT_EQ(printed(source), "");
 }
