@@ -62,20 +62,25 @@ bench-span-instructions: bootstrap
 	cmake --build $(BUILD)-bench -j $(JOBS) --target bench_objects_sprites bench_render_fill
 	python3 bench/span_instructions.py $(BUILD)-bench
 
-# Builds only the window program and opens the demo game in a window, on a
-# copy in the build folder. Without a display, or when the window cannot
+# Builds both programs and opens the demo game in a window, on a copy in the
+# build folder: the game is copied anew each time, its saves (the best score)
+# are kept from run to run. Without a display, or when the window cannot
 # open on it (SDL or the video mode failed), it says so and plays a fixed
 # number of frames with scripted keys on SDL's dummy drivers; any other
 # failure ends it with the program's own line. Then prints the game's log.
-# The scripted keys hold right along the first row of coins to the right
-# edge, save (F5), blast (space), lose the three lives to rocks, start a new
-# game (Enter) and load the save (F9).
-DEMO_FRAMES ?= 440
-DEMO_KEYS ?= 2+275,40+286,42-286,60+32,62-32,370+13,372-13,373-275,390+290,392-290
+# The scripted keys press Enter on the title card, hold right along the
+# first row of coins to the right edge, save (F5), blast (space), lose the
+# three lives to rocks, start a new game (Enter) and load the save (F9).
+# DEMO_DIR is the copy's folder.
+DEMO_DIR ?= $(BUILD)/demo
+DEMO_FRAMES ?= 442
+DEMO_KEYS ?= 2+13,4-13,4+275,42+286,44-286,62+32,64-32,372+13,374-13,375-275,392+290,394-290
 run: bootstrap $(BUILD)/CMakeCache.txt
-	@cmake --build $(BUILD) -j $(JOBS) --target tolmi
-	@rm -rf $(BUILD)/demo && cp -r games/demo $(BUILD)/demo
-	@demo=$(BUILD)/demo; \
+	@cmake --build $(BUILD) -j $(JOBS) --target tolmi tolmi-headless
+	@mkdir -p $(DEMO_DIR) && find $(DEMO_DIR) -mindepth 1 -maxdepth 1 ! -name saves -exec rm -rf {} +
+	@for f in games/demo/* games/demo/.[!.]*; do [ ! -e "$$f" ] || [ "$${f##*/}" = saves ] || cp -r "$$f" $(DEMO_DIR)/; done
+	@mkdir -p $(DEMO_DIR)/saves
+	@demo=$(DEMO_DIR); \
 	  unseen() { SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $(BUILD)/bin/tolmi --frames $(DEMO_FRAMES) \
 	    --keys $(DEMO_KEYS) $$demo/demo.tmi || exit $$?; }; \
 	  if [ -z "$$SDL_AUDIODRIVER" ] && ! [ -e /dev/snd ]; then export SDL_AUDIODRIVER=dummy; fi; \
@@ -91,7 +96,7 @@ run: bootstrap $(BUILD)/CMakeCache.txt
 	      rm -f $$demo/demo.txt; unseen; \
 	    fi; \
 	  fi
-	@cat $(BUILD)/demo/demo.txt
+	@cat $(DEMO_DIR)/demo.txt
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BUILD)-bench

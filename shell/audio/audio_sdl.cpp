@@ -3,8 +3,11 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -111,7 +114,32 @@ int32_t mixerOpen(int32_t frequency) {
     return gotFrequency;
 }
 
+// The sound libraries under SDL (ALSA first) print lines of their own on
+// standard error while they look for a device: on a machine without one,
+// a screen of them before the program's own line that says what failed.
+// Standard error goes to /dev/null while the device is sought.
+struct QuietStandardError {
+    int saved = -1;
+    QuietStandardError() {
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) return;
+        fflush(stderr);
+        saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
+        if (saved >= 0) dup2(null, 2);
+        close(null);
+    }
+    ~QuietStandardError() {
+        if (saved < 0) return;
+        fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+};
+
 int32_t sdlOpen(int32_t frequency, void (*mix)(int16_t*, int32_t)) {
+    QuietStandardError quiet;
     if (!sdlAudio.subsystemUp) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return 0;
         sdlAudio.subsystemUp = true;

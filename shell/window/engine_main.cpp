@@ -90,13 +90,25 @@ bool engineStartup(int argc, char** argv) {
     return true;
 }
 
+// The character a key types unshifted, as its key event carries it: an
+// ASCII key's code is its character, the keypad's Enter types a return; 0
+// for a key that types none.
+int32_t testKeyCharacter(int32_t code) {
+    if (code == 8 || code == 9 || code == 13 || code == 27 || (code >= 32 && code < 127)) return code;
+    return code == 271 ? 13 : 0;
+}
+
 // The test keys due before the frame go into the key states the devices
-// read; a key that goes down is a press, as a key event is.
+// read; a key that goes down is a press, as a key event is, and types its
+// character while the input stream is open.
 void testKeysApply(long frame) {
     if (engineTestControls.keys.empty()) return;
     for (const KeyStep& k : engineTestControls.keys) {
         if (k.frame != frame || k.code < 0 || k.code >= inputKeyCount) continue;
-        if (k.down && !engine.testKeys[k.code]) errorConsoleKeyPressed(k.code);
+        if (k.down && !engine.testKeys[k.code] && !errorConsoleKeyPressed(k.code)) {
+            int32_t c = testKeyCharacter(k.code);
+            if (input.typedCharsOn && c) appendTypedChar(c);
+        }
         engine.testKeys[k.code] = k.down ? 1 : 0;
     }
     inputSetKeyStates(engine.testKeys);

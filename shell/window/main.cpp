@@ -7,7 +7,8 @@
 // frame then measures MS milliseconds; --keys takes the keyboard's state from a
 // list of steps instead of SDL, each FRAME+CODE (the key goes down before
 // that frame) or FRAME-CODE (it comes up), separated by commas, CODE being an
-// SDL key code: --keys 2+32,5-32 holds the space bar for frames 2 to 4.
+// SDL key code: --keys 2+32,5-32 holds the space bar for frames 2 to 4. A key
+// going down also types its character while the input stream is open.
 //
 // A start-up step that fails ends the program with status 1 and one line on
 // standard error naming the step. A game that cannot run (not found, no MAIN

@@ -136,9 +136,12 @@ Value arrayOf(uint32_t type, const std::vector<T>& xs) {
 
 // ---- the tables ----
 
+// Mostly short arrays; every eighth one long, so that equal elements form
+// deep classes and the removals move many of them.
 template <typename T>
 std::vector<T> draw(std::mt19937* rng, const std::vector<T>& pool) {
-    std::vector<T> out(size_t((*rng)() % 17));
+    uint32_t most = (*rng)() % 8 == 0 ? 300 : 17;
+    std::vector<T> out(size_t((*rng)() % most));
     for (T& x : out) x = pool[(*rng)() % pool.size()];
     return out;
 }

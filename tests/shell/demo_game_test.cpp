@@ -50,6 +50,19 @@ std::vector<std::string> linesOf(const std::string& log, const std::string& word
     return out;
 }
 
+// Every run opens on the title card: Enter goes down before frame 2 and the
+// game starts then. The keys of play follow, each two frames later than the
+// frame of play it is given for, so the log's frame numbers are those given.
+std::string afterTitle(const std::string& keys) {
+    std::string out = "2+13,4-13";
+    std::istringstream in(keys);
+    for (std::string step; std::getline(in, step, ',');) {
+        size_t sign = step.find_first_of("+-");
+        out += "," + std::to_string(std::stol(step.substr(0, sign)) + 2) + step.substr(sign);
+    }
+    return out;
+}
+
 // Right along the first wave's row of coins (the first at frame 14), a
 // blast with no rock near, a save with score 30 and five coins left, down
 // and right, a load that brings back score 30 and the five coins, then right
@@ -60,7 +73,7 @@ const char* playKeys =
 TEST(DemoGame, ScriptedKeysCollectACoinHitARockSaveAndLoad) {
     DemoCopy demo;
     ASSERT_FALSE(demo.root.empty());
-    GameRun run = runWindow({"--frames", "400", "--keys", playKeys, "demo/demo.tmi"}, demo.root);
+    GameRun run = runWindow({"--frames", "402", "--keys", afterTitle(playKeys), "demo/demo.tmi"}, demo.root);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     std::string log = demo.log();
@@ -101,7 +114,7 @@ TEST(DemoGame, ThreeRocksEndTheGameEnterStartsAgainAndTheBestScoreOutlivesTheRun
     DemoCopy demo;
     ASSERT_FALSE(demo.root.empty());
     const char* keys = "2+275,300+13,302-13,303-275,340+13,342-13,380+13,382-13,420+13,422-13,480+27";
-    GameRun run = runWindow({"--frames", "600", "--keys", keys, "demo/demo.tmi"}, demo.root);
+    GameRun run = runWindow({"--frames", "602", "--keys", afterTitle(keys), "demo/demo.tmi"}, demo.root);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     std::string log = demo.log();
@@ -136,9 +149,36 @@ TEST(DemoGame, ThreeRocksEndTheGameEnterStartsAgainAndTheBestScoreOutlivesTheRun
 TEST(DemoGame, LoadingWithoutASaveChangesNothing) {
     DemoCopy demo;
     ASSERT_FALSE(demo.root.empty());
-    GameRun run = runWindow({"--frames", "20", "--keys", "5+290,7-290", "demo/demo.tmi"}, demo.root);
+    GameRun run = runWindow({"--frames", "22", "--keys", afterTitle("5+290,7-290"), "demo/demo.tmi"}, demo.root);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(linesOf(demo.log(), "load"), std::vector<std::string>{"load 5 none "}) << demo.log();
+}
+
+// The demo opens on its title card, which waits for Enter however long the
+// player reads: nothing is thrown and no life goes. Keys tapped within one
+// frame (down and up before the frame polls them, so no frame sees them
+// held) still count, as the characters they type: Enter starts, each P
+// pauses or goes on (twice in one frame, twice), space blasts.
+TEST(DemoGame, TheTitleCardWaitsForEnterAndTapsWithinAFrameCount) {
+    DemoCopy demo;
+    ASSERT_FALSE(demo.root.empty());
+    GameRun idle = runHeadless({"--frame-ms", "20", "--frames", "700", "demo/demo.tmi"}, demo.root);
+    ASSERT_EQ(idle.status, 0) << idle.err;
+    std::string log = demo.log();
+    EXPECT_EQ(linesOf(log, "best"), std::vector<std::string>{"best 0 "}) << log;
+    EXPECT_TRUE(linesOf(log, "start").empty()) << log;
+    EXPECT_TRUE(linesOf(log, "collision").empty()) << log;
+    EXPECT_TRUE(linesOf(log, "over").empty()) << log;
+
+    const char* taps = "2+13,2-13,20+112,20-112,30+112,30-112,40+112,40-112,40+112,40-112,60+32,60-32";
+    GameRun run = runWindow({"--frames", "80", "--keys", taps, "demo/demo.tmi"}, demo.root);
+    ASSERT_EQ(run.status, 0) << run.err;
+    log = demo.log();
+    EXPECT_EQ(linesOf(log, "start"), std::vector<std::string>{"start 0 best 0 "}) << log;
+    std::vector<std::string> pauses = linesOf(log, "pause");
+    ASSERT_EQ(pauses.size(), 4u) << log;
+    for (size_t i = 0; i < 4; i++) EXPECT_EQ(pauses[i].substr(pauses[i].size() - 3), i % 2 ? " 0 " : " 1 ") << log;
+    EXPECT_EQ(linesOf(log, "fire").size(), 1u) << log;
 }
 
 // ---- the window under Xvfb ----
@@ -185,7 +225,7 @@ struct WindowShot {
 WindowShot playUnderXvfb(const std::string& displayName, const DemoCopy& demo) {
     WindowShot out;
     std::string program = std::string(TOLMI_BIN) + "/tolmi";
-    pid_t pid = startInWindow(program, {"--keys", "2+275,30-275,31+274,36-274,110+112,112-112", "demo/demo.tmi"},
+    pid_t pid = startInWindow(program, {"--keys", afterTitle("2+275,30-275,31+274,36-274,110+112,112-112"), "demo/demo.tmi"},
                               demo.root, displayName);
     if (pid < 0) return out;
     // A program that could not reach the server ends at once.

@@ -67,6 +67,11 @@ TEST(WindowProgram, AGameThatCannotStartEndsWithOneLineNamingTheStep) {
         {"no video driver", {"window/window.tmi"}, {{"SDL_VIDEODRIVER", "nosuch"}}, 1, "tolmi: SDL_Init failed: "},
         {"no audio device", {"window/window.tmi"}, {{"SDL_AUDIODRIVER", "nosuch"}}, 1, "tolmi: audio device failed: ",
          " (to run without sound: SDL_AUDIODRIVER=dummy, or INTEGER Disable = 1 in the settings group SOUND)"},
+        // The sound library's own lines while it looks for the device stay
+        // off standard error.
+        {"a sound device the library cannot open", {"window/window.tmi"},
+         {{"SDL_AUDIODRIVER", "alsa"}, {"AUDIODEV", "tolmi_no_such_device"}}, 1, "tolmi: audio device failed: ",
+         " (to run without sound: SDL_AUDIODRIVER=dummy, or INTEGER Disable = 1 in the settings group SOUND)"},
         {"a folder that does not exist", {"missing/window.tmi"}, {}, 1, "tolmi: game folder failed: missing/window.tmi"},
         {"a frame count that is no number", {"--frames", "x", "window/window.tmi"}, {}, 2, "usage: tolmi"},
         {"a key step without a frame", {"--keys", "+32", "window/window.tmi"}, {}, 2, "usage: tolmi"},

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Makes docs/demo.png: plays the demo under Xvfb with scripted keys (three
-# coins, up a little, once the opening card is down the next coin) until it
-# pauses, and takes the window with ImageMagick's import. Run from the repository
-# root after building build/bin/tolmi.
+# Makes docs/demo.png: plays the demo under Xvfb with scripted keys (Enter
+# leaves the title card; three coins, up a little, once the opening card is
+# down the next coin) until it pauses, and takes the window with
+# ImageMagick's import. Run from the repository root after building
+# build/bin/tolmi.
 set -eu
 out=${1:-docs/demo.png}
 bin=${TOLMI:-build/bin/tolmi}
@@ -15,7 +16,7 @@ server=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=":$(tr -dc 0-9 < "$work/display")"
 (cd "$work" && DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_VIDEO_WINDOW_POS=0,0 \
-  exec "$OLDPWD/$bin" --keys 2+275,27-275,28+273,30-273,100+275,129-275,130+112,132-112 demo/demo.tmi) &
+  exec "$OLDPWD/$bin" --keys 2+13,4-13,4+275,29-275,30+273,32-273,102+275,131-275,132+112,134-112 demo/demo.tmi) &
 game=$!
 for _ in $(seq 200); do grep -q '^shot ' "$work/demo/demo.txt" 2>/dev/null && break; sleep 0.1; done
 grep -q '^shot ' "$work/demo/demo.txt" || { echo "screenshot: the demo did not pause" >&2; exit 1; }
