@@ -469,10 +469,21 @@ Value* nodeIfCompareLocalsReturn(Value* out, ExecFrame* frame, CodeNode* node) {
 
 // Any other condition with an integer path before such a return, as a
 // comparison of two FLOAT parameters: the return keeps its number quickly.
-static Value* nodeIfReturn(Value* out, ExecFrame* frame, CodeNode* node) {
+Value* nodeIfReturn(Value* out, ExecFrame* frame, CodeNode* node) {
     if (evalTruth(node->link, frame)) return ifReturnTaken(out, frame, node);
     return setNone(out);
 }
+
+#define IF_FORMS_OF(op)                                                                   \
+    template Value* nodeIfCompareReturn<op>(Value * out, ExecFrame * frame, CodeNode * node); \
+    template Value* nodeIfCompareLocalsReturn<op>(Value * out, ExecFrame * frame, CodeNode * node);
+IF_FORMS_OF(opIdLess)
+IF_FORMS_OF(opIdGreater)
+IF_FORMS_OF(opIdEqual)
+IF_FORMS_OF(opIdNotEqual)
+IF_FORMS_OF(opIdLessEqual)
+IF_FORMS_OF(opIdGreaterEqual)
+#undef IF_FORMS_OF
 
 NodeHandler ifHandlerChoose(const CodeNode* node) {
     const CodeNode* condition = node->link;
