@@ -27,7 +27,8 @@ CodeNode* memberOf(CodeNode* target, const char* name) {
 }
 
 constexpr float inf = std::numeric_limits<float>::infinity();
-const float floats[] = {0.0f, -0.0f, 1.5f, -2.25f, 3e38f, -3e38f, inf, -inf, std::nanf(""), 1e-45f, 640.0f};
+const float floats[] = {0.0f, -0.0f, 1.5f, -2.25f, 3e38f, -3e38f, inf, -inf, std::nanf(""), -std::nanf(""), 1e-45f, 640.0f,
+                        std::numeric_limits<float>::max()};
 const int32_t ints[] = {0, 1, -1, 7, 2147483647, -2147483647 - 1, 65536, -3};
 const uint16_t binaryOps[] = {opIdAdd, opIdSub, opIdMul, opIdDiv, opIdMod, opIdLess, opIdGreater, opIdEqual,
                               opIdNotEqual, opIdLessEqual, opIdGreaterEqual, opIdAnd, opIdOr, opIdXor};
