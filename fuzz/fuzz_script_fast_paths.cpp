@@ -1,9 +1,9 @@
-// The integer, float and member paths against the generic handlers: the
-// input shapes an expression (or a member assignment) over locals, numbers
+// The fast forms against their twins: the input shapes an expression, a
+// member or local assignment or a step of a local over locals, numbers
 // at the edges and members of objects of other classes, objects whose member
 // has another type, lacks it, gains it at run time or is gone. The tree runs
-// bound as usual and with every path removed, from the same values; any
-// difference aborts.
+// bound as usual and with every fast form put back to its twin, from the
+// same values; any difference, NaNs alike wherever floats are held, aborts.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -99,24 +99,46 @@ CodeNode* expr(Input& in, int depth) {
     }
 }
 
+// An expression, or an assignment to a member, to a local, or a step of a
+// local by an expression ("x = x + e", "x = x - e").
 CodeNode* tree(Input& in) {
-    if (in.pick(2) == 0) return expr(in, 4);
+    int shape = in.pick(4);
+    if (shape == 0) return expr(in, 4);
     CodeNode* n = codeNodeNew(nodeKindAssign);
-    n->childA = memberNode(in);
-    n->childB = expr(in, 3);
+    if (shape == 1) {
+        n->childA = memberNode(in);
+        n->childB = expr(in, 3);
+    } else {
+        int32_t slot = in.pick(4);
+        n->childA = localNode(slot);
+        if (shape == 2) {
+            n->childB = expr(in, 3);
+        } else {
+            CodeNode* step = codeNodeNew(nodeKindBinary);
+            step->word = in.pick(2) ? opIdAdd : opIdSub;
+            step->childA = localNode(slot);
+            step->childB = expr(in, 3);
+            n->childB = bound(step);
+        }
+    }
+    n->resultUnread = uint8_t(in.pick(2));
     return bound(n);
 }
 
-// Every member cell's bytes, so both trees start from the same values.
+// Every member cell's bytes and the number locals', so both trees start
+// from the same values.
 struct Snapshot {
     uint8_t bytes[objectCount][8][16];
-    void take() {
+    uint8_t locals[4][4];
+    void take(const ExecFrame* frame) {
         for (int o = 0; o < objectCount; o++)
             for (int i = 0; i < variableSetCount(&fuzz.members[o]) && i < 8; i++) copy(o, i, true);
+        for (int i = 0; i < 4; i++) memcpy(locals[i], frame->locals.data[i].payload, 4);
     }
-    void put() {
+    void put(const ExecFrame* frame) {
         for (int o = 0; o < objectCount; o++)
             for (int i = 0; i < variableSetCount(&fuzz.members[o]) && i < 8; i++) copy(o, i, false);
+        for (int i = 0; i < 4; i++) memcpy(frame->locals.data[i].payload, locals[i], 4);
     }
     void copy(int o, int i, bool out) {
         Value v = variableSetValueAt(&fuzz.members[o], i);
@@ -126,30 +148,17 @@ struct Snapshot {
     }
 };
 
-// Bits, except that every NaN reads alike: which of two NaN operands an
-// addition passes on is the compiler's choice, in every handler alike.
-bool sameBits(const uint8_t* a, const uint8_t* b, uint32_t type) {
-    if (type == typeFloat) {
-        float x, y;
-        memcpy(&x, a, 4);
-        memcpy(&y, b, 4);
-        if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
-    }
-    return memcmp(a, b, 16) == 0;
-}
-
-bool sameMembers(const Snapshot& a, const Snapshot& b) {
+bool sameCells(const Snapshot& a, const Snapshot& b, const ExecFrame* frame) {
     for (int o = 0; o < objectCount; o++)
-        for (int i = 0; i < variableSetCount(&fuzz.members[o]) && i < 8; i++)
-            if (!sameBits(a.bytes[o][i], b.bytes[o][i], variableSetValueAt(&fuzz.members[o], i).type)) return false;
-    return true;
-}
-
-bool sameValue(Value a, Value b) {
-    if (a.type != b.type) return false;
-    if (!a.payload || !b.payload) return a.payload == b.payload;
-    if (a.type == typeFloat && std::isnan(*valueFloatCell(a))) return std::isnan(*valueFloatCell(b));
-    if (a.type == typeInteger || a.type == typeFloat) return memcmp(a.payload, b.payload, 4) == 0;
+        for (int i = 0; i < variableSetCount(&fuzz.members[o]) && i < 8; i++) {
+            uint32_t type = variableSetValueAt(&fuzz.members[o], i).type;
+            if (type == typeNone || type > typeInstance) continue;
+            if (cellBitsKey(type, a.bytes[o][i]) != cellBitsKey(type, b.bytes[o][i])) return false;
+        }
+    for (int i = 0; i < 4; i++) {
+        uint32_t type = frame->locals.data[i].type;
+        if (cellBitsKey(type, a.locals[i]) != cellBitsKey(type, b.locals[i])) return false;
+    }
     return true;
 }
 
@@ -220,21 +229,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int run = 0; run < 4; run++) {
         fill(values, &frame);
         Snapshot before{};
-        before.take();
+        before.take(&frame);
         Value s1, s2;
-        Value want = *nodeEval(generic, &s1, &frame);
+        // The generic tree's result is read before the fast one runs, which
+        // may write the same cells.
+        std::string want = valueBitsKey(*nodeEval(generic, &s1, &frame));
         Snapshot after{};
-        after.take();
-        Value wantCopy = want;
-        uint8_t wantBytes[16] = {};
-        if (want.payload && want.type > typeNone && want.type <= typeInstance)
-            memcpy(wantBytes, want.payload, size_t(valueSizeByType[want.type]));
-        if (want.payload && want.type > typeNone && want.type <= typeInstance) wantCopy.payload = wantBytes;
-        before.put();
-        Value got = *nodeEval(fast, &s2, &frame);
+        after.take(&frame);
+        before.put(&frame);
+        std::string got = valueBitsKey(*nodeEval(fast, &s2, &frame));
         Snapshot result{};
-        result.take();
-        if (!sameValue(got, wantCopy) || !sameMembers(after, result)) abort();
+        result.take(&frame);
+        if (got != want || !sameCells(after, result, &frame)) abort();
     }
     tempReset();
     codeNodeFree(fast);

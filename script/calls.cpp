@@ -498,7 +498,7 @@ static inline bool stepArgument(const CodeNode* a, const ExecFrame* frame, int32
     if (x.type != typeInteger || !x.payload) return false;
     if (!literal && (k.type != typeInteger || !k.payload)) return false;
     int32_t a0 = *valueIntegerCell(x), k0 = *valueIntegerCell(k);
-    *out = a->word == opIdSub ? intSub(a0, k0) : intAdd(a0, k0);
+    *out = a->word == opIdSub ? integerRule<opIdSub>(a0, k0) : integerRule<opIdAdd>(a0, k0);
     return true;
 }
 
@@ -511,7 +511,7 @@ static inline bool floatStepArgument(const CodeNode* a, const ExecFrame* frame, 
     Value x = frame->locals.data[slot];
     if (x.type != typeFloat || !x.payload) return false;
     float x0 = *valueFloatCell(x), k0 = *valueFloatCell(a->childB->value);
-    *out = a->word == opIdSub ? x0 - k0 : x0 + k0;
+    *out = a->word == opIdSub ? floatRule<opIdSub>(x0, k0) : floatRule<opIdAdd>(x0, k0);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "core/memory.h"
 #include "script/calls.h"
 #include "script/conversions.h"
+#include "script/fast_forms.h"
 #include "script/float_path.h"
 #include "script/integer_path.h"
 #include "script/interpreter.h"
@@ -190,14 +191,7 @@ static bool stepsLocal(const CodeNode* node) {
 static NodeHandler bindHandler(CodeNode* node) {
     switch (node->kind) {
     case nodeKindAssign:
-        if (!node->childA || !node->childB) return nodeNone;
-        if (node->childA->kind == nodeKindLocal) {
-            if (!stepsLocal(node)) return nodeAssignLocal;
-            return node->childB->word == opIdAdd ? nodeAssignLocalAdd : nodeAssignLocalSub;
-        }
-        if (node->childA->kind == nodeKindBinary && node->childA->word == opIdSubscript)
-            return node->resultUnread ? nodeAssignElementUnread : nodeAssignElement;
-        return nodeAssign;
+        return node->childA && node->childB ? nodeAssign : nodeNone;
     case nodeKindAssignEach:
         return node->childA && node->childB ? nodeAssignEach : nodeNone;
     case nodeKindCall:
@@ -212,7 +206,7 @@ static NodeHandler bindHandler(CodeNode* node) {
     case nodeKindDeclareLocal:
         return valueTypeValid(node->word) ? nodeKindHandlers[node->kind] : nodeNone;
     case nodeKindIf:
-        return node->link ? ifHandlerChoose(node) : nodeNone;
+        return node->link ? nodeIf : nodeNone;
     case nodeKindFor:
         return node->link && node->word <= forModeSequence ? nodeFor : nodeNone;
     case nodeKindUnary:
@@ -229,17 +223,35 @@ static NodeHandler bindHandler(CodeNode* node) {
     }
 }
 
+// The fast handler of an assignment or an if with a bound generic handler,
+// from its operands' paths; the generic one where none fits.
+static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
+    if (generic == nodeIf) return ifHandlerChoose(node);
+    if (generic != nodeAssign) return generic;
+    if (node->childA->kind == nodeKindLocal) {
+        if (!stepsLocal(node)) return nodeAssignLocal;
+        return node->childB->word == opIdAdd ? nodeAssignLocalAdd : nodeAssignLocalSub;
+    }
+    if (node->childA->kind == nodeKindBinary && node->childA->word == opIdSubscript)
+        return node->resultUnread ? nodeAssignElementUnread : nodeAssignElement;
+    // A FLOAT member set from a float path: the value goes into the cell in place.
+    if (memberPathHas(node->childA) && node->childB->floatPath) return nodeAssignFloatMember;
+    return generic;
+}
+
+// The generic handler first; the paths, argument forms and fast handlers
+// chosen from it and the operands' own, unless fast forms are off.
 void codeNodeBind(CodeNode* node) {
-    node->handler = bindHandler(node);
-    node->selfByConstant = node->handler == nodeCallSelf && node->value.type == typeAtom && node->value.payload &&
+    NodeHandler generic = bindHandler(node);
+    node->handler = generic;
+    fastFormsStrip(node);
+    if (!fastFormsEnabled()) return;
+    node->selfByConstant = generic == nodeCallSelf && node->value.type == typeAtom && node->value.payload &&
                            !node->childA && !(node->flags & nodeFlagSuper);
     node->intPath = intPathChoose(node);
     node->floatPath = floatPathChoose(node);
     node->argumentForm = argumentFormChoose(node);
-    // A FLOAT member set from a float path: the value goes into the cell in place.
-    if (node->handler == nodeAssign && node->childA && node->childB && memberPathHas(node->childA) &&
-        node->childB->floatPath)
-        node->handler = nodeAssignFloatMember;
+    node->handler = fastFormAccept(fastHandler(node, generic), generic);
 }
 
 void codeStatementsBind(CodeNode* first) {

@@ -18,7 +18,7 @@ inline FloatPathResult floatOf(Value v) {
 
 // A right operand: a FLOAT, or an INTEGER read as a float.
 inline FloatPathResult numberOf(Value v) {
-    if (v.payload && v.type == typeInteger) return {float(*valueIntegerCell(v)), true};
+    if (v.payload && v.type == typeInteger) return {numberAsFloat(*valueIntegerCell(v)), true};
     return floatOf(v);
 }
 
@@ -53,23 +53,18 @@ inline FloatPathResult rightRead(ExecFrame* frame, CodeNode* node) {
     }
     if (IntPathHandler path = node->intPath) {
         IntPathResult r = path(frame, node);
-        if (r.ok) return {float(r.value), true};
+        if (r.ok) return {numberAsFloat(r.value), true};
     }
     return notFloat;
 }
 
-enum FloatOp { floatOpAdd, floatOpSub, floatOpMul, floatOpDiv };
-
-template <FloatOp op, OperandKind left, OperandKind right>
+template <uint16_t op, OperandKind left, OperandKind right>
 FloatPathResult floatPathBinary(ExecFrame* frame, CodeNode* node) {
     FloatPathResult a = leftRead<left>(frame, node->childA);
     if (!a.ok) return notFloat;
     FloatPathResult b = rightRead<right>(frame, node->childB);
     if (!b.ok) return notFloat;
-    if constexpr (op == floatOpAdd) return {a.value + b.value, true};
-    if constexpr (op == floatOpSub) return {a.value - b.value, true};
-    if constexpr (op == floatOpMul) return {a.value * b.value, true};
-    return {a.value / b.value, true};
+    return {floatRule<op>(a.value, b.value), true};
 }
 
 OperandKind leftKindOf(const CodeNode* node) {
@@ -102,7 +97,7 @@ bool floatOperands(const CodeNode* node, OperandKind* right) {
     return a->floatPath && rightKindOf(b, right);
 }
 
-template <FloatOp op>
+template <uint16_t op>
 FloatPathHandler binaryPath(const CodeNode* node, OperandKind right) {
     return operandsPick(leftKindOf(node->childA), right, []<OperandKind left, OperandKind r>() -> FloatPathHandler {
         return floatPathBinary<op, left, r>;
@@ -113,10 +108,10 @@ FloatPathHandler operatorPath(const CodeNode* node) {
     OperandKind right;
     if (!floatOperands(node, &right)) return nullptr;
     switch (node->word) {
-    case opIdAdd: return binaryPath<floatOpAdd>(node, right);
-    case opIdSub: return binaryPath<floatOpSub>(node, right);
-    case opIdMul: return binaryPath<floatOpMul>(node, right);
-    case opIdDiv: return binaryPath<floatOpDiv>(node, right);
+    case opIdAdd: return binaryPath<opIdAdd>(node, right);
+    case opIdSub: return binaryPath<opIdSub>(node, right);
+    case opIdMul: return binaryPath<opIdMul>(node, right);
+    case opIdDiv: return binaryPath<opIdDiv>(node, right);
     default: return nullptr;
     }
 }
@@ -128,7 +123,7 @@ FloatPathResult floatPathNegate(ExecFrame* frame, CodeNode* node) {
     FloatPathHandler path = a->floatPath;
     if (!path) return notFloat;
     FloatPathResult r = path(frame, a);
-    return {-r.value, r.ok};
+    return {floatNegateRule(r.value), r.ok};
 }
 
 bool unaryNegateOf(const CodeNode* node) {
@@ -136,27 +131,17 @@ bool unaryNegateOf(const CodeNode* node) {
            node->handler == operatorHandlers[opIdNegate];
 }
 
-// Comparisons with a FLOAT on the left give INTEGER 1 or 0 by the IEEE
-// rules; "<>" is the negation of "==", so it holds for a NaN.
-enum FloatCompare { floatLess, floatGreater, floatEqual, floatNotEqual, floatLessEqual, floatGreaterEqual };
-
-template <FloatCompare op, OperandKind left, OperandKind right>
+// Comparisons with a FLOAT on the left give INTEGER 1 or 0.
+template <uint16_t op, OperandKind left, OperandKind right>
 IntPathResult floatPathCompare(ExecFrame* frame, CodeNode* node) {
     FloatPathResult a = leftRead<left>(frame, node->childA);
     if (!a.ok) return {0, false};
     FloatPathResult b = rightRead<right>(frame, node->childB);
     if (!b.ok) return {0, false};
-    bool holds;
-    if constexpr (op == floatLess) holds = a.value < b.value;
-    if constexpr (op == floatGreater) holds = a.value > b.value;
-    if constexpr (op == floatEqual) holds = a.value == b.value;
-    if constexpr (op == floatNotEqual) holds = !(a.value == b.value);
-    if constexpr (op == floatLessEqual) holds = a.value <= b.value;
-    if constexpr (op == floatGreaterEqual) holds = a.value >= b.value;
-    return {holds ? 1 : 0, true};
+    return {compareRule<op>(a.value, b.value) ? 1 : 0, true};
 }
 
-template <FloatCompare op>
+template <uint16_t op>
 IntPathHandler comparePath(const CodeNode* node, OperandKind right) {
     return operandsPick(leftKindOf(node->childA), right, []<OperandKind left, OperandKind r>() -> IntPathHandler {
         return floatPathCompare<op, left, r>;
@@ -169,12 +154,12 @@ IntPathHandler floatPathCompareChoose(const CodeNode* node) {
     OperandKind right;
     if (!floatOperands(node, &right)) return nullptr;
     switch (node->word) {
-    case opIdLess: return comparePath<floatLess>(node, right);
-    case opIdGreater: return comparePath<floatGreater>(node, right);
-    case opIdEqual: return comparePath<floatEqual>(node, right);
-    case opIdNotEqual: return comparePath<floatNotEqual>(node, right);
-    case opIdLessEqual: return comparePath<floatLessEqual>(node, right);
-    case opIdGreaterEqual: return comparePath<floatGreaterEqual>(node, right);
+    case opIdLess: return comparePath<opIdLess>(node, right);
+    case opIdGreater: return comparePath<opIdGreater>(node, right);
+    case opIdEqual: return comparePath<opIdEqual>(node, right);
+    case opIdNotEqual: return comparePath<opIdNotEqual>(node, right);
+    case opIdLessEqual: return comparePath<opIdLessEqual>(node, right);
+    case opIdGreaterEqual: return comparePath<opIdGreaterEqual>(node, right);
     default: return nullptr;
     }
 }

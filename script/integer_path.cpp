@@ -41,35 +41,13 @@ inline IntPathResult operandRead(ExecFrame* frame, CodeNode* node) {
     return path ? path(frame, node) : notInteger;
 }
 
-enum IntOp { intOpAdd, intOpSub, intOpMul, intOpDiv, intOpMod, intOpLess, intOpGreater, intOpEqual, intOpNotEqual,
-             intOpLessEqual, intOpGreaterEqual, intOpAnd, intOpOr, intOpXor };
-
-template <IntOp op>
-inline int32_t intApply(int32_t a, int32_t b) {
-    if constexpr (op == intOpAdd) return intAdd(a, b);
-    if constexpr (op == intOpSub) return intSub(a, b);
-    if constexpr (op == intOpMul) return intMul(a, b);
-    if constexpr (op == intOpDiv) return intDiv(a, b);
-    if constexpr (op == intOpMod) return intMod(a, b);
-    if constexpr (op == intOpLess) return a < b;
-    if constexpr (op == intOpGreater) return a > b;
-    if constexpr (op == intOpEqual) return a == b;
-    if constexpr (op == intOpNotEqual) return a != b;
-    if constexpr (op == intOpLessEqual) return a <= b;
-    if constexpr (op == intOpGreaterEqual) return a >= b;
-    // "and", "or" and "xor" read both sides, as their handlers do.
-    if constexpr (op == intOpAnd) return (a != 0) & (b != 0);
-    if constexpr (op == intOpOr) return (a != 0) | (b != 0);
-    if constexpr (op == intOpXor) return (a != 0) != (b != 0);
-}
-
-template <IntOp op, OperandKind left, OperandKind right>
+template <uint16_t op, OperandKind left, OperandKind right>
 IntPathResult intPathBinary(ExecFrame* frame, CodeNode* node) {
     IntPathResult a = operandRead<left>(frame, node->childA);
     if (!a.ok) return notInteger;
     IntPathResult b = operandRead<right>(frame, node->childB);
     if (!b.ok) return notInteger;
-    return {intApply<op>(a.value, b.value), true};
+    return {integerRule<op>(a.value, b.value), true};
 }
 
 // An operand of a comparison that may be an INTEGER or a FLOAT, as a local
@@ -110,7 +88,7 @@ inline NumberRead numberRead(ExecFrame* frame, CodeNode* node) {
 // FLOAT or an INTEGER read as a float, by the IEEE rules ("<>" is the
 // negation of "==", so it holds for a NaN), as the float paths do. An
 // INTEGER on the left of a FLOAT is left to the operator.
-template <IntOp op, OperandKind left, OperandKind right>
+template <uint16_t op, OperandKind left, OperandKind right>
 IntPathResult intPathCompareNumbers(ExecFrame* frame, CodeNode* node) {
     NumberRead a = numberRead<left>(frame, node->childA);
     if (!a.ok) return notInteger;
@@ -118,31 +96,23 @@ IntPathResult intPathCompareNumbers(ExecFrame* frame, CodeNode* node) {
     if (!b.ok) return notInteger;
     if (!a.isFloat) {
         if (b.isFloat) return notInteger;
-        return {intApply<op>(a.i, b.i), true};
+        return {integerRule<op>(a.i, b.i), true};
     }
-    float x = a.f, y = b.isFloat ? b.f : float(b.i);
-    bool holds;
-    if constexpr (op == intOpLess) holds = x < y;
-    if constexpr (op == intOpGreater) holds = x > y;
-    if constexpr (op == intOpEqual) holds = x == y;
-    if constexpr (op == intOpNotEqual) holds = !(x == y);
-    if constexpr (op == intOpLessEqual) holds = x <= y;
-    if constexpr (op == intOpGreaterEqual) holds = x >= y;
-    return {holds ? 1 : 0, true};
+    return {compareRule<op>(a.f, b.isFloat ? b.f : numberAsFloat(b.i)) ? 1 : 0, true};
 }
 
 // Division by a constant as a multiplication: for a 32-bit n and d >= 2,
 // with m = 2^64 / d rounded up, n / d is the high word of m * n and n mod d
 // the high word of (m * n mod 2^64) * d. Negative dividends go through their
 // magnitude, so the results truncate towards zero as the operator's do.
-template <IntOp op, OperandKind left>
+template <uint16_t op, OperandKind left>
 IntPathResult intPathDivideByConstant(ExecFrame* frame, CodeNode* node) {
     IntPathResult a = operandRead<left>(frame, node->childA);
     if (!a.ok) return notInteger;
     IntPathResult b = integerOf(node->childB->value);
     if (!b.ok) return notInteger;
     int32_t d = b.value;
-    if (d < 2) return {intApply<op>(a.value, d), true};
+    if (d < 2) return {integerRule<op>(a.value, d), true};
     // The constant's cell can be written through an alias: the divisor is
     // compared on every use.
     if (d != node->divisorCached) {
@@ -152,7 +122,7 @@ IntPathResult intPathDivideByConstant(ExecFrame* frame, CodeNode* node) {
     uint32_t n = a.value < 0 ? 0u - uint32_t(a.value) : uint32_t(a.value);
     uint64_t m = node->divisorReciprocal;
     uint32_t r;
-    if constexpr (op == intOpDiv)
+    if constexpr (op == opIdDiv)
         r = uint32_t((unsigned __int128)m * n >> 64);
     else
         r = uint32_t((unsigned __int128)(m * n) * uint32_t(d) >> 64);
@@ -196,18 +166,18 @@ IntPathResult intPathSubscript(ExecFrame* frame, CodeNode* node) {
     return i < 0 ? notInteger : integerOf(static_cast<const Value*>(cell->data)[i]);
 }
 
-template <IntOp op>
+template <uint16_t op>
 IntPathHandler binaryPath(const CodeNode* node) {
     return operandsPick(operandKindOf(node->childA), operandKindOf(node->childB),
                         []<OperandKind left, OperandKind right>() -> IntPathHandler {
-                            if constexpr ((op == intOpDiv || op == intOpMod) && right == operandConstant)
+                            if constexpr ((op == opIdDiv || op == opIdMod) && right == operandConstant)
                                 return intPathDivideByConstant<op, left>;
                             return intPathBinary<op, left, right>;
                         });
 }
 
 // Operands that may hold either number: the comparison reads what they hold.
-template <IntOp op>
+template <uint16_t op>
 IntPathHandler comparePath(const CodeNode* node) {
     if (!node->childA->floatPath && !node->childB->floatPath) return binaryPath<op>(node);
     return operandsPick(operandKindOf(node->childA), operandKindOf(node->childB),
@@ -230,7 +200,7 @@ IntPathResult intPathNegate(ExecFrame* frame, CodeNode* node) {
     IntPathHandler path = a->intPath;
     if (!path) return notInteger;
     IntPathResult r = path(frame, a);
-    return {intNeg(r.value), r.ok};
+    return {integerNegateRule(r.value), r.ok};
 }
 
 bool unaryNegateOf(const CodeNode* node) {
@@ -250,20 +220,20 @@ IntPathHandler operatorPath(const CodeNode* node) {
     if (node->word == opIdSubscript) return pureContainer(a) ? subscriptPath(node) : nullptr;
     if (!a->intPath) return nullptr;
     switch (node->word) {
-    case opIdAdd: return binaryPath<intOpAdd>(node);
-    case opIdSub: return binaryPath<intOpSub>(node);
-    case opIdMul: return binaryPath<intOpMul>(node);
-    case opIdDiv: return binaryPath<intOpDiv>(node);
-    case opIdMod: return binaryPath<intOpMod>(node);
-    case opIdLess: return comparePath<intOpLess>(node);
-    case opIdGreater: return comparePath<intOpGreater>(node);
-    case opIdEqual: return comparePath<intOpEqual>(node);
-    case opIdNotEqual: return comparePath<intOpNotEqual>(node);
-    case opIdLessEqual: return comparePath<intOpLessEqual>(node);
-    case opIdGreaterEqual: return comparePath<intOpGreaterEqual>(node);
-    case opIdAnd: return binaryPath<intOpAnd>(node);
-    case opIdOr: return binaryPath<intOpOr>(node);
-    case opIdXor: return binaryPath<intOpXor>(node);
+    case opIdAdd: return binaryPath<opIdAdd>(node);
+    case opIdSub: return binaryPath<opIdSub>(node);
+    case opIdMul: return binaryPath<opIdMul>(node);
+    case opIdDiv: return binaryPath<opIdDiv>(node);
+    case opIdMod: return binaryPath<opIdMod>(node);
+    case opIdLess: return comparePath<opIdLess>(node);
+    case opIdGreater: return comparePath<opIdGreater>(node);
+    case opIdEqual: return comparePath<opIdEqual>(node);
+    case opIdNotEqual: return comparePath<opIdNotEqual>(node);
+    case opIdLessEqual: return comparePath<opIdLessEqual>(node);
+    case opIdGreaterEqual: return comparePath<opIdGreaterEqual>(node);
+    case opIdAnd: return binaryPath<opIdAnd>(node);
+    case opIdOr: return binaryPath<opIdOr>(node);
+    case opIdXor: return binaryPath<opIdXor>(node);
     default: return nullptr;
     }
 }

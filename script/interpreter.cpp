@@ -242,13 +242,13 @@ Value* nodeAssignFloatMember(Value* out, ExecFrame* frame, CodeNode* node) {
     if (f.ok) {
         r = f.value;
     } else if (n.ok) {
-        r = float(n.value);
+        r = numberAsFloat(n.value);
     } else {
         Value sb;
         r = valueAsFloat(*nodeEval(operand, &sb, frame));
     }
     float* cell = valueFloatCell(target);
-    *cell = step->word == opIdAdd ? *cell + r : *cell - r;
+    *cell = step->word == opIdAdd ? floatRule<opIdAdd>(*cell, r) : floatRule<opIdSub>(*cell, r);
     *out = target;
     return out;
 }
@@ -303,7 +303,7 @@ static inline Value* assignLocalStep(Value* out, ExecFrame* frame, CodeNode* nod
         int32_t* cell = valueIntegerCell(target);
         IntPathResult r = operand->intPath(frame, operand);
         if (r.ok) {
-            *cell = add ? intAdd(*cell, r.value) : intSub(*cell, r.value);
+            *cell = add ? integerRule<opIdAdd>(*cell, r.value) : integerRule<opIdSub>(*cell, r.value);
             *out = Value{typeInteger, cell};
             return out;
         }
@@ -407,16 +407,6 @@ Value* nodeIf(Value* out, ExecFrame* frame, CodeNode* node) {
     return setNone(out);
 }
 
-template <uint16_t op>
-inline bool intCompare(int32_t a, int32_t b) {
-    if constexpr (op == opIdLess) return a < b;
-    if constexpr (op == opIdGreater) return a > b;
-    if constexpr (op == opIdEqual) return a == b;
-    if constexpr (op == opIdNotEqual) return a != b;
-    if constexpr (op == opIdLessEqual) return a <= b;
-    if constexpr (op == opIdGreaterEqual) return a >= b;
-}
-
 // The then-list of nodeIfCompareReturn, its lone return; a local returned
 // is read without its handler.
 [[gnu::noinline]] static Value* ifReturnTakenGeneral(Value* out, ExecFrame* frame, CodeNode* node) {
@@ -466,18 +456,8 @@ Value* nodeIfCompareReturn(Value* out, ExecFrame* frame, CodeNode* node) {
     if (!condition->intPath || !frameHasLocal(frame, slot)) return ifReturnTested(out, frame, node);
     Value left = frame->locals.data[slot];
     if (left.type != typeInteger || !left.payload) return ifReturnTested(out, frame, node);
-    if (intCompare<op>(*valueIntegerCell(left), *valueIntegerCell(right))) return ifReturnTaken(out, frame, node);
+    if (compareRule<op>(*valueIntegerCell(left), *valueIntegerCell(right))) return ifReturnTaken(out, frame, node);
     return setNone(out);
-}
-
-template <uint16_t op>
-inline bool floatCompare(float a, float b) {
-    if constexpr (op == opIdLess) return a < b;
-    if constexpr (op == opIdGreater) return a > b;
-    if constexpr (op == opIdEqual) return a == b;
-    if constexpr (op == opIdNotEqual) return !(a == b);  // holds for a NaN, as the float paths say
-    if constexpr (op == opIdLessEqual) return a <= b;
-    if constexpr (op == opIdGreaterEqual) return a >= b;
 }
 
 // "if local <op> local" before such a return, as in tak's base case: two
@@ -492,18 +472,29 @@ Value* nodeIfCompareLocalsReturn(Value* out, ExecFrame* frame, CodeNode* node) {
     Value a = frame->locals.data[sa], b = frame->locals.data[sb];
     if (!a.payload || !b.payload || a.type != b.type) return ifReturnTested(out, frame, node);
     bool holds;
-    if (a.type == typeFloat) holds = floatCompare<op>(*valueFloatCell(a), *valueFloatCell(b));
-    else if (a.type == typeInteger) holds = intCompare<op>(*valueIntegerCell(a), *valueIntegerCell(b));
+    if (a.type == typeFloat) holds = compareRule<op>(*valueFloatCell(a), *valueFloatCell(b));
+    else if (a.type == typeInteger) holds = compareRule<op>(*valueIntegerCell(a), *valueIntegerCell(b));
     else return ifReturnTested(out, frame, node);
     return holds ? ifReturnTaken(out, frame, node) : setNone(out);
 }
 
 // Any other condition with an integer path before such a return, as a
 // comparison of two FLOAT parameters: the return keeps its number quickly.
-static Value* nodeIfReturn(Value* out, ExecFrame* frame, CodeNode* node) {
+Value* nodeIfReturn(Value* out, ExecFrame* frame, CodeNode* node) {
     if (evalTruth(node->link, frame)) return ifReturnTaken(out, frame, node);
     return setNone(out);
 }
+
+#define IF_FORMS_OF(op)                                                                   \
+    template Value* nodeIfCompareReturn<op>(Value * out, ExecFrame * frame, CodeNode * node); \
+    template Value* nodeIfCompareLocalsReturn<op>(Value * out, ExecFrame * frame, CodeNode * node);
+IF_FORMS_OF(opIdLess)
+IF_FORMS_OF(opIdGreater)
+IF_FORMS_OF(opIdEqual)
+IF_FORMS_OF(opIdNotEqual)
+IF_FORMS_OF(opIdLessEqual)
+IF_FORMS_OF(opIdGreaterEqual)
+#undef IF_FORMS_OF
 
 NodeHandler ifHandlerChoose(const CodeNode* node) {
     const CodeNode* condition = node->link;

@@ -212,6 +212,14 @@ Value* nodeIf(Value* out, ExecFrame* frame, CodeNode* node);
 // The handler of a bound if node: nodeIf, or for "if local <op> constant"
 // with a lone return and no else, one that compares the two integers in place.
 NodeHandler ifHandlerChoose(const CodeNode* node);
+// The forms it chooses: an if whose then-list is a lone return and which has
+// no else, with a condition on an integer path; the same for a comparison of
+// a local with a literal INTEGER, and of two locals.
+Value* nodeIfReturn(Value* out, ExecFrame* frame, CodeNode* node);
+template <uint16_t op>
+Value* nodeIfCompareReturn(Value* out, ExecFrame* frame, CodeNode* node);
+template <uint16_t op>
+Value* nodeIfCompareLocalsReturn(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeWhile(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeFor(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeReturn(Value* out, ExecFrame* frame, CodeNode* node);

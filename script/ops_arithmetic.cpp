@@ -14,44 +14,19 @@
 
 namespace {
 
-enum ArithOp { arithAdd, arithSub, arithMul, arithDiv, arithMod, arithMin, arithMax };
-
-template <ArithOp op>
-int32_t intApply(int32_t a, int32_t b) {
-    if constexpr (op == arithAdd) return intAdd(a, b);
-    if constexpr (op == arithSub) return intSub(a, b);
-    if constexpr (op == arithMul) return intMul(a, b);
-    if constexpr (op == arithDiv) return intDiv(a, b);
-    if constexpr (op == arithMod) return intMod(a, b);
-    if constexpr (op == arithMin) return b < a ? b : a;
-    if constexpr (op == arithMax) return b > a ? b : a;
-}
-
-// A NaN on either side picks the right value, as the scalar choice does.
-template <ArithOp op>
-float floatApply(float a, float b) {
-    if constexpr (op == arithAdd) return a + b;
-    if constexpr (op == arithSub) return a - b;
-    if constexpr (op == arithMul) return a * b;
-    if constexpr (op == arithDiv) return a / b;
-    if constexpr (op == arithMod) return float(std::fmod(double(a), double(b)));
-    if constexpr (op == arithMin) return b < a || std::isnan(a) || std::isnan(b) ? b : a;
-    if constexpr (op == arithMax) return b > a || std::isnan(a) || std::isnan(b) ? b : a;
-}
-
-template <ArithOp op>
+template <uint16_t op>
 Vector4 vectorApply(const Vector4& a, const Vector4& b) {
-    return {floatApply<op>(a.x, b.x), floatApply<op>(a.y, b.y), floatApply<op>(a.z, b.z), floatApply<op>(a.w, b.w)};
+    return {floatRule<op>(a.x, b.x), floatRule<op>(a.y, b.y), floatRule<op>(a.z, b.z), floatRule<op>(a.w, b.w)};
 }
 
 // A number applied to each component; division multiplies by the reciprocal.
-template <ArithOp op>
+template <uint16_t op>
 Vector4 vectorApplyScalar(const Vector4& a, float s) {
-    if constexpr (op == arithAdd) return vectorAddScalar(a, s);
-    if constexpr (op == arithSub) return vectorSubScalar(a, s);
-    if constexpr (op == arithMul) return vectorMulScalar(a, s);
-    if constexpr (op == arithDiv) return vectorDivScalar(a, s);
-    if constexpr (op == arithMod) return vectorModScalar(a, s);
+    if constexpr (op == opIdAdd) return vectorAddScalar(a, s);
+    if constexpr (op == opIdSub) return vectorSubScalar(a, s);
+    if constexpr (op == opIdMul) return vectorMulScalar(a, s);
+    if constexpr (op == opIdDiv) return vectorDivScalar(a, s);
+    if constexpr (op == opIdMod) return vectorModScalar(a, s);
     return vectorApply<op>(a, Vector4{s, s, s, s});
 }
 
@@ -59,22 +34,22 @@ template <typename T>
 struct ElementRule;
 template <>
 struct ElementRule<int32_t> {
-    template <ArithOp op>
-    static int32_t apply(int32_t a, int32_t b) { return intApply<op>(a, b); }
+    template <uint16_t op>
+    static int32_t apply(int32_t a, int32_t b) { return integerRule<op>(a, b); }
 };
 template <>
 struct ElementRule<float> {
-    template <ArithOp op>
-    static float apply(float a, float b) { return floatApply<op>(a, b); }
+    template <uint16_t op>
+    static float apply(float a, float b) { return floatRule<op>(a, b); }
 };
 template <>
 struct ElementRule<Vector4> {
-    template <ArithOp op>
+    template <uint16_t op>
     static Vector4 apply(const Vector4& a, const Vector4& b) { return vectorApply<op>(a, b); }
 };
 
 // result[i] = left[i] op right[i mod m]; result may be left itself.
-template <ArithOp op, typename T>
+template <uint16_t op, typename T>
 void elementsApply(T* result, const T* left, int32_t n, const T* right, int32_t m) {
     // The common shapes, equal lengths and one right element, run as plain
     // loops the compiler can vectorise; result may alias left, never right.
@@ -102,7 +77,7 @@ void elementsApply(T* result, const T* left, int32_t n, const T* right, int32_t 
 
 // INTEGERS, FLOATS and VECTORS: plain forms fill a new array of the left's
 // length, compound forms write the left's own elements where they stand.
-template <ArithOp op, bool compound, typename T>
+template <uint16_t op, bool compound, typename T>
 Value elementWise(Value a, Value b) {
     HeldArray left(a);
     HeldArray right(opArrayAs(a.type, b));
@@ -135,11 +110,11 @@ Value elementWise(Value a, Value b) {
 
 // The operator on two operand values; a compound form writes into the
 // left one's cell.
-template <ArithOp op, bool compound>
+template <uint16_t op, bool compound>
 Value* arithmeticValues(Value* out, Value a, Value b) {
     // Two integers, the common case, skip the type dispatch.
     if (a.type == typeInteger && b.type == typeInteger && a.payload && b.payload) {
-        int32_t r = intApply<op>(*valueIntegerCell(a), *valueIntegerCell(b));
+        int32_t r = integerRule<op>(*valueIntegerCell(a), *valueIntegerCell(b));
         if (!compound) {
             *out = tempInteger(r);
             return out;
@@ -151,7 +126,7 @@ Value* arithmeticValues(Value* out, Value a, Value b) {
     if (!valueHasCell(a)) return opSetNone(out);
     switch (a.type) {
     case typeInteger: {
-        int32_t r = intApply<op>(*valueIntegerCell(a), valueAsInteger(b));
+        int32_t r = integerRule<op>(*valueIntegerCell(a), valueAsInteger(b));
         if (!compound) {
             *out = tempInteger(r);
             return out;
@@ -160,7 +135,7 @@ Value* arithmeticValues(Value* out, Value a, Value b) {
         break;
     }
     case typeFloat: {
-        float r = floatApply<op>(*valueFloatCell(a), valueAsFloat(b));
+        float r = floatRule<op>(*valueFloatCell(a), valueAsFloat(b));
         if (!compound) {
             *out = tempFloat(r);
             return out;
@@ -195,7 +170,7 @@ Value* arithmeticValues(Value* out, Value a, Value b) {
     return out;
 }
 
-template <ArithOp op, bool compound>
+template <uint16_t op, bool compound>
 Value* arithmetic(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t n;
     if (!compound && intPathTry(node, frame, &n)) {
@@ -215,16 +190,13 @@ Value* arithmetic(Value* out, ExecFrame* frame, CodeNode* node) {
 // "min" and "max": between scalars the chosen operand itself, compared as
 // floats (ties keep the left, a NaN picks the right); numeric arrays element
 // by element into a new array.
-template <ArithOp op>
+template <uint16_t op>
 Value* choose(Value* out, ExecFrame* frame, CodeNode* node) {
     Value a = opEval(node->childA, frame);
     Value b = opEval(node->childB, frame);
     if (!valueTypeValid(a.type)) return opSetNone(out);
     if (!valueIsArrayType(a.type) || !a.payload) {
-        float fa = valueAsFloat(a);
-        float fb = valueAsFloat(b);
-        bool right = std::isnan(fa) || std::isnan(fb) || (op == arithMin ? fb < fa : fb > fa);
-        *out = right ? b : a;
+        *out = choiceIsRight<op>(valueAsFloat(a), valueAsFloat(b)) ? b : a;
         return out;
     }
     switch (a.type) {
@@ -239,26 +211,26 @@ Value* choose(Value* out, ExecFrame* frame, CodeNode* node) {
 
 Value* arithmeticOfOperands(Value* out, const CodeNode* node, Value a, Value b) {
     switch (node->word) {
-    case opIdSub: return arithmeticValues<arithSub, false>(out, a, b);
-    case opIdAdd: return arithmeticValues<arithAdd, false>(out, a, b);
-    case opIdMul: return arithmeticValues<arithMul, false>(out, a, b);
-    case opIdDiv: return arithmeticValues<arithDiv, false>(out, a, b);
-    default: return arithmeticValues<arithMod, false>(out, a, b);
+    case opIdSub: return arithmeticValues<opIdSub, false>(out, a, b);
+    case opIdAdd: return arithmeticValues<opIdAdd, false>(out, a, b);
+    case opIdMul: return arithmeticValues<opIdMul, false>(out, a, b);
+    case opIdDiv: return arithmeticValues<opIdDiv, false>(out, a, b);
+    default: return arithmeticValues<opIdMod, false>(out, a, b);
     }
 }
 
-Value* opSub(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithSub, false>(out, frame, node); }
-Value* opAdd(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithAdd, false>(out, frame, node); }
-Value* opMul(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithMul, false>(out, frame, node); }
-Value* opDiv(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithDiv, false>(out, frame, node); }
-Value* opMod(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithMod, false>(out, frame, node); }
-Value* opAddAssign(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithAdd, true>(out, frame, node); }
-Value* opSubAssign(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithSub, true>(out, frame, node); }
-Value* opMulAssign(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithMul, true>(out, frame, node); }
-Value* opDivAssign(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithDiv, true>(out, frame, node); }
-Value* opModAssign(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<arithMod, true>(out, frame, node); }
-Value* opMin(Value* out, ExecFrame* frame, CodeNode* node) { return choose<arithMin>(out, frame, node); }
-Value* opMax(Value* out, ExecFrame* frame, CodeNode* node) { return choose<arithMax>(out, frame, node); }
+Value* opSub(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<opIdSub, false>(out, frame, node); }
+Value* opAdd(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<opIdAdd, false>(out, frame, node); }
+Value* opMul(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<opIdMul, false>(out, frame, node); }
+Value* opDiv(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<opIdDiv, false>(out, frame, node); }
+Value* opMod(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<opIdMod, false>(out, frame, node); }
+Value* opAddAssign(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<opIdAdd, true>(out, frame, node); }
+Value* opSubAssign(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<opIdSub, true>(out, frame, node); }
+Value* opMulAssign(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<opIdMul, true>(out, frame, node); }
+Value* opDivAssign(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<opIdDiv, true>(out, frame, node); }
+Value* opModAssign(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<opIdMod, true>(out, frame, node); }
+Value* opMin(Value* out, ExecFrame* frame, CodeNode* node) { return choose<opIdMin>(out, frame, node); }
+Value* opMax(Value* out, ExecFrame* frame, CodeNode* node) { return choose<opIdMax>(out, frame, node); }
 
 Value* opLog(Value* out, ExecFrame* frame, CodeNode* node) {
     float x = valueAsFloat(opEval(node->childA, frame));

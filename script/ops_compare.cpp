@@ -10,34 +10,20 @@
 
 namespace {
 
-enum CompareOp { cmpLess, cmpGreater, cmpEqual, cmpNotEqual, cmpLessEqual, cmpGreaterEqual };
-
-constexpr bool isOrdering(CompareOp op) { return op != cmpEqual && op != cmpNotEqual; }
-
-// Integers signed, floats by IEEE rules ("<>" is the negation of "==", so
-// it holds for a NaN).
-template <CompareOp op, typename T>
-bool holds(T a, T b) {
-    if constexpr (op == cmpLess) return a < b;
-    if constexpr (op == cmpGreater) return a > b;
-    if constexpr (op == cmpEqual) return a == b;
-    if constexpr (op == cmpNotEqual) return !(a == b);
-    if constexpr (op == cmpLessEqual) return a <= b;
-    if constexpr (op == cmpGreaterEqual) return a >= b;
-}
+constexpr bool isOrdering(uint16_t op) { return op != opIdEqual && op != opIdNotEqual; }
 
 // Orderings must hold for each of the four components.
-template <CompareOp op>
+template <uint16_t op>
 bool holdsVector(const Vector4& a, const Vector4& b) {
-    if constexpr (op == cmpEqual) return vectorEquals(a, b);
-    if constexpr (op == cmpNotEqual) return !vectorEquals(a, b);
-    return holds<op>(a.x, b.x) && holds<op>(a.y, b.y) && holds<op>(a.z, b.z) && holds<op>(a.w, b.w);
+    if constexpr (op == opIdEqual) return vectorEquals(a, b);
+    if constexpr (op == opIdNotEqual) return !vectorEquals(a, b);
+    return compareRule<op>(a.x, b.x) && compareRule<op>(a.y, b.y) && compareRule<op>(a.z, b.z) && compareRule<op>(a.w, b.w);
 }
 
-template <CompareOp op, typename T>
+template <uint16_t op, typename T>
 bool holdsElement(const T& a, const T& b) {
     if constexpr (std::is_same_v<T, Vector4>) return holdsVector<op>(a, b);
-    else return holds<op>(a, b);
+    else return compareRule<op>(a, b);
 }
 
 // The list of i + 1 for every i of the left at which test(left[i], right[i
@@ -64,13 +50,13 @@ Value positionsAs(uint32_t arrayType, Value a, Value b, Test test) {
     return positions(left.as<T>(), left.count, right.as<T>(), right.count, test);
 }
 
-template <CompareOp op, typename K>
+template <uint16_t op, typename K>
 Value positionsEqualAs(uint32_t arrayType, Value a, Value b) {
     using T = typename K::T;
-    return positionsAs<T>(arrayType, a, b, [](const T& x, const T& y) { return K::equal(x, y) == (op == cmpEqual); });
+    return positionsAs<T>(arrayType, a, b, [](const T& x, const T& y) { return K::equal(x, y) == (op == opIdEqual); });
 }
 
-template <CompareOp op>
+template <uint16_t op>
 Value compareReferences(Value a, Value b) {
     if (b.type == typeNone || !b.payload) {
         // Against none every element is compared with null, without cycling.
@@ -79,7 +65,7 @@ Value compareReferences(Value a, Value b) {
         int32_t* out = opTempData<int32_t>(result);
         int32_t k = 0;
         for (int32_t i = 0; i < left.count; i++)
-            if ((handleLive(left.as<uint32_t>()[i]) == 0) == (op == cmpEqual)) out[k++] = i + 1;
+            if ((handleLive(left.as<uint32_t>()[i]) == 0) == (op == opIdEqual)) out[k++] = i + 1;
         opSetCount(result, k);
         return result;
     }
@@ -88,7 +74,7 @@ Value compareReferences(Value a, Value b) {
     return positionsEqualAs<op, WordElements>(typeAtoms, a, b);
 }
 
-template <CompareOp op>
+template <uint16_t op>
 Value compareArrays(Value a, Value b) {
     HeldArray hold(a);  // conversions of b may run scripts that touch a
     switch (a.type) {
@@ -105,11 +91,11 @@ Value compareArrays(Value a, Value b) {
     }
 }
 
-template <CompareOp op>
+template <uint16_t op>
 bool compareScalars(Value a, Value b) {
     switch (a.type) {
-    case typeInteger: return holds<op>(*valueIntegerCell(a), valueAsInteger(b));
-    case typeFloat: return holds<op>(*valueFloatCell(a), valueAsFloat(b));
+    case typeInteger: return compareRule<op>(*valueIntegerCell(a), valueAsInteger(b));
+    case typeFloat: return compareRule<op>(*valueFloatCell(a), valueAsFloat(b));
     case typeVector: return holdsVector<op>(*valueVectorCell(a), valueAsVector(b));
     default: break;
     }
@@ -130,10 +116,10 @@ bool compareScalars(Value a, Value b) {
     } else {
         return false;
     }
-    return equal == (op == cmpEqual);
+    return equal == (op == opIdEqual);
 }
 
-template <CompareOp op>
+template <uint16_t op>
 Value* compare(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t n;
     if (intPathTry(node, frame, &n)) {
@@ -143,7 +129,7 @@ Value* compare(Value* out, ExecFrame* frame, CodeNode* node) {
     Value a = opEval(node->childA, frame);
     Value b = opEval(node->childB, frame);
     if (a.type == typeInteger && b.type == typeInteger && a.payload && b.payload) {
-        *out = tempInteger(holds<op>(*valueIntegerCell(a), *valueIntegerCell(b)) ? 1 : 0);
+        *out = tempInteger(compareRule<op>(*valueIntegerCell(a), *valueIntegerCell(b)) ? 1 : 0);
         return out;
     }
     if (opIsArray(a))
@@ -155,11 +141,11 @@ Value* compare(Value* out, ExecFrame* frame, CodeNode* node) {
 
 }  // namespace
 
-Value* opLess(Value* out, ExecFrame* frame, CodeNode* node) { return compare<cmpLess>(out, frame, node); }
-Value* opGreater(Value* out, ExecFrame* frame, CodeNode* node) { return compare<cmpGreater>(out, frame, node); }
-Value* opEqual(Value* out, ExecFrame* frame, CodeNode* node) { return compare<cmpEqual>(out, frame, node); }
-Value* opNotEqual(Value* out, ExecFrame* frame, CodeNode* node) { return compare<cmpNotEqual>(out, frame, node); }
-Value* opLessEqual(Value* out, ExecFrame* frame, CodeNode* node) { return compare<cmpLessEqual>(out, frame, node); }
+Value* opLess(Value* out, ExecFrame* frame, CodeNode* node) { return compare<opIdLess>(out, frame, node); }
+Value* opGreater(Value* out, ExecFrame* frame, CodeNode* node) { return compare<opIdGreater>(out, frame, node); }
+Value* opEqual(Value* out, ExecFrame* frame, CodeNode* node) { return compare<opIdEqual>(out, frame, node); }
+Value* opNotEqual(Value* out, ExecFrame* frame, CodeNode* node) { return compare<opIdNotEqual>(out, frame, node); }
+Value* opLessEqual(Value* out, ExecFrame* frame, CodeNode* node) { return compare<opIdLessEqual>(out, frame, node); }
 Value* opGreaterEqual(Value* out, ExecFrame* frame, CodeNode* node) {
-    return compare<cmpGreaterEqual>(out, frame, node);
+    return compare<opIdGreaterEqual>(out, frame, node);
 }

@@ -206,8 +206,6 @@ Value* opLast(Value* out, ExecFrame* frame, CodeNode* node) {
 
 namespace {
 
-enum SetOp { setIntersect, setDifference, setUnion };
-
 // The array type both sides are read as; none for left types without sets.
 uint32_t setTypeOf(Value a) {
     if (!valueHasCell(a)) return typeNone;
@@ -216,7 +214,7 @@ uint32_t setTypeOf(Value a) {
     return typeNone;
 }
 
-template <SetOp op>
+template <uint16_t op>
 Value* setOperator(Value* out, ExecFrame* frame, CodeNode* node) {
     Value a = opEval(node->childA, frame);
     Value b = opEval(node->childB, frame);
@@ -226,7 +224,7 @@ Value* setOperator(Value* out, ExecFrame* frame, CodeNode* node) {
     // "new" branches of static instances that change the left's array.
     HeldArray left(opArrayAs(type, a));
     HeldArray right(opArrayAs(type, b));
-    int64_t bound = op == setUnion ? int64_t(left.count) + right.count : left.count;
+    int64_t bound = op == opIdCaretAdd ? int64_t(left.count) + right.count : left.count;
     if (!scriptCountFits(bound)) bound = 0;
     opByElementKind(type, [&](auto kind) {
         using K = decltype(kind);
@@ -237,14 +235,14 @@ Value* setOperator(Value* out, ExecFrame* frame, CodeNode* node) {
         const T* r = right.as<T>();
         int32_t k = 0;
         if (bound > 0) {
-            if (op == setUnion) {
+            if (op == opIdCaretAdd) {
                 ElementIndex<K> seen(bound);
                 appendUnseen<K>(&seen, to, &k, l, left.count, node);
                 appendUnseen<K>(&seen, to, &k, r, right.count, node);
             } else {
                 PositionIndex<K> inRight(r, right.count, node);
                 for (int32_t i = 0; i < left.count && scriptStepTakeEvery(i, node); i++)
-                    if ((inRight.find(l[i]) >= 0) == (op == setIntersect)) to[k++] = l[i];
+                    if ((inRight.find(l[i]) >= 0) == (op == opIdCaretMul)) to[k++] = l[i];
             }
         }
         opSetCount(result, k);
@@ -255,15 +253,13 @@ Value* setOperator(Value* out, ExecFrame* frame, CodeNode* node) {
 
 }  // namespace
 
-Value* opIntersect(Value* out, ExecFrame* frame, CodeNode* node) { return setOperator<setIntersect>(out, frame, node); }
-Value* opDifference(Value* out, ExecFrame* frame, CodeNode* node) { return setOperator<setDifference>(out, frame, node); }
-Value* opUnion(Value* out, ExecFrame* frame, CodeNode* node) { return setOperator<setUnion>(out, frame, node); }
+Value* opIntersect(Value* out, ExecFrame* frame, CodeNode* node) { return setOperator<opIdCaretMul>(out, frame, node); }
+Value* opDifference(Value* out, ExecFrame* frame, CodeNode* node) { return setOperator<opIdCaretSub>(out, frame, node); }
+Value* opUnion(Value* out, ExecFrame* frame, CodeNode* node) { return setOperator<opIdCaretAdd>(out, frame, node); }
 
 // ---- searches ----
 
 namespace {
-
-enum SearchOp { searchScan, searchNotScan, searchIn, searchNotIn };
 
 // A scalar left read as one element of the searched type, into probe.
 void probeOf(uint32_t type, Value a, void* probe) {
@@ -279,7 +275,7 @@ void probeOf(uint32_t type, Value a, void* probe) {
 
 // scan, nscan: positions of the right's elements that do (not) occur in
 // the left; an empty left lists nothing for either.
-template <SearchOp op, typename K>
+template <uint16_t op, typename K>
 Value scanPositions(const HeldArray& left, const HeldArray& right, const CodeNode* node) {
     using T = typename K::T;
     int32_t n = left.count > 0 ? right.count : 0;
@@ -290,7 +286,7 @@ Value scanPositions(const HeldArray& left, const HeldArray& right, const CodeNod
     PositionIndex<K> inLeft(l, n > 0 ? left.count : 0, node);
     int32_t k = 0;
     for (int32_t i = 0; i < n && scriptStepTakeEvery(i, node); i++)
-        if ((inLeft.find(r[i]) >= 0) == (op == searchScan)) to[k++] = i + 1;
+        if ((inLeft.find(r[i]) >= 0) == (op == opIdScan)) to[k++] = i + 1;
     opSetCount(result, k);
     return result;
 }
@@ -326,13 +322,13 @@ Value notInPosition(const HeldArray& left, const HeldArray& right) {
     return opNone;
 }
 
-template <SearchOp op>
+template <uint16_t op>
 Value* searchOperator(Value* out, ExecFrame* frame, CodeNode* node) {
     Value b = opEval(node->childB, frame);
     if (!opIsArray(b)) return opSetNone(out);
     Value a = opEval(node->childA, frame);
     if (b.type == typeInstances) {
-        *out = op == searchIn || op == searchNotIn ? tempInteger(0) : opNone;
+        *out = op == opIdIn || op == opIdNotIn ? tempInteger(0) : opNone;
         return out;
     }
     uint32_t type = b.type;
@@ -344,20 +340,20 @@ Value* searchOperator(Value* out, ExecFrame* frame, CodeNode* node) {
     return opByElementKind(type, [&](auto kind) {
         using K = decltype(kind);
         using T = typename K::T;
-        if (scalarLeft && (op == searchIn || op == searchNotIn)) {
+        if (scalarLeft && (op == opIdIn || op == opIdNotIn)) {
             alignas(16) unsigned char bytes[sizeof(Value) > sizeof(Vector4) ? sizeof(Value) : sizeof(Vector4)] = {};
             probeOf(type, a, bytes);
             T probe;
             memcpy(static_cast<void*>(&probe), bytes, sizeof(T));
-            int32_t i = op == searchIn ? opFind<K>(right.as<T>(), right.count, probe)
+            int32_t i = op == opIdIn ? opFind<K>(right.as<T>(), right.count, probe)
                                        : opFindOther<K>(right.as<T>(), right.count, probe);
             *out = tempInteger(i + 1);
             return out;
         }
         HeldArray left(opArrayAs(type, a));
-        if (op == searchScan || op == searchNotScan)
+        if (op == opIdScan || op == opIdNotScan)
             *out = scanPositions<op, K>(left, right, node);
-        else if (op == searchIn)
+        else if (op == opIdIn)
             *out = inPositions<K>(left, right, node);
         else
             *out = notInPosition<K>(left, right);
@@ -367,10 +363,10 @@ Value* searchOperator(Value* out, ExecFrame* frame, CodeNode* node) {
 
 }  // namespace
 
-Value* opScan(Value* out, ExecFrame* frame, CodeNode* node) { return searchOperator<searchScan>(out, frame, node); }
-Value* opNotScan(Value* out, ExecFrame* frame, CodeNode* node) { return searchOperator<searchNotScan>(out, frame, node); }
-Value* opIn(Value* out, ExecFrame* frame, CodeNode* node) { return searchOperator<searchIn>(out, frame, node); }
-Value* opNotIn(Value* out, ExecFrame* frame, CodeNode* node) { return searchOperator<searchNotIn>(out, frame, node); }
+Value* opScan(Value* out, ExecFrame* frame, CodeNode* node) { return searchOperator<opIdScan>(out, frame, node); }
+Value* opNotScan(Value* out, ExecFrame* frame, CodeNode* node) { return searchOperator<opIdNotScan>(out, frame, node); }
+Value* opIn(Value* out, ExecFrame* frame, CodeNode* node) { return searchOperator<opIdIn>(out, frame, node); }
+Value* opNotIn(Value* out, ExecFrame* frame, CodeNode* node) { return searchOperator<opIdNotIn>(out, frame, node); }
 
 // ---- concatenation ----
 

@@ -108,14 +108,13 @@ float mathAcos(float x) { return float(std::acos(double(x))); }
 float mathAtan(float x) { return float(std::atan(double(x))); }
 float mathExp(float x) { return float(std::exp(double(x))); }
 float mathSqrt(float x) { return float(std::sqrt(double(x))); }
-float mathNegate(float x) { return -x; }
 float mathAbs(float x) { return std::fabs(x); }
 float mathSqr(float x) { return float(double(x) * double(x)); }
 
 int32_t intAbs(int32_t a) { return a < 0 ? intNeg(a) : a; }
 int32_t intSqr(int32_t a) { return intMul(a, a); }
 
-const UnaryMath unaryNegate = {intNeg, mathNegate};
+const UnaryMath unaryNegate = {integerNegateRule, floatNegateRule};
 const UnaryMath unaryAbs = {intAbs, mathAbs};
 const UnaryMath unarySin = {nullptr, mathSin};
 const UnaryMath unaryCos = {nullptr, mathCos};

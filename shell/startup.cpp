@@ -20,6 +20,7 @@
 #include "data/settings.h"
 #include "data/vfs.h"
 #include "script/compiler_setup.h"
+#include "script/fast_forms.h"
 #include "shell/display.h"
 
 StartupState startupState;
@@ -114,6 +115,7 @@ bool startupConfigure(int argc, char** argv) {
 
 bool startupConfigure(const char* programPath, const char* gameArg, const char* optionArg) {
     displaySetCaption(startupCaption);
+    fastFormsEnable(!fastFormsOffByEnvironment());
     SharedString program = pathBaseName(withSlashes(programPath).c_str());
     startupState.gameName = atomIntern(stringChars(program));
     arrayRelease(program);

@@ -1,11 +1,14 @@
 // Calls with FLOAT and INTEGER parameters, arguments worked out on their
-// paths and returns after a compared condition agree with the generic
-// handlers: one module compiled as usual, its twin with every path and
-// every form chosen at binding removed, called with the same arguments.
+// paths, steps of locals and returns after a compared condition agree with
+// their twins: one module compiled as usual, its twin with every fast form
+// put back by the list of fast forms, called with the same arguments.
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <random>
+#include <set>
 
 #include "compiler_test_support.h"
 #include "script/calls.h"
@@ -41,6 +44,70 @@ branch echo(v)
   return v
 end
 
+branch constants(a, b, c, d, e, f)
+  if a == 3
+    return 1
+  endif
+  if b < 0
+    return 2
+  endif
+  if c > 1
+    return 3
+  endif
+  if d <= -1
+    return 4
+  endif
+  if e >= 4
+    return 5
+  endif
+  if f <> 0
+    return 6
+  endif
+  return 0
+end
+
+branch locals(a, b, c, d, e, f)
+  if a == b
+    return 1
+  endif
+  if b < c
+    return 2
+  endif
+  if c > d
+    return 3
+  endif
+  if d <= e
+    return 4
+  endif
+  if e >= f
+    return 5
+  endif
+  if f <> a
+    return 6
+  endif
+  INTEGERS v = {1, 2, 3}
+  return echo(v[2] = a) + v[2] + v[1]
+end
+
+branch steps(x, n, y)
+  FLOAT f = x
+  INTEGER i = n
+  f = f + y
+  f = f - n
+  i = i + n
+  i = i - y
+  x = x + y
+  x = x - 0.5
+  y = y * x
+  if i == 3
+    return f
+  endif
+  if f < x
+    return i
+  endif
+  return x * 3.0 + y / f - i
+end
+
 branch quotient(a, b)
   return echo(a) / echo(b)
 end
@@ -54,10 +121,7 @@ branch product(a, b)
 end
 )";
 
-std::string key(Value v) {
-    if (v.type == typeFloat && v.payload && std::isnan(*valueFloatCell(v))) return "FLOAT nan";
-    return std::to_string(v.type) + " " + renderValue(v);
-}
+std::string key(Value v) { return valueBitsKey(v); }
 
 class FastCallsTest : public CompilerTest {};
 
@@ -94,6 +158,29 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
                 ASSERT_EQ(key(callValue(fast, op, {b, a})), key(callValue(generic, op, {b, a}))) << op << " " << j;
                 tempReset();
             }
+    // Steps of FLOAT and INTEGER locals, and returns after compared locals.
+    // Untyped parameters step the argument's own cell: each call gets fresh ones.
+    const int floatEdges[] = {0, 1, 2, 4, 6, 7, 8};  // zeros, FLT_MAX's neighbour, infinities, NaN
+    auto edge = [&](int k) { return k < 7 ? tempFloat(floats[floatEdges[k]]) : tempInteger(ints[k - 7]); };
+    for (int x = 0; x < 14; x++)
+        for (int n = 0; n < 14; n++)
+            for (int y = 0; y < 14; y++) {
+                std::string want = key(callValue(generic, "steps", {edge(x), edge(n), edge(y)}));
+                ASSERT_EQ(key(callValue(fast, "steps", {edge(x), edge(n), edge(y)})), want) << x << " " << n << " " << y;
+                tempReset();
+            }
+    // Returns after a local compared with a literal INTEGER or with another local.
+    for (const char* name : {"constants", "locals"})
+        for (int round = 0; round < 400; round++) {
+            int k[6];
+            for (int& at : k) at = pick(14);
+            auto call = [&](uint32_t on) {
+                return key(callValue(on, name, {edge(k[0]), edge(k[1]), edge(k[2]), edge(k[3]), edge(k[4]), edge(k[5])}));
+            };
+            std::string want = call(generic);
+            ASSERT_EQ(call(fast), want) << name << " round " << round;
+            tempReset();
+        }
     // Small whole numbers keep tak finite, as FLOATs and as INTEGERs converted.
     for (int round = 0; round < 60; round++) {
         Value a = tempFloat(float(pick(12))), b = tempInteger(pick(8)), c = tempFloat(float(pick(6)) - 2.0f);
@@ -101,4 +188,52 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
         ASSERT_EQ(key(callValue(fast, "tak", {a, b, c})), want) << "round " << round;
         tempReset();
     }
+}
+
+// Every handler the binder installs over the games and the code above is
+// either its node's generic handler or a listed fast form with that twin,
+// and the corpus reaches every listed form; with fast forms off, the same
+// code binds to the twins alone.
+TEST_F(FastCallsTest, EveryFastFormIsListedWithItsTwin) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> sources = {source};
+    for (const char* root : {TOLMI_FIXTURES "/games", TOLMI_FIXTURES "/../../games"})
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+            if (e.path().extension() == ".tme" && e.path().string().find("/broken/") == std::string::npos) {
+                std::ifstream in(e.path(), std::ios::binary);
+                sources.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+    ASSERT_GT(sources.size(), 20u);
+    auto walk = [](auto& self, const CodeNode* n, auto& visit) -> void {
+        for (; n; n = n->next) {
+            visit(n);
+            self(self, n->link, visit);
+            self(self, n->childA, visit);
+            self(self, n->childB, visit);
+        }
+    };
+    int32_t strays = fastFormStrays();
+    std::set<NodeHandler> met;
+    int32_t fastNodes = 0;
+    for (bool on : {true, false}) {
+        fastFormsEnable(on);
+        for (size_t i = 0; i < sources.size(); i++) {
+            ScriptModule* m = compile(sources[i], (std::string(on ? "on" : "off") + std::to_string(i)).c_str());
+            auto visit = [&](const CodeNode* n) {
+                if (fastFormTwin(n->handler)) met.insert(n->handler);
+                bool fast = fastFormTwin(n->handler) || n->intPath || n->floatPath || n->selfByConstant ||
+                            n->argumentForm != argumentGeneral;
+                if (!on) {
+                    EXPECT_FALSE(fast) << "source " << i << " line " << n->sourceLine;
+                }
+                fastNodes += fast;
+            };
+            for (Branch* b = m->firstBranch; b; b = b->next) walk(walk, b->body, visit);
+        }
+    }
+    fastFormsEnable(true);
+    EXPECT_EQ(fastFormStrays(), strays);
+    EXPECT_GT(fastNodes, 1000);
+    for (int32_t i = 0; i < fastHandlerFormCount; i++)
+        EXPECT_TRUE(met.count(fastHandlerForms[i].fast)) << fastHandlerForms[i].name << " never installed";
 }

@@ -1,23 +1,64 @@
 #pragma once
-// The generic twin of a compiled tree: every integer and float path removed
-// and every fast handler and argument form chosen at binding put back to the
-// generic one, so the differential tests and the fuzz target run the same
-// code both ways.
-#include "script/calls.h"
+// The generic twin of a compiled tree: every fast form the binder chose put
+// back to its twin by the list of fast forms (script/fast_forms.h), so the
+// differential tests and the fuzz target run the same code both ways; and
+// the key they compare results by.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
 #include "script/code_node.h"
-#include "script/interpreter.h"
+#include "script/fast_forms.h"
+#include "script/value.h"
 
 inline void stripFastForms(CodeNode* n) {
     for (; n; n = n->next) {
-        n->intPath = nullptr;
-        n->floatPath = nullptr;
-        n->argumentForm = argumentGeneral;
-        if (n->handler == nodeAssignFloatMember || n->handler == nodeAssignElement ||
-            n->handler == nodeAssignElementUnread)
-            n->handler = nodeAssign;
-        if (n->kind == nodeKindIf) n->handler = nodeIf;
+        fastFormsStrip(n);
         stripFastForms(n->link);
         stripFastForms(n->childA);
         stripFastForms(n->childB);
     }
+}
+
+// The bits of a float, every NaN alike: which of two NaN operands an
+// operation passes on is the compiler's choice, in every handler alike.
+inline std::string floatBitsKey(float f) {
+    if (std::isnan(f)) return "nan";
+    uint32_t bits;
+    memcpy(&bits, &f, 4);
+    return std::to_string(bits);
+}
+
+// A scalar cell of the type: the four floats of a VECTOR, the float of a
+// FLOAT, the word of any other.
+inline std::string cellBitsKey(uint32_t type, const void* cell) {
+    if (type == typeFloat || type == typeVector) {
+        float f[4];
+        memcpy(f, cell, type == typeVector ? 16 : 4);
+        std::string s = floatBitsKey(f[0]);
+        if (type == typeVector)
+            for (int i = 1; i < 4; i++) s += "," + floatBitsKey(f[i]);
+        return s;
+    }
+    uint32_t word;
+    memcpy(&word, cell, 4);
+    return std::to_string(word);
+}
+
+// Type and bits of a value, element by element for arrays, NaNs alike
+// wherever floats are held.
+inline std::string valueBitsKey(Value v, int depth = 0) {
+    std::string s = std::to_string(v.type);
+    if (!v.payload || !valueTypeValid(v.type) || v.type == typeNone) return s + " -";
+    if (!valueIsArrayType(v.type)) return s + " " + cellBitsKey(v.type, v.payload);
+    const ArrayCell* cell = valueArrayCell(v);
+    s += "[";
+    if (depth > 4) return s + "...]";
+    for (int32_t i = 0; cell->data && i < cell->count; i++) {
+        const char* at = static_cast<const char*>(cell->data) + size_t(i) * size_t(elementSizeByType[v.type]);
+        if (v.type == typeArray) s += valueBitsKey(*reinterpret_cast<const Value*>(at), depth + 1) + ";";
+        else s += cellBitsKey(elementTypeOf(v.type), at) + ";";
+    }
+    return s + "]";
 }

@@ -1,5 +1,5 @@
-// The integer, float and member paths agree with the generic handlers they
-// stand for: random expressions over locals, constants at the wrapping edges,
+// The fast forms agree with the twins they stand for (the integer, float
+// and member paths, the assignments to members, elements and locals): random expressions over locals, constants at the wrapping edges,
 // NaN and infinities, and members of objects of other classes, objects whose
 // member has another type, lacks it, gains it at run time or is gone, each
 // evaluated through a tree bound as usual and one with every path removed.
@@ -16,16 +16,8 @@ using namespace interptest;
 
 namespace {
 
-// Type and cell bits; every NaN reads alike.
-std::string valueKey(Value v) {
-    if (v.type == typeFloat && v.payload && std::isnan(*valueFloatCell(v))) return "FLOAT nan";
-    if ((v.type == typeFloat || v.type == typeInteger) && v.payload) {
-        uint32_t bits;
-        memcpy(&bits, v.payload, 4);
-        return std::to_string(v.type) + ":" + std::to_string(bits);
-    }
-    return std::to_string(v.type) + " " + renderValue(v);
-}
+// Type and bits; every NaN reads alike.
+std::string valueKey(Value v) { return valueBitsKey(v); }
 
 CodeNode* memberOf(CodeNode* target, const char* name) {
     CodeNode* n = codeNodeNew(nodeKindMember);
@@ -35,7 +27,8 @@ CodeNode* memberOf(CodeNode* target, const char* name) {
 }
 
 constexpr float inf = std::numeric_limits<float>::infinity();
-const float floats[] = {0.0f, -0.0f, 1.5f, -2.25f, 3e38f, -3e38f, inf, -inf, std::nanf(""), 1e-45f, 640.0f};
+const float floats[] = {0.0f, -0.0f, 1.5f, -2.25f, 3e38f, -3e38f, inf, -inf, std::nanf(""), -std::nanf(""), 1e-45f, 640.0f,
+                        std::numeric_limits<float>::max()};
 const int32_t ints[] = {0, 1, -1, 7, 2147483647, -2147483647 - 1, 65536, -3};
 const uint16_t binaryOps[] = {opIdAdd, opIdSub, opIdMul, opIdDiv, opIdMod, opIdLess, opIdGreater, opIdEqual,
                               opIdNotEqual, opIdLessEqual, opIdGreaterEqual, opIdAnd, opIdOr, opIdXor};
@@ -187,6 +180,43 @@ TEST_F(FastPathsTest, ElementAssignmentsAgreeWithTheGenericHandlers) {
             Value scratch;
             statement->handler(&scratch, &r.frame, statement);
             ASSERT_EQ(contents(), wantCells) << "round " << round << " run " << run;
+        }
+    }
+}
+
+// "x = e", "x = x + e" and "x = x - e" on the FLOAT and INTEGER locals, as
+// statements and as expressions: the local's cell and the result agree.
+TEST_F(FastPathsTest, LocalAssignmentsAgreeWithTheGenericHandlers) {
+    Generator g;
+    for (int round = 0; round < 400; round++) {
+        int32_t slot = g.pick(4);
+        int shape = g.pick(3);
+        bool unread = g.pick(2);
+        auto make = [&](Generator& from) {
+            CodeNode* source = from.expr(2);
+            if (shape > 0)
+                source = node(nodeKindBinary, nullptr, local(slot), source, shape == 1 ? opIdAdd : opIdSub);
+            CodeNode* a = assign(local(slot), source);
+            if (unread) codeStatementsBind(a);
+            return a;
+        };
+        Generator shapeCopy = g;
+        CodeNode* fast = keep(make(g));
+        CodeNode* generic = keep(make(shapeCopy));
+        stripFastForms(generic);
+        ASSERT_NE(fast->handler, nodeAssign);
+        ASSERT_EQ(generic->handler, nodeAssign);
+        ExprRunner r(8);
+        for (int run = 0; run < 4; run++) {
+            fill(r, g);
+            Value cell = r.frame.locals.data[slot];
+            uint32_t before;
+            memcpy(&before, cell.payload, 4);
+            std::string want = valueKey(r.eval(generic));
+            std::string wantCell = valueKey(cell);
+            memcpy(cell.payload, &before, 4);
+            ASSERT_EQ(valueKey(r.eval(fast)), want) << "round " << round << " run " << run;
+            ASSERT_EQ(valueKey(cell), wantCell) << "round " << round << " run " << run;
         }
     }
 }

@@ -1,0 +1,70 @@
+#include "script/fast_forms.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "script/interpreter.h"
+#include "script/operators.h"
+
+#define FAST_IF_FORMS(op)                                                          \
+    {nodeIfCompareReturn<op>, nodeIf, "nodeIfCompareReturn<" #op ">"},             \
+    {nodeIfCompareLocalsReturn<op>, nodeIf, "nodeIfCompareLocalsReturn<" #op ">"}
+
+const FastHandlerForm fastHandlerForms[] = {
+    {nodeAssignLocal, nodeAssign, "nodeAssignLocal"},
+    {nodeAssignLocalAdd, nodeAssign, "nodeAssignLocalAdd"},
+    {nodeAssignLocalSub, nodeAssign, "nodeAssignLocalSub"},
+    {nodeAssignElement, nodeAssign, "nodeAssignElement"},
+    {nodeAssignElementUnread, nodeAssign, "nodeAssignElementUnread"},
+    {nodeAssignFloatMember, nodeAssign, "nodeAssignFloatMember"},
+    {nodeIfReturn, nodeIf, "nodeIfReturn"},
+    FAST_IF_FORMS(opIdLess),
+    FAST_IF_FORMS(opIdGreater),
+    FAST_IF_FORMS(opIdEqual),
+    FAST_IF_FORMS(opIdNotEqual),
+    FAST_IF_FORMS(opIdLessEqual),
+    FAST_IF_FORMS(opIdGreaterEqual),
+};
+#undef FAST_IF_FORMS
+const int32_t fastHandlerFormCount = int32_t(sizeof fastHandlerForms / sizeof fastHandlerForms[0]);
+
+namespace {
+
+struct FastFormState {
+    bool enabled = true;
+    int32_t strays = 0;
+};
+FastFormState fastForms;
+
+}  // namespace
+
+NodeHandler fastFormTwin(NodeHandler handler) {
+    for (const FastHandlerForm& form : fastHandlerForms)
+        if (form.fast == handler) return form.twin;
+    return nullptr;
+}
+
+NodeHandler fastFormAccept(NodeHandler chosen, NodeHandler generic) {
+    if (chosen == generic) return chosen;
+    if (fastFormTwin(chosen) == generic) return chosen;
+    fastForms.strays++;
+    return generic;
+}
+
+int32_t fastFormStrays() { return fastForms.strays; }
+
+void fastFormsEnable(bool on) { fastForms.enabled = on; }
+bool fastFormsEnabled() { return fastForms.enabled; }
+
+bool fastFormsOffByEnvironment() {
+    const char* v = getenv("TOLMI_NO_FAST_FORMS");
+    return v && strcmp(v, "1") == 0;
+}
+
+void fastFormsStrip(CodeNode* node) {
+    node->intPath = nullptr;
+    node->floatPath = nullptr;
+    node->argumentForm = argumentGeneral;
+    node->selfByConstant = 0;
+    if (NodeHandler twin = fastFormTwin(node->handler)) node->handler = twin;
+}
