@@ -300,23 +300,39 @@ static void consoleFillBackground(const TextConsole* console, const ConsoleColou
              colourWord(a, entry.background[0], entry.background[1], entry.background[2]));
 }
 
-// The font's cells tinted with the entry's foreground under the console's
-// opacity: a "fill" node nested under the font multiplies each cell by the
-// colour, premultiplied, before the "alpha" blend puts it on the target. A
-// white foreground at full opacity leaves the font's own pixels.
-static void consoleSetTextColour(const TextConsole* console, const ConsoleColour& entry,
-                                 const ConsoleDrawWords& words, Texture* font) {
-    int32_t a = floatToInt(double(console->opacity * 255.0f));
-    auto scaled = [a](int32_t c) { return (c & 0xFF) * a / 255; };
-    brushSelect(nullptr);
-    brushSetTexture(font);
-    brushSetRenderer(0);
+// The letters' brush: the font under a nested "fill" node that multiplies
+// each cell by the draw colour before the "alpha" blend puts it on the
+// target. Built once and compiled once; each run only sets the colour.
+static Brush* consoleTextBrush(const ConsoleDrawWords& words) {
+    if (consoleList.textBrush) return consoleList.textBrush;
+    static Brush brush;
+    brushInitRecord(&brush);
+    brushSelect(&brush);
     brushSetBlending(words.alpha);
     brushNest(0);
     brushSetRenderer(words.fill);
     brushSetBlending(words.mul);
-    brushBack();
-    renderSetColor(colourWord(a, scaled(entry.foreground[0]), scaled(entry.foreground[1]), scaled(entry.foreground[2])));
+    brushSelect(nullptr);
+    return consoleList.textBrush = &brush;
+}
+
+// The font's cells tinted with the entry's foreground, premultiplied by the
+// console's opacity. A white foreground at full opacity would leave the
+// font's own pixels, so those letters go straight from the font, a third of
+// the work per row.
+static void consoleSetTextColour(const TextConsole* console, const ConsoleColour& entry,
+                                 const ConsoleDrawWords& words, Texture* font) {
+    int32_t a = floatToInt(double(console->opacity * 255.0f));
+    const int32_t* fg = entry.foreground;
+    bool plain = a == 255 && (fg[0] & 0xFF) == 255 && (fg[1] & 0xFF) == 255 && (fg[2] & 0xFF) == 255;
+    auto scaled = [a](int32_t c) { return (c & 0xFF) * a / 255; };
+    brushSelect(plain ? nullptr : consoleTextBrush(words));
+    brushSetTexture(font);
+    if (plain) {
+        brushSetRenderer(0);
+        brushSetBlending(words.alpha);
+    }
+    renderSetColor(colourWord(a, scaled(fg[0]), scaled(fg[1]), scaled(fg[2])));
 }
 
 static const ConsoleColour& consoleEntry(const TextConsole* console, int32_t index) {
@@ -373,6 +389,8 @@ void consoleDraw(TextConsole* console) {
     if (columnEnd > console->columns) columnEnd = console->columns;
     if (rowEnd > console->rows) rowEnd = console->rows;
     for (int32_t row = console->viewRow; row < rowEnd; ++row) consoleDrawRow(console, words, font, row, int32_t(columnEnd));
+    // The letters' brush keeps no texture that may be freed before the next draw.
+    if (brushCurrent() == consoleList.textBrush) brushSetTexture(nullptr);
 
     // What the cells left uncovered gets entry 0's background.
     int64_t coveredWidth = (columnEnd - console->viewColumn) * cellWidth;
