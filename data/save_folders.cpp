@@ -161,7 +161,8 @@ void saveDelete(Atom name) {
     SharedString path = savePath(name);
     if (stringLength(path) > 0 && vfsFileExists(nullptr, stringChars(path))) {
         VfsFile* file = vfsOpenFile(nullptr, stringChars(path));
-        if (file && !vfsFileIsOpen(file)) vfsFileDelete(file);
+        // A save being read (an import's "new" may ask) goes once the read is done.
+        vfsFileDeleteWhenClosed(file);
         vfsReleaseFile(file);
     }
     arrayRelease(path);

@@ -520,6 +520,10 @@ bool vfsFileClose(VfsFile* file) {
     bool ok = file->device->deviceClose(*file);
     // A close that failed on the way out (a failed flush) still leaves no file open.
     if (ok || !file->device->deviceIsOpen(*file)) file->openFlags = 0;
+    if (file->deleteOnClose && !file->openFlags) {
+        file->deleteOnClose = false;
+        file->device->deviceDeleteFile(*file);
+    }
     return ok;
 }
 
@@ -558,6 +562,13 @@ bool vfsFileCreate(VfsFile* file) {
 
 bool vfsFileDelete(VfsFile* file) {
     return file && !file->openFlags && file->device && file->device->deviceDeleteFile(*file);
+}
+
+bool vfsFileDeleteWhenClosed(VfsFile* file) {
+    if (!file || !file->device) return false;
+    if (!file->openFlags) return file->device->deviceDeleteFile(*file);
+    file->deleteOnClose = true;
+    return true;
 }
 
 bool vfsFileReadable(const VfsFile* file) { return file && (file->openFlags & vfsOpenRead); }

@@ -74,6 +74,7 @@ struct VfsFile : VfsPath {
     void* userWord = nullptr;
     int32_t holds = 0;     // holders that have not released the record
     uint32_t hash = 0;     // of device, drive, folder and name, for the cache
+    bool deleteOnClose = false;  // asked to go while open: deleted at the close
     VfsFile* next = nullptr;
 };
 
@@ -175,6 +176,8 @@ bool vfsFileHasError(VfsFile* file);
 bool vfsFileAtEnd(VfsFile* file);
 bool vfsFileCreate(VfsFile* file);
 bool vfsFileDelete(VfsFile* file);
+// Deletes the file now, or when it is open, at the close of whoever opened it.
+bool vfsFileDeleteWhenClosed(VfsFile* file);
 bool vfsFileReadable(const VfsFile* file);
 bool vfsFileWritable(const VfsFile* file);
 void* vfsFileUserWord(const VfsFile* file);

@@ -280,10 +280,12 @@ static int32_t clampCoordinate(int64_t v) {
 }
 
 struct ConsoleDrawWords {
-    Atom alpha, top;
+    Atom alpha, top, fill, mul;
 };
 
-const ConsoleDrawWords& consoleDrawWords() { return atomsInterned<ConsoleDrawWords>("alpha", "top"); }
+const ConsoleDrawWords& consoleDrawWords() {
+    return atomsInterned<ConsoleDrawWords>("alpha", "top", "fill", "mul");
+}
 
 // A background fill in the colour entry's background under the console's
 // opacity: plain copy when that is fully opaque, else the "alpha" blend.
@@ -291,10 +293,46 @@ static void consoleFillBackground(const TextConsole* console, const ConsoleColou
                                   const ConsoleDrawWords& words, int64_t x0, int64_t y0, int64_t x1,
                                   int64_t y1) {
     int32_t a = floatToInt(double(float(entry.background[3]) * console->opacity));
+    brushSelect(nullptr);  // a plain brush: the text's tint stays out of the fill
     brushSetRenderer(0);
     brushSetBlending(a == 255 ? 0 : words.alpha);
     rectFill(clampCoordinate(x0), clampCoordinate(y0), clampCoordinate(x1), clampCoordinate(y1),
              colourWord(a, entry.background[0], entry.background[1], entry.background[2]));
+}
+
+// The letters' brush: the font under a nested "fill" node that multiplies
+// each cell by the draw colour before the "alpha" blend puts it on the
+// target. Built once and compiled once; each run only sets the colour.
+static Brush* consoleTextBrush(const ConsoleDrawWords& words) {
+    if (consoleList.textBrush) return consoleList.textBrush;
+    static Brush brush;
+    brushInitRecord(&brush);
+    brushSelect(&brush);
+    brushSetBlending(words.alpha);
+    brushNest(0);
+    brushSetRenderer(words.fill);
+    brushSetBlending(words.mul);
+    brushSelect(nullptr);
+    return consoleList.textBrush = &brush;
+}
+
+// The font's cells tinted with the entry's foreground, premultiplied by the
+// console's opacity. A white foreground at full opacity would leave the
+// font's own pixels, so those letters go straight from the font, a third of
+// the work per row.
+static void consoleSetTextColour(const TextConsole* console, const ConsoleColour& entry,
+                                 const ConsoleDrawWords& words, Texture* font) {
+    int32_t a = floatToInt(double(console->opacity * 255.0f));
+    const int32_t* fg = entry.foreground;
+    bool plain = a == 255 && (fg[0] & 0xFF) == 255 && (fg[1] & 0xFF) == 255 && (fg[2] & 0xFF) == 255;
+    auto scaled = [a](int32_t c) { return (c & 0xFF) * a / 255; };
+    brushSelect(plain ? nullptr : consoleTextBrush(words));
+    brushSetTexture(font);
+    if (plain) {
+        brushSetRenderer(0);
+        brushSetBlending(words.alpha);
+    }
+    renderSetColor(colourWord(a, scaled(fg[0]), scaled(fg[1]), scaled(fg[2])));
 }
 
 static const ConsoleColour& consoleEntry(const TextConsole* console, int32_t index) {
@@ -302,7 +340,7 @@ static const ConsoleColour& consoleEntry(const TextConsole* console, int32_t ind
 }
 
 // One row's cells from column to end as runs of one colour index.
-static void consoleDrawRow(const TextConsole* console, const ConsoleDrawWords& words, int32_t row,
+static void consoleDrawRow(const TextConsole* console, const ConsoleDrawWords& words, Texture* font, int32_t row,
                            int32_t columnEnd) {
     const uint8_t* chars = console->chars + size_t(row) * size_t(console->columns);
     const int8_t* colours = console->colours + size_t(row) * size_t(console->columns);
@@ -318,10 +356,7 @@ static void consoleDrawRow(const TextConsole* console, const ConsoleDrawWords& w
             const ConsoleColour& entry = consoleEntry(console, colours[run]);
             consoleFillBackground(console, entry, words, x0, y0, x0 + int64_t(end - run) * console->cellWidth,
                                   y0 + console->cellHeight);
-            int32_t a = floatToInt(double(console->opacity * 255.0f));
-            renderSetColor(colourWord(a, entry.foreground[0], entry.foreground[1], entry.foreground[2]));
-            brushSetRenderer(0);
-            brushSetBlending(words.alpha);
+            consoleSetTextColour(console, entry, words, font);
         }
         textDraw(chars + run, end - run, clampCoordinate(x0), clampCoordinate(y0));
         run = end;
@@ -337,7 +372,8 @@ void consoleDraw(TextConsole* console) {
 
     const ConsoleDrawWords& words = consoleDrawWords();
     Texture* font = consoleFont(console);
-    brushSetTexture(font ? font : textureFromHandle(consoleList.defaultFont));
+    if (!font) font = textureFromHandle(consoleList.defaultFont);
+    brushSetTexture(font);
     textSetAlignment(words.top);
     textSetFont({});
     textSetSpacing(0, 0, 0);
@@ -352,7 +388,9 @@ void consoleDraw(TextConsole* console) {
     int64_t rowEnd = int64_t(console->height / cellHeight) + console->viewRow + 1;
     if (columnEnd > console->columns) columnEnd = console->columns;
     if (rowEnd > console->rows) rowEnd = console->rows;
-    for (int32_t row = console->viewRow; row < rowEnd; ++row) consoleDrawRow(console, words, row, int32_t(columnEnd));
+    for (int32_t row = console->viewRow; row < rowEnd; ++row) consoleDrawRow(console, words, font, row, int32_t(columnEnd));
+    // The letters' brush keeps no texture that may be freed before the next draw.
+    if (brushCurrent() == consoleList.textBrush) brushSetTexture(nullptr);
 
     // What the cells left uncovered gets entry 0's background.
     int64_t coveredWidth = (columnEnd - console->viewColumn) * cellWidth;

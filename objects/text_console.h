@@ -50,10 +50,13 @@ struct TextConsole {
     uint32_t handle;  // object-table handle scripts hold
 };
 
+struct Brush;
+
 struct ConsoleList {
     TextConsole* head;
     TextConsole* tail;
     uint32_t defaultFont;  // "SYSTEM_FONT", looked up anew by every drawConsoles
+    Brush* textBrush;      // draws the letters, made at the first draw
 };
 
 extern ConsoleList consoleList;

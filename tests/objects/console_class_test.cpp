@@ -4,8 +4,13 @@
 
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "objects/text_console.h"
+#include "render/render_state.h"
+#include "render/text.h"
+#include "render/font.h"
+#include "render/texture.h"
 #include "script/engine_kinds.h"
 #include "tests/objects/class_call_support.h"
 #include "tests/objects/objects_install_support.h"
@@ -43,6 +48,41 @@ TEST(ConsoleClass, StyleClampsToTheColourEntries) {
         else call(console, kindConsole, "style", {c.style});
         EXPECT_EQ(console->currentColour, c.colour) << c.label;
     }
+    tempReset();
+}
+
+// set_txt_color tints every entry's letters, set_style_txt_color one entry's;
+// the built-in font's blank pixels keep the background.
+TEST(ConsoleClass, TextColoursReachTheScreen) {
+    valueSystemInit();
+    objectstest::install();
+    std::vector<uint32_t> screen(size_t(32 * 16), 0);
+    renderGlobals.screenTarget = {screen.data(), 32 * 4, 32, 16};
+    renderStartup();
+    Texture* font = systemFontCreate();
+    for (TextConsole* c = consoleList.head; c; c = c->next) c->visible = 0;
+    TextConsole* console = createConsole(atomIntern("tinted"), 4, 1);
+    console->width = 32;
+    console->height = 16;
+    call(console, kindConsole, "set_txt_color", {integer(0), integer(0), integer(255)});
+    call(console, kindConsole, "set_style_txt_color", {integer(2), integer(255), integer(255), integer(0)});
+    consolePrint(console, "HH", 2);
+    call(console, kindConsole, "style", {integer(2)});
+    consolePrint(console, "HH", 2);
+    drawConsoles();
+    const Bitmap& b = font->bitmap;
+    int32_t inked = 0;
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 32; ++x) {
+            bool ink = b.pixels[size_t((('H' >> 4) * 16 + y) * b.width + ('H' & 15) * 8 + x % 8)] != 0;
+            uint32_t want = !ink ? 0xFF000000u : x < 16 ? 0xFF0000FFu : 0xFFFFFF00u;
+            ASSERT_EQ(screen[size_t(y * 32 + x)], want) << x << "," << y;
+            inked += ink;
+        }
+    EXPECT_GT(inked, 0);
+    console->visible = 0;
+    renderShutdown();
+    textStateFree();
     tempReset();
 }
 

@@ -294,10 +294,13 @@ TextConsole* makeColouredConsole() {
     return console;
 }
 
+// Each run's cells in its entry's background, its letters in its entry's
+// foreground.
 TEST_F(ConsoleScreen, DrawsRunsOfColourWithTheBuiltInFont) {
     TextConsole* console = makeColouredConsole();
     drawConsoles();
     const uint32_t background[3] = {0xFF000000u, 0xFF0A141Eu, 0xFF28323Cu};
+    const uint32_t foreground[3] = {0xFFFFFFFFu, 0xFFFF0000u, 0xFF00FF00u};
     for (int32_t y = 0; y < screenH; ++y) {
         for (int32_t x = 0; x < screenW; ++x) {
             int32_t cx = x - console->x, cy = y - console->y;
@@ -308,7 +311,7 @@ TEST_F(ConsoleScreen, DrawsRunsOfColourWithTheBuiltInFont) {
                     int32_t column = cx / 8, row = cy / 16;
                     int32_t colour = console->colours[row * 5 + column];
                     uint8_t code = console->chars[row * 5 + column];
-                    expected = glyph(builtIn, code, cx % 8, cy % 16) ? 0xFFFFFFFFu : background[colour];
+                    expected = glyph(builtIn, code, cx % 8, cy % 16) ? foreground[colour] : background[colour];
                 }
             }
             ASSERT_EQ(at(x, y), expected) << x << "," << y;
@@ -333,6 +336,10 @@ TEST_F(ConsoleScreen, OpacityAndFastRender) {
     EXPECT_EQ(at(console->x, console->y), blend(0x7F0A141Eu, 0xFF808080u));
     EXPECT_EQ(at(console->x + 43, console->y + 39), blend(0x7F000000u, 0xFF808080u));
     EXPECT_EQ(at(console->x + 44, console->y), 0xFF808080u);
+    // Its red letters at half opacity over that background.
+    int32_t ink = 0;
+    while (!glyph(builtIn, 'a', ink % 8, ink / 8)) ++ink;
+    EXPECT_EQ(at(console->x + ink % 8, console->y + ink / 8), blend(0x7F7F0000u, blend(0x7F0A141Eu, 0xFF808080u)));
 
     console->fastRender = 1;  // no backgrounds: the font's cells are copied as they are
     std::fill(screen.begin(), screen.end(), 0xFF808080u);

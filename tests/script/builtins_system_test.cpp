@@ -67,6 +67,10 @@ BEGIN probe node
   INTEGER Hp = 10
   REFERENCE Next =
 END
+BEGIN probe loaded
+  OBJECT Datatype = import
+  REFERENCE Next =
+END
 )");
         caller = instanceAtOrCreate(0, A("GAME"));
         runtimeState.mainInstance = caller->handle;
@@ -161,6 +165,32 @@ TEST_F(SystemBuiltins, SnapshotsExportsImportsAndTheSaveFolder) {
     call(builtinSysExport, {atomValue("inner/party"), refs({a})});
     EXPECT_TRUE(exists("inner/party.tms"));
     EXPECT_EQ(run(builtinSysImport, {atomValue("inner/party"), atomValue("append")}), "[MAIN:node#5]");
+}
+
+// A save deleted from the "new" its own import raises goes once the import
+// has read it; the import still delivers every object.
+TEST_F(SystemBuiltins, DeletingTheSaveAnImportReadsTakesItAfterTheRead) {
+    // Objects of an import class hear "new" as the import reads them.
+    ScriptObject* a = instanceCreate(A("loaded"), true);
+    *valueHandleCell(memberFind(a, A("Next"))) = instanceCreate(A("loaded"), true)->handle;
+    call(builtinSysExport, {atomValue("party"), refs({a}), atomValue("tree")});
+    ASSERT_TRUE(exists("party.tms"));
+    int deletes = 0;
+    probeOnNew = [&](ProbeObject*, Atom event) {
+        if (event != A("import")) return;
+        call(builtinSysDelete, {atomValue("party")});
+        EXPECT_TRUE(exists("party.tms")) << "still being read";
+        deletes++;
+    };
+    EXPECT_EQ(run(builtinSysImport, {atomValue("party"), atomValue("append")}), "[MAIN:loaded#3 MAIN:loaded#4]");
+    probeOnNew = nullptr;
+    EXPECT_EQ(deletes, 2);
+    EXPECT_FALSE(exists("party.tms"));
+    EXPECT_EQ(run(builtinSysDirectory, {}), "[]");
+    // Exported again, it stays until asked to go.
+    call(builtinSysExport, {atomValue("party"), refs({a})});
+    EXPECT_EQ(run(builtinSysImport, {atomValue("party"), atomValue("append")}), "[MAIN:loaded#5]");
+    EXPECT_TRUE(exists("party.tms"));
 }
 
 TEST_F(SystemBuiltins, VersionRange) {

@@ -29,6 +29,10 @@ inline Atom A(const char* name) { return atomIntern(name); }
 // What probes saw, in order: "new probe#1 bootup", "free probe#1 ", ...
 inline std::vector<std::string> probeLog;
 
+struct ProbeObject;
+// Run from every probe's "new" event when set, as a script's new branch would.
+inline std::function<void(ProbeObject*, Atom)> probeOnNew;
+
 // A native class for base type "probe": logs its operations and runs an
 // optional action from its "free" event, as a script branch would.
 struct ProbeObject : EventObject {
@@ -41,7 +45,10 @@ struct ProbeObject : EventObject {
         Value v = memberDeclare(this, A("Native"), typeInteger);
         if (v.payload) *valueIntegerCell(v) = 7;
     }
-    void raiseEvent(Atom event) override { probeLog.push_back("new " + tag() + " " + atomName(event)); }
+    void raiseEvent(Atom event) override {
+        probeLog.push_back("new " + tag() + " " + atomName(event));
+        if (probeOnNew) probeOnNew(this, event);
+    }
     void raiseEventReverse(Atom event) override {
         probeLog.push_back("free " + tag() + " " + atomName(event));
         if (onFree) onFree(this);
