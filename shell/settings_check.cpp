@@ -82,6 +82,15 @@ void settingsFieldLine(const char* file, int32_t line, int32_t headLine, Atom gr
 
 void settingsCheckInstall() { dataHooks.settingsFieldCheck = settingsFieldLine; }
 
+bool settingsKeySite(Atom group, Atom key, DiagSite* site) {
+    const SettingsCheckState& s = checkState();
+    auto at = s.latest.find(std::make_pair(group, key));
+    if (at == s.latest.end()) return false;
+    site->file = at->second.file.c_str();
+    site->line = at->second.line;
+    return true;
+}
+
 void settingsReportInputName(Atom group, int32_t occurrence, Atom key, InputDevice* device, Atom name) {
     if (!device || !name) return;
     std::vector<const char*> names;

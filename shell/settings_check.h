@@ -7,11 +7,16 @@
 #include <cstdint>
 
 #include "core/atoms.h"
+#include "core/diagnostics.h"
 
 struct InputDevice;
 
 // Sets the data layer's check of settings field lines.
 void settingsCheckInstall();
+
+// Where the configuration text last gave the group's key: its file and line;
+// false when no text gave it.
+bool settingsKeySite(Atom group, Atom key, DiagSite* site);
 
 // The value name of the key of the occurrence-th row of the group (from 0)
 // that the device has no input of: named at the key's line when a

@@ -22,6 +22,7 @@
 #include "script/compiler_setup.h"
 #include "script/fast_forms.h"
 #include "shell/display.h"
+#include "shell/settings_check.h"
 
 StartupState startupState;
 
@@ -71,7 +72,10 @@ int32_t settingInt(const char* key, int32_t fallback) {
 int32_t screenSize(const char* key, int32_t current) {
     int32_t v = settingInt(key, current);
     if (v >= 1 && v <= startupMaxScreenSize) return v;
-    fprintf(stderr, "tolmi: VISUAL %s = %d is outside 1..%d; %d is used\n", key, v, startupMaxScreenSize, current);
+    DiagSite site = {nullptr, 0};
+    settingsKeySite(atomIntern("VISUAL"), atomIntern(key), &site);
+    diagWarning(site.file, site.line, "%s = %d is outside 1..%d: %d is used (VISUAL)", key, v, startupMaxScreenSize,
+                current);
     return current;
 }
 

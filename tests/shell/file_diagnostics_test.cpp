@@ -62,6 +62,11 @@ TEST(FileDiagnostics, EachMistakeIsOneLineNamingTheFile) {
         {"a value that is no integer",
          {{"brick.tmi", "BEGIN database MAIN\nEND\n\nBEGIN settings VISUAL\n  INTEGER ScreenX = 32O\nEND\n"}},
          "brick.tmi:5: warning: 32O is not an INTEGER (ScreenX)\n"},
+        {"screen sizes out of range",
+         {{"brick.tmi", "BEGIN database MAIN\nEND\n\nBEGIN settings VISUAL\n  INTEGER ScreenX = 0\n"
+                        "  INTEGER ScreenY = 16385\nEND\n"}},
+         "brick.tmi:5: warning: ScreenX = 0 is outside 1..16384: 540 is used (VISUAL)\n"
+         "brick.tmi:6: warning: ScreenY = 16385 is outside 1..16384: 660 is used (VISUAL)\n"},
         {"an unknown type word and a group without END",
          {{"brick.tmi", "BEGIN database MAIN\nEND\nBEGIN settings VISUAL\n  INTEGR ScreenY = 240\n"}},
          "brick.tmi:4: warning: INTEGR is not a type (ScreenY)\n"
