@@ -197,6 +197,9 @@ static NodeHandler bindHandler(CodeNode* node) {
         }
         if (node->childA->kind == nodeKindBinary && node->childA->word == opIdSubscript)
             return node->resultUnread ? nodeAssignElementUnread : nodeAssignElement;
+        if (node->childA->kind == nodeKindDeclareLocal &&
+            (node->childA->word == typeInteger || node->childA->word == typeFloat))
+            return nodeAssignDeclared;
         return nodeAssign;
     case nodeKindAssignEach:
         return node->childA && node->childB ? nodeAssignEach : nodeNone;

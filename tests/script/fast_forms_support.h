@@ -13,7 +13,7 @@ inline void stripFastForms(CodeNode* n) {
         n->floatPath = nullptr;
         n->argumentForm = argumentGeneral;
         if (n->handler == nodeAssignFloatMember || n->handler == nodeAssignElement ||
-            n->handler == nodeAssignElementUnread)
+            n->handler == nodeAssignElementUnread || n->handler == nodeAssignDeclared)
             n->handler = nodeAssign;
         if (n->kind == nodeKindIf) n->handler = nodeIf;
         stripFastForms(n->link);
