@@ -5,6 +5,7 @@
 #include "core/memory.h"
 #include "script/calls.h"
 #include "script/conversions.h"
+#include "script/element_path.h"
 #include "script/float_path.h"
 #include "script/integer_path.h"
 #include "script/interpreter.h"
@@ -238,6 +239,8 @@ void codeNodeBind(CodeNode* node) {
                            !node->childA && !(node->flags & nodeFlagSuper);
     node->intPath = intPathChoose(node);
     node->floatPath = floatPathChoose(node);
+    node->pathKept = elementPathReads(node) || (node->childA && node->childA->pathKept) ||
+                     (node->childB && node->childB->pathKept);
     node->argumentForm = argumentFormChoose(node);
     // A FLOAT member set from a float path: the value goes into the cell in place.
     if (node->handler == nodeAssign && node->childA && node->childB && memberPathHas(node->childA) &&

@@ -132,6 +132,9 @@ struct CodeNode {
     uint8_t argumentForm;
     // 1 for a statement: nothing reads the value it hands out.
     uint8_t resultUnread;
+    // 1 when the node's paths read an element: a position out of range makes
+    // them fail now and then, so a failure does not drop them.
+    uint8_t pathKept;
     // Where the node was compiled from (script/run_site.h): 0 for code
     // loaded compiled or made at run time.
     uint32_t sourceOrigin;

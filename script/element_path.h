@@ -11,6 +11,7 @@
 
 #include "script/code_node.h"
 #include "script/member_path.h"
+#include "script/operators.h"
 #include "script/path_operands.h"
 
 // Whether the element paths can read the node as a container.
@@ -33,6 +34,12 @@ inline bool elementContainerOf(CodeNode* node, ExecFrame* frame, Value* out) {
 inline int64_t elementPathIndex(const ArrayCell* cell, int32_t position) {
     int64_t i = int64_t(position) - 1;
     return cell->data && i >= 0 && i < cell->count ? i : -1;
+}
+
+// Whether the node is a subscript the element paths read.
+inline bool elementPathReads(const CodeNode* node) {
+    return node->kind == nodeKindBinary && node->word == opIdSubscript && node->childA &&
+           (node->intPath || node->floatPath) && elementContainerReadable(node->childA);
 }
 
 // The float path of a subscript of FLOATS (or of an ARRAY element that is a

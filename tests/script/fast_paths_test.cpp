@@ -369,3 +369,21 @@ TEST_F(ElementPathsTest, WritesAgreeWithTheGenericHandlers) {
         }
     }
 }
+
+// A position out of range fails the paths of the element and of what reads
+// it for that evaluation only: the next one in range takes them again.
+TEST_F(ElementPathsTest, AnElementOutOfRangeKeepsThePathsThatReadIt) {
+    ElementGenerator g;
+    ExprRunner r(5);
+    fill(r, g);
+    CodeNode* element = node(nodeKindBinary, nullptr, local(1), local(3), opIdSubscript);
+    CodeNode* test = keep(node(nodeKindBinary, nullptr, element, cInt(0), opIdGreater));
+    for (int32_t at : {9, 2, 0, 1}) {
+        r.frame.locals.data[3] = tempInteger(at);
+        bool inRange = at >= 1 && at <= 3;
+        int32_t element1 = inRange ? valueTypedCell<int32_t>(r.frame.locals.data[1])->data[at - 1] : 0;
+        EXPECT_EQ(r.text(test), inRange ? std::to_string(element1 > 0) : renderValue(r.eval(test))) << at;
+        EXPECT_NE(test->intPath, nullptr) << at;
+        EXPECT_NE(element->intPath, nullptr) << at;
+    }
+}
