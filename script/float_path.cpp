@@ -1,5 +1,6 @@
 #include "script/float_path.h"
 
+#include "script/convert_path.h"
 #include "script/element_path.h"
 #include "script/interpreter.h"
 #include "script/member_path.h"
@@ -188,5 +189,6 @@ FloatPathHandler floatPathChoose(const CodeNode* node) {
     if (node->kind == nodeKindBinary && node->word == opIdSubscript) return elementFloatPathChoose(node);
     if (node->kind == nodeKindBinary) return operatorPath(node);
     if (unaryNegateOf(node)) return node->childA->floatPath ? floatPathNegate : nullptr;
+    if (FloatPathHandler path = convertFloatPathChoose(node)) return path;
     return memberFloatPathChoose(node);
 }

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "core/int_math.h"
+#include "script/convert_path.h"
 #include "script/element_path.h"
 #include "script/float_path.h"
 #include "script/interpreter.h"
@@ -264,7 +265,7 @@ IntPathHandler intPathChoose(const CodeNode* node) {
         return node->kind == nodeKindGlobal || node->value.type == typeInteger ? intPathConstant : nullptr;
     if (node->kind == nodeKindBinary) return operatorPath(node);
     if (unaryNegateOf(node)) return node->childA->intPath ? intPathNegate : nullptr;
-    return nullptr;
+    return convertIntPathChoose(node);
 }
 
 int32_t* intPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* container) {

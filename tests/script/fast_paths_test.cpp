@@ -387,3 +387,29 @@ TEST_F(ElementPathsTest, AnElementOutOfRangeKeepsThePathsThatReadIt) {
         EXPECT_NE(element->intPath, nullptr) << at;
     }
 }
+
+// INTEGER{e} and FLOAT{e}, alone and as operands, over every kind of
+// expression the generator makes: NaN, infinities and out-of-range floats
+// truncated to INTEGER, large integers rounded to FLOAT.
+TEST_F(FastPathsTest, ConversionsAgreeWithTheGenericHandlers) {
+    Generator g;
+    const uint32_t types[] = {typeInteger, typeFloat};
+    auto conversion = [&](Generator& from) {
+        uint32_t type = types[from.pick(2)];
+        CodeNode* c = node(nodeKindConstruct, nullptr, nullptr, from.expr(2), uint16_t(type));
+        if (from.pick(2)) return c;
+        return node(nodeKindBinary, nullptr, from.pick(2) ? cFloat(0.5f) : cInt(3), c, opIdAdd);
+    };
+    for (int round = 0; round < 400; round++) {
+        Generator shape = g;
+        CodeNode* fast = keep(conversion(g));
+        CodeNode* generic = keep(conversion(shape));
+        stripFastForms(generic);
+        ExprRunner r(8);
+        for (int run = 0; run < 6; run++) {
+            fill(r, g);
+            std::string want = valueKey(r.eval(generic));
+            ASSERT_EQ(valueKey(r.eval(fast)), want) << "round " << round << " run " << run;
+        }
+    }
+}
