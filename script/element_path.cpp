@@ -57,7 +57,22 @@ OperandKind positionKindOf(const CodeNode* node) {
     return operandPath;
 }
 
+// "count x" of an array: its elements; anything else (an object counts its
+// members) is left to the handler.
+IntPathResult intPathCount(ExecFrame* frame, CodeNode* node) {
+    Value a;
+    if (!elementContainerOf(node->childA, frame, &a) || !valueIsArrayType(a.type) || !a.payload) return {0, false};
+    const ArrayCell* cell = valueArrayCell(a);
+    return {cell->data && cell->count > 0 ? cell->count : 0, true};
+}
+
 }  // namespace
+
+IntPathHandler elementCountPathChoose(const CodeNode* node) {
+    bool counts = node->kind == nodeKindUnary && node->word == opIdCount && node->childA &&
+                  node->handler == operatorHandlers[opIdCount] && elementContainerReadable(node->childA);
+    return counts ? intPathCount : nullptr;
+}
 
 FloatPathHandler elementFloatPathChoose(const CodeNode* node) {
     const CodeNode* a = node->childA;

@@ -42,6 +42,9 @@ inline bool elementPathReads(const CodeNode* node) {
            (node->intPath || node->floatPath) && elementContainerReadable(node->childA);
 }
 
+// The integer path of "count x" of such a container, or null.
+IntPathHandler elementCountPathChoose(const CodeNode* node);
+
 // The float path of a subscript of FLOATS (or of an ARRAY element that is a
 // FLOAT), or null.
 FloatPathHandler elementFloatPathChoose(const CodeNode* node);

@@ -265,6 +265,7 @@ IntPathHandler intPathChoose(const CodeNode* node) {
         return node->kind == nodeKindGlobal || node->value.type == typeInteger ? intPathConstant : nullptr;
     if (node->kind == nodeKindBinary) return operatorPath(node);
     if (unaryNegateOf(node)) return node->childA->intPath ? intPathNegate : nullptr;
+    if (IntPathHandler path = elementCountPathChoose(node)) return path;
     return convertIntPathChoose(node);
 }
 

@@ -307,11 +307,12 @@ struct ElementGenerator : Generator {
     }
     CodeNode* element() { return node(nodeKindBinary, nullptr, container(), position(), opIdSubscript); }
     // The element inside the forms that read it: arithmetic, comparisons,
-    // "and", "or", "not" and negation.
+    // "and", "or", "not", negation, and beside the count of a container.
     CodeNode* reading() {
         CodeNode* e = element();
-        switch (pick(7)) {
+        switch (pick(8)) {
         case 0: return e;
+        case 7: return node(nodeKindBinary, nullptr, unary(opIdCount, container()), e, opIdSub);
         case 1: return node(nodeKindBinary, nullptr, e, cFloat(floats[pick(int(std::size(floats)))]), opIdAdd);
         case 2: return node(nodeKindBinary, nullptr, e, element(), opIdMul);
         case 3: return node(nodeKindBinary, nullptr, e, cFloat(0.5f), opIdLess);
