@@ -6,47 +6,16 @@
 namespace {
 
 using namespace pathOperands;
+using namespace elementPaths;
 
 constexpr FloatPathResult notFloat = {0.0f, false};
-
-// The position operand as an INTEGER, read in place or through its path.
-template <OperandKind kind>
-inline IntPathResult positionRead(ExecFrame* frame, CodeNode* node) {
-    Value v = node->value;
-    if constexpr (kind == operandLocal) {
-        if (!localOf(node, frame, &v)) return {0, false};
-    }
-    if constexpr (kind == operandPath) {
-        IntPathHandler path = node->intPath;
-        return path ? path(frame, node) : IntPathResult{0, false};
-    }
-    if (v.type != typeInteger || !v.payload) return {0, false};
-    return {*valueIntegerCell(v), true};
-}
-
-template <OperandKind index>
-float* floatsElement(CodeNode* node, ExecFrame* frame, Value* container) {
-    if (!elementContainerOf(node->childA, frame, container) || container->type != typeFloats || !container->payload)
-        return nullptr;
-    IntPathResult position = positionRead<index>(frame, node->childB);
-    if (!position.ok) return nullptr;
-    const ArrayCell* cell = valueArrayCell(*container);
-    int64_t i = elementPathIndex(cell, position.value);
-    return i < 0 ? nullptr : static_cast<float*>(cell->data) + i;
-}
 
 // A FLOATS element, or an ARRAY element that is a FLOAT.
 template <OperandKind index>
 FloatPathResult floatPathSubscript(ExecFrame* frame, CodeNode* node) {
     Value container = {typeNone, nullptr};
-    if (float* cell = floatsElement<index>(node, frame, &container)) return {*cell, true};
-    if (container.type != typeArray || !container.payload) return notFloat;
-    IntPathResult position = positionRead<index>(frame, node->childB);
-    if (!position.ok) return notFloat;
-    const ArrayCell* cell = valueArrayCell(container);
-    int64_t i = elementPathIndex(cell, position.value);
-    if (i < 0) return notFloat;
-    Value v = static_cast<const Value*>(cell->data)[i];
+    if (float* cell = elementCell<float, typeFloats, index>(node, frame, &container)) return {*cell, true};
+    Value v = arrayElement<index>(node, frame, container);
     if (v.type != typeFloat || !v.payload) return notFloat;
     return {*valueFloatCell(v), true};
 }
@@ -89,8 +58,11 @@ FloatPathHandler elementFloatPathChoose(const CodeNode* node) {
 
 float* floatPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* container) {
     FloatPathHandler path = subscript->floatPath;
-    if (path == floatPathSubscript<operandLocal>) return floatsElement<operandLocal>(subscript, frame, container);
-    if (path == floatPathSubscript<operandConstant>) return floatsElement<operandConstant>(subscript, frame, container);
-    if (path == floatPathSubscript<operandPath>) return floatsElement<operandPath>(subscript, frame, container);
+    if (path == floatPathSubscript<operandLocal>)
+        return elementCell<float, typeFloats, operandLocal>(subscript, frame, container);
+    if (path == floatPathSubscript<operandConstant>)
+        return elementCell<float, typeFloats, operandConstant>(subscript, frame, container);
+    if (path == floatPathSubscript<operandPath>)
+        return elementCell<float, typeFloats, operandPath>(subscript, frame, container);
     return nullptr;
 }

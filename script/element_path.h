@@ -36,6 +36,53 @@ inline int64_t elementPathIndex(const ArrayCell* cell, int32_t position) {
     return cell->data && i >= 0 && i < cell->count ? i : -1;
 }
 
+namespace elementPaths {
+
+using pathOperands::OperandKind;
+
+// The position operand as an INTEGER, read in place or through its path.
+template <OperandKind kind>
+inline IntPathResult positionRead(ExecFrame* frame, CodeNode* node) {
+    Value v = node->value;
+    if constexpr (kind == pathOperands::operandLocal) {
+        if (!pathOperands::localOf(node, frame, &v)) return {0, false};
+    }
+    if constexpr (kind == pathOperands::operandPath) {
+        IntPathHandler path = node->intPath;
+        return path ? path(frame, node) : IntPathResult{0, false};
+    }
+    if (v.type != typeInteger || !v.payload) return {0, false};
+    return {*valueIntegerCell(v), true};
+}
+
+// The element of an array of the type that the subscript addresses, with
+// the container; null when the container is another or the position is
+// out of range or not an INTEGER.
+template <typename T, uint32_t arrayType, OperandKind index>
+inline T* elementCell(CodeNode* node, ExecFrame* frame, Value* container) {
+    if (!elementContainerOf(node->childA, frame, container) || container->type != arrayType || !container->payload)
+        return nullptr;
+    IntPathResult position = positionRead<index>(frame, node->childB);
+    if (!position.ok) return nullptr;
+    const ArrayCell* cell = valueArrayCell(*container);
+    int64_t i = elementPathIndex(cell, position.value);
+    return i < 0 ? nullptr : static_cast<T*>(cell->data) + i;
+}
+
+// The element Value of an ARRAY container that the subscript addresses;
+// none for another container or a position out of range.
+template <OperandKind index>
+inline Value arrayElement(CodeNode* node, ExecFrame* frame, Value container) {
+    if (container.type != typeArray || !container.payload) return Value{typeNone, nullptr};
+    IntPathResult position = positionRead<index>(frame, node->childB);
+    if (!position.ok) return Value{typeNone, nullptr};
+    const ArrayCell* cell = valueArrayCell(container);
+    int64_t i = elementPathIndex(cell, position.value);
+    return i < 0 ? Value{typeNone, nullptr} : static_cast<const Value*>(cell->data)[i];
+}
+
+}  // namespace elementPaths
+
 // Whether the node is a subscript the element paths read.
 inline bool elementPathReads(const CodeNode* node) {
     return node->kind == nodeKindBinary && node->word == opIdSubscript && node->childA &&

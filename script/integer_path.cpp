@@ -163,14 +163,7 @@ IntPathResult intPathDivideByConstant(ExecFrame* frame, CodeNode* node) {
 
 template <OperandKind index>
 int32_t* integersElement(CodeNode* node, ExecFrame* frame, Value* container) {
-    if (!elementContainerOf(node->childA, frame, container) || container->type != typeIntegers ||
-        !container->payload)
-        return nullptr;
-    IntPathResult position = operandRead<index>(frame, node->childB);
-    if (!position.ok) return nullptr;
-    const ArrayCell* cell = valueArrayCell(*container);
-    int64_t i = elementPathIndex(cell, position.value);
-    return i < 0 ? nullptr : static_cast<int32_t*>(cell->data) + i;
+    return elementPaths::elementCell<int32_t, typeIntegers, index>(node, frame, container);
 }
 
 // An INTEGERS element, or an ARRAY element that is an INTEGER.
@@ -178,12 +171,7 @@ template <OperandKind index>
 IntPathResult intPathSubscript(ExecFrame* frame, CodeNode* node) {
     Value container = {typeNone, nullptr};
     if (int32_t* cell = integersElement<index>(node, frame, &container)) return {*cell, true};
-    if (container.type != typeArray || !container.payload) return notInteger;
-    IntPathResult position = operandRead<index>(frame, node->childB);
-    if (!position.ok) return notInteger;
-    const ArrayCell* cell = valueArrayCell(container);
-    int64_t i = elementPathIndex(cell, position.value);
-    return i < 0 ? notInteger : integerOf(static_cast<const Value*>(cell->data)[i]);
+    return integerOf(elementPaths::arrayElement<index>(node, frame, container));
 }
 
 template <IntOp op>

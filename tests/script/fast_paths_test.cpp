@@ -62,6 +62,17 @@ struct Generator {
     }
 };
 
+// The generic tree first, then the fast one, from the same state each run:
+// a failing path drops itself from the fast one.
+template <typename Fill>
+void expectSameBothWays(CodeNode* fast, CodeNode* generic, ExprRunner& r, int runs, int round, Fill fill) {
+    for (int run = 0; run < runs; run++) {
+        fill();
+        std::string want = valueKey(r.eval(generic));
+        ASSERT_EQ(valueKey(r.eval(fast)), want) << "round " << round << " run " << run;
+    }
+}
+
 class FastPathsTest : public InterpTest {
 protected:
     FakeObject* objects[5];
@@ -105,12 +116,7 @@ TEST_F(FastPathsTest, ExpressionsAgreeWithTheGenericHandlers) {
         CodeNode* generic = keep(shape.expr(3));
         stripFastForms(generic);
         ExprRunner r(8);
-        for (int run = 0; run < 6; run++) {
-            fill(r, g);
-            // The generic tree first: a failing path drops itself from the fast one.
-            std::string want = valueKey(r.eval(generic));
-            ASSERT_EQ(valueKey(r.eval(fast)), want) << "round " << round << " run " << run;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectSameBothWays(fast, generic, r, 6, round, [&] { fill(r, g); }));
     }
 }
 
@@ -334,11 +340,7 @@ TEST_F(ElementPathsTest, ReadsAgreeWithTheGenericHandlers) {
         CodeNode* generic = keep(shape.reading());
         stripFastForms(generic);
         ExprRunner r(5);
-        for (int run = 0; run < 6; run++) {
-            fill(r, g);
-            std::string want = valueKey(r.eval(generic));
-            ASSERT_EQ(valueKey(r.eval(fast)), want) << "round " << round << " run " << run;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectSameBothWays(fast, generic, r, 6, round, [&] { fill(r, g); }));
     }
 }
 
@@ -407,10 +409,6 @@ TEST_F(FastPathsTest, ConversionsAgreeWithTheGenericHandlers) {
         CodeNode* generic = keep(conversion(shape));
         stripFastForms(generic);
         ExprRunner r(8);
-        for (int run = 0; run < 6; run++) {
-            fill(r, g);
-            std::string want = valueKey(r.eval(generic));
-            ASSERT_EQ(valueKey(r.eval(fast)), want) << "round " << round << " run " << run;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectSameBothWays(fast, generic, r, 6, round, [&] { fill(r, g); }));
     }
 }
