@@ -594,10 +594,11 @@ template <bool steps = false>
         args[0] = argumentValue<steps>(a, frame, cells);
         return;
     }
-    // Two arguments without the loop.
-    if (n == 2 && a && a->next) {
-        args[0] = argumentValue<steps>(a, frame, cells);
-        args[1] = argumentValue<steps>(a->next, frame, steps ? cells + 1 : nullptr);
+    // Two arguments without the loop; not for the calls on self, where the
+    // code it adds slows the one-argument recursion.
+    if (!steps && n == 2 && a && a->next) {
+        args[0] = argumentValue<steps>(a, frame, nullptr);
+        args[1] = argumentValue<steps>(a->next, frame, nullptr);
         return;
     }
     int32_t i = 0;
