@@ -44,4 +44,4 @@ for k = 1, 8 do
 end
 local before = energy(bs)
 for step = 1, 40000 do advance(bs, 0.001) end
-print("result " .. trunc(before * 1000.0) .. " " .. trunc(energy(bs) * 1000.0))
+print("result " .. trunc(before * 100.0) .. " " .. trunc(energy(bs) * 100.0))

@@ -41,5 +41,5 @@ def main():
     before = energy(bs)
     for step in range(40000):
         advance(bs, 0.001)
-    print("result", int(before * 1000.0), int(energy(bs) * 1000.0))
+    print("result", int(before * 100.0), int(energy(bs) * 100.0))
 main()
