@@ -278,6 +278,17 @@ static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
 // the parameters' own cells after the slots. When every parameter has an
 // argument and a type entry, the common cases, an untyped parameter or a
 // number of the parameter's type, are bound here; bindArg does the rest.
+// Parameter j from its argument, both present with a type entry.
+[[gnu::always_inline]] static inline void bindPresent(const Branch* branch, const CallRecord* record,
+                                                      const Value* args, const int32_t* types, Value* locals,
+                                                      uint32_t* cells, int32_t j) {
+    Value arg = args[j];
+    uint32_t type = uint32_t(types[j]);
+    if (type == 0) locals[j] = arg;
+    else if (arg.type == type && type <= typeFloat && arg.payload) locals[j] = bindNumber(type, arg, cells + j);
+    else locals[j] = bindArg(branch, record, j, cells + j);
+}
+
 [[gnu::always_inline]] static inline void bindArgs(const Branch* branch, const CallRecord* record, Value* locals,
                                                    uint32_t* cells, int32_t n) {
     const Value* args = record->args.data;
@@ -286,12 +297,15 @@ static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
         return;
     }
     const int32_t* types = branch->paramTypes.data;
-    for (int32_t j = 0; j < n; j++) {
-        Value arg = args[j];
-        uint32_t type = uint32_t(types[j]);
-        if (type == 0) locals[j] = arg;
-        else if (arg.type == type && type <= typeFloat && arg.payload) locals[j] = bindNumber(type, arg, cells + j);
-        else locals[j] = bindArg(branch, record, j, cells + j);
+    // Two and three parameters, the common cases after one, without the loop.
+    switch (n) {
+    case 3: bindPresent(branch, record, args, types, locals, cells, 2); [[fallthrough]];
+    case 2:
+        bindPresent(branch, record, args, types, locals, cells, 1);
+        bindPresent(branch, record, args, types, locals, cells, 0);
+        return;
+    default:
+        for (int32_t j = 0; j < n; j++) bindPresent(branch, record, args, types, locals, cells, j);
     }
 }
 
@@ -470,6 +484,7 @@ Value callNameValue(CodeNode* node, ExecFrame* frame, Value* scratch) {
 
 ArgumentForm argumentFormChoose(const CodeNode* node) {
     if (node->handler == nodeLocal) return argumentLocal;
+    if (node->handler == nodeConstant) return argumentConstant;
     if (node->kind != nodeKindBinary || node->word < opIdSub || node->word > opIdMod || !node->childA ||
         !node->childB || node->handler != operatorHandlers[node->word])
         return argumentGeneral;
@@ -561,6 +576,7 @@ template <bool steps>
         return arithmeticArgument(a, frame);
     }
     case argumentArithmetic: return arithmeticArgument(a, frame);
+    case argumentConstant: return a->value;
     default: break;
     }
     Value scratch;
@@ -578,14 +594,16 @@ template <bool steps = false>
         args[0] = argumentValue<steps>(a, frame, cells);
         return;
     }
-    for (int32_t i = 0; i < n; i++) {
-        if (!a) {
-            args[i] = valueNone;
-            continue;
-        }
-        args[i] = argumentValue<steps>(a, frame, steps ? cells + i : nullptr);
-        a = a->next;
+    // Two arguments without the loop; not for the calls on self, where the
+    // code it adds slows the one-argument recursion.
+    if (!steps && n == 2 && a && a->next) {
+        args[0] = argumentValue<steps>(a, frame, nullptr);
+        args[1] = argumentValue<steps>(a->next, frame, nullptr);
+        return;
     }
+    int32_t i = 0;
+    for (; a && i < n; i++, a = a->next) args[i] = argumentValue<steps>(a, frame, steps ? cells + i : nullptr);
+    for (; i < n; i++) args[i] = valueNone;
 }
 
 // The node's argument values on the run-slot stack, above the caller's

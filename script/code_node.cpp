@@ -6,6 +6,7 @@
 #include "script/calls.h"
 #include "script/conversions.h"
 #include "script/fast_forms.h"
+#include "script/element_path.h"
 #include "script/float_path.h"
 #include "script/integer_path.h"
 #include "script/interpreter.h"
@@ -234,6 +235,9 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
     }
     if (node->childA->kind == nodeKindBinary && node->childA->word == opIdSubscript)
         return node->resultUnread ? nodeAssignElementUnread : nodeAssignElement;
+    if (node->childA->kind == nodeKindDeclareLocal &&
+        (node->childA->word == typeInteger || node->childA->word == typeFloat))
+        return nodeAssignDeclared;
     // A FLOAT member set from a float path: the value goes into the cell in place.
     if (memberPathHas(node->childA) && node->childB->floatPath) return nodeAssignFloatMember;
     return generic;
@@ -250,6 +254,8 @@ void codeNodeBind(CodeNode* node) {
                            !node->childA && !(node->flags & nodeFlagSuper);
     node->intPath = intPathChoose(node);
     node->floatPath = floatPathChoose(node);
+    node->pathKept = elementPathReads(node) || (node->childA && node->childA->pathKept) ||
+                     (node->childB && node->childB->pathKept);
     node->argumentForm = argumentFormChoose(node);
     node->handler = fastFormAccept(fastHandler(node, generic), generic);
 }

@@ -81,7 +81,7 @@ enum CodeNodeFlag : uint8_t {
 enum ForMode : uint16_t { forModeElements = 0, forModeRange = 1, forModeSequence = 2 };
 
 // How a node is read as a call's argument, marked when it is bound: a local
-// in place, a local plus or minus an INTEGER or a FLOAT constant, or
+// or a constant in place, a local plus or minus an INTEGER or a FLOAT constant, or
 // arithmetic on its integer or float path into the temporary its handler
 // would make; anything else runs its handler. A return reads arithmetic
 // marked so without the temporary (returnArithmeticKeep).
@@ -91,7 +91,8 @@ enum ArgumentForm : uint8_t {
     argumentStep,         // the constant a global's, whose cell is checked each time
     argumentStepLiteral,  // the constant a literal INTEGER
     argumentFloatStep,
-    argumentArithmetic
+    argumentArithmetic,
+    argumentConstant      // a constant's own Value, as its handler gives it
 };
 struct CodeNode {
     // Condition of if and while, target of a call or member read, loop
@@ -132,6 +133,9 @@ struct CodeNode {
     uint8_t argumentForm;
     // 1 for a statement: nothing reads the value it hands out.
     uint8_t resultUnread;
+    // 1 when the node's paths read an element: a position out of range makes
+    // them fail now and then, so a failure does not drop them.
+    uint8_t pathKept;
     // Where the node was compiled from (script/run_site.h): 0 for code
     // loaded compiled or made at run time.
     uint32_t sourceOrigin;

@@ -17,6 +17,7 @@ const FastHandlerForm fastHandlerForms[] = {
     {nodeAssignElement, nodeAssign, "nodeAssignElement"},
     {nodeAssignElementUnread, nodeAssign, "nodeAssignElementUnread"},
     {nodeAssignFloatMember, nodeAssign, "nodeAssignFloatMember"},
+    {nodeAssignDeclared, nodeAssign, "nodeAssignDeclared"},
     {nodeIfReturn, nodeIf, "nodeIfReturn"},
     FAST_IF_FORMS(opIdLess),
     FAST_IF_FORMS(opIdGreater),

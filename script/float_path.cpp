@@ -1,5 +1,7 @@
 #include "script/float_path.h"
 
+#include "script/convert_path.h"
+#include "script/element_path.h"
 #include "script/interpreter.h"
 #include "script/member_path.h"
 #include "script/operators.h"
@@ -169,7 +171,9 @@ FloatPathHandler floatPathChoose(const CodeNode* node) {
     // A constant keeps its type; a global's value is found after binding.
     if (node->handler == nodeConstant)
         return node->kind == nodeKindGlobal || node->value.type == typeFloat ? floatPathConstant : nullptr;
+    if (node->kind == nodeKindBinary && node->word == opIdSubscript) return elementFloatPathChoose(node);
     if (node->kind == nodeKindBinary) return operatorPath(node);
     if (unaryNegateOf(node)) return node->childA->floatPath ? floatPathNegate : nullptr;
+    if (FloatPathHandler path = convertFloatPathChoose(node)) return path;
     return memberFloatPathChoose(node);
 }

@@ -21,7 +21,7 @@ IntPathHandler floatPathCompareChoose(const CodeNode* node);
 inline bool floatPathTry(CodeNode* node, ExecFrame* frame, float* out) {
     if (!node->floatPath) return false;
     FloatPathResult r = node->floatPath(frame, node);
-    if (!r.ok) node->floatPath = nullptr;
+    if (!r.ok && !node->pathKept) node->floatPath = nullptr;
     *out = r.value;
     return r.ok;
 }

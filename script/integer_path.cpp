@@ -3,6 +3,8 @@
 #include <climits>
 
 #include "core/int_math.h"
+#include "script/convert_path.h"
+#include "script/element_path.h"
 #include "script/float_path.h"
 #include "script/interpreter.h"
 #include "script/operators.h"
@@ -129,28 +131,9 @@ IntPathResult intPathDivideByConstant(ExecFrame* frame, CodeNode* node) {
     return {a.value < 0 ? int32_t(0u - r) : int32_t(r), true};
 }
 
-// The container of a subscript with an integer path: a local or a constant.
-inline bool containerOf(const CodeNode* node, const ExecFrame* frame, Value* out) {
-    if (node->handler == nodeLocal) return localOf(node, frame, out);
-    *out = node->value;
-    return true;
-}
-
-// Element position - 1 of an array cell, or -1 when out of range.
-inline int64_t elementIndex(const ArrayCell* cell, int32_t position) {
-    int64_t i = int64_t(position) - 1;
-    return cell->data && i >= 0 && i < cell->count ? i : -1;
-}
-
 template <OperandKind index>
 int32_t* integersElement(CodeNode* node, ExecFrame* frame, Value* container) {
-    if (!containerOf(node->childA, frame, container) || container->type != typeIntegers || !container->payload)
-        return nullptr;
-    IntPathResult position = operandRead<index>(frame, node->childB);
-    if (!position.ok) return nullptr;
-    const ArrayCell* cell = valueArrayCell(*container);
-    int64_t i = elementIndex(cell, position.value);
-    return i < 0 ? nullptr : static_cast<int32_t*>(cell->data) + i;
+    return elementPaths::elementCell<int32_t, typeIntegers, index>(node, frame, container);
 }
 
 // An INTEGERS element, or an ARRAY element that is an INTEGER.
@@ -158,12 +141,7 @@ template <OperandKind index>
 IntPathResult intPathSubscript(ExecFrame* frame, CodeNode* node) {
     Value container = {typeNone, nullptr};
     if (int32_t* cell = integersElement<index>(node, frame, &container)) return {*cell, true};
-    if (container.type != typeArray || !container.payload) return notInteger;
-    IntPathResult position = operandRead<index>(frame, node->childB);
-    if (!position.ok) return notInteger;
-    const ArrayCell* cell = valueArrayCell(container);
-    int64_t i = elementIndex(cell, position.value);
-    return i < 0 ? notInteger : integerOf(static_cast<const Value*>(cell->data)[i]);
+    return integerOf(elementPaths::arrayElement<index>(node, frame, container));
 }
 
 template <uint16_t op>
@@ -208,8 +186,6 @@ bool unaryNegateOf(const CodeNode* node) {
            node->handler == operatorHandlers[opIdNegate];
 }
 
-bool pureContainer(const CodeNode* node) { return node->handler == nodeLocal || node->handler == nodeConstant; }
-
 IntPathHandler operatorPath(const CodeNode* node) {
     const CodeNode* a = node->childA;
     const CodeNode* b = node->childB;
@@ -217,7 +193,7 @@ IntPathHandler operatorPath(const CodeNode* node) {
     if (node->word >= opIdLess && node->word <= opIdGreaterEqual && !(a->intPath && b->intPath))
         return floatPathCompareChoose(node);
     if (!b->intPath) return nullptr;
-    if (node->word == opIdSubscript) return pureContainer(a) ? subscriptPath(node) : nullptr;
+    if (node->word == opIdSubscript) return elementContainerReadable(a) ? subscriptPath(node) : nullptr;
     if (!a->intPath) return nullptr;
     switch (node->word) {
     case opIdAdd: return binaryPath<opIdAdd>(node);
@@ -247,7 +223,8 @@ IntPathHandler intPathChoose(const CodeNode* node) {
         return node->kind == nodeKindGlobal || node->value.type == typeInteger ? intPathConstant : nullptr;
     if (node->kind == nodeKindBinary) return operatorPath(node);
     if (unaryNegateOf(node)) return node->childA->intPath ? intPathNegate : nullptr;
-    return nullptr;
+    if (IntPathHandler path = elementCountPathChoose(node)) return path;
+    return convertIntPathChoose(node);
 }
 
 int32_t* intPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* container) {

@@ -25,11 +25,11 @@ inline bool intPathEval(CodeNode* node, ExecFrame* frame, int32_t* out) {
 // An operator's own handler tries its path first. A path that fails there is
 // dropped: the operands are not integers at that site, and trying again on
 // every evaluation would only cost time; the node then always runs its
-// handler, as nodes without a path do.
+// handler, as nodes without a path do. Paths that read elements are kept.
 inline bool intPathTry(CodeNode* node, ExecFrame* frame, int32_t* out) {
     if (!node->intPath) return false;
     IntPathResult r = node->intPath(frame, node);
-    if (!r.ok) node->intPath = nullptr;
+    if (!r.ok && !node->pathKept) node->intPath = nullptr;
     *out = r.value;
     return r.ok;
 }

@@ -10,6 +10,7 @@
 #include "script/call_record.h"
 #include "script/calls.h"
 #include "script/conversions.h"
+#include "script/element_path.h"
 #include "script/engine_kinds.h"
 #include "script/float_path.h"
 #include "script/global_sets.h"
@@ -184,6 +185,30 @@ Value* nodeDeclareLocal(Value* out, ExecFrame* frame, CodeNode* node) {
     return out;
 }
 
+Value* nodeAssignDeclared(Value* out, ExecFrame* frame, CodeNode* node) {
+    CodeNode* declared = node->childA;
+    CodeNode* source = node->childB;
+    int32_t slot = declared->slot;
+    if (frameHasLocal(frame, slot)) {
+        // The paths run no script and change nothing, so the source is still
+        // read before the declaration takes the slot.
+        if (declared->word == typeInteger && source->intPath) {
+            IntPathResult r = source->intPath(frame, source);
+            if (r.ok) {
+                *out = frame->locals.data[slot] = tempInteger(r.value);
+                return out;
+            }
+        } else if (declared->word == typeFloat && source->floatPath) {
+            FloatPathResult r = source->floatPath(frame, source);
+            if (r.ok) {
+                *out = frame->locals.data[slot] = tempFloat(r.value);
+                return out;
+            }
+        }
+    }
+    return nodeAssign(out, frame, node);
+}
+
 // ---- assignment ----
 
 Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node) {
@@ -317,9 +342,28 @@ Value* nodeAssignLocalSub(Value* out, ExecFrame* frame, CodeNode* node) { return
 
 static void pinInTemporaries(Value array);
 
-// An INTEGERS element written in place when both sides have integer paths;
-// the result is the element's view, held as the subscript's own is, or none
-// where nobody reads it.
+// The element a path found takes the source's number; the result is the
+// element's view, held as the subscript's own is, or none where nobody reads it.
+template <bool resultRead>
+static inline Value* elementWritten(Value* out, Value container, uint32_t type, void* cell) {
+    if (!resultRead) return setNone(out);
+    pinInTemporaries(container);
+    *out = Value{type, cell};
+    return out;
+}
+
+// The source's number into a target the paths could not find, as any
+// assignment would take it.
+static Value* elementAssignNumber(Value* out, ExecFrame* frame, CodeNode* node, Value source) {
+    Value sa;
+    Value target = *nodeEval(node->childA, &sa, frame);
+    assignInto(target, source);
+    *out = target;
+    return out;
+}
+
+// An INTEGERS or FLOATS element written in place when the source has an
+// integer or float path and the subscript an element path of that type.
 template <bool resultRead>
 static inline Value* assignElement(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t n;
@@ -327,17 +371,20 @@ static inline Value* assignElement(Value* out, ExecFrame* frame, CodeNode* node)
         Value container;
         if (int32_t* cell = intPathElementCell(node->childA, frame, &container)) {
             *cell = n;
-            if (!resultRead) return setNone(out);
-            pinInTemporaries(container);
-            *out = Value{typeInteger, cell};
-            return out;
+            return elementWritten<resultRead>(out, container, typeInteger, cell);
         }
-        Value source = tempInteger(n);
-        Value sa;
-        Value target = *nodeEval(node->childA, &sa, frame);
-        assignInto(target, source);
-        *out = target;
-        return out;
+        return elementAssignNumber(out, frame, node, tempInteger(n));
+    }
+    if (FloatPathHandler path = node->childB->floatPath) {
+        FloatPathResult r = path(frame, node->childB);
+        if (r.ok) {
+            Value container;
+            if (float* cell = floatPathElementCell(node->childA, frame, &container)) {
+                *cell = r.value;
+                return elementWritten<resultRead>(out, container, typeFloat, cell);
+            }
+            return elementAssignNumber(out, frame, node, tempFloat(r.value));
+        }
     }
     return nodeAssign(out, frame, node);
 }

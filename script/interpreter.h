@@ -208,6 +208,9 @@ Value* nodeAssignEach(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeSwitch(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareMember(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareLocal(Value* out, ExecFrame* frame, CodeNode* node);
+// "INTEGER x = e" or "FLOAT x = e" on a local: the new cell takes e's
+// integer or float path's value; anything else as nodeAssign.
+Value* nodeAssignDeclared(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeIf(Value* out, ExecFrame* frame, CodeNode* node);
 // The handler of a bound if node: nodeIf, or for "if local <op> constant"
 // with a lone return and no else, one that compares the two integers in place.

@@ -15,10 +15,26 @@ enum MemberTarget { targetLocal, targetSelf };
 // The node's constant name: an ATOM with a cell.
 inline Atom memberName(const CodeNode* node) { return *valueAtomCell(node->value); }
 
+// The member set the last read found. While no object has been removed
+// since, the same handle still names the same live object, whose set stays
+// where it is.
+struct MembersFound {
+    uint32_t handle;
+    uint64_t removals;
+    VariableSet* set;
+};
+// No count of removals reaches the first one's, so it never matches.
+constinit MembersFound lastMembers = {0, UINT64_MAX, nullptr};
+
 // The instances' own service checks the handle's generation itself, so a
 // stale handle finds no set there either.
 inline VariableSet* membersOfHandle(uint32_t handle) {
-    if (objectServices.members == instanceMembersService) return instanceMembers(handle);
+    if (objectServices.members == instanceMembersService) {
+        if (lastMembers.handle == handle && lastMembers.removals == objectTable.removals) return lastMembers.set;
+        VariableSet* set = instanceMembers(handle);
+        if (set) lastMembers = MembersFound{handle, objectTable.removals, set};
+        return set;
+    }
     uint32_t object = handleLive(handle);
     return object ? objectServices.members(object) : nullptr;
 }
@@ -80,6 +96,16 @@ FloatPathHandler memberFloatPathChoose(const CodeNode* node) {
 
 bool memberPathHas(const CodeNode* node) {
     return node->floatPath == memberFloatPath<targetLocal> || node->floatPath == memberFloatPath<targetSelf>;
+}
+
+bool memberReadable(const CodeNode* node) {
+    MemberTarget target;
+    return memberTargetOf(node, &target);
+}
+
+Value memberReadCell(ExecFrame* frame, CodeNode* node) {
+    if (node->handler == nodeSelfMember) return memberCell<targetSelf>(frame, node);
+    return memberCell<targetLocal>(frame, node);
 }
 
 Value memberPathCell(ExecFrame* frame, CodeNode* node) {

@@ -17,3 +17,7 @@ FloatPathHandler memberFloatPathChoose(const CodeNode* node);
 Value memberPathCell(ExecFrame* frame, CodeNode* node);
 // True when the node reads a member through a member path.
 bool memberPathHas(const CodeNode* node);
+// True for a member read a path can take, whatever the member's type.
+bool memberReadable(const CodeNode* node);
+// The member cell such a node reads, of any type; {0, null} when it reads none.
+Value memberReadCell(ExecFrame* frame, CodeNode* node);

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Counts instructions per unit of work under callgrind for tolmi and Lua
-5.4 (and LuaJIT -joff where installed): each case runs at two sizes and the
-difference is divided by the difference of their units, so start-up and
-shutdown cancel.
+5.4 (and LuaJIT -joff where installed; CPython for the game-like cases):
+each case runs at two sizes and the difference is divided by the
+difference of their units, so start-up and shutdown cancel.
 
 usage: callgrind.py TOLMI_HEADLESS [CASE...]"""
+import math
 import os
 import re
 import shutil
@@ -51,7 +52,32 @@ CASES = {
              [(("1000000",) * 2, 1000000), (("2000000",) * 2, 2000000)]),
     "array": ("element", (r"1 \.\. 10\b", r"1, 10 do"),
               [(("1 .. 1", "1, 1 do"), 1000000), (("1 .. 3", "1, 3 do"), 3000000)]),
+    # The game-like cases run their Python twins too: (tolmi, lua, python) patterns and texts.
+    "nbody": ("pair update", (r"step = 1 \.\. 40000", r"step = 1, 40000 do", r"range\(40000\)"),
+              [(("step = 1 .. 200", "step = 1, 200 do", "range(200)"), 200 * 28),
+               (("step = 1 .. 600", "step = 1, 600 do", "range(600)"), 600 * 28)]),
+    "trees": ("node made and walked", (r"Frame > 200", r"frame = 1, 200 do", r"range\(200\)"),
+              [(("Frame > 5", "frame = 1, 5 do", "range(5)"), 5 * 2047),
+               (("Frame > 15", "frame = 1, 15 do", "range(15)"), 15 * 2047)]),
+    "spectral": ("matrix entry", (r"n = 300",) * 3,
+                 [(("n = 30",) * 3, 40 * 30 * 30), (("n = 60",) * 3, 40 * 60 * 60)]),
+    "heapsort": ("element sorted", (r"n = 100000",) * 3,
+                 [(("n = 5000",) * 3, 5000), (("n = 15000",) * 3, 15000)]),
+    # units: the particle moves the program prints at each size
+    "particles": ("particle move", (r"frame = 1 \.\. 1000", r"frame = 1, 1000 do", r"range\(1000\)"),
+                  [(("frame = 1 .. 100", "frame = 1, 100 do", "range(100)"), 133814),
+                   (("frame = 1 .. 300", "frame = 1, 300 do", "range(300)"), 536715)]),
+    "grid": ("point looked up", (r"step = 1 \.\. 300", r"step = 1, 300 do", r"range\(300\)"),
+             [(("step = 1 .. 10", "step = 1, 10 do", "range(10)"), 10 * 2000),
+              (("step = 1 .. 30", "step = 1, 30 do", "range(30)"), 30 * 2000)]),
+    "poly": ("call", (r"round = 1 \.\. 10000", r"round = 1, 10000 do", r"range\(1, 10001\)"),
+             [(("round = 1 .. 100", "round = 1, 100 do", "range(1, 101)"), 100 * 300),
+              (("round = 1 .. 300", "round = 1, 300 do", "range(1, 301)"), 300 * 300)]),
+    "scan": ("number written, read", (r"n = 200000",) * 3,
+             [(("n = 10000",) * 3, 10000), (("n = 30000",) * 3, 30000)]),
 }
+# The game-like cases: each within 1.5x Lua, their geometric mean within 1.25x.
+GAME_LIKE = ["nbody", "trees", "spectral", "heapsort", "particles", "grid", "poly", "scan"]
 
 
 def instructions(argv, cwd):
@@ -87,11 +113,18 @@ def measure(headless, case, scratch):
         counts.setdefault("lua", []).append(instructions(["lua5.4", case + ".lua"], folder))
         if shutil.which("luajit"):
             counts.setdefault("luajit", []).append(instructions(["luajit", "-joff", case + ".lua"], folder))
+        if len(patterns) > 2:
+            shutil.copy(os.path.join(HERE, case + ".py"), folder)
+            rewrite(os.path.join(folder, case + ".py"), patterns[2], texts[2])
+            counts.setdefault("python", []).append(instructions([sys.executable or "python3", case + ".py"], folder))
     du = sizes[1][1] - sizes[0][1]
     per = {name: (c[1] - c[0]) / du for name, c in counts.items()}
     jit = "  luajit -joff %8.1f" % per["luajit"] if "luajit" in per else ""
-    print("%-6s instructions per %-20s tolmi %8.1f  lua %8.1f  tolmi/lua %5.2f%s" % (
+    if "python" in per:
+        jit += "  python %8.1f  tolmi/python %5.2f" % (per["python"], per["tolmi"] / per["python"])
+    print("%-9s instructions per %-21s tolmi %8.1f  lua %8.1f  tolmi/lua %5.2f%s" % (
         case, unit, per["tolmi"], per["lua"], per["tolmi"] / per["lua"], jit))
+    return per["tolmi"] / per["lua"]
 
 
 def main():
@@ -101,8 +134,12 @@ def main():
     cases = sys.argv[2:] or list(CASES)
     scratch = tempfile.mkdtemp(prefix="tolmi-callgrind-")
     try:
-        for case in cases:
-            measure(headless, case, scratch)
+        ratios = {case: measure(headless, case, scratch) for case in cases}
+        game_like = [ratios[c] for c in GAME_LIKE if c in ratios]
+        if game_like:
+            mean = math.exp(sum(math.log(r) for r in game_like) / len(game_like))
+            print("game-like cases: geometric mean tolmi/lua %.2f (goal <=1.25), worst %.2f (goal <=1.5)"
+                  % (mean, max(game_like)))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

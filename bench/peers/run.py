@@ -28,6 +28,14 @@ CASES = [
     ("balls", "10^4 objects moved, 1000x", None),
     ("tak", "float tak(24, 16, 8)", None),
     ("keyed", "10^5 members by name", None),
+    ("nbody", "n-body, FLOAT members", 1.5),
+    ("trees", "binary trees, purged", 1.5),
+    ("spectral", "spectral norm, n = 300", 1.5),
+    ("heapsort", "heapsort of 10^5 INTEGERS", 1.5),
+    ("particles", "particles in FLOATS members", 1.5),
+    ("grid", "collision grid with break", 1.5),
+    ("poly", "polymorphic calls, one site", 1.5),
+    ("scan", "string building, scanning", 1.5),
 ]
 
 

@@ -55,6 +55,17 @@ struct Generator {
     }
 };
 
+// The generic tree first, then the fast one, from the same state each run:
+// a failing path drops itself from the fast one.
+template <typename Fill>
+void expectSameBothWays(CodeNode* fast, CodeNode* generic, ExprRunner& r, int runs, int round, Fill fill) {
+    for (int run = 0; run < runs; run++) {
+        fill();
+        std::string want = valueKey(r.eval(generic));
+        ASSERT_EQ(valueKey(r.eval(fast)), want) << "round " << round << " run " << run;
+    }
+}
+
 class FastPathsTest : public InterpTest {
 protected:
     FakeObject* objects[5];
@@ -98,12 +109,7 @@ TEST_F(FastPathsTest, ExpressionsAgreeWithTheGenericHandlers) {
         CodeNode* generic = keep(shape.expr(3));
         stripFastForms(generic);
         ExprRunner r(8);
-        for (int run = 0; run < 6; run++) {
-            fill(r, g);
-            // The generic tree first: a failing path drops itself from the fast one.
-            std::string want = valueKey(r.eval(generic));
-            ASSERT_EQ(valueKey(r.eval(fast)), want) << "round " << round << " run " << run;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectSameBothWays(fast, generic, r, 6, round, [&] { fill(r, g); }));
     }
 }
 
@@ -218,5 +224,221 @@ TEST_F(FastPathsTest, LocalAssignmentsAgreeWithTheGenericHandlers) {
             ASSERT_EQ(valueKey(r.eval(fast)), want) << "round " << round << " run " << run;
             ASSERT_EQ(valueKey(cell), wantCell) << "round " << round << " run " << run;
         }
+    }
+}
+
+// "INTEGER x = e" and "FLOAT x = e" on a local: the value handed out and the
+// local's cell after, sources of every type the generator makes, the source
+// reading the local it declares.
+TEST_F(FastPathsTest, DeclarationsAgreeWithTheGenericHandlers) {
+    Generator g;
+    const uint32_t types[] = {typeInteger, typeFloat};
+    for (int round = 0; round < 300; round++) {
+        uint32_t type = types[g.pick(2)];
+        Generator shape = g;
+        CodeNode* fast = keep(assign(declareLocal(g.pick(4), type), g.expr(3)));
+        CodeNode* generic = keep(assign(declareLocal(shape.pick(4), type), shape.expr(3)));
+        ASSERT_EQ(fast->handler, nodeAssignDeclared);
+        stripFastForms(generic);
+        ExprRunner r(8);
+        for (int run = 0; run < 4; run++) {
+            fill(r, g);
+            Value before = r.frame.locals.data[fast->childA->slot];
+            std::string want = valueKey(r.eval(generic));
+            std::string wantLocal = valueKey(r.frame.locals.data[fast->childA->slot]);
+            r.frame.locals.data[fast->childA->slot] = before;
+            ASSERT_EQ(valueKey(r.eval(fast)), want) << "round " << round << " run " << run;
+            ASSERT_EQ(valueKey(r.frame.locals.data[fast->childA->slot]), wantLocal) << "round " << round;
+        }
+    }
+}
+
+namespace {
+
+// Element reads and writes of FLOATS and INTEGERS held in locals, in members
+// of the running object and in members through a REFERENCE local; members
+// of the other type, missing members, a gone object, a non-array local, and
+// positions in range, out of it, at the wrapping edges and FLOAT.
+class ElementPathsTest : public InterpTest {
+protected:
+    FakeObject* objects[4];
+    void SetUp() override {
+        InterpTest::SetUp();
+        objects[0] = &fakeObject(atomIntern("holder"), {{"F", typeFloats}, {"I", typeIntegers}});
+        objects[1] = &fakeObject(atomIntern("swapped"), {{"I", typeFloats}, {"N", typeInteger}, {"F", typeIntegers}});
+        objects[2] = &fakeObject(atomIntern("bare"), {});
+        objects[3] = &fakeObject(atomIntern("gone"), {{"F", typeFloats}});
+        objectTableRemove(objects[3]->handle);
+    }
+    // Locals: 0 FLOATS, 1 INTEGERS, 2 REFERENCE, 3 INTEGER, 4 FLOAT position.
+    void fill(ExprRunner& r, Generator& g) {
+        auto floatsOf = [&](Value v) {
+            auto* a = valueTypedCell<float>(v);
+            arrayPrepare(*a, 3);
+            for (int32_t i = 0; i < 3; i++) a->data[i] = floats[g.pick(int(std::size(floats)))];
+        };
+        auto intsOf = [&](Value v) {
+            auto* a = valueTypedCell<int32_t>(v);
+            arrayPrepare(*a, 3);
+            for (int32_t i = 0; i < 3; i++) a->data[i] = ints[g.pick(int(std::size(ints)))];
+        };
+        Value f = tempFloats(), i = tempIntegers();
+        floatsOf(f);
+        intsOf(i);
+        r.frame.locals.data[0] = f;
+        r.frame.locals.data[1] = i;
+        Value ref = tempReference();
+        *valueHandleCell(ref) = objects[g.pick(4)]->handle;
+        r.frame.locals.data[2] = ref;
+        r.frame.locals.data[3] = tempInteger(ints[g.pick(int(std::size(ints)))]);
+        r.frame.locals.data[4] = tempFloat(2.5f);
+        for (int k = 0; k < 2; k++)
+            for (int32_t m = 0; m < variableSetCount(&objects[k]->members); m++) {
+                Value v = variableSetValueAt(&objects[k]->members, m);
+                if (v.type == typeFloats) floatsOf(v);
+                if (v.type == typeIntegers) intsOf(v);
+            }
+        r.frame.self = objects[g.pick(3)]->handle;
+    }
+    // Every element the containers hold, by bits.
+    std::string contents(ExprRunner& r) {
+        std::string s;
+        auto add = [&](Value v) {
+            if (!valueIsArrayType(v.type) || !v.payload) return;
+            const ArrayCell* c = valueArrayCell(v);
+            for (int32_t i = 0; i < c->count; i++) {
+                uint32_t bits;
+                memcpy(&bits, static_cast<const char*>(c->data) + 4 * i, 4);
+                s += std::to_string(bits) + " ";
+            }
+            s += "| ";
+        };
+        add(r.frame.locals.data[0]);
+        add(r.frame.locals.data[1]);
+        for (int k = 0; k < 2; k++)
+            for (int32_t m = 0; m < variableSetCount(&objects[k]->members); m++)
+                add(variableSetValueAt(&objects[k]->members, m));
+        return s;
+    }
+};
+
+struct ElementGenerator : Generator {
+    CodeNode* container() {
+        const char* name = pick(2) ? "F" : "I";
+        switch (pick(5)) {
+        case 0: return local(pick(2));
+        case 1: return memberOf(local(2), name);
+        case 2: return selfMember(name);
+        case 3: return local(3);
+        default: return memberOf(local(2), "N");
+        }
+    }
+    CodeNode* position() {
+        static const int32_t at[] = {1, 2, 3, 0, 4, -1, 2147483647, -2147483647 - 1};
+        switch (pick(4)) {
+        case 0: return local(3);
+        case 1: return local(4);
+        default: return cInt(at[pick(int(std::size(at)))]);
+        }
+    }
+    CodeNode* element() { return node(nodeKindBinary, nullptr, container(), position(), opIdSubscript); }
+    // The element inside the forms that read it: arithmetic, comparisons,
+    // "and", "or", "not", negation, and beside the count of a container.
+    CodeNode* reading() {
+        CodeNode* e = element();
+        switch (pick(8)) {
+        case 0: return e;
+        case 7: return node(nodeKindBinary, nullptr, unary(opIdCount, container()), e, opIdSub);
+        case 1: return node(nodeKindBinary, nullptr, e, cFloat(floats[pick(int(std::size(floats)))]), opIdAdd);
+        case 2: return node(nodeKindBinary, nullptr, e, element(), opIdMul);
+        case 3: return node(nodeKindBinary, nullptr, e, cFloat(0.5f), opIdLess);
+        case 4: return node(nodeKindBinary, nullptr, node(nodeKindBinary, nullptr, e, cInt(2), opIdGreater),
+                            node(nodeKindBinary, nullptr, element(), cFloat(-1.0f), opIdLess), pick(2) ? opIdOr : opIdAnd);
+        case 5: return unary(opIdNot, e);
+        default: return unary(opIdNegate, e);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(ElementPathsTest, ReadsAgreeWithTheGenericHandlers) {
+    ElementGenerator g;
+    for (int round = 0; round < 400; round++) {
+        ElementGenerator shape = g;
+        CodeNode* fast = keep(g.reading());
+        CodeNode* generic = keep(shape.reading());
+        stripFastForms(generic);
+        ExprRunner r(5);
+        ASSERT_NO_FATAL_FAILURE(expectSameBothWays(fast, generic, r, 6, round, [&] { fill(r, g); }));
+    }
+}
+
+TEST_F(ElementPathsTest, WritesAgreeWithTheGenericHandlers) {
+    ElementGenerator g;
+    for (int round = 0; round < 400; round++) {
+        ElementGenerator shape = g;
+        auto write = [](ElementGenerator& from) {
+            CodeNode* target = from.element();
+            return assign(target, from.pick(2) ? from.reading() : from.leaf());
+        };
+        CodeNode* fast = keep(write(g));
+        CodeNode* generic = keep(write(shape));
+        stripFastForms(generic);
+        bool statement = g.pick(2);
+        if (statement) codeStatementsBind(fast);
+        ExprRunner r(5);
+        for (int run = 0; run < 4; run++) {
+            Generator values = g;
+            fill(r, g);
+            std::string want = valueKey(r.eval(generic));
+            std::string wantCells = contents(r);
+            fill(r, values);
+            std::string got = valueKey(r.eval(fast));
+            if (!statement) {
+                ASSERT_EQ(got, want) << "round " << round << " run " << run;
+            }
+            ASSERT_EQ(contents(r), wantCells) << "round " << round << " run " << run;
+        }
+    }
+}
+
+// A position out of range fails the paths of the element and of what reads
+// it for that evaluation only: the next one in range takes them again.
+TEST_F(ElementPathsTest, AnElementOutOfRangeKeepsThePathsThatReadIt) {
+    ElementGenerator g;
+    ExprRunner r(5);
+    fill(r, g);
+    CodeNode* element = node(nodeKindBinary, nullptr, local(1), local(3), opIdSubscript);
+    CodeNode* test = keep(node(nodeKindBinary, nullptr, element, cInt(0), opIdGreater));
+    for (int32_t at : {9, 2, 0, 1}) {
+        r.frame.locals.data[3] = tempInteger(at);
+        bool inRange = at >= 1 && at <= 3;
+        int32_t element1 = inRange ? valueTypedCell<int32_t>(r.frame.locals.data[1])->data[at - 1] : 0;
+        EXPECT_EQ(r.text(test), inRange ? std::to_string(element1 > 0) : renderValue(r.eval(test))) << at;
+        EXPECT_NE(test->intPath, nullptr) << at;
+        EXPECT_NE(element->intPath, nullptr) << at;
+    }
+}
+
+// INTEGER{e} and FLOAT{e}, alone and as operands, over every kind of
+// expression the generator makes: NaN, infinities and out-of-range floats
+// truncated to INTEGER, large integers rounded to FLOAT.
+TEST_F(FastPathsTest, ConversionsAgreeWithTheGenericHandlers) {
+    Generator g;
+    const uint32_t types[] = {typeInteger, typeFloat};
+    auto conversion = [&](Generator& from) {
+        uint32_t type = types[from.pick(2)];
+        CodeNode* c = node(nodeKindConstruct, nullptr, nullptr, from.expr(2), uint16_t(type));
+        if (from.pick(2)) return c;
+        return node(nodeKindBinary, nullptr, from.pick(2) ? cFloat(0.5f) : cInt(3), c, opIdAdd);
+    };
+    for (int round = 0; round < 400; round++) {
+        Generator shape = g;
+        CodeNode* fast = keep(conversion(g));
+        CodeNode* generic = keep(conversion(shape));
+        stripFastForms(generic);
+        ExprRunner r(8);
+        ASSERT_NO_FATAL_FAILURE(expectSameBothWays(fast, generic, r, 6, round, [&] { fill(r, g); }));
     }
 }

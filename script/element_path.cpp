@@ -1,0 +1,68 @@
+#include "script/element_path.h"
+
+#include "script/interpreter.h"
+#include "script/operators.h"
+
+namespace {
+
+using namespace pathOperands;
+using namespace elementPaths;
+
+constexpr FloatPathResult notFloat = {0.0f, false};
+
+// A FLOATS element, or an ARRAY element that is a FLOAT.
+template <OperandKind index>
+FloatPathResult floatPathSubscript(ExecFrame* frame, CodeNode* node) {
+    Value container = {typeNone, nullptr};
+    if (float* cell = elementCell<float, typeFloats, index>(node, frame, &container)) return {*cell, true};
+    Value v = arrayElement<index>(node, frame, container);
+    if (v.type != typeFloat || !v.payload) return notFloat;
+    return {*valueFloatCell(v), true};
+}
+
+OperandKind positionKindOf(const CodeNode* node) {
+    if (node->handler == nodeLocal) return operandLocal;
+    if (node->handler == nodeConstant && node->kind != nodeKindGlobal) return operandConstant;
+    return operandPath;
+}
+
+// "count x" of an array: its elements; anything else (an object counts its
+// members) is left to the handler.
+IntPathResult intPathCount(ExecFrame* frame, CodeNode* node) {
+    Value a;
+    if (!elementContainerOf(node->childA, frame, &a) || !valueIsArrayType(a.type) || !a.payload) return {0, false};
+    const ArrayCell* cell = valueArrayCell(a);
+    return {cell->data && cell->count > 0 ? cell->count : 0, true};
+}
+
+}  // namespace
+
+IntPathHandler elementCountPathChoose(const CodeNode* node) {
+    bool counts = node->kind == nodeKindUnary && node->word == opIdCount && node->childA &&
+                  node->handler == operatorHandlers[opIdCount] && elementContainerReadable(node->childA);
+    return counts ? intPathCount : nullptr;
+}
+
+FloatPathHandler elementFloatPathChoose(const CodeNode* node) {
+    const CodeNode* a = node->childA;
+    const CodeNode* b = node->childB;
+    if (node->kind != nodeKindBinary || node->word != opIdSubscript || !a || !b ||
+        node->handler != operatorHandlers[opIdSubscript] || !b->intPath || !elementContainerReadable(a))
+        return nullptr;
+    switch (positionKindOf(b)) {
+    case operandLocal: return floatPathSubscript<operandLocal>;
+    case operandConstant: return floatPathSubscript<operandConstant>;
+    default: return floatPathSubscript<operandPath>;
+    }
+}
+
+float* floatPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* container) {
+    FloatPathHandler path = subscript->floatPath;
+    if (path == floatPathSubscript<operandLocal>)
+        return elementCell<float, typeFloats, operandLocal>(subscript, frame, container);
+    if (path == floatPathSubscript<operandConstant>)
+        return elementCell<float, typeFloats, operandConstant>(subscript, frame, container);
+    if (path == floatPathSubscript<operandPath>)
+        return elementCell<float, typeFloats, operandPath>(subscript, frame, container);
+    return nullptr;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// Element paths: a subscript x[i] whose container is a local (a parameter
+// too), a constant, or a member by constant name of the running object or
+// of a REFERENCE local, and whose position has an integer path, reads its
+// element for the integer and float paths in place: no handler call for the
+// container, no temporary, no hold on the array, since nothing runs between
+// finding the element and reading or writing it. Anything else (another
+// container type, a position out of range or not an INTEGER) answers not
+// ok, and the subscript's handler runs as before.
+#include <cstdint>
+
+#include "script/code_node.h"
+#include "script/member_path.h"
+#include "script/operators.h"
+#include "script/path_operands.h"
+
+// Whether the element paths can read the node as a container.
+inline bool elementContainerReadable(const CodeNode* node) {
+    return node->handler == nodeLocal || node->handler == nodeConstant || memberReadable(node);
+}
+
+// The container's value; false when the paths cannot read it.
+inline bool elementContainerOf(CodeNode* node, ExecFrame* frame, Value* out) {
+    if (node->handler == nodeLocal) return pathOperands::localOf(node, frame, out);
+    if (node->handler == nodeConstant) {
+        *out = node->value;
+        return true;
+    }
+    *out = memberReadCell(frame, node);
+    return out->type != typeNone;
+}
+
+// Position - 1 of an element in range of an array cell, or -1.
+inline int64_t elementPathIndex(const ArrayCell* cell, int32_t position) {
+    int64_t i = int64_t(position) - 1;
+    return cell->data && i >= 0 && i < cell->count ? i : -1;
+}
+
+namespace elementPaths {
+
+using pathOperands::OperandKind;
+
+// The position operand as an INTEGER, read in place or through its path.
+template <OperandKind kind>
+inline IntPathResult positionRead(ExecFrame* frame, CodeNode* node) {
+    Value v = node->value;
+    if constexpr (kind == pathOperands::operandLocal) {
+        if (!pathOperands::localOf(node, frame, &v)) return {0, false};
+    }
+    if constexpr (kind == pathOperands::operandPath) {
+        IntPathHandler path = node->intPath;
+        return path ? path(frame, node) : IntPathResult{0, false};
+    }
+    if (v.type != typeInteger || !v.payload) return {0, false};
+    return {*valueIntegerCell(v), true};
+}
+
+// The element of an array of the type that the subscript addresses, with
+// the container; null when the container is another or the position is
+// out of range or not an INTEGER.
+template <typename T, uint32_t arrayType, OperandKind index>
+inline T* elementCell(CodeNode* node, ExecFrame* frame, Value* container) {
+    if (!elementContainerOf(node->childA, frame, container) || container->type != arrayType || !container->payload)
+        return nullptr;
+    IntPathResult position = positionRead<index>(frame, node->childB);
+    if (!position.ok) return nullptr;
+    const ArrayCell* cell = valueArrayCell(*container);
+    int64_t i = elementPathIndex(cell, position.value);
+    return i < 0 ? nullptr : static_cast<T*>(cell->data) + i;
+}
+
+// The element Value of an ARRAY container that the subscript addresses;
+// none for another container or a position out of range.
+template <OperandKind index>
+inline Value arrayElement(CodeNode* node, ExecFrame* frame, Value container) {
+    if (container.type != typeArray || !container.payload) return Value{typeNone, nullptr};
+    IntPathResult position = positionRead<index>(frame, node->childB);
+    if (!position.ok) return Value{typeNone, nullptr};
+    const ArrayCell* cell = valueArrayCell(container);
+    int64_t i = elementPathIndex(cell, position.value);
+    return i < 0 ? Value{typeNone, nullptr} : static_cast<const Value*>(cell->data)[i];
+}
+
+}  // namespace elementPaths
+
+// Whether the node is a subscript the element paths read.
+inline bool elementPathReads(const CodeNode* node) {
+    return node->kind == nodeKindBinary && node->word == opIdSubscript && node->childA &&
+           (node->intPath || node->floatPath) && elementContainerReadable(node->childA);
+}
+
+// The integer path of "count x" of such a container, or null.
+IntPathHandler elementCountPathChoose(const CodeNode* node);
+
+// The float path of a subscript of FLOATS (or of an ARRAY element that is a
+// FLOAT), or null.
+FloatPathHandler elementFloatPathChoose(const CodeNode* node);
+
+// The FLOATS element a subscript with an element float path addresses, for
+// a write in place, and the container; null when the path cannot take it.
+float* floatPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* container);
