@@ -4,9 +4,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <array>
 #include <new>
+#include <utility>
+
+#include "core/record_pool.h"
 
 constinit BlockList blockList = {nullptr, 0, 6};
+
+// Small blocks (header included) come from free lists by size class, so the
+// member blocks of short-lived objects and the small arrays of every frame
+// skip the heap. The class of a pooled block sits in its flags word.
+constexpr size_t kPooledBlockStep = 32;
+constexpr size_t kPooledBlockMax = 256;
+constexpr int32_t kPooledClassCount = int32_t(kPooledBlockMax / kPooledBlockStep);
+constexpr uint32_t memFlagPoolShift = 24;
+constexpr uint32_t memFlagPoolMask = 0x0f000000;  // pool class 1..8; 0: a heap block
+
+template <size_t... I>
+constexpr auto blockPoolsMake(std::index_sequence<I...>) {
+    return std::array<RecordPool, sizeof...(I)>{recordPoolOf((I + 1) * kPooledBlockStep)...};
+}
+constinit std::array<RecordPool, kPooledClassCount> blockPools =
+    blockPoolsMake(std::make_index_sequence<kPooledClassCount>{});
 
 void memFatal(const char* what, size_t bytes) {
     fprintf(stderr, "tolmi: %s (%zu bytes)\n", what, bytes);
@@ -63,6 +83,27 @@ static int64_t memGrowGranules(int64_t capacity, int64_t needed, int32_t shift) 
     return grown > needed ? grown : needed;
 }
 
+// A header for total bytes, from the pools when small; its pool bits go in
+// *flags.
+static BlockHeader* blockTake(size_t total, uint32_t* flags) {
+    *flags &= ~memFlagPoolMask;
+    if (total > kPooledBlockMax) return static_cast<BlockHeader*>(memHeapAlloc(total));
+    uint32_t poolClass = uint32_t((total + kPooledBlockStep - 1) / kPooledBlockStep);
+    *flags |= poolClass << memFlagPoolShift;
+    RecordPool* pool = &blockPools[poolClass - 1];
+    void* p = recordPoolTake(pool);
+    // Only the bytes asked for are addressable; the class's slack stays poisoned.
+    TOLMI_POOL_POISON(p, pool->size);
+    TOLMI_POOL_UNPOISON(p, total);
+    return static_cast<BlockHeader*>(p);
+}
+
+static void blockGive(BlockHeader* h) {
+    uint32_t poolClass = (h->flags & memFlagPoolMask) >> memFlagPoolShift;
+    if (poolClass == 0) free(h);
+    else recordPoolGive(&blockPools[poolClass - 1], h);
+}
+
 static void blockRelink(BlockHeader* h) {
     if (h->prev) h->prev->next = h;
     else *h->listHead = h;
@@ -72,13 +113,15 @@ static void blockRelink(BlockHeader* h) {
 void* memAlloc(int32_t size, uint32_t flags, int32_t shift) {
     if (size < 0) memFatal("invalid memory request", 0);
     shift &= 31;
+    flags &= ~memFlagPoolMask;
     int64_t granules = size >> shift;
     int64_t bytes = size;
     if (flags & memFlagRoundUp) {
         granules += 1;
         bytes = granules << shift;
     }
-    auto* h = static_cast<BlockHeader*>(memHeapAlloc(sizeof(BlockHeader) + size_t(bytes)));
+    uint32_t held = flags;
+    BlockHeader* h = blockTake(sizeof(BlockHeader) + size_t(bytes), &held);
     h->prev = nullptr;
     h->next = blockList.head;
     if (h->next) h->next->prev = h;
@@ -88,7 +131,7 @@ void* memAlloc(int32_t size, uint32_t flags, int32_t shift) {
     h->granuleShift = shift;
     h->shareCount = 0;
     h->listHead = &blockList.head;
-    h->flags = flags;
+    h->flags = held;
     if (flags & memFlagZeroFill) memset(blockData(h), 0, size_t(bytes));
     return blockData(h);
 }
@@ -102,7 +145,18 @@ void* memResize(void* data, int32_t newSize) {
     int64_t needed = (int64_t(newSize) >> shift) + 1;
     if (needed > h->capacityGranules) {
         int64_t granules = memGrowGranules(h->capacityGranules, needed, shift);
-        h = static_cast<BlockHeader*>(memHeapRealloc(h, sizeof(BlockHeader) + size_t(granules << shift)));
+        size_t total = sizeof(BlockHeader) + size_t(granules << shift);
+        if (h->flags & memFlagPoolMask) {
+            // A pooled block moves into a block of the new size.
+            uint32_t flags = h->flags;
+            BlockHeader* moved = blockTake(total, &flags);
+            memcpy(moved, h, sizeof(BlockHeader) + h->usedSize);
+            blockGive(h);
+            h = moved;
+            h->flags = flags;
+        } else {
+            h = static_cast<BlockHeader*>(memHeapRealloc(h, total));
+        }
         blockRelink(h);
         h->capacityGranules = int32_t(granules);
     }
@@ -115,7 +169,7 @@ void* memResizeShared(void* data, int32_t newSize) {
     if (h->shareCount == 0) return memResize(data, newSize);
     // Every resize of a shared block makes a private copy, even within the
     // capacity: two owners that both push must not write into one slot.
-    void* copy = memAlloc(newSize, h->flags, h->granuleShift);
+    void* copy = memAlloc(newSize, h->flags & ~memFlagPoolMask, h->granuleShift);
     uint32_t keep = uint32_t(newSize) < h->usedSize ? uint32_t(newSize) : h->usedSize;
     if (keep) memcpy(copy, data, keep);
     h->shareCount -= 1;
@@ -150,7 +204,7 @@ void memFree(void* data) {
     if (!data) return;
     BlockHeader* h = memHeader(data);
     memUnlinkBlock(h);
-    free(h);
+    blockGive(h);
 }
 
 void memFreeBlock(void* data) { memFree(data); }

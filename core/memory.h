@@ -1,6 +1,8 @@
 #pragma once
 // Managed memory blocks: heap memory with a BlockHeader directly in front of
 // the data. Callers hold the data pointer; the header is found from it.
+// Blocks of up to 256 bytes with their header come from free lists by size
+// class and go back there when freed; larger ones are the heap's.
 #include <cstddef>
 #include <cstdint>
 
