@@ -1,6 +1,7 @@
 #include "script/instances.h"
 
 #include <clocale>
+#include <cstring>
 
 #include "core/limits.h"
 #include "core/object_table.h"
@@ -159,6 +160,21 @@ static void memberAssignReferences(ScriptObject* object, int32_t position, Value
     arrayRelease(targets);
 }
 
+// Names and empty values for the class's members after the base ones. A
+// fresh set gets blocks of exactly that size, the names copied whole.
+static void membersLayOut(VariableSet* set, const VariableSet& defaults, int32_t base, int32_t n) {
+    if (n <= 0) return;
+    if (base == 0 && !set->names.data && !set->values.data) {
+        arrayInit(set->names, n);
+        arrayInit(set->values, n);
+        memset(static_cast<void*>(set->values.data), 0, size_t(n) * sizeof(Value));
+    } else if (variableSetCount(set) < base + n) {
+        variableSetResize(set, base + n);
+    }
+    memcpy(set->names.data + base, defaults.names.data, size_t(n) * sizeof(Atom));
+    variableSetNamesChanged(set);
+}
+
 void instanceInitMembers(ScriptObject* object, ScriptClass* c, bool init) {
     EventObject* event = eventObjectOf(object);
     if (event) {
@@ -171,12 +187,10 @@ void instanceInitMembers(ScriptObject* object, ScriptClass* c, bool init) {
     int32_t base = variableSetCount(set);
     int32_t n = defaults.names.count;
     if (base + int64_t(n) > kMaxScriptElements) return;
-    if (variableSetCount(set) < base + n) variableSetResize(set, base + n);
+    membersLayOut(set, defaults, base, n);
     for (int32_t i = 0; i < n; i++) {
         int32_t position = base + i;
         if (!objectStillLive(handle, object) || position >= set->values.count) return;
-        set->names.data[position] = defaults.names.data[i];
-        variableSetNamesChanged(set);
         int32_t flags = c->memberFlags.data[i];
         uint32_t type = memberFlagType(flags);
         if (type == typeNone || !valueTypeValid(type)) {
@@ -184,6 +198,15 @@ void instanceInitMembers(ScriptObject* object, ScriptClass* c, bool init) {
             continue;
         }
         Value cell = set->values.data[position];
+        Value def = defaults.values.data[i];
+        bool plain = !(uint32_t(flags) & memberCloneFlag) && type != typeReference && type != typeReferences;
+        if (plain && def.type == type && def.payload && !valueIsArrayType(type) && !cell.payload) {
+            // A scalar default of the member's own type: its bytes are the value.
+            cell = Value{type, arenaAlloc(set->scalarPool, valueSizeByType[type])};
+            memcpy(cell.payload, def.payload, size_t(valueSizeByType[type]));
+            set->values.data[position] = cell;
+            continue;
+        }
         if (cell.type == type && cell.payload) {
             valueClear(cell);
         } else {
@@ -191,7 +214,6 @@ void instanceInitMembers(ScriptObject* object, ScriptClass* c, bool init) {
             set->values.data[position] = cell;
         }
         if (uint32_t(flags) & memberCloneFlag) continue;
-        Value def = defaults.values.data[i];
         if (type == typeReference || type == typeReferences) {
             if (init) memberAssignReferences(object, position, cell, def);
             continue;
