@@ -67,7 +67,7 @@ static ScriptObject* instanceMakeNew(ClassEntry* entry, int32_t index) {
         return nullptr;
     }
     if (entry->sharedScalarPool) variableSetInitShared(&object->members, entry->sharedScalarPool, entry->sharedArrayPool);
-    else variableSetInit(&object->members);
+    else variableSetInitMembers(&object->members);
     instanceSlotsGrow(entry, index + 1);
     object->scriptClass = c;
     object->index = index;
@@ -202,8 +202,11 @@ void instanceInitMembers(ScriptObject* object, ScriptClass* c, bool init) {
         bool plain = !(uint32_t(flags) & memberCloneFlag) && type != typeReference && type != typeReferences;
         if (plain && def.type == type && def.payload && !valueIsArrayType(type) && !cell.payload) {
             // A scalar default of the member's own type: its bytes are the value.
-            cell = Value{type, arenaAlloc(set->scalarPool, valueSizeByType[type])};
-            memcpy(cell.payload, def.payload, size_t(valueSizeByType[type]));
+            int32_t size = valueSizeByType[type];
+            cell = Value{type, arenaAlloc(set->scalarPool, size)};
+            // Cells are 4 or 16 bytes: fixed sizes copy without a library call.
+            if (size == 4) memcpy(cell.payload, def.payload, 4);
+            else memcpy(cell.payload, def.payload, size_t(size));
             set->values.data[position] = cell;
             continue;
         }

@@ -291,7 +291,7 @@ SharedArray<uint32_t> objectsFilterNotIsA(const SharedArray<uint32_t>& objects, 
 // with the event as the one ATOM argument.
 static void eventBranchesRun(EventObject* object, Atom event, bool reverse) {
     BranchTable* table = object->branchTable;
-    if (!table) return;
+    if (!table || (reverse ? table->freeBranches : table->newBranches).count == 0) return;
     // A share of the list: a run-time compile may rebuild the table meanwhile.
     SharedArray<Branch*> branches;
     arrayShareInit(branches, reverse ? table->freeBranches : table->newBranches);
