@@ -161,16 +161,18 @@ static void memberAssignReferences(ScriptObject* object, int32_t position, Value
 }
 
 // Names and empty values for the class's members after the base ones. A
-// fresh set gets blocks of exactly that size, the names copied whole.
+// fresh set shares the class's names block, which every writer of names in
+// place makes its own first, and gets a values block of exactly that size.
 static void membersLayOut(VariableSet* set, const VariableSet& defaults, int32_t base, int32_t n) {
     if (n <= 0) return;
-    if (base == 0 && !set->names.data && !set->values.data) {
-        arrayInit(set->names, n);
+    if (base == 0 && !set->names.data && !set->values.data && defaults.names.data) {
+        arrayShareInit(set->names, defaults.names);
         arrayInit(set->values, n);
         memset(static_cast<void*>(set->values.data), 0, size_t(n) * sizeof(Value));
-    } else if (variableSetCount(set) < base + n) {
-        variableSetResize(set, base + n);
+        return;
     }
+    if (variableSetCount(set) < base + n) variableSetResize(set, base + n);
+    arrayMakeUnique(set->names);
     memcpy(set->names.data + base, defaults.names.data, size_t(n) * sizeof(Atom));
     variableSetNamesChanged(set);
 }

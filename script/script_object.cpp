@@ -162,6 +162,7 @@ Value memberPlaceAt(ScriptObject* object, int32_t position, Atom name) {
     VariableSet* set = &object->members;
     if (!positionUsable(position)) return noValue();
     membersGrowTo(set, position + 1);
+    arrayMakeUnique(set->names);  // a fresh object shares its class's names
     set->names.data[position] = name;
     variableSetNamesChanged(set);
     return set->values.data[position];
