@@ -26,6 +26,20 @@ BEGIN object wide
   INTEGERS Path = 1 2 3
   INTEGER N = 9
 END
+BEGIN object flat
+  ATOM Tag = hi
+  VECTOR P = |5 6 7 8|
+  INSTANCE I =
+  REFERENCE Home =
+  FLOAT F = 2.5
+END
+BEGIN object big
+  VECTOR A = |1 1 1 1|
+  VECTOR B = |2 2 2 2|
+  VECTOR C = |3 3 3 3|
+  VECTOR D = |4 4 4 4|
+  INTEGER E = 5
+END
 )");
     }
     void dropAll(const std::vector<ScriptObject*>& objects) {
@@ -49,10 +63,11 @@ void scribble(ScriptObject* o) {
         if (v.type == typeVector) *valueVectorCell(v) = Vector4{9, 9, 9, 9};
         if (v.type == typeAtom) *valueAtomCell(v) = A("stale");
         if (v.type == typeIntegers) setInts(v, {5, 5});
+        if (v.type == typeReference) *valueHandleCell(v) = o->handle;
     }
 }
 
-// Rounds of two classes made, scribbled on and purged: each round's objects
+// Rounds of classes made, scribbled on and purged: each round's objects
 // start from their class's defaults, the old handles read null, and nothing
 // stays behind on the live-block list.
 TEST_F(InstancePools, ReusedBlocksStartFromTheClassDefaults) {
@@ -60,10 +75,22 @@ TEST_F(InstancePools, ReusedBlocksStartFromTheClassDefaults) {
     std::vector<uint32_t> oldHandles;
     for (int round = 0; round < 3; round++) {
         std::vector<ScriptObject*> made;
-        for (int k = 0; k < 20; k++) made.push_back(instanceCreate(A(k % 3 ? "node" : "wide"), true));
+        const char* classes[] = {"node", "wide", "node", "flat", "big"};
+        for (int k = 0; k < 20; k++) made.push_back(instanceCreate(A(classes[k % 5]), true));
         for (ScriptObject* o : made) {
             ASSERT_NE(o, nullptr);
-            if (o->scriptClass->name == A("node")) {
+            if (o->scriptClass->name == A("flat")) {
+                EXPECT_EQ(memberNames(o), "Tag P I Home F");
+                EXPECT_EQ(memberText(o, "Tag"), "'hi'");
+                EXPECT_EQ(memberText(o, "P"), "(5 6 7 8)");
+                EXPECT_EQ(memberText(o, "I"), "null");
+                EXPECT_EQ(memberText(o, "Home"), "null");
+                EXPECT_EQ(memberText(o, "F"), "2.5f");
+            } else if (o->scriptClass->name == A("big")) {
+                EXPECT_EQ(memberNames(o), "A B C D E");
+                EXPECT_EQ(memberText(o, "D"), "(4 4 4 4)");
+                EXPECT_EQ(memberText(o, "E"), "5");
+            } else if (o->scriptClass->name == A("node")) {
                 EXPECT_EQ(memberNames(o), "V X Next");
                 EXPECT_EQ(memberText(o, "V"), "3");
                 EXPECT_EQ(memberText(o, "X"), "0.5f");
