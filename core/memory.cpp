@@ -1,6 +1,5 @@
 #include "core/memory.h"
 
-#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,11 +62,8 @@ void* memHeapRealloc(void* p, size_t bytes) {
 
 void memHeapFree(void* p) { free(p); }
 
-int32_t memByteSize(int64_t count, int64_t width) {
-    // Both factors stay below 2^32 here, so the product cannot overflow.
-    if (count < 0 || width < 0 || count > INT32_MAX || width > INT32_MAX || count * width > INT32_MAX)
-        memFatal("memory request too large", size_t(count < 0 ? 0 : count) * size_t(width < 0 ? 0 : width));
-    return int32_t(count * width);
+void memByteSizeRefused(int64_t count, int64_t width) {
+    memFatal("memory request too large", size_t(count < 0 ? 0 : count) * size_t(width < 0 ? 0 : width));
 }
 
 static void* blockData(BlockHeader* h) { return h + 1; }
@@ -185,15 +181,10 @@ void memShrinkToFit(void* data) {
     if ((int64_t(h->capacityGranules) << shift) > h->usedSize) h->capacityGranules = int32_t(h->usedSize >> shift);
 }
 
-void memShare(void* data) { memHeader(data)->shareCount += 1; }
-
-bool memRelease(void* data) {
-    BlockHeader* h = memHeader(data);
-    return h->shareCount-- == 0;
-}
 
 void memUnlinkBlock(BlockHeader* h) {
-    assert(h->listHead && "block released twice");
+    // A block freed twice would stand twice on its free list.
+    if (!h->listHead) memFatal("block released twice", 0);
     if (h->prev) h->prev->next = h->next;
     else *h->listHead = h->next;
     if (h->next) h->next->prev = h->prev;

@@ -281,7 +281,8 @@ void instanceInitMembers(ScriptObject* object, ScriptClass* c, bool init) {
     if (base + int64_t(n) > kMaxScriptElements) return;
     bool fresh = membersLayOut(set, defaults, base, n);
     if (fresh && memberCellsMakeAtOnce(set, c, n)) {
-        if (event && event->branchTable) eventObjectLinkEvals(event, c);
+        // A fresh object has no links yet; a class without evals gives none.
+        if (event && event->branchTable && event->branchTable->evals.count > 0) eventObjectLinkEvals(event, c);
         return;
     }
     memberCellsMake(set, c, base, n);

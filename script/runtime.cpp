@@ -209,15 +209,26 @@ void rootTemporaries(const VariableSet* set) {
     }
 }
 
+// Visits every instance in walk order (classes in list order, slots in
+// index order), as the instance walk does, without its global position.
+template <typename Visit>
+void forEachInstance(Visit visit) {
+    for (int32_t c = 0; c < classCount(); c++) {
+        ClassEntry* entry = classEntryAt(c);
+        for (int32_t i = 0; i < entry->instances.count; i++)
+            if (ScriptObject* o = entry->instances.data[i]) visit(o);
+    }
+}
+
 // Step 1: every dynamic instance is marked; the number marked.
 int32_t markDynamic() {
     int32_t marked = 0;
-    for (ScriptObject* o = instanceFirst(); o; o = instanceNext()) {
+    forEachInstance([&marked](ScriptObject* o) {
         busySignalRedraw(kCollectorBusyWeight);
-        if (o->index == 0) continue;
+        if (o->index == 0) return;
         o->stateFlags |= objectMarked;
         marked++;
-    }
+    });
     return marked;
 }
 
@@ -228,7 +239,7 @@ void walkInstances(int32_t marked) {
     SharedArray<uint32_t>& work = runtimeState.workList;
     arraySetCount(work, marked);
     int32_t n = 0;
-    for (ScriptObject* o = instanceFirst(); o; o = instanceNext()) {
+    forEachInstance([&work, &n](ScriptObject* o) {
         busySignalRedraw(kCollectorBusyWeight);
         if (!(o->stateFlags & objectMarked)) {
             scanDeep(o);
@@ -238,7 +249,7 @@ void walkInstances(int32_t marked) {
             if (n == work.count) arraySetCount(work, n + 1);
             work.data[n++] = o->handle;
         }
-    }
+    });
     work.count = n;
 }
 

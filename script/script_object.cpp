@@ -319,6 +319,8 @@ static void eventBranchesRun(EventObject* object, Atom event, bool reverse) {
 void EventObject::raiseEvent(Atom event) { eventBranchesRun(this, event, false); }
 
 void EventObject::raiseEventReverse(Atom event) {
+    // Most objects have neither "free" branches nor eval links.
+    if (evalLinks.count == 0 && (!branchTable || branchTable->freeBranches.count == 0)) return;
     uint32_t self = handle;
     eventBranchesRun(this, event, true);
     if (objectTableGet(self) == this) evalLinksClear(&evalLinks);
