@@ -3,8 +3,9 @@
 // at a high rate (script objects' member blocks and arenas) go back on their
 // pool's list instead of to the heap, and the next taker gets the newest one
 // back in a few instructions. Pooled memory is never returned to the heap.
-// Under the address sanitizer a record on a list is poisoned, so a use after
-// it was given back is still reported.
+// Under the address sanitizer a record on a list is poisoned past its link
+// word, so a use after it was given back is still reported. The link stays
+// readable: the leak checker ignores pointers kept in poisoned memory.
 #include <cstddef>
 #include <cstdint>
 
@@ -48,7 +49,7 @@ inline void recordPoolGive(RecordPool* pool, void* record) {
     r->next = pool->free;
     pool->free = r;
     pool->waiting++;
-    TOLMI_POOL_POISON(r, pool->size);
+    TOLMI_POOL_POISON(reinterpret_cast<char*>(r) + sizeof(PooledRecord), pool->size - sizeof(PooledRecord));
 }
 
 // Hands every waiting record back to the heap (tests and exit clean-up).

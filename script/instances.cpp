@@ -395,12 +395,13 @@ static void classEntryPurge(ClassEntry* entry) {
     // began are visited, so branches that keep deleting what they make
     // leave it to the next purge instead of running the pass on for ever.
     int32_t slots = entry->instances.count;
+    Atom purge = instanceAtoms().purge;
     for (int32_t i = 0; i < slots && i < entry->instances.count; i++) {
         ScriptObject* object = entry->instances.data[i];
         if (object && instanceIsDeleted(object)) {
             uint32_t handle = object->handle;
             if (entry->recycle || (object->stateFlags & objectMarked))
-                object->raiseEventReverse(instanceAtoms().purge);
+                object->raiseEventReverse(purge);
             bool stillDue = objectStillLive(handle, object) && instanceSlot(entry, i) == object &&
                             instanceIsDeleted(object);
             if (stillDue) {

@@ -81,8 +81,10 @@ void variableSetResetHard(VariableSet* set) {
 void variableSetRelease(VariableSet* set) {
     transientTouched(set);
     if (!set->borrowed) {
-        if (set->arrayPool) poolReleaseArrays(set->arrayPool);
-        arenaDestroy(set->arrayPool);
+        if (set->arrayPool) {
+            poolReleaseArrays(set->arrayPool);
+            arenaDestroy(set->arrayPool);
+        }
         arenaDestroy(set->scalarPool);
     }
     set->scalarPool = nullptr;

@@ -191,7 +191,7 @@ TEST(MemoryDeathTest, UseOfAFreedSmallBlockIsCaughtByTheSanitizer) {
         {
             auto* p = static_cast<volatile int32_t*>(memAllocDefault(16));
             memFree(const_cast<int32_t*>(p));
-            p[1] = 5;
+            p[2] = 5;
         },
         "use-after-poison");
 }
