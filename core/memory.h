@@ -18,6 +18,7 @@ struct BlockHeader {
 };
 static_assert(sizeof(BlockHeader) % 16 == 0, "block data must stay 16-byte aligned");
 
+// Flag bits 24 to 27 are the memory module's own (a pooled block's class).
 constexpr uint32_t memFlagRoundUp = 0x40000000;
 constexpr uint32_t memFlagZeroFill = 0x10000000;
 
