@@ -1,8 +1,43 @@
 #include "core/arena.h"
 
+#include <cstring>
+
+#include "core/record_pool.h"
+
+// Arenas of small objects come and go with them: their records and their
+// standard chunks of up to 256 bytes go back on free lists, one per chunk
+// size, instead of to the heap.
+constexpr int32_t kPooledChunkShiftMax = 8;
+
+namespace {
+struct ArenaPools {
+    RecordPool records = recordPoolOf(sizeof(Arena));
+    RecordPool chunks[kPooledChunkShiftMax + 1] = {
+        recordPoolOf(sizeof(ArenaChunk) + 1),   recordPoolOf(sizeof(ArenaChunk) + 2),
+        recordPoolOf(sizeof(ArenaChunk) + 4),   recordPoolOf(sizeof(ArenaChunk) + 8),
+        recordPoolOf(sizeof(ArenaChunk) + 16),  recordPoolOf(sizeof(ArenaChunk) + 32),
+        recordPoolOf(sizeof(ArenaChunk) + 64),  recordPoolOf(sizeof(ArenaChunk) + 128),
+        recordPoolOf(sizeof(ArenaChunk) + 256)};
+};
+ArenaPools arenaPools;
+
+// The pool of chunks of that capacity; null for a size the heap serves.
+RecordPool* chunkPoolFor(int64_t capacity) {
+    if (capacity <= 0 || capacity > (int64_t(1) << kPooledChunkShiftMax) || (capacity & (capacity - 1)) != 0)
+        return nullptr;
+    return &arenaPools.chunks[__builtin_ctzll(uint64_t(capacity))];
+}
+}  // namespace
+
 static ArenaChunk* chunkNew(int64_t capacity, int32_t used) {
-    int32_t bytes = memByteSize(int64_t(sizeof(ArenaChunk)) + capacity, 1);
-    auto* c = static_cast<ArenaChunk*>(memHeapAllocZero(size_t(bytes)));
+    ArenaChunk* c;
+    if (RecordPool* pool = chunkPoolFor(capacity)) {
+        c = static_cast<ArenaChunk*>(recordPoolTake(pool));
+        memset(arenaChunkData(c), 0, size_t(capacity));
+    } else {
+        int32_t bytes = memByteSize(int64_t(sizeof(ArenaChunk)) + capacity, 1);
+        c = static_cast<ArenaChunk*>(memHeapAllocZero(size_t(bytes)));
+    }
     c->next = nullptr;
     c->capacity = int32_t(capacity);
     c->used = used;
@@ -12,7 +47,8 @@ static ArenaChunk* chunkNew(int64_t capacity, int32_t used) {
 static void chunksFree(ArenaChunk* c) {
     while (c) {
         ArenaChunk* next = c->next;
-        memHeapFree(c);
+        if (RecordPool* pool = chunkPoolFor(c->capacity)) recordPoolGive(pool, c);
+        else memHeapFree(c);
         c = next;
     }
 }
@@ -28,7 +64,7 @@ Arena* arenaFirstLive() { return arenaState.liveHead; }
 
 Arena* arenaCreate(int32_t shift) {
     if (shift <= 0 || shift > 30) shift = 8;
-    auto* a = static_cast<Arena*>(memHeapAlloc(sizeof(Arena)));
+    auto* a = static_cast<Arena*>(recordPoolTake(&arenaPools.records));
     new (a) Arena{};
     a->liveNext = arenaState.liveHead;
     if (a->liveNext) a->liveNext->livePrev = a;
@@ -101,7 +137,7 @@ void arenaDestroy(Arena* arena) {
     if (arena->liveNext) arena->liveNext->livePrev = arena->livePrev;
     chunksFree(arena->first);
     arrayRelease(arena->marks);
-    memHeapFree(arena);
+    recordPoolGive(&arenaPools.records, arena);
 }
 
 bool arenaOwns(const Arena* arena, const void* p) {

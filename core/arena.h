@@ -3,6 +3,8 @@
 // marks, soft resets and hard resets give back whole stretches at once, and
 // rewinds keep the chunks for reuse. Allocations never move. Alignment is the
 // caller's: requests of one pool are multiples of the alignment they need.
+// Arena records and standard chunks of up to 256 bytes are recycled through
+// free lists, so arenas of short-lived objects cost no heap calls.
 #include <cstdint>
 
 #include "core/shared_array.h"

@@ -1,12 +1,31 @@
 #include "core/memory.h"
 
-#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <array>
 #include <new>
+#include <utility>
+
+#include "core/record_pool.h"
 
 constinit BlockList blockList = {nullptr, 0, 6};
+
+// Small blocks (header included) come from free lists by size class, so the
+// member blocks of short-lived objects and the small arrays of every frame
+// skip the heap. The class of a pooled block sits in its flags word.
+constexpr size_t kPooledBlockStep = 32;
+constexpr size_t kPooledBlockMax = 256;
+constexpr int32_t kPooledClassCount = int32_t(kPooledBlockMax / kPooledBlockStep);
+constexpr uint32_t memFlagPoolShift = 24;
+constexpr uint32_t memFlagPoolMask = 0x0f000000;  // pool class 1..8; 0: a heap block
+
+template <size_t... I>
+constexpr auto blockPoolsMake(std::index_sequence<I...>) {
+    return std::array<RecordPool, sizeof...(I)>{recordPoolOf((I + 1) * kPooledBlockStep)...};
+}
+constinit std::array<RecordPool, kPooledClassCount> blockPools =
+    blockPoolsMake(std::make_index_sequence<kPooledClassCount>{});
 
 void memFatal(const char* what, size_t bytes) {
     fprintf(stderr, "tolmi: %s (%zu bytes)\n", what, bytes);
@@ -43,11 +62,8 @@ void* memHeapRealloc(void* p, size_t bytes) {
 
 void memHeapFree(void* p) { free(p); }
 
-int32_t memByteSize(int64_t count, int64_t width) {
-    // Both factors stay below 2^32 here, so the product cannot overflow.
-    if (count < 0 || width < 0 || count > INT32_MAX || width > INT32_MAX || count * width > INT32_MAX)
-        memFatal("memory request too large", size_t(count < 0 ? 0 : count) * size_t(width < 0 ? 0 : width));
-    return int32_t(count * width);
+void memByteSizeRefused(int64_t count, int64_t width) {
+    memFatal("memory request too large", size_t(count < 0 ? 0 : count) * size_t(width < 0 ? 0 : width));
 }
 
 static void* blockData(BlockHeader* h) { return h + 1; }
@@ -63,6 +79,27 @@ static int64_t memGrowGranules(int64_t capacity, int64_t needed, int32_t shift) 
     return grown > needed ? grown : needed;
 }
 
+// A header for total bytes, from the pools when small; its pool bits go in
+// *flags.
+static BlockHeader* blockTake(size_t total, uint32_t* flags) {
+    *flags &= ~memFlagPoolMask;
+    if (total > kPooledBlockMax) return static_cast<BlockHeader*>(memHeapAlloc(total));
+    uint32_t poolClass = uint32_t((total + kPooledBlockStep - 1) / kPooledBlockStep);
+    *flags |= poolClass << memFlagPoolShift;
+    RecordPool* pool = &blockPools[poolClass - 1];
+    void* p = recordPoolTake(pool);
+    // Only the bytes asked for are addressable; the class's slack stays poisoned.
+    TOLMI_POOL_POISON(p, pool->size);
+    TOLMI_POOL_UNPOISON(p, total);
+    return static_cast<BlockHeader*>(p);
+}
+
+static void blockGive(BlockHeader* h) {
+    uint32_t poolClass = (h->flags & memFlagPoolMask) >> memFlagPoolShift;
+    if (poolClass == 0) free(h);
+    else recordPoolGive(&blockPools[poolClass - 1], h);
+}
+
 static void blockRelink(BlockHeader* h) {
     if (h->prev) h->prev->next = h;
     else *h->listHead = h;
@@ -72,13 +109,15 @@ static void blockRelink(BlockHeader* h) {
 void* memAlloc(int32_t size, uint32_t flags, int32_t shift) {
     if (size < 0) memFatal("invalid memory request", 0);
     shift &= 31;
+    flags &= ~memFlagPoolMask;
     int64_t granules = size >> shift;
     int64_t bytes = size;
     if (flags & memFlagRoundUp) {
         granules += 1;
         bytes = granules << shift;
     }
-    auto* h = static_cast<BlockHeader*>(memHeapAlloc(sizeof(BlockHeader) + size_t(bytes)));
+    uint32_t held = flags;
+    BlockHeader* h = blockTake(sizeof(BlockHeader) + size_t(bytes), &held);
     h->prev = nullptr;
     h->next = blockList.head;
     if (h->next) h->next->prev = h;
@@ -88,7 +127,7 @@ void* memAlloc(int32_t size, uint32_t flags, int32_t shift) {
     h->granuleShift = shift;
     h->shareCount = 0;
     h->listHead = &blockList.head;
-    h->flags = flags;
+    h->flags = held;
     if (flags & memFlagZeroFill) memset(blockData(h), 0, size_t(bytes));
     return blockData(h);
 }
@@ -102,7 +141,18 @@ void* memResize(void* data, int32_t newSize) {
     int64_t needed = (int64_t(newSize) >> shift) + 1;
     if (needed > h->capacityGranules) {
         int64_t granules = memGrowGranules(h->capacityGranules, needed, shift);
-        h = static_cast<BlockHeader*>(memHeapRealloc(h, sizeof(BlockHeader) + size_t(granules << shift)));
+        size_t total = sizeof(BlockHeader) + size_t(granules << shift);
+        if (h->flags & memFlagPoolMask) {
+            // A pooled block moves into a block of the new size.
+            uint32_t flags = h->flags;
+            BlockHeader* moved = blockTake(total, &flags);
+            memcpy(moved, h, sizeof(BlockHeader) + h->usedSize);
+            blockGive(h);
+            h = moved;
+            h->flags = flags;
+        } else {
+            h = static_cast<BlockHeader*>(memHeapRealloc(h, total));
+        }
         blockRelink(h);
         h->capacityGranules = int32_t(granules);
     }
@@ -115,7 +165,7 @@ void* memResizeShared(void* data, int32_t newSize) {
     if (h->shareCount == 0) return memResize(data, newSize);
     // Every resize of a shared block makes a private copy, even within the
     // capacity: two owners that both push must not write into one slot.
-    void* copy = memAlloc(newSize, h->flags, h->granuleShift);
+    void* copy = memAlloc(newSize, h->flags & ~memFlagPoolMask, h->granuleShift);
     uint32_t keep = uint32_t(newSize) < h->usedSize ? uint32_t(newSize) : h->usedSize;
     if (keep) memcpy(copy, data, keep);
     h->shareCount -= 1;
@@ -131,15 +181,10 @@ void memShrinkToFit(void* data) {
     if ((int64_t(h->capacityGranules) << shift) > h->usedSize) h->capacityGranules = int32_t(h->usedSize >> shift);
 }
 
-void memShare(void* data) { memHeader(data)->shareCount += 1; }
-
-bool memRelease(void* data) {
-    BlockHeader* h = memHeader(data);
-    return h->shareCount-- == 0;
-}
 
 void memUnlinkBlock(BlockHeader* h) {
-    assert(h->listHead && "block released twice");
+    // A block freed twice would stand twice on its free list.
+    if (!h->listHead) memFatal("block released twice", 0);
     if (h->prev) h->prev->next = h->next;
     else *h->listHead = h->next;
     if (h->next) h->next->prev = h->prev;
@@ -150,7 +195,7 @@ void memFree(void* data) {
     if (!data) return;
     BlockHeader* h = memHeader(data);
     memUnlinkBlock(h);
-    free(h);
+    blockGive(h);
 }
 
 void memFreeBlock(void* data) { memFree(data); }

@@ -1,6 +1,8 @@
 #pragma once
 // Managed memory blocks: heap memory with a BlockHeader directly in front of
 // the data. Callers hold the data pointer; the header is found from it.
+// Blocks of up to 256 bytes with their header come from free lists by size
+// class and go back there when freed; larger ones are the heap's.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,6 +18,7 @@ struct BlockHeader {
 };
 static_assert(sizeof(BlockHeader) % 16 == 0, "block data must stay 16-byte aligned");
 
+// Flag bits 24 to 27 are the memory module's own (a pooled block's class).
 constexpr uint32_t memFlagRoundUp = 0x40000000;
 constexpr uint32_t memFlagZeroFill = 0x10000000;
 
@@ -46,14 +49,20 @@ void* memResize(void* data, int32_t newSize);
 void* memResizeShared(void* data, int32_t newSize);
 // Lowers the capacity to the used size; the block never moves.
 void memShrinkToFit(void* data);
-void memShare(void* data);
+inline void memShare(void* data) { memHeader(data)->shareCount += 1; }
 // One owner less; true when this was the last owner (the caller then frees).
-bool memRelease(void* data);
+inline bool memRelease(void* data) { return memHeader(data)->shareCount-- == 0; }
 void memFree(void* data);
 void memFreeBlock(void* data);
 void memUnlinkBlock(BlockHeader* header);
 
 inline int32_t memShareCount(const void* data) { return memHeader(data)->shareCount; }
+// An own block whose capacity takes newSize: memResizeShared would only
+// record the new size.
+inline bool memGrowsInPlace(const void* data, int32_t newSize) {
+    const BlockHeader* h = memHeader(data);
+    return h->shareCount == 0 && newSize >= 0 && (int64_t(newSize) >> (h->granuleShift & 31)) + 1 <= h->capacityGranules;
+}
 inline uint32_t memUsedSize(const void* data) { return memHeader(data)->usedSize; }
 // Engine objects keep their kind in the share-count word; they are never shared.
 inline int32_t memKind(const void* data) { return memHeader(data)->shareCount; }
@@ -68,5 +77,11 @@ void* memHeapAlloc(size_t bytes);
 void* memHeapAllocZero(size_t bytes);
 void* memHeapRealloc(void* p, size_t bytes);
 void memHeapFree(void* p);
+[[noreturn]] void memByteSizeRefused(int64_t count, int64_t width);
 // count * width as a block size; ends the program when it cannot be one.
-int32_t memByteSize(int64_t count, int64_t width);
+inline int32_t memByteSize(int64_t count, int64_t width) {
+    // Both factors stay below 2^32 here, so the product cannot overflow.
+    if (count < 0 || width < 0 || count > INT32_MAX || width > INT32_MAX || count * width > INT32_MAX)
+        memByteSizeRefused(count, width);
+    return int32_t(count * width);
+}

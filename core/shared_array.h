@@ -148,6 +148,11 @@ inline T* arrayGrow(SharedArray<T>& a, int32_t n) {
     int32_t old = a.count;
     int64_t count = int64_t(old) + n;
     int32_t bytes = arrayBytes<T>(count);
+    if (a.data && memGrowsInPlace(a.data, bytes)) {
+        memHeader(a.data)->usedSize = uint32_t(bytes);
+        a.count = int32_t(count);
+        return a.data + old;
+    }
     a.data = static_cast<T*>(a.data ? memResizeShared(a.data, bytes) : memAllocDefault(bytes));
     a.count = int32_t(count);
     return a.data + old;

@@ -423,7 +423,7 @@ static void detachElements(VariableSet* owner, SharedArray<Value>* array, int32_
 }
 
 void valueDetachElements(VariableSet* owner, SharedArray<Value>* array) {
-    if (owner && owner->scalarPool && owner->arrayPool) detachElements(owner, array, 0);
+    if (owner && owner->scalarPool) detachElements(owner, array, 0);
 }
 
 VariableSet* variableSetOwningCell(const void* cell) {

@@ -1,6 +1,7 @@
 #include "script/instances.h"
 
 #include <clocale>
+#include <cstring>
 
 #include "core/limits.h"
 #include "core/object_table.h"
@@ -66,7 +67,7 @@ static ScriptObject* instanceMakeNew(ClassEntry* entry, int32_t index) {
         return nullptr;
     }
     if (entry->sharedScalarPool) variableSetInitShared(&object->members, entry->sharedScalarPool, entry->sharedArrayPool);
-    else variableSetInit(&object->members);
+    else variableSetInitMembers(&object->members);
     instanceSlotsGrow(entry, index + 1);
     object->scriptClass = c;
     object->index = index;
@@ -159,6 +160,113 @@ static void memberAssignReferences(ScriptObject* object, int32_t position, Value
     arrayRelease(targets);
 }
 
+// Names and empty values for the class's members after the base ones. A
+// fresh set shares the class's names block, which every writer of names in
+// place makes its own first, and gets a values block of exactly that size.
+// True for a fresh set, which held no member before.
+static bool membersLayOut(VariableSet* set, const VariableSet& defaults, int32_t base, int32_t n) {
+    if (n <= 0) return false;
+    if (base == 0 && !set->names.data && !set->values.data && defaults.names.data) {
+        arrayShareInit(set->names, defaults.names);
+        arrayInit(set->values, n);
+        memset(static_cast<void*>(set->values.data), 0, size_t(n) * sizeof(Value));
+        return true;
+    }
+    if (variableSetCount(set) < base + n) variableSetResize(set, base + n);
+    arrayMakeUnique(set->names);
+    memcpy(set->names.data + base, defaults.names.data, size_t(n) * sizeof(Atom));
+    variableSetNamesChanged(set);
+    return false;
+}
+
+// A member whose default is a scalar of its own type takes the default's
+// bytes; no script code can run for it.
+static bool memberTakesBytes(int32_t flags, Value def) {
+    uint32_t type = memberFlagType(flags);
+    return !(uint32_t(flags) & memberCloneFlag) && def.type == type && def.payload && valueTypeValid(type) &&
+           type != typeNone && type != typeReference && !valueIsArrayType(type);
+}
+
+// Step one: a cell of its type for every member, and the bytes of the
+// plain defaults. Nothing here runs script code, so the values stay put.
+static void memberCellsMake(VariableSet* set, const ScriptClass* c, int32_t base, int32_t n) {
+    Value* values = set->values.data + base;
+    const Value* defs = c->memberDefaults.values.data;
+    const int32_t* flags = c->memberFlags.data;
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t type = memberFlagType(flags[i]);
+        if (type == typeNone || !valueTypeValid(type)) {
+            values[i] = valueNone;
+            continue;
+        }
+        Value cell = values[i];
+        if (memberTakesBytes(flags[i], defs[i])) {
+            int32_t size = valueSizeByType[type];
+            if (cell.type != type || !cell.payload) cell = Value{type, arenaAlloc(set->scalarPool, size)};
+            // Cells are 4 or 16 bytes: fixed sizes copy without a library call.
+            if (size == 4) memcpy(cell.payload, defs[i].payload, 4);
+            else memcpy(cell.payload, defs[i].payload, size_t(size));
+        } else if (cell.type == type && cell.payload) {
+            valueClear(cell);
+        } else {
+            cell = variableSetAllocValue(set, type, 0);
+        }
+        values[i] = cell;
+    }
+}
+
+// A REFERENCE member whose default names no class starts null, whatever
+// the creation.
+static bool memberStartsNull(int32_t flags, Value def) {
+    return uint32_t(flags) == typeReference && def.type == typeAtom && def.payload && *valueAtomCell(def) == 0;
+}
+
+static void cellLayoutWorkOut(ScriptClass* c) {
+    c->cellLayout = -1;
+    const VariableSet& defaults = c->memberDefaults;
+    int32_t n = defaults.names.count;
+    if (n <= 0 || defaults.values.count < n || c->memberFlags.count < n) return;
+    SharedArray<int32_t> offsets;
+    arrayInit(offsets, n);
+    int32_t bytes = 0;
+    for (int32_t i = 0; i < n; i++) {
+        int32_t flags = c->memberFlags.data[i];
+        Value def = defaults.values.data[i];
+        bool bytesOfDefault = memberTakesBytes(flags, def);
+        // One fresh chunk holds the stretch, laid out as cell by cell.
+        if ((!bytesOfDefault && !memberStartsNull(flags, def)) ||
+            bytes + valueSizeByType[memberFlagType(flags)] > (1 << variableSetMemberShift)) {
+            arrayRelease(offsets);
+            return;
+        }
+        offsets.data[i] = bytes;
+        bytes += valueSizeByType[memberFlagType(flags)];
+    }
+    c->cellOffsets = offsets;
+    c->cellBytes = bytes;
+    c->cellLayout = 1;
+}
+
+// A fresh set's cells in one stretch; false when the class's members need
+// them one by one.
+static bool memberCellsMakeAtOnce(VariableSet* set, ScriptClass* c, int32_t n) {
+    if (c->cellLayout == 0) cellLayoutWorkOut(c);
+    ArenaChunk* chunk = set->scalarPool->current;
+    if (c->cellLayout < 0 || chunk->used != 0 || chunk->capacity < c->cellBytes) return false;
+    char* cells = static_cast<char*>(arenaAlloc(set->scalarPool, c->cellBytes));
+    Value* values = set->values.data;
+    const Value* defs = c->memberDefaults.values.data;
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t type = memberFlagType(c->memberFlags.data[i]);
+        void* cell = cells + c->cellOffsets.data[i];
+        if (type == typeVector) memcpy(cell, defs[i].payload, 16);
+        else if (type == typeReference) memset(cell, 0, 4);
+        else memcpy(cell, defs[i].payload, 4);
+        values[i] = Value{type, cell};
+    }
+    return true;
+}
+
 void instanceInitMembers(ScriptObject* object, ScriptClass* c, bool init) {
     EventObject* event = eventObjectOf(object);
     if (event) {
@@ -171,27 +279,26 @@ void instanceInitMembers(ScriptObject* object, ScriptClass* c, bool init) {
     int32_t base = variableSetCount(set);
     int32_t n = defaults.names.count;
     if (base + int64_t(n) > kMaxScriptElements) return;
-    if (variableSetCount(set) < base + n) variableSetResize(set, base + n);
+    bool fresh = membersLayOut(set, defaults, base, n);
+    if (fresh && memberCellsMakeAtOnce(set, c, n)) {
+        // A fresh object has no links yet; a class without evals gives none.
+        if (event && event->branchTable && event->branchTable->evals.count > 0) eventObjectLinkEvals(event, c);
+        return;
+    }
+    memberCellsMake(set, c, base, n);
+    // Step two: defaults assigned with conversion, which may make static
+    // instances and so run their branches.
     for (int32_t i = 0; i < n; i++) {
-        int32_t position = base + i;
-        if (!objectStillLive(handle, object) || position >= set->values.count) return;
-        set->names.data[position] = defaults.names.data[i];
-        variableSetNamesChanged(set);
         int32_t flags = c->memberFlags.data[i];
         uint32_t type = memberFlagType(flags);
-        if (type == typeNone || !valueTypeValid(type)) {
-            set->values.data[position] = valueNone;
-            continue;
-        }
-        Value cell = set->values.data[position];
-        if (cell.type == type && cell.payload) {
-            valueClear(cell);
-        } else {
-            cell = variableSetAllocValue(set, type, 0);
-            set->values.data[position] = cell;
-        }
-        if (uint32_t(flags) & memberCloneFlag) continue;
         Value def = defaults.values.data[i];
+        if (type == typeNone || !valueTypeValid(type) || (uint32_t(flags) & memberCloneFlag) ||
+            memberTakesBytes(flags, def))
+            continue;
+        int32_t position = base + i;
+        if (!objectStillLive(handle, object) || position >= set->values.count) return;
+        Value cell = set->values.data[position];
+        if (cell.type != type || !cell.payload) continue;
         if (type == typeReference || type == typeReferences) {
             if (init) memberAssignReferences(object, position, cell, def);
             continue;
@@ -288,12 +395,13 @@ static void classEntryPurge(ClassEntry* entry) {
     // began are visited, so branches that keep deleting what they make
     // leave it to the next purge instead of running the pass on for ever.
     int32_t slots = entry->instances.count;
+    Atom purge = instanceAtoms().purge;
     for (int32_t i = 0; i < slots && i < entry->instances.count; i++) {
         ScriptObject* object = entry->instances.data[i];
         if (object && instanceIsDeleted(object)) {
             uint32_t handle = object->handle;
             if (entry->recycle || (object->stateFlags & objectMarked))
-                object->raiseEventReverse(instanceAtoms().purge);
+                object->raiseEventReverse(purge);
             bool stillDue = objectStillLive(handle, object) && instanceSlot(entry, i) == object &&
                             instanceIsDeleted(object);
             if (stillDue) {

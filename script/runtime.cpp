@@ -1,7 +1,6 @@
 #include "script/bind_checks.h"
 #include "script/runtime.h"
 
-#include <algorithm>
 #include <clocale>
 #include <cstring>
 
@@ -180,13 +179,11 @@ void scanShallow(Value v) {
     forEachHandleCell(v, 0, [](uint32_t* cell) { visitReference(cell); });
 }
 
-bool handleIsMarked(uint32_t word) {
-    const SharedArray<uint32_t>& marked = runtimeState.markedHandles;
-    return std::binary_search(marked.data, marked.data + marked.count, word);
-}
-
+// A word of the temporaries that names a dynamic instance marked in step 1
+// keeps it: the object table answers for any word, so no list is kept.
 void rootWord(uint32_t word) {
-    if (handleIsMarked(word)) collectorRootHandle(word);
+    ScriptObject* o = instanceOfHandle(word);
+    if (o && o->index != 0) collectorRootHandle(word);
 }
 
 void rootWords(const char* bytes, size_t length) {
@@ -213,33 +210,48 @@ void rootTemporaries(const VariableSet* set) {
     }
 }
 
-// Step 1: every dynamic instance is marked; false when there is none.
-bool markDynamic() {
-    SharedArray<uint32_t>& marked = runtimeState.markedHandles;
-    marked.count = 0;
-    for (ScriptObject* o = instanceFirst(); o; o = instanceNext()) {
-        busySignalRedraw(kCollectorBusyWeight);
-        if (o->index == 0) continue;
-        o->stateFlags |= objectMarked;
-        *arrayGrow(marked, 1) = o->handle;
+// Visits every instance in walk order (classes in list order, slots in
+// index order), as the instance walk does, without its global position.
+template <typename Visit>
+void forEachInstance(Visit visit) {
+    for (int32_t c = 0; c < classCount(); c++) {
+        ClassEntry* entry = classEntryAt(c);
+        for (int32_t i = 0; i < entry->instances.count; i++)
+            if (ScriptObject* o = entry->instances.data[i]) visit(o);
     }
-    std::sort(marked.data, marked.data + marked.count);
-    return marked.count > 0;
 }
 
-// Step 3: the walk in order; what stays marked becomes a candidate.
-void walkInstances() {
+// Step 1: every dynamic instance is marked; the number marked.
+int32_t markDynamic() {
+    int32_t marked = 0;
+    forEachInstance([&marked](ScriptObject* o) {
+        busySignalRedraw(kCollectorBusyWeight);
+        if (o->index == 0) return;
+        o->stateFlags |= objectMarked;
+        marked++;
+    });
+    return marked;
+}
+
+// Step 3: the walk in order; what stays marked becomes a candidate. The
+// work list has room for every instance marked in step 1; scans may make
+// no instances, but the list still grows past that room if one appears.
+void walkInstances(int32_t marked) {
     SharedArray<uint32_t>& work = runtimeState.workList;
-    for (ScriptObject* o = instanceFirst(); o; o = instanceNext()) {
+    arraySetCount(work, marked);
+    int32_t n = 0;
+    forEachInstance([&work, &n](ScriptObject* o) {
         busySignalRedraw(kCollectorBusyWeight);
         if (!(o->stateFlags & objectMarked)) {
             scanDeep(o);
         } else if (o->stateFlags & objectDeleted) {
             o->stateFlags &= ~objectMarked;
         } else {
-            *arrayGrow(work, 1) = o->handle;
+            if (n == work.count) arraySetCount(work, n + 1);
+            work.data[n++] = o->handle;
         }
-    }
+    });
+    work.count = n;
 }
 
 // A queued call's target or argument that refers to a deleted instance reads
@@ -347,14 +359,15 @@ void collectorRootValue(Value v) {
 }
 
 void instanceCollect() {
-    if (!markDynamic()) return;
+    int32_t marked = markDynamic();
+    if (marked == 0) return;
     for (int32_t i = 0; i < variableSetCount(&scriptGlobals); i++)
         scanShallow(variableSetValueAt(&scriptGlobals, i));
     rootTemporaries(&scriptTemporaries);
     rootTemporaries(&scriptReturnValues);
     if (collectorTestRoots) collectorTestRoots();
     // Queued calls are no roots: an object held only by its own calls goes.
-    walkInstances();
+    walkInstances(marked);
     SharedArray<uint32_t>& work = runtimeState.workList;
     for (int32_t i = 0; i < work.count; i++) {
         ScriptObject* o = scriptObjectGet(work.data[i]);
@@ -363,7 +376,6 @@ void instanceCollect() {
     }
     queueVisitValues(forgetDeletedInQueue, nullptr);
     shrinkScratch(work);
-    shrinkScratch(runtimeState.markedHandles);
     runtimeState.scanStack.count = 0;
 }
 

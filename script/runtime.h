@@ -25,7 +25,6 @@ struct RuntimeState {
     uint8_t rebootRequested;
     Atom rebootSaveName;
     SharedArray<uint32_t> workList;        // collector candidates, in walk order
-    SharedArray<uint32_t> markedHandles;   // sorted, for the scan of the temporaries
     SharedArray<CollectorItem> scanStack;  // the deep scan's explicit stack
     Atom atomBootup, atomImport, atomReboot, atomShutdown;
 };

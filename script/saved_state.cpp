@@ -524,6 +524,7 @@ struct Applier {
             Atom name = p.nodes[n].name;
             int32_t at = position;
             if (r.positional) {
+                arrayMakeUnique(m->names);
                 m->names.data[at] = name;
                 variableSetNamesChanged(m);
             } else {

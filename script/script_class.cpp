@@ -511,6 +511,7 @@ static void classFree(ScriptClass* c) {
     arrayRelease(c->scriptaAsWritten);
     arrayRelease(c->memberFlags);
     arrayRelease(c->cloneMembers);
+    arrayRelease(c->cellOffsets);
     memFree(c);
 }
 

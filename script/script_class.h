@@ -43,6 +43,12 @@ struct ScriptClass {
     SharedArray<int32_t> memberFlags;   // one per member
     SharedArray<int32_t> cloneMembers;  // positions of clone members, ascending
     ClassEntry* entry;
+    // Worked out with the first instance: when every member is a scalar
+    // that starts as its default's bytes (or a REFERENCE naming no class),
+    // a fresh instance takes all its cells in one stretch of its pool.
+    int8_t cellLayout;                 // 0 not worked out, 1 one stretch, -1 member by member
+    int32_t cellBytes;                 // the stretch
+    SharedArray<int32_t> cellOffsets;  // each member's cell in it
 };
 
 struct ClassEntry {

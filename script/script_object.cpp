@@ -162,6 +162,7 @@ Value memberPlaceAt(ScriptObject* object, int32_t position, Atom name) {
     VariableSet* set = &object->members;
     if (!positionUsable(position)) return noValue();
     membersGrowTo(set, position + 1);
+    arrayMakeUnique(set->names);  // a fresh object shares its class's names
     set->names.data[position] = name;
     variableSetNamesChanged(set);
     return set->values.data[position];
@@ -291,7 +292,7 @@ SharedArray<uint32_t> objectsFilterNotIsA(const SharedArray<uint32_t>& objects, 
 // with the event as the one ATOM argument.
 static void eventBranchesRun(EventObject* object, Atom event, bool reverse) {
     BranchTable* table = object->branchTable;
-    if (!table) return;
+    if (!table || (reverse ? table->freeBranches : table->newBranches).count == 0) return;
     // A share of the list: a run-time compile may rebuild the table meanwhile.
     SharedArray<Branch*> branches;
     arrayShareInit(branches, reverse ? table->freeBranches : table->newBranches);
@@ -318,6 +319,8 @@ static void eventBranchesRun(EventObject* object, Atom event, bool reverse) {
 void EventObject::raiseEvent(Atom event) { eventBranchesRun(this, event, false); }
 
 void EventObject::raiseEventReverse(Atom event) {
+    // Most objects have neither "free" branches nor eval links.
+    if (evalLinks.count == 0 && (!branchTable || branchTable->freeBranches.count == 0)) return;
     uint32_t self = handle;
     eventBranchesRun(this, event, true);
     if (objectTableGet(self) == this) evalLinksClear(&evalLinks);

@@ -40,6 +40,15 @@ void variableSetInit(VariableSet* set, int32_t shift) {
     set->values = SharedArray<Value>{};
 }
 
+void variableSetInitMembers(VariableSet* set) {
+    set->scalarPool = arenaCreate(variableSetMemberShift);
+    set->arrayPool = nullptr;
+    set->borrowed = 0;
+    set->index = nullptr;
+    set->names = SharedArray<Atom>{};
+    set->values = SharedArray<Value>{};
+}
+
 void variableSetInitShared(VariableSet* set, Arena* scalarPool, Arena* arrayPool) {
     set->scalarPool = scalarPool;
     set->arrayPool = arrayPool;
@@ -72,8 +81,10 @@ void variableSetResetHard(VariableSet* set) {
 void variableSetRelease(VariableSet* set) {
     transientTouched(set);
     if (!set->borrowed) {
-        if (set->arrayPool) poolReleaseArrays(set->arrayPool);
-        arenaDestroy(set->arrayPool);
+        if (set->arrayPool) {
+            poolReleaseArrays(set->arrayPool);
+            arenaDestroy(set->arrayPool);
+        }
         arenaDestroy(set->scalarPool);
     }
     set->scalarPool = nullptr;
@@ -85,12 +96,17 @@ void variableSetRelease(VariableSet* set) {
 
 void variableSetMark(VariableSet* set) {
     arenaMark(set->scalarPool);
-    arenaMark(set->arrayPool);
+    arenaMark(variableSetArrayPool(set));
 }
 
 void variableSetRewind(VariableSet* set) {
     arenaRelease(set->scalarPool);
-    arenaRelease(set->arrayPool);
+    if (set->arrayPool) arenaRelease(set->arrayPool);
+}
+
+Arena* variableSetArrayPoolMake(VariableSet* set) {
+    set->arrayPool = arenaCreate(variableSetMemberShift);
+    return set->arrayPool;
 }
 
 bool variableSetOwnsCell(const VariableSet* set, const void* cell) {
@@ -145,6 +161,7 @@ static Value cellOfType(Arena* scalarPool, Arena* arrayPool, uint32_t type, int3
 }
 
 Value variableSetAllocValue(VariableSet* set, uint32_t type, int32_t count) {
+    if (valueIsArrayType(type)) return cellOfType(set->scalarPool, variableSetArrayPool(set), type, count);
     return cellOfType(set->scalarPool, set->arrayPool, type, count);
 }
 

@@ -12,7 +12,8 @@
 
 struct VariableSet {
     Arena* scalarPool;  // cells of the scalar types
-    Arena* arrayPool;   // array headers only, so the pool can be walked
+    Arena* arrayPool;   // array headers only, so the pool can be walked; an
+                        // object's is made with its first array cell
     uint8_t borrowed;   // 1: the pools belong to someone else
     SharedArray<Atom> names;
     SharedArray<Value> values;  // parallel to names
@@ -27,6 +28,13 @@ constexpr int32_t variableSetGlobalShift = 0;  // the arena default, 256 bytes
 // Life of a set.
 void variableSetInit(VariableSet* set, int32_t shift = variableSetMemberShift);
 void variableSetInitShared(VariableSet* set, Arena* scalarPool, Arena* arrayPool);
+// An object's members: most objects hold no array, so the array pool is
+// made when the first array cell is asked for.
+void variableSetInitMembers(VariableSet* set);
+Arena* variableSetArrayPoolMake(VariableSet* set);
+inline Arena* variableSetArrayPool(VariableSet* set) {
+    return set->arrayPool ? set->arrayPool : variableSetArrayPoolMake(set);
+}
 // Unless borrowed: pools rewound to their start (memory kept). Names and
 // values are emptied in every case.
 void variableSetResetSoft(VariableSet* set);

@@ -52,6 +52,8 @@ CASES = {
              [(("1000000",) * 2, 1000000), (("2000000",) * 2, 2000000)]),
     "array": ("element", (r"1 \.\. 10\b", r"1, 10 do"),
               [(("1 .. 1", "1, 1 do"), 1000000), (("1 .. 3", "1, 3 do"), 3000000)]),
+    "objects": ("object made and collected", (r"n = 10000\b", r"n = 10000\b"),
+                [(("n = 1000",) * 2, 10 * 1000), (("n = 3000",) * 2, 10 * 3000)]),
     # The game-like cases run their Python twins too: (tolmi, lua, python) patterns and texts.
     "nbody": ("pair update", (r"step = 1 \.\. 40000", r"step = 1, 40000 do", r"range\(40000\)"),
               [(("step = 1 .. 200", "step = 1, 200 do", "range(200)"), 200 * 28),

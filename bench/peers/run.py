@@ -28,6 +28,7 @@ CASES = [
     ("balls", "10^4 objects moved, 1000x", None),
     ("tak", "float tak(24, 16, 8)", None),
     ("keyed", "10^5 members by name", None),
+    ("objects", "10^5 small objects made and collected", None),
     ("nbody", "n-body, FLOAT members", 1.5),
     ("trees", "binary trees, purged", 1.5),
     ("spectral", "spectral norm, n = 300", 1.5),

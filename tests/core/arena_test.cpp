@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -140,6 +141,30 @@ TEST(Arena, OwnsOnlyItsChunks) {
     EXPECT_FALSE(arenaOwns(a, p + 64));
     EXPECT_FALSE(arenaOwns(a, &outside));
     arenaDestroy(a);
+}
+
+// A destroyed arena's record and standard chunk serve the next arena of
+// that chunk size, its data zero-filled again; a larger chunk goes to the heap.
+TEST(Arena, DestroyedArenasAreReusedZeroFilled) {
+    Arena* a = arenaCreate(6);
+    memset(arenaAlloc(a, 64), 0xab, 64);
+    arenaAlloc(a, 16);  // a chunk of 80 bytes
+    Arena* aRecord = a;
+    ArenaChunk* aFirst = a->first;
+    arenaDestroy(a);
+    Arena* b = arenaCreate(6);
+    EXPECT_EQ(b, aRecord);
+    EXPECT_EQ(b->first, aFirst);
+    EXPECT_EQ(chunkUse(b), std::vector<int32_t>{0});
+    EXPECT_EQ(chunkCapacities(b), std::vector<int32_t>{64});
+    EXPECT_EQ(b->marks.count, 0);
+    const auto* data = static_cast<const uint8_t*>(arenaAlloc(b, 64));
+    for (int32_t i = 0; i < 64; i++) ASSERT_EQ(data[i], 0) << i;
+    bool listed = false;
+    for (Arena* live = arenaFirstLive(); live; live = live->liveNext) listed |= live == b;
+    EXPECT_TRUE(listed);
+    arenaDestroy(b);
+    for (Arena* live = arenaFirstLive(); live; live = live->liveNext) EXPECT_NE(live, b);
 }
 
 TEST(ArenaDeathTest, ImpossibleRequestsAreRefused) {

@@ -132,6 +132,37 @@ TEST(Memory, LiveBlockListFollowsFreesAndMoves) {
     EXPECT_EQ(memLiveBlockCount(), before);
 }
 
+// Small blocks come back from their size class's free list; growth moves a
+// block from class to class and on to the heap, its bytes, share count and
+// place on the live-block list kept.
+TEST(Memory, SmallBlocksAreReusedAndMoveAcrossSizeClasses) {
+    int32_t before = memLiveBlockCount();
+    void* p = memAllocDefault(40);
+    memFree(p);
+    EXPECT_EQ(memLiveBlockCount(), before);
+    void* again = memAllocDefault(36);  // the same class: the same block
+    EXPECT_EQ(again, p);
+    memFree(again);
+
+    const int32_t sizes[] = {1, 8, 17, 60, 100, 180, 208, 209, 400, 5000, 12};
+    void* q = memAllocDefault(0);
+    memShare(q);
+    int32_t filled = 0;
+    for (int32_t size : sizes) {
+        q = memResize(q, size);
+        for (int32_t i = 0; i < filled && i < size; i++) ASSERT_EQ(static_cast<uint8_t*>(q)[i], uint8_t(i * 7)) << size;
+        for (int32_t i = 0; i < size; i++) static_cast<uint8_t*>(q)[i] = uint8_t(i * 7);
+        filled = size;
+        EXPECT_EQ(memShareCount(q), 1);
+        int32_t onList = 0;
+        for (BlockHeader* h = blockList.head; h; h = h->next) onList += h == memHeader(q);
+        EXPECT_EQ(onList, 1) << size;
+        EXPECT_EQ(memLiveBlockCount(), before + 1);
+    }
+    memFree(q);
+    EXPECT_EQ(memLiveBlockCount(), before);
+}
+
 TEST(Memory, ShrinkToFitLowersTheCapacityInPlace) {
     void* p = memAlloc(100, memFlagRoundUp, 6);
     memResize(p, 10);
@@ -150,6 +181,19 @@ TEST(MemoryDeathTest, ImpossibleSizesEndTheProgramWithAMessage) {
 #if !defined(__SANITIZE_ADDRESS__)
 TEST(MemoryDeathTest, HeapExhaustionEndsTheProgramWithAMessage) {
     EXPECT_DEATH(memHeapAlloc(SIZE_MAX / 2), "tolmi: out of memory");
+}
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+// A block waiting on its free list stays poisoned.
+TEST(MemoryDeathTest, UseOfAFreedSmallBlockIsCaughtByTheSanitizer) {
+    EXPECT_DEATH(
+        {
+            auto* p = static_cast<volatile int32_t*>(memAllocDefault(16));
+            memFree(const_cast<int32_t*>(p));
+            p[2] = 5;
+        },
+        "use-after-poison");
 }
 #endif
 
