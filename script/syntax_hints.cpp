@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/name_distance.h"
 #include "script/compiler_setup.h"
 #include "script/value.h"
 
@@ -96,20 +97,9 @@ std::string leadingWord(const TokenLine& line) {
 
 }  // namespace
 
-bool syntaxOneEdit(const char* a, const char* b) {
-    size_t n = strlen(a), m = strlen(b);
-    if (n > m) return syntaxOneEdit(b, a);
-    if (m - n > 1) return false;
-    size_t i = 0;
-    while (i < n && a[i] == b[i]) i++;
-    if (i == n) return n != m;
-    if (n == m) {
-        // One substitution, or two neighbours swapped.
-        if (!strcmp(a + i + 1, b + i + 1)) return true;
-        return i + 1 < n && a[i] == b[i + 1] && a[i + 1] == b[i] && !strcmp(a + i + 2, b + i + 2);
-    }
-    return !strcmp(a + i, b + i + 1);
-}
+// One edit apart, by the game's one measure of names: also the same word in
+// other letter case ("Return", "integer").
+bool syntaxOneEdit(const char* a, const char* b) { return strcmp(a, b) != 0 && nameDistance(a, b) <= 1; }
 
 std::string syntaxTypeSuggestion(const char* word) {
     const ValueSystem& v = valueSystem;

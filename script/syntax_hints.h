@@ -10,7 +10,8 @@
 #include "data/tokenizer.h"
 
 // True when one insertion, deletion, substitution or swap of two neighbours
-// turns one text into the other (equal texts are not).
+// turns one text into the other, or they differ in letter case alone (equal
+// texts are not).
 bool syntaxOneEdit(const char* a, const char* b);
 
 // The statement keyword the word is one edit from; 0 when none.
