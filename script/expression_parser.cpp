@@ -894,8 +894,16 @@ CodeNode* expressionBody(const TokenLine& line, int32_t* position, const Termina
             break;
         }
         if (!nesting.deeper(line, position)) break;
+        int32_t afterOperator = *position;
         ExprEnd rightEnd;
         CodeNode* right = compileExpressionEnded(line, position, nested, magnitude, &rightEnd);
+        // "n +" or "x++" at the end, "f += 1;": the operator reads none on its right.
+        if (!right && *position == afterOperator && !parser.overflowed) {
+            std::string written;
+            for (int32_t i = before; i < afterOperator; i++)
+                if (const char* piece = atomName(line.data[i].atom)) written += piece;
+            compilerWarning(compilerState.errorLine, "%s has nothing on its right: it reads none there", written.c_str());
+        }
         result = binaryNode(match.id, result, right);
     }
     return result;
