@@ -24,6 +24,7 @@
 #include "script/method_tables.h"
 #include "script/module.h"
 #include "script/operators.h"
+#include "script/syntax_hints.h"
 #include "script/script_class.h"
 
 namespace {
@@ -204,6 +205,8 @@ void checkSelfMember(const CheckSite& site, const CodeNode* node) {
     if ((node->flags & nodeFlagCaller) || node->namedAtBind) return;
     Atom name = nodeName(node);
     if (!name || site.known.variables.count(name) || scriptHooks.nativeNameKnown(name)) return;
+    // "&&" read as a name was named as an operator of another language.
+    if (syntaxForeignOperatorText(atomName(name))) return;
     // A name written in quotes may be declared by value, unless it is a
     // known name in other letter case ('score' beside Score).
     std::string hint = caseHint(site.known, name);

@@ -78,13 +78,6 @@ bool pairAt(const TokenLine& line, int32_t i, char first, char second) {
     return name && name[0] == first && name[1] == second && name[2] == 0;
 }
 
-std::string foreignOperator(const TokenLine& line) {
-    for (int32_t i = 0; i < line.count; i++)
-        for (const auto& op : kForeignOperators)
-            if (pairAt(line, i, op.first, op.second)) return op.hint;
-    return "";
-}
-
 // The first word of the line, when it is a misspelt keyword or "elif".
 std::string leadingWord(const TokenLine& line) {
     if (!wordAt(line, 0)) return "";
@@ -97,8 +90,29 @@ std::string leadingWord(const TokenLine& line) {
 
 }  // namespace
 
+std::string syntaxForeignMark(const TokenLine& line, int32_t from, bool bars) {
+    for (int32_t i = from < 0 ? 0 : from; i < line.count; i++)
+        for (const auto& op : kForeignOperators)
+            if ((bars || op.first != '|') && pairAt(line, i, op.first, op.second)) return op.hint;
+    for (int32_t i = from < 0 ? 0 : from; i < line.count; i++) {
+        if (punctAt(line, i, '!')) return "! is no operator: write not";
+        if (!punctAt(line, i, '"')) continue;
+        std::string quoted;
+        for (int32_t j = i + 1; j < line.count && !punctAt(line, j, '"'); j++)
+            quoted += (quoted.empty() ? "" : " ") + tokenText(line.data[j]);
+        return "\" is no quote: a name is quoted with ' ('" + quoted + "')";
+    }
+    return "";
+}
+
 // One edit apart, by the game's one measure of names: also the same word in
 // other letter case ("Return", "integer").
+bool syntaxForeignOperatorText(const char* text) {
+    for (const auto& op : kForeignOperators)
+        if (text && text[0] == op.first && text[1] == op.second && text[2] == 0) return true;
+    return false;
+}
+
 bool syntaxOneEdit(const char* a, const char* b) { return strcmp(a, b) != 0 && nameDistance(a, b) <= 1; }
 
 std::string syntaxTypeSuggestion(const char* word) {
@@ -132,7 +146,7 @@ std::string syntaxSignedNumberFix(const TokenLine& line, int32_t i) {
 }
 
 std::string syntaxHint(const TokenLine& line, int32_t position) {
-    std::string hint = foreignOperator(line);
+    std::string hint = syntaxForeignMark(line, 0, true);
     if (hint.empty()) hint = leadingWord(line);
     if (!hint.empty()) return hint;
     std::string fix = syntaxSignedNumberFix(line, position);

@@ -14,6 +14,13 @@
 // texts are not).
 bool syntaxOneEdit(const char* a, const char* b);
 
+// The mark of another language on the line from the position on (!=, &&,
+// || unless bars is false, a '"' quote, a '!' for not); empty when there is
+// none.
+std::string syntaxForeignMark(const TokenLine& line, int32_t from, bool bars);
+// Whether the text is one of those operators ("&&"), which the compiler names.
+bool syntaxForeignOperatorText(const char* text);
+
 // The statement keyword the word is one edit from; 0 when none.
 Atom syntaxNearKeyword(Atom word);
 

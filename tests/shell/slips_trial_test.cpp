@@ -174,6 +174,15 @@ TEST(SlipsTrial, KeywordsBlocksAndTheFormsOfOtherLanguagesAreNamed) {
          "  Frame += 1",
          "  Frame++\n  Frame += 1;",
          "pong/Scripta/game.tme:19: warning: ++ has nothing on its right: it reads none there\npong/Scripta/game.tme:20: warning: ; has nothing on its right: it reads none there\n"},
+        {"double quotes", "pong/Scripta/game.tme", "string:load('Title')", "string:load(\"Title\")",
+         "pong/Scripta/game.tme:15: warning: \" is no quote: a name is quoted with ' ('Title')\n"
+         "pong/Scripta/game.tme:15: warning: no variable named Title (no local, parameter, member, global or constant)\n"},
+        {"a bang for not", "pong/Scripta/game.tme", "if out <> 0", "if !(out == 0)",
+         "pong/Scripta/game.tme:23: error: Unrecognised syntax: ! is no operator: write not\n"
+         "pong/Scripta/game.tme:23: error: Missing operand: if or elseif\n"},
+        {"operators of other languages in a call", "pong/Scripta/game.tme", "  Frame += 1",
+         "  Frame += 1\n  lwriteln(Frame != 1, Frame && 1, !Frame)",
+         "pong/Scripta/game.tme:20: warning: != is no operator: write <> for not equal\n"},
     });
 }
 
