@@ -49,6 +49,10 @@ TEST(SlipsTrial, NamesReadWrittenAndCalledAreCheckedAgainstWhatTheGameDeclares) 
          "  Frame += 1",
          "  Frame += 1\n  lwriteln(Ball.Poss)",
          "pong/Scripta/game.tme:20: warning: Ball.Poss: a ball has no member Poss\n"},
+        {"members written through references", "pong/Scripta/game.tme", "  Frame += 1",
+         "  Frame += 1\n  Ball.Poss = |1 2|\n  Left.Dri += 1",
+         "pong/Scripta/game.tme:20: warning: Ball.Poss: a ball has no member Poss\n"
+         "pong/Scripta/game.tme:21: warning: Left.Dri: a paddle has no member Dri\n"},
         {"member read on $", "pong/Scripta/paddle.tme",
          "200 - Height)",
          "200 - $.Heigth)",
