@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/name_distance.h"
 #include "script/compiler_setup.h"
@@ -91,10 +92,18 @@ std::string leadingWord(const TokenLine& line) {
 }  // namespace
 
 std::string syntaxForeignMark(const TokenLine& line, int32_t from, bool bars) {
+    // Marks inside '...' are the text of a name ('!' is a key name).
+    std::vector<bool> quoted(size_t(line.count > 0 ? line.count : 0), false);
+    bool open = false;
+    for (int32_t i = 0; i < line.count; i++) {
+        if (tokenAtIsAtom(line, i, atoms().symQuote)) open = !open;
+        quoted[size_t(i)] = open;
+    }
     for (int32_t i = from < 0 ? 0 : from; i < line.count; i++)
         for (const auto& op : kForeignOperators)
-            if ((bars || op.first != '|') && pairAt(line, i, op.first, op.second)) return op.hint;
+            if (!quoted[size_t(i)] && (bars || op.first != '|') && pairAt(line, i, op.first, op.second)) return op.hint;
     for (int32_t i = from < 0 ? 0 : from; i < line.count; i++) {
+        if (quoted[size_t(i)]) continue;
         if (punctAt(line, i, '!')) return "! is no operator: write not";
         if (!punctAt(line, i, '"')) continue;
         std::string quoted;

@@ -262,7 +262,8 @@ TEST(SlipsTrial, ValidCodeOfTheSameShapesStaysQuiet) {
          "  Frame += 1",
          "  Frame += 1\n  INTEGER $.Extra = 2\n  Extra += 1\n  ATOM field = 'Pos'\n  lwriteln(Ball.(field), Extra)\n"
          "  INSTANCE s = new:sprite()\n  lwriteln(s.posX(), s.(s|name), s|name)\n  paddle::covers(3.5)\n"
-         "  INTEGER x2 = 16 % 5 + -3\n  lwriteln(x2 ++ 1, x2; 4)\n  render()\n  free(s)",
+         "  INTEGER x2 = 16 % 5 + -3\n  lwriteln(x2 ++ 1, x2; 4)\n  render()\n  free(s)\n"
+         "  INTEGER k = inputDevice('keyboard')\n  lwriteln(inputDeviceKeyCode('!', k), '\"', x2 <> 1)",
          ""},
         {"vectors and class modules in records", "pong/Object/game.tme", "  VECTOR Speed = |2 1|",
          "  VECTOR Speed = |2 1|\n  VECTOR Far = |1 2| |3 4|\nEND\nBEGIN object spare\n  OBJECT Scripta =\nEND\n"
