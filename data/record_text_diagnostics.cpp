@@ -57,6 +57,7 @@ void checkVectorValues(const char* file, int32_t line, const Token* values, int3
             return;
         }
     }
+    if (open) diagWarning(file, line, "the last | of %s %s is not closed: write |x y| with a | at each end", type, name);
 }
 
 }  // namespace

@@ -96,7 +96,24 @@ bool reachable(const BranchCallCounts& counts, const ScriptModule* module, const
 
 const char* plural(int32_t n) { return n == 1 ? "" : "s"; }
 
+Atom callName(const CodeNode* call) {
+    const CodeNode* nameNode = call->kind == nodeKindModuleCall ? call->childA : call;
+    if (!nameNode || nameNode->value.type != typeAtom || !nameNode->value.payload) return 0;
+    return *valueAtomCell(nameNode->value);
+}
+
 }  // namespace
+
+bool branchCallCountsSelfAnswered(const BranchCallCounts& counts, const ScriptModule* module, const CodeNode* call,
+                                  bool selfKnown) {
+    Atom name = callName(call);
+    if (!name || call->kind == nodeKindModuleCall || !selfKnown || !isSelfCall(call)) return false;
+    auto listed = counts.listedBy.find(module);
+    if (listed == counts.listedBy.end() || listed->second.empty()) return false;
+    for (const ScriptClass* c : listed->second)
+        if (!branchOfClass(c, name)) return false;
+    return true;
+}
 
 BranchCallCounts branchCallCountsGather() {
     BranchCallCounts counts;
@@ -118,9 +135,7 @@ BranchCallCounts branchCallCountsGather() {
 
 void branchCallCountsCheck(const BranchCallCounts& counts, const char* file, const ScriptModule* module,
                            const CodeNode* call, bool selfKnown) {
-    const CodeNode* nameNode = call->kind == nodeKindModuleCall ? call->childA : call;
-    if (!nameNode || nameNode->value.type != typeAtom || !nameNode->value.payload) return;
-    Atom name = *valueAtomCell(nameNode->value);
+    Atom name = callName(call);
     // Arguments handed on as a list ("&") count only when the call runs.
     for (const CodeNode* a = call->childB; a; a = a->next)
         if (a->kind == nodeKindArguments) return;

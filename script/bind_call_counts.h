@@ -34,3 +34,8 @@ BranchCallCounts branchCallCountsGather();
 // eval, which runs on whatever it is linked to).
 void branchCallCountsCheck(const BranchCallCounts& counts, const char* file, const ScriptModule* module,
                            const CodeNode* call, bool selfKnown);
+// Whether a call on self is answered by a branch in every class listing the
+// module: a branch answers before an engine method or native name of the
+// same name would, so such a call is checked even when those exist.
+bool branchCallCountsSelfAnswered(const BranchCallCounts& counts, const ScriptModule* module, const CodeNode* call,
+                                  bool selfKnown);

@@ -1,5 +1,9 @@
 #include "script/bind_checks.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -8,6 +12,8 @@
 #include <vector>
 
 #include "core/diagnostics.h"
+#include "core/name_distance.h"
+#include "data/row_sites.h"
 #include "script/bind_call_counts.h"
 #include "script/builtin_arg_kinds.h"
 #include "script/builtin_registry.h"
@@ -18,6 +24,7 @@
 #include "script/method_tables.h"
 #include "script/module.h"
 #include "script/operators.h"
+#include "script/syntax_hints.h"
 #include "script/script_class.h"
 
 namespace {
@@ -142,9 +149,13 @@ void checkBuiltinCall(const CheckSite& site, const CodeNode* node) {
 }
 
 // A name that an eval link, a method or a native object may answer takes any
-// arguments; a branch's count is checked against what the call can reach.
+// arguments, unless a branch of self answers it first; a branch's count is
+// checked against what the call can reach.
 void checkBranchCount(const CheckSite& site, const CodeNode* node, Atom name) {
-    if (site.known.quoted.count(name) || site.known.methods.count(name) || scriptHooks.nativeNameKnown(name)) return;
+    if (site.known.quoted.count(name)) return;
+    if ((site.known.methods.count(name) || scriptHooks.nativeNameKnown(name)) &&
+        !branchCallCountsSelfAnswered(site.known.branchCounts, site.module, node, site.membersKnown))
+        return;
     branchCallCountsCheck(site.known.branchCounts, site.file, site.module, node, site.membersKnown);
 }
 
@@ -167,12 +178,35 @@ std::string caseHint(const KnownNames& known, Atom name) {
     return "";
 }
 
+// A name that begins with a digit was meant as a number the language does
+// not read ("0x204060", "0b101", "3f"): it is read as a member that no
+// object has. True when it was named.
+bool checkNumberLikeName(const CheckSite& site, const CodeNode* node) {
+    Atom name = nodeName(node);
+    const char* text = name ? atomName(name) : "";
+    if (!isdigit(static_cast<unsigned char>(text[0]))) return false;
+    int base = 0;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) base = 16;
+    if (text[0] == '0' && (text[1] == 'b' || text[1] == 'B')) base = 2;
+    char* end = nullptr;
+    errno = 0;
+    long long value = base && text[2] ? strtoll(text + 2, &end, base) : 0;
+    if (base && end && !*end && errno == 0 && text[2] != '-' && text[2] != '+')
+        diagWarning(site.file, node->sourceLine, "%s is no number: numbers are written in decimal (%lld)", text,
+                    value);
+    else
+        diagWarning(site.file, node->sourceLine, "%s is no number: a name cannot begin with a digit", text);
+    return true;
+}
+
 // A member of self by name, read or assigned; locals and globals were bound
 // when compiled.
 void checkSelfMember(const CheckSite& site, const CodeNode* node) {
     if ((node->flags & nodeFlagCaller) || node->namedAtBind) return;
     Atom name = nodeName(node);
     if (!name || site.known.variables.count(name) || scriptHooks.nativeNameKnown(name)) return;
+    // "&&" read as a name was named as an operator of another language.
+    if (syntaxForeignOperatorText(atomName(name))) return;
     // A name written in quotes may be declared by value, unless it is a
     // known name in other letter case ('score' beside Score).
     std::string hint = caseHint(site.known, name);
@@ -214,6 +248,7 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
             checkBranchCount(site, node, nodeName(node->childA));
         break;
     case nodeKindSelfMember:
+        if (checkNumberLikeName(site, node)) break;
         if (site.membersKnown) checkSelfMember(site, node);
         break;
     default:
@@ -239,6 +274,32 @@ void checkModule(const KnownNames& known, const ScriptModule* module) {
     }
 }
 
+// "OBJECT Scripta = bal": a module of a class's list that no database
+// holds; the class answers none of its branches. Named at the class's row,
+// unless a compile error may have cost the module.
+void checkClassModules(const KnownNames& known) {
+    if (diagErrorCount() > 0) return;
+    std::vector<const char*> names;
+    for (Atom m : known.modules) names.push_back(atomName(m));
+    std::sort(names.begin(), names.end(), [](const char* a, const char* b) { return strcmp(a, b) < 0; });
+    Atom parents = atomIntern("@");
+    for (int32_t i = 0; i < classCount(); i++) {
+        const ClassEntry* entry = classEntryAt(i);
+        const ScriptClass* c = entry ? entry->scriptClass : nullptr;
+        if (!c) continue;
+        for (int32_t k = 0; k < c->scripta.count; k++) {
+            Atom m = c->scripta.data[k];
+            if (m == parents || moduleFind(m)) continue;
+            const char* written = k < c->scriptaAsWritten.count ? atomName(c->scriptaAsWritten.data[k]) : atomName(m);
+            DiagSite site{nullptr, 0};
+            if (!rowSiteFind(c->baseType, c->name, &site)) site = DiagSite{nullptr, 0};
+            const char* near = nameNearest(written, names);
+            diagWarning(site.file, site.line, "no module named %s (OBJECT Scripta of class %s)%s%s%s", written,
+                        atomName(c->name), near ? ": " : "", near ? near : "", near ? "?" : "");
+        }
+    }
+}
+
 }  // namespace
 
 void bindChecksRun() {
@@ -247,6 +308,7 @@ void bindChecksRun() {
         if (m->sourcePath && !m->bindChecked) fresh.push_back(m);
     if (fresh.empty()) return;
     KnownNames known = gatherKnownNames();
+    checkClassModules(known);
     // The list is newest first; files are checked in the order they were compiled.
     for (auto m = fresh.rbegin(); m != fresh.rend(); ++m) {
         checkModule(known, *m);

@@ -5,36 +5,13 @@
 #include <string>
 
 #include "core/diagnostics.h"
+#include "script/builtin_registry.h"
 #include "script/code_node.h"
 #include "script/module.h"
 #include "script/run_site.h"
 #include "script/script_class.h"
 
 namespace {
-
-struct ArgKindsRow {
-    const char* name;
-    const char* kinds;
-};
-
-// By family; a built-in missing here is not checked.
-const ArgKindsRow argKindsRows[] = {
-    // shapes and pictures: positions and sizes, then the colour
-    {"rendFill", "nnnnc"}, {"rendClear", "c"}, {"rendLine", "nnnncc"}, {"rendLineWidth", "nnnncnn"},
-    {"rendPolygon", "n.c"}, {"rendSprite", "nn"}, {"rendSpriteSub", "nnnnnn"}, {"rendSpriteFrame", "nnn"},
-    {"rendSpriteFrameSub", "nnnnnnn"}, {"rendBlit", "nnnn"},
-    // colours
-    {"rendColor", "nnnn"}, {"rendColorR", "c"}, {"rendColorG", "c"}, {"rendColorB", "c"}, {"rendColorA", "c"},
-    // text
-    {"rendText", "nnt"}, {"rendTextRect", "nnnnt"}, {"rendTextRectLen", "nnnnt."}, {"rendSetTextSpacing", "nnn"},
-    // render state
-    {"rendSetOffset", "nn"}, {"rendSetViewport", "nnnn"}, {"rendSetPassOffset", "nnn"}, {"rendSetPassFrame", "nn"},
-    {"rendSetPassColor", "nc"}, {"rendSetSkip", "n"},
-    // the shell
-    {"busySignalColor", "cc"}, {"busySignalSetup", "nnn"}, {"musicSetVolume", "n"}, {"soundPlayAt", ".nnn"},
-    {"soundChannelSetVolume", ".n"}, {"soundChannelSetPan", ".n"}, {"soundChannelSetRate", ".n"},
-    {"frameFPSLock", "n"}, {"sys:title", "t"},
-};
 
 // The member's type when every class running the module gives it the same one.
 uint32_t memberType(Atom name, const std::vector<const ScriptClass*>* listers) {
@@ -103,13 +80,6 @@ void noteLocal(std::vector<uint32_t>& types, std::vector<bool>& seen, int32_t sl
 
 }  // namespace
 
-const char* builtinArgKinds(Atom name) {
-    const char* text = atomName(name);
-    for (const ArgKindsRow& row : argKindsRows)
-        if (text && strcmp(row.name, text) == 0) return row.kinds;
-    return nullptr;
-}
-
 ArgKindsScope builtinArgKindsScope(const Branch* branch, const std::vector<const ScriptClass*>* listers) {
     ArgKindsScope scope;
     scope.listers = listers;
@@ -132,7 +102,7 @@ ArgKindsScope builtinArgKindsScope(const Branch* branch, const std::vector<const
 void builtinArgKindsCheck(const char* file, const CodeNode* call, const ArgKindsScope& scope) {
     if (call->value.type != typeAtom || !call->value.payload) return;
     Atom name = *valueAtomCell(call->value);
-    const char* kinds = builtinArgKinds(name);
+    const char* kinds = builtinArgKindsOf(name);
     if (!kinds) return;
     int32_t i = 0;
     for (const CodeNode* a = call->childB; a && kinds[i]; a = a->next, i++) {

@@ -1,8 +1,8 @@
 #pragma once
-// What each built-in reads its plain arguments as, one letter an argument:
-// 'n' a number, 'c' a colour word, 't' text, '.' anything (an object, an
-// array, a keyword, a value whose type the built-in asks). Checked when the
-// game is bound: an ATOM for a number or colour converts to 1, and a number
+// What a built-in reads its plain arguments as, one letter an argument on
+// its export row (builtinArgKindsOf): 'n' a number, 'c' a colour word, 't'
+// text, '.' anything (an object, an array, a keyword, a value whose type
+// the built-in asks). Checked when the game is bound: an ATOM for a number or colour converts to 1, and a number
 // for text to one character, so a literal or a variable of known type that
 // gives one makes the call meaningless and is named at the call.
 #include <vector>
@@ -12,9 +12,6 @@
 struct Branch;
 struct CodeNode;
 struct ScriptClass;
-
-// The kinds of the built-in's arguments; null for one that lists none.
-const char* builtinArgKinds(Atom name);
 
 // What the code around a call knows of its variables' types.
 struct ArgKindsScope {

@@ -14,6 +14,7 @@ void builtinRegister(const char* name, BuiltinHandler handler, int32_t leastArgs
     builtinRegistry.builtinNames.push_back(atomIntern(name));
     builtinRegistry.builtinHandlers.push_back(handler ? handler : builtinNothing);
     builtinRegistry.builtinLeastArgs.push_back(leastArgs);
+    builtinRegistry.builtinArgKinds.push_back(nullptr);
 }
 
 static int32_t builtinIndexOf(Atom name) {
@@ -29,7 +30,7 @@ void builtinAlias(const char* newName, const char* existingName) {
     if (i >= 0) builtinRegistry.builtinNames[size_t(i)] = atomIntern(newName);
 }
 
-// Hosted names get their handlers and least counts from the export records
+// Hosted names get their handlers, least counts and argument kinds from the export records
 // above, asked by the name scripts call, so renames have to be done first.
 void builtinResolveHosted() {
     BuiltinRegistry& r = builtinRegistry;
@@ -39,6 +40,7 @@ void builtinResolveHosted() {
         if (BuiltinHandler h = scriptExportBuiltin(r.builtinNames[i])) {
             r.builtinHandlers[i] = h;
             r.builtinLeastArgs[i] = scriptExportBuiltinLeastArgs(r.builtinNames[i]);
+            r.builtinArgKinds[i] = scriptExportBuiltinArgKinds(r.builtinNames[i]);
         }
     }
 }
@@ -80,4 +82,10 @@ int32_t builtinLeastArgCount(Atom name) {
     builtinLookup(0);
     int32_t i = name ? builtinIndexOf(name) : -1;
     return i < 0 ? 0 : builtinRegistry.builtinLeastArgs[size_t(i)];
+}
+
+const char* builtinArgKindsOf(Atom name) {
+    builtinLookup(0);
+    int32_t i = name ? builtinIndexOf(name) : -1;
+    return i < 0 ? nullptr : builtinRegistry.builtinArgKinds[size_t(i)];
 }

@@ -13,6 +13,7 @@ struct BuiltinRegistry {
     std::vector<Atom> builtinNames;               // parallel to builtinHandlers
     std::vector<BuiltinHandler> builtinHandlers;  // never null
     std::vector<int32_t> builtinLeastArgs;        // parallel too: the arguments a call must give
+    std::vector<const char*> builtinArgKinds;     // parallel too: what the arguments read (null: unchecked)
     std::vector<Atom> hostedNames;                // the names served from above
     bool builtinsPending = true;                  // cleared by the first lookup
 };
@@ -35,6 +36,9 @@ bool builtinIsHosted(Atom name);
 BuiltinHandler builtinLookup(Atom name);
 // The least argument count of the first entry with the name; 0 when unknown.
 int32_t builtinLeastArgCount(Atom name);
+// What the arguments of the first entry with the name read, as its export
+// row gives them; null when unknown or unchecked.
+const char* builtinArgKindsOf(Atom name);
 
 // The handler bound to names that do nothing by design.
 void builtinNothing(CallRecord* record);

@@ -894,8 +894,16 @@ CodeNode* expressionBody(const TokenLine& line, int32_t* position, const Termina
             break;
         }
         if (!nesting.deeper(line, position)) break;
+        int32_t afterOperator = *position;
         ExprEnd rightEnd;
         CodeNode* right = compileExpressionEnded(line, position, nested, magnitude, &rightEnd);
+        // "n +" or "x++" at the end, "f += 1;": the operator reads none on its right.
+        if (!right && *position == afterOperator && !parser.overflowed) {
+            std::string written;
+            for (int32_t i = before; i < afterOperator; i++)
+                if (const char* piece = atomName(line.data[i].atom)) written += piece;
+            compilerWarning(compilerState.errorLine, "%s has nothing on its right: it reads none there", written.c_str());
+        }
         result = binaryNode(match.id, result, right);
     }
     return result;
@@ -914,8 +922,15 @@ CodeNode* compileLineExpression(const TokenLine& line, int32_t position, Atom te
     parser.reportedQuotes = nullptr;
     parser.overflowed = false;
     int32_t p = position;
+    int32_t errorsBefore = compilerState.errorSites.count;
     CodeNode* node = compileExpression(line, &p, terminatorOf(terminator), 0);
     // Text that is no atom leaves tokens behind; its report says it all.
     if (p < line.count && !parser.overflowed && parser.reportedQuotes != line.data) logSyntaxAt(line, p);
+    // A line that compiled may still hold a mark of another language, which
+    // reads as something else without a word ("||" is named where it is read).
+    if (compilerState.errorSites.count == errorsBefore) {
+        std::string mark = syntaxForeignMark(line, position, false);
+        if (!mark.empty()) compilerWarning(compilerState.errorLine, "%s", mark.c_str());
+    }
     return node;
 }

@@ -26,6 +26,7 @@ struct BuiltinEntry {
     Atom name;
     BuiltinHandler handler;
     int32_t leastArgs;
+    const char* argKinds;
 };
 struct MethodEntry {
     int32_t kind;
@@ -60,7 +61,7 @@ const ExportIndex& exportIndexBuilt() {
             const BuiltinTable& table = e->builtins.rows[t];
             for (int32_t i = 0; i < table.count; i++) {
                 const ExportBuiltin& row = table.rows[i];
-                x.builtins.push_back({atomIntern(row.name), row.handler, row.leastArgs});
+                x.builtins.push_back({atomIntern(row.name), row.handler, row.leastArgs, row.argKinds});
             }
         }
         for (int32_t k = 0; k < e->kinds.count; k++) {
@@ -157,6 +158,13 @@ int32_t scriptExportBuiltinLeastArgs(Atom name) {
         if (e.name == name) return e.leastArgs;
     }
     return 0;
+}
+
+const char* scriptExportBuiltinArgKinds(Atom name) {
+    for (const BuiltinEntry& e : exportIndexBuilt().builtins) {
+        if (e.name == name) return e.argKinds;
+    }
+    return nullptr;
 }
 
 MethodHandler scriptExportMethod(int32_t kind, Atom name) {

@@ -21,12 +21,15 @@ using BuiltinHandler = void (*)(CallRecord* record);
 // A method of an engine class: the live engine object and the call.
 using MethodHandler = void (*)(void* object, CallRecord* record);
 
-// One row of a built-in table: the name scripts call, its handler and the
-// arguments a call must give (those whose absence means nothing; 0: none).
+// One row of a built-in table: the name scripts call, its handler, the
+// arguments a call must give (those whose absence means nothing; 0: none)
+// and what its leading arguments read, one letter each: n a number, c a
+// colour, t text, . anything (null: not checked).
 struct ExportBuiltin {
     const char* name;
     BuiltinHandler handler;
     int32_t leastArgs = 0;
+    const char* argKinds = nullptr;
 };
 // One row of an engine class's method table.
 struct ExportMethod {
@@ -97,6 +100,7 @@ BuiltinHandler scriptExportBuiltin(Atom name);
 // The least argument count of the first record row with the name; 0 when
 // no record has one (a provider's names take any count).
 int32_t scriptExportBuiltinLeastArgs(Atom name);
+const char* scriptExportBuiltinArgKinds(Atom name);
 MethodHandler scriptExportMethod(int32_t kind, Atom name);
 BuiltinHandler scriptProviderBuiltin(const char* name);
 MethodHandler scriptProviderMethod(int32_t kind, const char* name);

@@ -1033,6 +1033,10 @@ Value* nodeMember(Value* out, ExecFrame* frame, CodeNode* node) {
     if (!manyNames && !manyTargets) {
         uint32_t object = valueAsReference(target);
         *out = object ? memberValueNamed(node, target, object, valueAsAtom(name)) : valueNone;
+        // An engine object has no members: its state is read by its methods.
+        if (!object && target.type == typeInstance && !node->childA && node->link && target.payload &&
+            handleLive(*valueHandleCell(target)))
+            runWarnNoMember(node, target, nullptr, valueAsAtom(name));
         return out;
     }
     NameList names(name, manyNames);

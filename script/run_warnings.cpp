@@ -109,7 +109,7 @@ void runWarnNoMember(const CodeNode* member, Value target, const VariableSet* me
     const char* text = atomName(name);
     if (!text) return;
     std::string hint;
-    for (int32_t i = 0; i < members->names.count; i++) {
+    for (int32_t i = 0; members && i < members->names.count; i++) {
         const char* other = atomName(members->names.data[i]);
         if (other && !strcasecmp(other, text)) hint = std::string(" (") + other + "?)";
     }

@@ -662,6 +662,17 @@ bool holdsRecords(const char* path) {
     return false;
 }
 
+// " (function is no keyword: branch?)": the head of a routine as other
+// languages write it, or branch misspelt.
+std::string branchWordHint(Atom word) {
+    const char* text = word ? atomName(word) : nullptr;
+    if (!text) return "";
+    static const char* const foreign[] = {"function", "func", "def", "fn", "sub", "proc", "procedure", "void", "method"};
+    bool meant = syntaxOneEdit(text, "branch");
+    for (const char* f : foreign) meant = meant || !strcmp(text, f);
+    return meant ? std::string(" (") + text + " is no keyword: branch?)" : "";
+}
+
 // Lines outside any branch or eval from the index on: named once, at the
 // first of them, except in record files. A "compiler" line there is named
 // on its own.
@@ -677,7 +688,8 @@ int32_t skipStrayLines(int32_t index, bool records) {
         }
         if (first < 0) first = index;
     }
-    if (first >= 0 && !records && !statements.lastUnclosed) compilerWarning(first, "text outside any branch or eval is ignored");
+    if (first >= 0 && !records && !statements.lastUnclosed)
+        compilerWarning(first, "text outside any branch or eval is ignored%s", branchWordHint(firstAtom(lineAt(first))).c_str());
     return index;
 }
 

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "core/name_distance.h"
 #include "script/compiler_setup.h"
 #include "script/value.h"
 
@@ -77,13 +79,6 @@ bool pairAt(const TokenLine& line, int32_t i, char first, char second) {
     return name && name[0] == first && name[1] == second && name[2] == 0;
 }
 
-std::string foreignOperator(const TokenLine& line) {
-    for (int32_t i = 0; i < line.count; i++)
-        for (const auto& op : kForeignOperators)
-            if (pairAt(line, i, op.first, op.second)) return op.hint;
-    return "";
-}
-
 // The first word of the line, when it is a misspelt keyword or "elif".
 std::string leadingWord(const TokenLine& line) {
     if (!wordAt(line, 0)) return "";
@@ -96,20 +91,38 @@ std::string leadingWord(const TokenLine& line) {
 
 }  // namespace
 
-bool syntaxOneEdit(const char* a, const char* b) {
-    size_t n = strlen(a), m = strlen(b);
-    if (n > m) return syntaxOneEdit(b, a);
-    if (m - n > 1) return false;
-    size_t i = 0;
-    while (i < n && a[i] == b[i]) i++;
-    if (i == n) return n != m;
-    if (n == m) {
-        // One substitution, or two neighbours swapped.
-        if (!strcmp(a + i + 1, b + i + 1)) return true;
-        return i + 1 < n && a[i] == b[i + 1] && a[i + 1] == b[i] && !strcmp(a + i + 2, b + i + 2);
+std::string syntaxForeignMark(const TokenLine& line, int32_t from, bool bars) {
+    // Marks inside '...' are the text of a name ('!' is a key name).
+    std::vector<bool> quoted(size_t(line.count > 0 ? line.count : 0), false);
+    bool open = false;
+    for (int32_t i = 0; i < line.count; i++) {
+        if (tokenAtIsAtom(line, i, atoms().symQuote)) open = !open;
+        quoted[size_t(i)] = open;
     }
-    return !strcmp(a + i, b + i + 1);
+    for (int32_t i = from < 0 ? 0 : from; i < line.count; i++)
+        for (const auto& op : kForeignOperators)
+            if (!quoted[size_t(i)] && (bars || op.first != '|') && pairAt(line, i, op.first, op.second)) return op.hint;
+    for (int32_t i = from < 0 ? 0 : from; i < line.count; i++) {
+        if (quoted[size_t(i)]) continue;
+        if (punctAt(line, i, '!')) return "! is no operator: write not";
+        if (!punctAt(line, i, '"')) continue;
+        std::string quoted;
+        for (int32_t j = i + 1; j < line.count && !punctAt(line, j, '"'); j++)
+            quoted += (quoted.empty() ? "" : " ") + tokenText(line.data[j]);
+        return "\" is no quote: a name is quoted with ' ('" + quoted + "')";
+    }
+    return "";
 }
+
+// One edit apart, by the game's one measure of names: also the same word in
+// other letter case ("Return", "integer").
+bool syntaxForeignOperatorText(const char* text) {
+    for (const auto& op : kForeignOperators)
+        if (text && text[0] == op.first && text[1] == op.second && text[2] == 0) return true;
+    return false;
+}
+
+bool syntaxOneEdit(const char* a, const char* b) { return strcmp(a, b) != 0 && nameDistance(a, b) <= 1; }
 
 std::string syntaxTypeSuggestion(const char* word) {
     const ValueSystem& v = valueSystem;
@@ -142,7 +155,7 @@ std::string syntaxSignedNumberFix(const TokenLine& line, int32_t i) {
 }
 
 std::string syntaxHint(const TokenLine& line, int32_t position) {
-    std::string hint = foreignOperator(line);
+    std::string hint = syntaxForeignMark(line, 0, true);
     if (hint.empty()) hint = leadingWord(line);
     if (!hint.empty()) return hint;
     std::string fix = syntaxSignedNumberFix(line, position);

@@ -10,8 +10,16 @@
 #include "data/tokenizer.h"
 
 // True when one insertion, deletion, substitution or swap of two neighbours
-// turns one text into the other (equal texts are not).
+// turns one text into the other, or they differ in letter case alone (equal
+// texts are not).
 bool syntaxOneEdit(const char* a, const char* b);
+
+// The mark of another language on the line from the position on (!=, &&,
+// || unless bars is false, a '"' quote, a '!' for not); empty when there is
+// none.
+std::string syntaxForeignMark(const TokenLine& line, int32_t from, bool bars);
+// Whether the text is one of those operators ("&&"), which the compiler names.
+bool syntaxForeignOperatorText(const char* text);
 
 // The statement keyword the word is one edit from; 0 when none.
 Atom syntaxNearKeyword(Atom word);

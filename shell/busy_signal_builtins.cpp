@@ -19,8 +19,8 @@ void builtinBusySignalSetup(CallRecord* r) {
 const ExportBuiltin busySignalBuiltinRows[] = {
     {"busySignal", builtinBusySignal},
     {"busySignalBlend", builtinBusySignalBlend},
-    {"busySignalColor", builtinBusySignalColor, 2},
-    {"busySignalSetup", builtinBusySignalSetup},
+    {"busySignalColor", builtinBusySignalColor, 2, "cc"},
+    {"busySignalSetup", builtinBusySignalSetup, 0, "nnn"},
 };
 
 }  // namespace

@@ -18,7 +18,7 @@ void builtinFrameCount(CallRecord* record) { callResultInteger(record, frameCloc
 const ExportBuiltin frameClockBuiltinRows[] = {
     {"frameTime", builtinFrameTime},       {"frameTimeMS", builtinFrameTimeMS},
     {"frameMS", builtinFrameMS},           {"frameFPS", builtinFrameFPS},
-    {"frameFPSLock", builtinFrameFPSLock}, {"timeMS", builtinTimeMS},
+    {"frameFPSLock", builtinFrameFPSLock, 0, "n"}, {"timeMS", builtinTimeMS},
     {"frameCount", builtinFrameCount},
 };
 

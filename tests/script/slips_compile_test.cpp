@@ -113,8 +113,10 @@ TEST_F(Slips, WrittenTwiceOrOutsideAnyBranch) {
         {"branch new(e)\nend\nbranch hit(INTGER a)\nend\n",
          "3: warning: INTGER is no type (INTEGER?): INTGER and a are two parameters\n"},
         {"Score = 1\nbranch new(e)\nend\n", "1: warning: text outside any branch or eval is ignored\n"},
+        // The line after the commented-out branch head belongs to that branch.
         {"branch new(e)\nend\n\n/* the old version\nbranch gone()\n*/\nend\n",
-         "4: warning: text outside any branch or eval is ignored\n"},
+         "4: warning: text outside any branch or eval is ignored\n" + kFile +
+             "6: warning: / has nothing on its right: it reads none there\n"},
         {"eval half(INTEGER v) v / 2\nbranch new(e)\nend\n",
          "1: error: Unrecognised syntax: an eval's parameters take no type\n"},
     };
