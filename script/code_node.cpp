@@ -228,6 +228,7 @@ static NodeHandler bindHandler(CodeNode* node) {
 // from its operands' paths; the generic one where none fits.
 static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
     if (generic == nodeIf) return ifHandlerChoose(node);
+    if (generic == nodeCallSelf) return node->selfByConstant && argumentsRunNoScript(node) ? nodeCallSelfDirect : generic;
     if (generic != nodeAssign) return generic;
     if (node->childA->kind == nodeKindLocal) {
         if (!stepsLocal(node)) return nodeAssignLocal;

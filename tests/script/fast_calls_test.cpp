@@ -44,6 +44,23 @@ branch echo(v)
   return v
 end
 
+branch shift(INTEGER n, FLOAT x, y)
+  INTEGER m = n
+  return mixed(x + 0.5, n - 1, 2, y, m) + listed(n + 1, x) + m
+end
+
+branch mixed(INTEGER a, FLOAT b, FLOAT c, INTEGER d, e)
+  e = e + 1
+  b = b + 1.0
+  return a * 1000.0 + b * 100.0 + c * 10.0 + d + e
+end
+
+branch listed(a, FLOAT b)
+  a = a + 1
+  b = b + 1.0
+  return &[1] + &[2] + a + b
+end
+
 branch constants(a, b, c, d, e, f)
   if a == 3
     return 1
@@ -145,6 +162,17 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
         Value y = pick(2) ? tempInteger(ints[pick(7)]) : tempFloat(floats[pick(10)]);
         std::string want = key(callValue(generic, "mix", {x, n, y}));
         ASSERT_EQ(key(callValue(fast, "mix", {x, n, y})), want) << "round " << round;
+        tempReset();
+    }
+    // Calls of several arguments bound straight into their parameters:
+    // steps and constants of the other number type, converted values, an
+    // untyped parameter aliasing the caller's local, and a callee reading "&".
+    for (int round = 0; round < 400; round++) {
+        Value n = pick(4) ? tempInteger(ints[pick(7)]) : tempFloat(floats[pick(10)]);
+        Value x = pick(4) ? tempFloat(floats[pick(10)]) : tempInteger(ints[pick(7)]);
+        Value y = pick(2) ? tempInteger(ints[pick(7)]) : tempFloat(floats[pick(10)]);
+        std::string want = key(callValue(generic, "shift", {n, x, y}));
+        ASSERT_EQ(key(callValue(fast, "shift", {n, x, y})), want) << "round " << round;
         tempReset();
     }
     // Returned arithmetic on call results, at the integer edges and on mixed types.
