@@ -704,6 +704,18 @@ static Value callOnTarget(CodeNode* node, ExecFrame* frame, Value target, Value 
     return recordResult(&record);
 }
 
+template <bool onSelf>
+[[gnu::noinline]] static bool callDirect(Value* out, ExecFrame* frame, CodeNode* node, uint32_t object);
+
+Value* nodeCallOtherDirect(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value st;
+    Value target = *nodeEval(node->link, &st, frame);
+    if (target.type == typeReference && target.payload && callDirect<false>(out, frame, node, *valueHandleCell(target)))
+        return out;
+    *out = callOnTarget(node, frame, target, node->value);
+    return out;
+}
+
 Value* nodeCallOther(Value* out, ExecFrame* frame, CodeNode* node) {
     Value sn, st;
     Value name = callNameValue(node, frame, &sn);
@@ -831,26 +843,27 @@ static inline bool branchTakesDirect(Branch* branch, int32_t n) {
     return branch->listRead == 2;
 }
 
-// A call on self whose arguments run no script code, when the site's branch
-// is still the one cached: found first, then each argument read straight into
-// its parameter, with no argument list between. False, having done nothing
-// the script sees, when the call must take callSelfByConstant's way.
-[[gnu::noinline]] static bool callSelfDirect(Value* out, ExecFrame* frame, CodeNode* node) {
+// A call whose arguments run no script code, when the site's branch for the
+// object is still the one cached: found first, then each argument read
+// straight into its parameter, with no argument list between. False, having
+// done nothing the script sees, when the call must take the general way.
+template <bool onSelf>
+[[gnu::noinline]] static bool callDirect(Value* out, ExecFrame* frame, CodeNode* node, uint32_t object) {
     int32_t n = node->word;
     CallRecord record;
     record.calledName = *valueAtomCell(node->value);
     record.resultType = typeNone;
     record.result = nullptr;
     record.chainLevel = 0;
-    record.caller = runningCaller(frame);
-    uint32_t object = frame->self;
+    record.caller = onSelf ? runningCaller(frame) : frame->self;
     record.target = object;
     record.zone = 0;
     record.stop = 0;
     record.siteCache = node->slot;
     record.argsOnStack = 1;
     CallTarget target = {nullptr, 0};
-    Branch* branch = selfCallTarget(object, &target) ? cachedBranchOf(target, &record) : nullptr;
+    bool found = onSelf ? selfCallTarget(object, &target) : callTargetOf(object, &target);
+    Branch* branch = found ? cachedBranchOf(target, &record) : nullptr;
     if (!branch || !branchTakesDirect(branch, n)) return false;
     SlotMark mark;
     Value* locals = slotsTake(branchSlotCount(branch), &mark);
@@ -941,7 +954,7 @@ Value* nodeCallSelf(Value* out, ExecFrame* frame, CodeNode* node) {
 }
 
 Value* nodeCallSelfDirect(Value* out, ExecFrame* frame, CodeNode* node) {
-    if (callSelfDirect(out, frame, node)) return out;
+    if (callDirect<true>(out, frame, node, frame->self)) return out;
     return callSelfByConstant(out, frame, node);
 }
 

@@ -21,6 +21,7 @@ const FastHandlerForm fastHandlerForms[] = {
     {nodeAssignDeclared, nodeAssign, "nodeAssignDeclared"},
     {nodeIfReturn, nodeIf, "nodeIfReturn"},
     {nodeCallSelfDirect, nodeCallSelf, "nodeCallSelfDirect"},
+    {nodeCallOtherDirect, nodeCallOther, "nodeCallOtherDirect"},
     FAST_IF_FORMS(opIdLess),
     FAST_IF_FORMS(opIdGreater),
     FAST_IF_FORMS(opIdEqual),

@@ -46,7 +46,9 @@ end
 
 branch shift(INTEGER n, FLOAT x, y)
   INTEGER m = n
-  return mixed(x + 0.5, n - 1, 2, y, m) + listed(n + 1, x) + m
+  REFERENCE me = self
+  FLOAT f = mixed(x + 0.5, n - 1, 2, y, m) + listed(n + 1, x) + m
+  return f + me.mixed(n - 1, x - 0.5, y, 2.5, m) + me.listed(x, 7) + m
 end
 
 branch mixed(INTEGER a, FLOAT b, FLOAT c, INTEGER d, e)
@@ -166,7 +168,8 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
     }
     // Calls of several arguments bound straight into their parameters:
     // steps and constants of the other number type, converted values, an
-    // untyped parameter aliasing the caller's local, and a callee reading "&".
+    // untyped parameter aliasing the caller's local, and a callee reading "&",
+    // on self and through a reference.
     for (int round = 0; round < 400; round++) {
         Value n = pick(4) ? tempInteger(ints[pick(7)]) : tempFloat(floats[pick(10)]);
         Value x = pick(4) ? tempFloat(floats[pick(10)]) : tempInteger(ints[pick(7)]);
