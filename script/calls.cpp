@@ -704,18 +704,6 @@ static Value callOnTarget(CodeNode* node, ExecFrame* frame, Value target, Value 
     return recordResult(&record);
 }
 
-template <bool onSelf>
-[[gnu::noinline]] static bool callDirect(Value* out, ExecFrame* frame, CodeNode* node, uint32_t object);
-
-Value* nodeCallOtherDirect(Value* out, ExecFrame* frame, CodeNode* node) {
-    Value st;
-    Value target = *nodeEval(node->link, &st, frame);
-    if (target.type == typeReference && target.payload && callDirect<false>(out, frame, node, *valueHandleCell(target)))
-        return out;
-    *out = callOnTarget(node, frame, target, node->value);
-    return out;
-}
-
 Value* nodeCallOther(Value* out, ExecFrame* frame, CodeNode* node) {
     Value sn, st;
     Value name = callNameValue(node, frame, &sn);
@@ -848,7 +836,7 @@ static inline bool branchTakesDirect(Branch* branch, int32_t n) {
 // straight into its parameter, with no argument list between. False, having
 // done nothing the script sees, when the call must take the general way.
 template <bool onSelf>
-[[gnu::noinline]] static bool callDirect(Value* out, ExecFrame* frame, CodeNode* node, uint32_t object) {
+[[gnu::always_inline]] static inline bool callDirect(Value* out, ExecFrame* frame, CodeNode* node, uint32_t object) {
     int32_t n = node->word;
     CallRecord record;
     record.calledName = *valueAtomCell(node->value);
@@ -956,6 +944,15 @@ Value* nodeCallSelf(Value* out, ExecFrame* frame, CodeNode* node) {
 Value* nodeCallSelfDirect(Value* out, ExecFrame* frame, CodeNode* node) {
     if (callDirect<true>(out, frame, node, frame->self)) return out;
     return callSelfByConstant(out, frame, node);
+}
+
+Value* nodeCallOtherDirect(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value st;
+    Value target = *nodeEval(node->link, &st, frame);
+    if (target.type == typeReference && target.payload && callDirect<false>(out, frame, node, *valueHandleCell(target)))
+        return out;
+    *out = callOnTarget(node, frame, target, node->value);
+    return out;
 }
 
 Value* nodeCallBuiltin(Value* out, ExecFrame* frame, CodeNode* node) {
