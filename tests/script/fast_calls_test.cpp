@@ -158,26 +158,21 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
     const int32_t ints[] = {0, 1, -1, 3, 4, 2147483647, -2147483647 - 1};
     std::mt19937 rng(44);
     auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
-    for (int round = 0; round < 400; round++) {
-        Value x = pick(4) ? tempFloat(floats[pick(10)]) : tempInteger(ints[pick(7)]);
-        Value n = pick(4) ? tempInteger(ints[pick(7)]) : tempFloat(floats[pick(10)]);
-        Value y = pick(2) ? tempInteger(ints[pick(7)]) : tempFloat(floats[pick(10)]);
-        std::string want = key(callValue(generic, "mix", {x, n, y}));
-        ASSERT_EQ(key(callValue(fast, "mix", {x, n, y})), want) << "round " << round;
-        tempReset();
-    }
-    // Calls of several arguments bound straight into their parameters:
-    // steps and constants of the other number type, converted values, an
-    // untyped parameter aliasing the caller's local, and a callee reading "&",
-    // on self and through a reference.
-    for (int round = 0; round < 400; round++) {
-        Value n = pick(4) ? tempInteger(ints[pick(7)]) : tempFloat(floats[pick(10)]);
-        Value x = pick(4) ? tempFloat(floats[pick(10)]) : tempInteger(ints[pick(7)]);
-        Value y = pick(2) ? tempInteger(ints[pick(7)]) : tempFloat(floats[pick(10)]);
-        std::string want = key(callValue(generic, "shift", {n, x, y}));
-        ASSERT_EQ(key(callValue(fast, "shift", {n, x, y})), want) << "round " << round;
-        tempReset();
-    }
+    // mix(x, n, y) and shift(n, x, y). shift's calls of several arguments
+    // bind them straight into the parameters: steps and constants of the
+    // other number type, converted values, an untyped parameter aliasing the
+    // caller's local, and a callee reading "&", on self and through a reference.
+    for (const char* name : {"mix", "shift"})
+        for (int round = 0; round < 400; round++) {
+            Value x = pick(4) ? tempFloat(floats[pick(10)]) : tempInteger(ints[pick(7)]);
+            Value n = pick(4) ? tempInteger(ints[pick(7)]) : tempFloat(floats[pick(10)]);
+            Value y = pick(2) ? tempInteger(ints[pick(7)]) : tempFloat(floats[pick(10)]);
+            bool mix = name[0] == 'm';
+            Value first = mix ? x : n, second = mix ? n : x;
+            std::string want = key(callValue(generic, name, {first, second, y}));
+            ASSERT_EQ(key(callValue(fast, name, {first, second, y})), want) << name << " round " << round;
+            tempReset();
+        }
     // Returned arithmetic on call results, at the integer edges and on mixed types.
     for (const char* op : {"quotient", "remainder", "product"})
         for (int i = 0; i < 7; i++)
