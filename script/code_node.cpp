@@ -233,7 +233,8 @@ static bool calledByConstant(const CodeNode* node) {
 // from its operands' paths; the generic one where none fits.
 static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
     if (generic == nodeIf) return ifHandlerChoose(node);
-    if (generic == nodeCallSelf) return node->selfByConstant && argumentsRunNoScript(node) ? nodeCallSelfDirect : generic;
+    if (generic == nodeCallSelf)
+        return node->selfByConstant && argumentsRunNoScript(node) ? nodeCallSelfDirect : generic;
     if (generic == nodeCallOther)
         return calledByConstant(node) && argumentsRunNoScript(node) ? nodeCallOtherDirect : generic;
     if (generic != nodeAssign) return generic;
