@@ -8,9 +8,7 @@
 #include "script/module.h"
 #include "script/script_class.h"
 
-namespace {
-
-// Whether the tree reads "&", walked without deep recursion.
+// Walked without deep recursion.
 bool treeReadsArgumentList(const CodeNode* root) {
     std::vector<const CodeNode*> pending;
     if (root) pending.push_back(root);
@@ -23,6 +21,8 @@ bool treeReadsArgumentList(const CodeNode* root) {
     }
     return false;
 }
+
+namespace {
 
 // Parameters up to the last one without a default must be given; a branch
 // reading "&" takes its arguments as a list, any number of them.

@@ -27,6 +27,9 @@ struct BranchCallCounts {
     std::unordered_map<const ScriptModule*, std::vector<const ScriptClass*>> listedBy;
 };
 
+// Whether the tree (a branch body: the statements after it too) reads "&".
+bool treeReadsArgumentList(const CodeNode* root);
+
 BranchCallCounts branchCallCountsGather();
 // A call by a constant name or a module call; the caller passes only names
 // that a branch alone answers (no method, eval link or native object).

@@ -5,6 +5,7 @@
 
 #include "core/int_math.h"
 #include "core/memory.h"
+#include "script/bind_call_counts.h"
 #include "script/conversions.h"
 #include "script/float_path.h"
 #include "script/global_sets.h"
@@ -259,9 +260,7 @@ static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
 
 // Parameter j from argument j in the general case: untyped, typed with
 // a conversion or a default, or past the arguments or the types.
-[[gnu::noinline]] static Value bindArg(const Branch* branch, const CallRecord* record, int32_t j, uint32_t* cell) {
-    const Value* args = record->args.data;
-    Value arg = args && j < record->args.count ? args[j] : valueNone;
+[[gnu::noinline]] static Value bindValue(const Branch* branch, Value arg, int32_t j, uint32_t* cell) {
     uint32_t type = j < branch->paramTypes.count ? uint32_t(branch->paramTypes.data[j]) : 0;
     // An untyped parameter is the argument itself.
     if (type == 0 || !valueTypeValid(type)) return arg;
@@ -272,6 +271,11 @@ static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
     if (arg.type == typeNone || !arg.payload) bindDefault(local, fallback);
     else valueAssign(local, arg);
     return local;
+}
+
+[[gnu::noinline]] static Value bindArg(const Branch* branch, const CallRecord* record, int32_t j, uint32_t* cell) {
+    const Value* args = record->args.data;
+    return bindValue(branch, args && j < record->args.count ? args[j] : valueNone, j, cell);
 }
 
 // The first n locals from the record's arguments, one per parameter, with
@@ -343,7 +347,12 @@ static inline int32_t branchSlotCount(const Branch* branch) {
 // gives back; the record is filled and its target live. Inlined into the
 // calls by name: a call then costs one native frame for the dispatch and the
 // run together.
-[[gnu::always_inline]] static inline void branchRunInSlots(Branch* branch, CallRecord* record, Value* locals) {
+// With direct, the parameters were read straight from the argument nodes
+// and those flagged in later are bound now that the branch's zone is set;
+// else they are bound from the record's arguments.
+template <bool direct = false>
+[[gnu::always_inline]] static inline void branchRunInSlots(Branch* branch, CallRecord* record, Value* locals,
+                                                           uint32_t later = 0) {
     ExecFrame frame;
     frame.flagReturn = frame.flagBreak = frame.flagContinue = frame.flagResultKept = 0;
     frame.self = record->target;
@@ -354,7 +363,15 @@ static inline int32_t branchSlotCount(const Branch* branch) {
     if (!branchFrameEnter(&frame)) return;
     record->zone = branch->zone;
     zoneEnsure(branch->zone);
-    bindParams(branch, record, locals, reinterpret_cast<uint32_t*>(locals + slots), params);
+    uint32_t* cells = reinterpret_cast<uint32_t*>(locals + slots);
+    if constexpr (direct) {
+        for (; later; later &= later - 1) {
+            int32_t j = __builtin_ctz(later);
+            locals[j] = bindValue(branch, locals[j], j, cells + j);
+        }
+    } else {
+        bindParams(branch, record, locals, cells, params);
+    }
     // The other locals start as none.
     for (int32_t i = params; i < slots; i++) locals[i] = valueNone;
     branchBodyRun(&frame, branch->body);
@@ -480,6 +497,22 @@ static void callEachInstance(const SharedArray<uint32_t>* targets, CallRecord* r
 
 Value callNameValue(CodeNode* node, ExecFrame* frame, Value* scratch) {
     return node->childA ? *nodeEval(node->childA, scratch, frame) : node->value;
+}
+
+bool argumentsRunNoScript(const CodeNode* call) {
+    int32_t n = 0;
+    for (const CodeNode* a = call->childB; a; a = a->next, n++) {
+        switch (a->argumentForm) {
+        case argumentLocal:
+        case argumentConstant:
+        case argumentStep:
+        case argumentStepLiteral:
+        case argumentFloatStep: break;
+        default: return false;
+        }
+    }
+    // One argument keeps the way tuned for recursion.
+    return n >= 2 && n == call->word;
 }
 
 ArgumentForm argumentFormChoose(const CodeNode* node) {
@@ -730,9 +763,119 @@ static inline bool selfCallTarget(uint32_t object, CallTarget* target) {
     return true;
 }
 
+// Parameter local of the given type (0 untyped) from a value read for it:
+// an untyped one is the value itself, a number of the parameter's type a copy
+// in the parameter's cell. False leaves the value in local for bindValue.
+[[gnu::always_inline]] static inline bool bindRead(Value x, uint32_t type, Value* local, uint32_t* cell) {
+    if (type == 0) *local = x;
+    else if (x.type == type && type <= typeFloat && x.payload) *local = bindNumber(type, x, cell);
+    else {
+        *local = x;
+        return false;
+    }
+    return true;
+}
+
+// A worked-out step: in the parameter's cell when the type fits, else in a
+// temporary left for bindValue.
+[[gnu::always_inline]] static inline bool bindInteger(int32_t n, uint32_t type, Value* local, uint32_t* cell) {
+    if (type == 0 || type == typeInteger) {
+        *local = cellInteger(cell, n);
+        return true;
+    }
+    *local = tempInteger(n);
+    return false;
+}
+[[gnu::always_inline]] static inline bool bindFloat(float f, uint32_t type, Value* local, uint32_t* cell) {
+    if (type == 0 || type == typeFloat) {
+        *local = cellFloat(cell, f);
+        return true;
+    }
+    *local = tempFloat(f);
+    return false;
+}
+
+// An argument read straight into its parameter: what argumentValue gives,
+// bound as bindArgs would bind it.
+[[gnu::always_inline]] static inline bool argumentBind(CodeNode* a, ExecFrame* frame, uint32_t type, Value* local,
+                                                       uint32_t* cell) {
+    // A local, the commonest argument, before the others.
+    if (a->argumentForm == argumentLocal) {
+        int32_t slot = a->slot;
+        return bindRead(frameHasLocal(frame, slot) ? frame->locals.data[slot] : valueNone, type, local, cell);
+    }
+    int32_t k;
+    float f;
+    switch (a->argumentForm) {
+    case argumentConstant: return bindRead(a->value, type, local, cell);
+    case argumentStep:
+        if (stepArgument<false>(a, frame, &k)) return bindInteger(k, type, local, cell);
+        break;
+    case argumentStepLiteral:
+        if (stepArgument<true>(a, frame, &k)) return bindInteger(k, type, local, cell);
+        break;
+    case argumentFloatStep:
+        if (floatStepArgument(a, frame, &f)) return bindFloat(f, type, local, cell);
+        break;
+    default: return bindRead(argumentValue<false>(a, frame, nullptr), type, local, cell);
+    }
+    return bindRead(arithmeticArgument(a, frame), type, local, cell);
+}
+
+// Whether the branch takes a direct call of n arguments: one per parameter,
+// each with a type entry, and a body that never reads them as "&" (whose
+// list would otherwise see the parameters, not the arguments).
+static inline bool branchTakesDirect(Branch* branch, int32_t n) {
+    if (n != branch->paramNames.count || branch->paramTypes.count < n || n > 32) return false;
+    if (branch->listRead == 0) branch->listRead = treeReadsArgumentList(branch->body) ? 1 : 2;
+    return branch->listRead == 2;
+}
+
+// A call whose arguments run no script code, when the site's branch for the
+// object is still the one cached: found first, then each argument read
+// straight into its parameter, with no argument list between. False, having
+// done nothing the script sees, when the call must take the general way.
+template <bool onSelf>
+[[gnu::always_inline]] static inline bool callDirect(Value* out, ExecFrame* frame, CodeNode* node, uint32_t object) {
+    int32_t n = node->word;
+    CallRecord record;
+    record.calledName = *valueAtomCell(node->value);
+    record.resultType = typeNone;
+    record.result = nullptr;
+    record.chainLevel = 0;
+    record.caller = onSelf ? runningCaller(frame) : frame->self;
+    record.target = object;
+    record.zone = 0;
+    record.stop = 0;
+    record.siteCache = node->slot;
+    record.argsOnStack = 1;
+    CallTarget target = {nullptr, 0};
+    bool found = onSelf ? selfCallTarget(object, &target) : callTargetOf(object, &target);
+    Branch* branch = found ? cachedBranchOf(target, &record) : nullptr;
+    if (!branch || !branchTakesDirect(branch, n)) return false;
+    SlotMark mark;
+    Value* locals = slotsTake(branchSlotCount(branch), &mark);
+    uint32_t* cells = reinterpret_cast<uint32_t*>(locals + branchLocalCount(branch));
+    const int32_t* types = branch->paramTypes.data;
+    // Parameters whose values need converting or a default, bound once the
+    // branch's zone is set.
+    uint32_t later = 0;
+    CodeNode* a = node->childB;
+    for (int32_t j = 0; j < n; j++, a = a->next)
+        if (!argumentBind(a, frame, uint32_t(types[j]), locals + j, cells + j)) later |= 1u << j;
+    record.args = SharedArray<Value>{locals, n};
+    runSiteEnter(node);
+    branchRunInSlots<true>(branch, &record, locals, later);
+    *out = Value{record.resultType, record.result};
+    callZoneRestore(frame);
+    slotsGiveBack(mark);
+    return true;
+}
+
 // A call on self by a constant name: the record is filled once and a branch
 // the site found before runs at once; anything else takes the dispatch.
 static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
+
     // The arguments and then the callee's locals on the run-slot stack, given
     // back together.
     SlotMark mark;
@@ -796,6 +939,20 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
 Value* nodeCallSelf(Value* out, ExecFrame* frame, CodeNode* node) {
     if (node->selfByConstant) return callSelfByConstant(out, frame, node);
     return callSelfGeneral(out, frame, node);
+}
+
+Value* nodeCallSelfDirect(Value* out, ExecFrame* frame, CodeNode* node) {
+    if (callDirect<true>(out, frame, node, frame->self)) return out;
+    return callSelfByConstant(out, frame, node);
+}
+
+Value* nodeCallOtherDirect(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value st;
+    Value target = *nodeEval(node->link, &st, frame);
+    if (target.type == typeReference && target.payload && callDirect<false>(out, frame, node, *valueHandleCell(target)))
+        return out;
+    *out = callOnTarget(node, frame, target, node->value);
+    return out;
 }
 
 Value* nodeCallBuiltin(Value* out, ExecFrame* frame, CodeNode* node) {

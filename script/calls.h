@@ -15,6 +15,15 @@
 #include "script/value.h"
 
 ArgumentForm argumentFormChoose(const CodeNode* node);
+// The call on self by a constant name when its arguments run no script code
+// (argumentsRunNoScript): the site's branch is found first and each argument
+// read straight into its parameter; anything else takes the generic way.
+Value* nodeCallSelfDirect(Value* out, ExecFrame* frame, CodeNode* node);
+// The same for a call by a constant name on another object.
+Value* nodeCallOtherDirect(Value* out, ExecFrame* frame, CodeNode* node);
+// Whether the call has two or more arguments, each of a form read without
+// running script code: a local, a constant, a step of a local.
+bool argumentsRunNoScript(const CodeNode* call);
 
 // One name of a branch table position: the branch and the position of the
 // module that defined it.

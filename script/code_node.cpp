@@ -224,10 +224,19 @@ static NodeHandler bindHandler(CodeNode* node) {
     }
 }
 
+// A call by a constant name, not a super call.
+static bool calledByConstant(const CodeNode* node) {
+    return node->value.type == typeAtom && node->value.payload && !node->childA && !(node->flags & nodeFlagSuper);
+}
+
 // The fast handler of an assignment or an if with a bound generic handler,
 // from its operands' paths; the generic one where none fits.
 static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
     if (generic == nodeIf) return ifHandlerChoose(node);
+    if (generic == nodeCallSelf)
+        return node->selfByConstant && argumentsRunNoScript(node) ? nodeCallSelfDirect : generic;
+    if (generic == nodeCallOther)
+        return calledByConstant(node) && argumentsRunNoScript(node) ? nodeCallOtherDirect : generic;
     if (generic != nodeAssign) return generic;
     if (node->childA->kind == nodeKindLocal) {
         if (!stepsLocal(node)) return nodeAssignLocal;
@@ -250,8 +259,7 @@ void codeNodeBind(CodeNode* node) {
     node->handler = generic;
     fastFormsStrip(node);
     if (!fastFormsEnabled()) return;
-    node->selfByConstant = generic == nodeCallSelf && node->value.type == typeAtom && node->value.payload &&
-                           !node->childA && !(node->flags & nodeFlagSuper);
+    node->selfByConstant = generic == nodeCallSelf && calledByConstant(node);
     node->intPath = intPathChoose(node);
     node->floatPath = floatPathChoose(node);
     node->pathKept = elementPathReads(node) || (node->childA && node->childA->pathKept) ||

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "script/calls.h"
 #include "script/interpreter.h"
 #include "script/operators.h"
 
@@ -19,6 +20,8 @@ const FastHandlerForm fastHandlerForms[] = {
     {nodeAssignFloatMember, nodeAssign, "nodeAssignFloatMember"},
     {nodeAssignDeclared, nodeAssign, "nodeAssignDeclared"},
     {nodeIfReturn, nodeIf, "nodeIfReturn"},
+    {nodeCallSelfDirect, nodeCallSelf, "nodeCallSelfDirect"},
+    {nodeCallOtherDirect, nodeCallOther, "nodeCallOtherDirect"},
     FAST_IF_FORMS(opIdLess),
     FAST_IF_FORMS(opIdGreater),
     FAST_IF_FORMS(opIdEqual),

@@ -44,6 +44,25 @@ branch echo(v)
   return v
 end
 
+branch shift(INTEGER n, FLOAT x, y)
+  INTEGER m = n
+  REFERENCE me = self
+  FLOAT f = mixed(x + 0.5, n - 1, 2, y, m) + listed(n + 1, x) + m
+  return f + me.mixed(n - 1, x - 0.5, y, 2.5, m) + me.listed(x, 7) + m
+end
+
+branch mixed(INTEGER a, FLOAT b, FLOAT c, INTEGER d, e)
+  e = e + 1
+  b = b + 1.0
+  return a * 1000.0 + b * 100.0 + c * 10.0 + d + e
+end
+
+branch listed(a, FLOAT b)
+  a = a + 1
+  b = b + 1.0
+  return &[1] + &[2] + a + b
+end
+
 branch constants(a, b, c, d, e, f)
   if a == 3
     return 1
@@ -139,14 +158,21 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
     const int32_t ints[] = {0, 1, -1, 3, 4, 2147483647, -2147483647 - 1};
     std::mt19937 rng(44);
     auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
-    for (int round = 0; round < 400; round++) {
-        Value x = pick(4) ? tempFloat(floats[pick(10)]) : tempInteger(ints[pick(7)]);
-        Value n = pick(4) ? tempInteger(ints[pick(7)]) : tempFloat(floats[pick(10)]);
-        Value y = pick(2) ? tempInteger(ints[pick(7)]) : tempFloat(floats[pick(10)]);
-        std::string want = key(callValue(generic, "mix", {x, n, y}));
-        ASSERT_EQ(key(callValue(fast, "mix", {x, n, y})), want) << "round " << round;
-        tempReset();
-    }
+    // mix(x, n, y) and shift(n, x, y). shift's calls of several arguments
+    // bind them straight into the parameters: steps and constants of the
+    // other number type, converted values, an untyped parameter aliasing the
+    // caller's local, and a callee reading "&", on self and through a reference.
+    for (const char* name : {"mix", "shift"})
+        for (int round = 0; round < 400; round++) {
+            Value x = pick(4) ? tempFloat(floats[pick(10)]) : tempInteger(ints[pick(7)]);
+            Value n = pick(4) ? tempInteger(ints[pick(7)]) : tempFloat(floats[pick(10)]);
+            Value y = pick(2) ? tempInteger(ints[pick(7)]) : tempFloat(floats[pick(10)]);
+            bool mix = name[0] == 'm';
+            Value first = mix ? x : n, second = mix ? n : x;
+            std::string want = key(callValue(generic, name, {first, second, y}));
+            ASSERT_EQ(key(callValue(fast, name, {first, second, y})), want) << name << " round " << round;
+            tempReset();
+        }
     // Returned arithmetic on call results, at the integer edges and on mixed types.
     for (const char* op : {"quotient", "remainder", "product"})
         for (int i = 0; i < 7; i++)
