@@ -9,6 +9,11 @@
 // anything but a live object holding the member with the path's type
 // answers not ok, having changed nothing.
 #include "script/code_node.h"
+#include "script/interpreter.h"
+#include "script/object_services.h"
+#include "script/path_operands.h"
+#include "script/script_object.h"
+#include "script/variable_set.h"
 
 // Null unless the node is such a member read.
 FloatPathHandler memberFloatPathChoose(const CodeNode* node);
@@ -19,5 +24,68 @@ Value memberPathCell(ExecFrame* frame, CodeNode* node);
 bool memberPathHas(const CodeNode* node);
 // True for a member read a path can take, whatever the member's type.
 bool memberReadable(const CodeNode* node);
+
+namespace memberPaths {
+
+enum MemberTarget { targetLocal, targetSelf };
+
+// The node's constant name: an ATOM with a cell.
+inline Atom memberName(const CodeNode* node) { return *valueAtomCell(node->value); }
+
+// The member set the last read found. While no object has been removed
+// since, the same handle still names the same live object, whose set stays
+// where it is.
+struct MembersFound {
+    uint32_t handle;
+    uint64_t removals;
+    VariableSet* set;
+};
+// No count of removals reaches the first one's, so it never matches.
+inline constinit MembersFound lastMembers = {0, UINT64_MAX, nullptr};
+
+// The instances' own service checks the handle's generation itself, so a
+// stale handle finds no set there either.
+inline VariableSet* membersOfHandle(uint32_t handle) {
+    if (objectServices.members == instanceMembersService) {
+        if (lastMembers.handle == handle && lastMembers.removals == objectTable.removals) return lastMembers.set;
+        VariableSet* set = instanceMembers(handle);
+        if (set) lastMembers = MembersFound{handle, objectTable.removals, set};
+        return set;
+    }
+    uint32_t object = handleLive(handle);
+    return object ? objectServices.members(object) : nullptr;
+}
+
+template <MemberTarget target>
+inline VariableSet* membersOf(ExecFrame* frame, const CodeNode* node) {
+    if constexpr (target == targetLocal) {
+        Value t;
+        if (!pathOperands::localOf(node->link, frame, &t) || t.type != typeReference || !t.payload) return nullptr;
+        return membersOfHandle(*valueHandleCell(t));
+    } else {
+        return membersOfHandle(frame->self);
+    }
+}
+
+// The member's value, or {0, null}; a position found by name is cached.
+template <MemberTarget target>
+inline Value memberCell(ExecFrame* frame, CodeNode* node) {
+    VariableSet* set = membersOf<target>(frame, node);
+    if (!set) return Value{typeNone, nullptr};
+    Atom name = memberName(node);
+    int32_t s = node->slot;
+    if (s < 0 || s >= set->names.count || set->names.data[s] != name) {
+        s = variableSetFind(set, name);
+        if (s < 0) return Value{typeNone, nullptr};
+        node->slot = s;
+    }
+    return set->values.data[s];
+}
+
+}  // namespace memberPaths
+
 // The member cell such a node reads, of any type; {0, null} when it reads none.
-Value memberReadCell(ExecFrame* frame, CodeNode* node);
+inline Value memberReadCell(ExecFrame* frame, CodeNode* node) {
+    if (node->handler == nodeSelfMember) return memberPaths::memberCell<memberPaths::targetSelf>(frame, node);
+    return memberPaths::memberCell<memberPaths::targetLocal>(frame, node);
+}
