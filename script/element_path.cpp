@@ -11,10 +11,10 @@ using namespace elementPaths;
 constexpr FloatPathResult notFloat = {0.0f, false};
 
 // A FLOATS element, or an ARRAY element that is a FLOAT.
-template <OperandKind index>
+template <ContainerKind held, OperandKind index>
 FloatPathResult floatPathSubscript(ExecFrame* frame, CodeNode* node) {
     Value container = {typeNone, nullptr};
-    if (float* cell = elementCell<float, typeFloats, index>(node, frame, &container)) return {*cell, true};
+    if (float* cell = elementCell<float, typeFloats, held, index>(node, frame, &container)) return {*cell, true};
     Value v = arrayElement<index>(node, frame, container);
     if (v.type != typeFloat || !v.payload) return notFloat;
     return {*valueFloatCell(v), true};
@@ -49,20 +49,17 @@ FloatPathHandler elementFloatPathChoose(const CodeNode* node) {
     if (node->kind != nodeKindBinary || node->word != opIdSubscript || !a || !b ||
         node->handler != operatorHandlers[opIdSubscript] || !b->intPath || !elementContainerReadable(a))
         return nullptr;
-    switch (positionKindOf(b)) {
-    case operandLocal: return floatPathSubscript<operandLocal>;
-    case operandConstant: return floatPathSubscript<operandConstant>;
-    default: return floatPathSubscript<operandPath>;
-    }
+    return containerPick(containerKindOf(a), positionKindOf(b),
+                         []<ContainerKind held, OperandKind index>() -> FloatPathHandler {
+                             return floatPathSubscript<held, index>;
+                         });
 }
 
 float* floatPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* container) {
-    FloatPathHandler path = subscript->floatPath;
-    if (path == floatPathSubscript<operandLocal>)
-        return elementCell<float, typeFloats, operandLocal>(subscript, frame, container);
-    if (path == floatPathSubscript<operandConstant>)
-        return elementCell<float, typeFloats, operandConstant>(subscript, frame, container);
-    if (path == floatPathSubscript<operandPath>)
-        return elementCell<float, typeFloats, operandPath>(subscript, frame, container);
-    return nullptr;
+    if (!subscript->floatPath) return nullptr;
+    return containerPick(containerKindOf(subscript->childA), positionKindOf(subscript->childB),
+                         [&]<ContainerKind held, OperandKind index>() -> float* {
+                             if (subscript->floatPath != floatPathSubscript<held, index>) return nullptr;
+                             return elementCell<float, typeFloats, held, index>(subscript, frame, container);
+                         });
 }

@@ -19,15 +19,59 @@ inline bool elementContainerReadable(const CodeNode* node) {
     return node->handler == nodeLocal || node->handler == nodeConstant || memberReadable(node);
 }
 
+namespace elementPaths {
+
+// Where the container is held, known at binding: each kind is read in place
+// by a handler instance of its own.
+enum ContainerKind { containerLocal, containerConstant, containerMember };
+
+inline ContainerKind containerKindOf(const CodeNode* node) {
+    if (node->handler == nodeLocal) return containerLocal;
+    if (node->handler == nodeConstant) return containerConstant;
+    return containerMember;
+}
+
 // The container's value; false when the paths cannot read it.
-inline bool elementContainerOf(CodeNode* node, ExecFrame* frame, Value* out) {
-    if (node->handler == nodeLocal) return pathOperands::localOf(node, frame, out);
-    if (node->handler == nodeConstant) {
+template <ContainerKind kind>
+inline bool containerRead(CodeNode* node, ExecFrame* frame, Value* out) {
+    if constexpr (kind == containerLocal) {
+        return pathOperands::localOf(node, frame, out);
+    } else if constexpr (kind == containerConstant) {
         *out = node->value;
         return true;
+    } else {
+        *out = memberReadCell(frame, node);
+        return out->type != typeNone;
     }
-    *out = memberReadCell(frame, node);
-    return out->type != typeNone;
+}
+
+// pick.template operator()<container, position>() for the kinds known at binding.
+template <typename Pick>
+auto containerPick(ContainerKind container, pathOperands::OperandKind position, Pick pick) {
+    auto withContainer = [&]<ContainerKind c>() {
+        switch (position) {
+        case pathOperands::operandLocal: return pick.template operator()<c, pathOperands::operandLocal>();
+        case pathOperands::operandConstant: return pick.template operator()<c, pathOperands::operandConstant>();
+        default: return pick.template operator()<c, pathOperands::operandPath>();
+        }
+    };
+    switch (container) {
+    case containerLocal: return withContainer.template operator()<containerLocal>();
+    case containerConstant: return withContainer.template operator()<containerConstant>();
+    default: return withContainer.template operator()<containerMember>();
+    }
+}
+
+}  // namespace elementPaths
+
+// The container's value, whatever its kind; false when the paths cannot read it.
+inline bool elementContainerOf(CodeNode* node, ExecFrame* frame, Value* out) {
+    switch (elementPaths::containerKindOf(node)) {
+    case elementPaths::containerLocal: return elementPaths::containerRead<elementPaths::containerLocal>(node, frame, out);
+    case elementPaths::containerConstant:
+        return elementPaths::containerRead<elementPaths::containerConstant>(node, frame, out);
+    default: return elementPaths::containerRead<elementPaths::containerMember>(node, frame, out);
+    }
 }
 
 // Position - 1 of an element in range of an array cell, or -1.
@@ -58,9 +102,9 @@ inline IntPathResult positionRead(ExecFrame* frame, CodeNode* node) {
 // The element of an array of the type that the subscript addresses, with
 // the container; null when the container is another or the position is
 // out of range or not an INTEGER.
-template <typename T, uint32_t arrayType, OperandKind index>
+template <typename T, uint32_t arrayType, ContainerKind held, OperandKind index>
 inline T* elementCell(CodeNode* node, ExecFrame* frame, Value* container) {
-    if (!elementContainerOf(node->childA, frame, container) || container->type != arrayType || !container->payload)
+    if (!containerRead<held>(node->childA, frame, container) || container->type != arrayType || !container->payload)
         return nullptr;
     IntPathResult position = positionRead<index>(frame, node->childB);
     if (!position.ok) return nullptr;

@@ -131,16 +131,18 @@ IntPathResult intPathDivideByConstant(ExecFrame* frame, CodeNode* node) {
     return {a.value < 0 ? int32_t(0u - r) : int32_t(r), true};
 }
 
-template <OperandKind index>
+using elementPaths::ContainerKind;
+
+template <ContainerKind held, OperandKind index>
 int32_t* integersElement(CodeNode* node, ExecFrame* frame, Value* container) {
-    return elementPaths::elementCell<int32_t, typeIntegers, index>(node, frame, container);
+    return elementPaths::elementCell<int32_t, typeIntegers, held, index>(node, frame, container);
 }
 
 // An INTEGERS element, or an ARRAY element that is an INTEGER.
-template <OperandKind index>
+template <ContainerKind held, OperandKind index>
 IntPathResult intPathSubscript(ExecFrame* frame, CodeNode* node) {
     Value container = {typeNone, nullptr};
-    if (int32_t* cell = integersElement<index>(node, frame, &container)) return {*cell, true};
+    if (int32_t* cell = integersElement<held, index>(node, frame, &container)) return {*cell, true};
     return integerOf(elementPaths::arrayElement<index>(node, frame, container));
 }
 
@@ -165,11 +167,10 @@ IntPathHandler comparePath(const CodeNode* node) {
 }
 
 IntPathHandler subscriptPath(const CodeNode* node) {
-    switch (operandKindOf(node->childB)) {
-    case operandLocal: return intPathSubscript<operandLocal>;
-    case operandConstant: return intPathSubscript<operandConstant>;
-    default: return intPathSubscript<operandPath>;
-    }
+    return elementPaths::containerPick(elementPaths::containerKindOf(node->childA), operandKindOf(node->childB),
+                                       []<ContainerKind held, OperandKind index>() -> IntPathHandler {
+                                           return intPathSubscript<held, index>;
+                                       });
 }
 
 // "-" of an INTEGER wraps: the negation of INT_MIN is INT_MIN.
@@ -228,9 +229,11 @@ IntPathHandler intPathChoose(const CodeNode* node) {
 }
 
 int32_t* intPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* container) {
-    IntPathHandler path = subscript->intPath;
-    if (path == intPathSubscript<operandLocal>) return integersElement<operandLocal>(subscript, frame, container);
-    if (path == intPathSubscript<operandConstant>) return integersElement<operandConstant>(subscript, frame, container);
-    if (path == intPathSubscript<operandPath>) return integersElement<operandPath>(subscript, frame, container);
-    return nullptr;
+    if (!subscript->intPath) return nullptr;
+    return elementPaths::containerPick(elementPaths::containerKindOf(subscript->childA),
+                                       operandKindOf(subscript->childB),
+                                       [&]<ContainerKind held, OperandKind index>() -> int32_t* {
+                                           if (subscript->intPath != intPathSubscript<held, index>) return nullptr;
+                                           return integersElement<held, index>(subscript, frame, container);
+                                       });
 }
