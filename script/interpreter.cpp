@@ -62,11 +62,15 @@ bool valueTruth(const Value* v) {
     return valueToBool(*v);
 }
 
-static bool evalTruth(CodeNode* node, ExecFrame* frame) {
-    int32_t n;
-    if (intPathEval(node, frame, &n)) return n != 0;
+[[gnu::noinline]] static bool evalTruthGeneral(CodeNode* node, ExecFrame* frame) {
     Value scratch;
     return valueTruth(nodeEval(node, &scratch, frame));
+}
+
+static inline bool evalTruth(CodeNode* node, ExecFrame* frame) {
+    int32_t n;
+    if (intPathEval(node, frame, &n)) return n != 0;
+    return evalTruthGeneral(node, frame);
 }
 
 static int32_t evalInteger(CodeNode* node, ExecFrame* frame) {
@@ -288,29 +292,37 @@ Value* nodeAssignFloatMember(Value* out, ExecFrame* frame, CodeNode* node) {
     return out;
 }
 
+// Any other source into a local whose slot is checked, out of line: the
+// paths below then need no frame of their own.
+[[gnu::noinline]] static Value* assignLocalGeneral(Value* out, ExecFrame* frame, CodeNode* node) {
+    return assignLocalValue(out, frame, node, frame->locals.data[node->childA->slot]);
+}
+
 Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t slot = node->childA->slot;
     if (!frameHasLocal(frame, slot)) return setNone(out);
     Value target = frame->locals.data[slot];
-    IntPathHandler path = node->childB->intPath;
-    if (target.type == typeInteger && target.payload && path) {
-        IntPathResult r = path(frame, node->childB);
-        if (r.ok) {
-            *valueIntegerCell(target) = r.value;
-            *out = target;
-            return out;
+    CodeNode* source = node->childB;
+    if (target.payload && target.type == typeInteger) {
+        if (IntPathHandler path = source->intPath) {
+            IntPathResult r = path(frame, source);
+            if (r.ok) {
+                *valueIntegerCell(target) = r.value;
+                *out = target;
+                return out;
+            }
+        }
+    } else if (target.payload && target.type == typeFloat) {
+        if (FloatPathHandler path = source->floatPath) {
+            FloatPathResult r = path(frame, source);
+            if (r.ok) {
+                *valueFloatCell(target) = r.value;
+                *out = target;
+                return out;
+            }
         }
     }
-    FloatPathHandler floatPath = node->childB->floatPath;
-    if (target.type == typeFloat && target.payload && floatPath) {
-        FloatPathResult r = floatPath(frame, node->childB);
-        if (r.ok) {
-            *valueFloatCell(target) = r.value;
-            *out = target;
-            return out;
-        }
-    }
-    return assignLocalValue(out, frame, node, target);
+    return assignLocalGeneral(out, frame, node);
 }
 
 // The other forms of a step on a local whose slot is checked: a FLOAT in
