@@ -11,13 +11,30 @@ using namespace elementPaths;
 constexpr FloatPathResult notFloat = {0.0f, false};
 
 // A FLOATS element, or an ARRAY element that is a FLOAT.
-template <ContainerKind held, OperandKind index>
-FloatPathResult floatPathSubscript(ExecFrame* frame, CodeNode* node) {
-    Value container = {typeNone, nullptr};
-    if (float* cell = elementCell<float, typeFloats, held, index>(node, frame, &container)) return {*cell, true};
+template <OperandKind index>
+inline FloatPathResult floatElementOf(CodeNode* node, ExecFrame* frame, Value container) {
+    if (float* cell = elementIn<float, typeFloats, index>(node, frame, container)) return {*cell, true};
     Value v = arrayElement<index>(node, frame, container);
     if (v.type != typeFloat || !v.payload) return notFloat;
     return {*valueFloatCell(v), true};
+}
+
+// A member container looked for by name, out of line.
+template <ContainerKind held, OperandKind index>
+[[gnu::noinline]] FloatPathResult floatPathSubscriptFound(ExecFrame* frame, CodeNode* node) {
+    Value container;
+    if (!containerRead<held>(node->childA, frame, &container)) return notFloat;
+    return floatElementOf<index>(node, frame, container);
+}
+
+template <ContainerKind held, OperandKind index>
+FloatPathResult floatPathSubscript(ExecFrame* frame, CodeNode* node) {
+    Value container;
+    if (!containerReadQuick<held>(node->childA, frame, &container)) {
+        if constexpr (containerIsMember(held)) return floatPathSubscriptFound<held, index>(frame, node);
+        return notFloat;
+    }
+    return floatElementOf<index>(node, frame, container);
 }
 
 OperandKind positionKindOf(const CodeNode* node) {

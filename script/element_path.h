@@ -23,12 +23,19 @@ namespace elementPaths {
 
 // Where the container is held, known at binding: each kind is read in place
 // by a handler instance of its own.
-enum ContainerKind { containerLocal, containerConstant, containerMember };
+enum ContainerKind { containerLocal, containerConstant, containerSelfMember, containerReferenceMember };
 
 inline ContainerKind containerKindOf(const CodeNode* node) {
     if (node->handler == nodeLocal) return containerLocal;
     if (node->handler == nodeConstant) return containerConstant;
-    return containerMember;
+    return node->handler == nodeSelfMember ? containerSelfMember : containerReferenceMember;
+}
+
+constexpr bool containerIsMember(ContainerKind kind) {
+    return kind == containerSelfMember || kind == containerReferenceMember;
+}
+constexpr memberPaths::MemberTarget memberTargetOf(ContainerKind kind) {
+    return kind == containerSelfMember ? memberPaths::targetSelf : memberPaths::targetLocal;
 }
 
 // The container's value; false when the paths cannot read it.
@@ -40,8 +47,19 @@ inline bool containerRead(CodeNode* node, ExecFrame* frame, Value* out) {
         *out = node->value;
         return true;
     } else {
-        *out = memberReadCell(frame, node);
+        *out = memberPaths::memberCell<memberTargetOf(kind)>(frame, node);
         return out->type != typeNone;
+    }
+}
+
+// The same without calling anything: false may also mean that a member has
+// to be looked for, which containerRead does.
+template <ContainerKind kind>
+inline bool containerReadQuick(CodeNode* node, ExecFrame* frame, Value* out) {
+    if constexpr (containerIsMember(kind)) {
+        return memberPaths::memberCellQuick<memberTargetOf(kind)>(frame, node, out);
+    } else {
+        return containerRead<kind>(node, frame, out);
     }
 }
 
@@ -58,7 +76,8 @@ auto containerPick(ContainerKind container, pathOperands::OperandKind position, 
     switch (container) {
     case containerLocal: return withContainer.template operator()<containerLocal>();
     case containerConstant: return withContainer.template operator()<containerConstant>();
-    default: return withContainer.template operator()<containerMember>();
+    case containerSelfMember: return withContainer.template operator()<containerSelfMember>();
+    default: return withContainer.template operator()<containerReferenceMember>();
     }
 }
 
@@ -66,11 +85,12 @@ auto containerPick(ContainerKind container, pathOperands::OperandKind position, 
 
 // The container's value, whatever its kind; false when the paths cannot read it.
 inline bool elementContainerOf(CodeNode* node, ExecFrame* frame, Value* out) {
-    switch (elementPaths::containerKindOf(node)) {
-    case elementPaths::containerLocal: return elementPaths::containerRead<elementPaths::containerLocal>(node, frame, out);
-    case elementPaths::containerConstant:
-        return elementPaths::containerRead<elementPaths::containerConstant>(node, frame, out);
-    default: return elementPaths::containerRead<elementPaths::containerMember>(node, frame, out);
+    using namespace elementPaths;
+    switch (containerKindOf(node)) {
+    case containerLocal: return containerRead<containerLocal>(node, frame, out);
+    case containerConstant: return containerRead<containerConstant>(node, frame, out);
+    case containerSelfMember: return containerRead<containerSelfMember>(node, frame, out);
+    default: return containerRead<containerReferenceMember>(node, frame, out);
     }
 }
 
@@ -102,15 +122,20 @@ inline IntPathResult positionRead(ExecFrame* frame, CodeNode* node) {
 // The element of an array of the type that the subscript addresses, with
 // the container; null when the container is another or the position is
 // out of range or not an INTEGER.
-template <typename T, uint32_t arrayType, ContainerKind held, OperandKind index>
-inline T* elementCell(CodeNode* node, ExecFrame* frame, Value* container) {
-    if (!containerRead<held>(node->childA, frame, container) || container->type != arrayType || !container->payload)
-        return nullptr;
+template <typename T, uint32_t arrayType, OperandKind index>
+inline T* elementIn(CodeNode* node, ExecFrame* frame, Value container) {
+    if (container.type != arrayType || !container.payload) return nullptr;
     IntPathResult position = positionRead<index>(frame, node->childB);
     if (!position.ok) return nullptr;
-    const ArrayCell* cell = valueArrayCell(*container);
+    const ArrayCell* cell = valueArrayCell(container);
     int64_t i = elementPathIndex(cell, position.value);
     return i < 0 ? nullptr : static_cast<T*>(cell->data) + i;
+}
+
+template <typename T, uint32_t arrayType, ContainerKind held, OperandKind index>
+inline T* elementCell(CodeNode* node, ExecFrame* frame, Value* container) {
+    if (!containerRead<held>(node->childA, frame, container)) return nullptr;
+    return elementIn<T, arrayType, index>(node, frame, *container);
 }
 
 // The element Value of an ARRAY container that the subscript addresses;

@@ -139,11 +139,29 @@ int32_t* integersElement(CodeNode* node, ExecFrame* frame, Value* container) {
 }
 
 // An INTEGERS element, or an ARRAY element that is an INTEGER.
+template <OperandKind index>
+inline IntPathResult integerElementOf(CodeNode* node, ExecFrame* frame, Value container) {
+    if (int32_t* cell = elementPaths::elementIn<int32_t, typeIntegers, index>(node, frame, container))
+        return {*cell, true};
+    return integerOf(elementPaths::arrayElement<index>(node, frame, container));
+}
+
+// A member container looked for by name, out of line.
+template <ContainerKind held, OperandKind index>
+[[gnu::noinline]] IntPathResult intPathSubscriptFound(ExecFrame* frame, CodeNode* node) {
+    Value container;
+    if (!elementPaths::containerRead<held>(node->childA, frame, &container)) return notInteger;
+    return integerElementOf<index>(node, frame, container);
+}
+
 template <ContainerKind held, OperandKind index>
 IntPathResult intPathSubscript(ExecFrame* frame, CodeNode* node) {
-    Value container = {typeNone, nullptr};
-    if (int32_t* cell = integersElement<held, index>(node, frame, &container)) return {*cell, true};
-    return integerOf(elementPaths::arrayElement<index>(node, frame, container));
+    Value container;
+    if (!elementPaths::containerReadQuick<held>(node->childA, frame, &container)) {
+        if constexpr (elementPaths::containerIsMember(held)) return intPathSubscriptFound<held, index>(frame, node);
+        return notInteger;
+    }
+    return integerElementOf<index>(node, frame, container);
 }
 
 template <uint16_t op>

@@ -6,11 +6,22 @@ namespace {
 
 using namespace memberPaths;
 
-template <MemberTarget target>
-FloatPathResult memberFloatPath(ExecFrame* frame, CodeNode* node) {
-    Value v = memberCell<target>(frame, node);
+inline FloatPathResult floatOfCell(Value v) {
     if (v.type != typeFloat || !v.payload) return {0.0f, false};
     return {*valueFloatCell(v), true};
+}
+
+// The member looked for by name, out of line.
+template <MemberTarget target>
+[[gnu::noinline]] FloatPathResult memberFloatFound(ExecFrame* frame, CodeNode* node) {
+    return floatOfCell(memberCell<target>(frame, node));
+}
+
+template <MemberTarget target>
+FloatPathResult memberFloatPath(ExecFrame* frame, CodeNode* node) {
+    Value v;
+    if (!memberCellQuick<target>(frame, node, &v)) return memberFloatFound<target>(frame, node);
+    return floatOfCell(v);
 }
 
 // Which member read the node is, when it is one a path can take.

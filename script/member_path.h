@@ -67,6 +67,29 @@ inline VariableSet* membersOf(ExecFrame* frame, const CodeNode* node) {
     }
 }
 
+// The member's value while the set the last read found and the node's
+// cached position both still hold, calling nothing; false otherwise, and
+// memberCell then finds it as usual.
+template <MemberTarget target>
+inline bool memberCellQuick(ExecFrame* frame, const CodeNode* node, Value* out) {
+    uint32_t handle;
+    if constexpr (target == targetLocal) {
+        Value t;
+        if (!pathOperands::localOf(node->link, frame, &t) || t.type != typeReference || !t.payload) return false;
+        handle = *valueHandleCell(t);
+    } else {
+        handle = frame->self;
+    }
+    if (objectServices.members != instanceMembersService || lastMembers.handle != handle ||
+        lastMembers.removals != objectTable.removals)
+        return false;
+    const VariableSet* set = lastMembers.set;
+    int32_t s = node->slot;
+    if (s < 0 || s >= set->names.count || set->names.data[s] != memberName(node)) return false;
+    *out = set->values.data[s];
+    return true;
+}
+
 // The member's value, or {0, null}; a position found by name is cached.
 template <MemberTarget target>
 inline Value memberCell(ExecFrame* frame, CodeNode* node) {
