@@ -12,7 +12,7 @@ constexpr FloatPathResult notFloat = {0.0f, false};
 
 // A FLOATS element, or an ARRAY element that is a FLOAT.
 template <OperandKind index>
-inline FloatPathResult floatElementOf(CodeNode* node, ExecFrame* frame, Value container) {
+[[gnu::always_inline]] inline FloatPathResult floatElementOf(CodeNode* node, ExecFrame* frame, Value container) {
     if (float* cell = elementIn<float, typeFloats, index>(node, frame, container)) return {*cell, true};
     Value v = arrayElement<index>(node, frame, container);
     if (v.type != typeFloat || !v.payload) return notFloat;

@@ -40,7 +40,7 @@ constexpr memberPaths::MemberTarget memberTargetOf(ContainerKind kind) {
 
 // The container's value; false when the paths cannot read it.
 template <ContainerKind kind>
-inline bool containerRead(CodeNode* node, ExecFrame* frame, Value* out) {
+[[gnu::always_inline]] inline bool containerRead(CodeNode* node, ExecFrame* frame, Value* out) {
     if constexpr (kind == containerLocal) {
         return pathOperands::localOf(node, frame, out);
     } else if constexpr (kind == containerConstant) {
@@ -55,7 +55,7 @@ inline bool containerRead(CodeNode* node, ExecFrame* frame, Value* out) {
 // The same without calling anything: false may also mean that a member has
 // to be looked for, which containerRead does.
 template <ContainerKind kind>
-inline bool containerReadQuick(CodeNode* node, ExecFrame* frame, Value* out) {
+[[gnu::always_inline]] inline bool containerReadQuick(CodeNode* node, ExecFrame* frame, Value* out) {
     if constexpr (containerIsMember(kind)) {
         return memberPaths::memberCellQuick<memberTargetOf(kind)>(frame, node, out);
     } else {
@@ -106,7 +106,7 @@ using pathOperands::OperandKind;
 
 // The position operand as an INTEGER, read in place or through its path.
 template <OperandKind kind>
-inline IntPathResult positionRead(ExecFrame* frame, CodeNode* node) {
+[[gnu::always_inline]] inline IntPathResult positionRead(ExecFrame* frame, CodeNode* node) {
     Value v = node->value;
     if constexpr (kind == pathOperands::operandLocal) {
         if (!pathOperands::localOf(node, frame, &v)) return {0, false};
@@ -123,7 +123,7 @@ inline IntPathResult positionRead(ExecFrame* frame, CodeNode* node) {
 // the container; null when the container is another or the position is
 // out of range or not an INTEGER.
 template <typename T, uint32_t arrayType, OperandKind index>
-inline T* elementIn(CodeNode* node, ExecFrame* frame, Value container) {
+[[gnu::always_inline]] inline T* elementIn(CodeNode* node, ExecFrame* frame, Value container) {
     if (container.type != arrayType || !container.payload) return nullptr;
     IntPathResult position = positionRead<index>(frame, node->childB);
     if (!position.ok) return nullptr;
@@ -133,7 +133,7 @@ inline T* elementIn(CodeNode* node, ExecFrame* frame, Value container) {
 }
 
 template <typename T, uint32_t arrayType, ContainerKind held, OperandKind index>
-inline T* elementCell(CodeNode* node, ExecFrame* frame, Value* container) {
+[[gnu::always_inline]] inline T* elementCell(CodeNode* node, ExecFrame* frame, Value* container) {
     if (!containerRead<held>(node->childA, frame, container)) return nullptr;
     return elementIn<T, arrayType, index>(node, frame, *container);
 }
@@ -141,7 +141,7 @@ inline T* elementCell(CodeNode* node, ExecFrame* frame, Value* container) {
 // The element Value of an ARRAY container that the subscript addresses;
 // none for another container or a position out of range.
 template <OperandKind index>
-inline Value arrayElement(CodeNode* node, ExecFrame* frame, Value container) {
+[[gnu::always_inline]] inline Value arrayElement(CodeNode* node, ExecFrame* frame, Value container) {
     if (container.type != typeArray || !container.payload) return Value{typeNone, nullptr};
     IntPathResult position = positionRead<index>(frame, node->childB);
     if (!position.ok) return Value{typeNone, nullptr};

@@ -36,7 +36,7 @@ OperandKind operandKindOf(const CodeNode* node) {
 }
 
 template <OperandKind kind>
-inline IntPathResult operandRead(ExecFrame* frame, CodeNode* node) {
+[[gnu::always_inline]] inline IntPathResult operandRead(ExecFrame* frame, CodeNode* node) {
     if constexpr (kind == operandLocal) return intPathLocal(frame, node);
     if constexpr (kind == operandConstant) return integerOf(node->value);
     IntPathHandler path = node->intPath;
@@ -61,7 +61,7 @@ struct NumberRead {
     float f;
 };
 
-inline NumberRead numberOf(Value v) {
+[[gnu::always_inline]] inline NumberRead numberOf(Value v) {
     if (!v.payload) return {false, false, 0, 0.0f};
     if (v.type == typeInteger) return {true, false, *valueIntegerCell(v), 0.0f};
     if (v.type == typeFloat) return {true, true, 0, *valueFloatCell(v)};
@@ -69,7 +69,7 @@ inline NumberRead numberOf(Value v) {
 }
 
 template <OperandKind kind>
-inline NumberRead numberRead(ExecFrame* frame, CodeNode* node) {
+[[gnu::always_inline]] inline NumberRead numberRead(ExecFrame* frame, CodeNode* node) {
     if constexpr (kind == operandLocal) {
         Value v;
         return localOf(node, frame, &v) ? numberOf(v) : NumberRead{false, false, 0, 0.0f};
@@ -140,7 +140,7 @@ int32_t* integersElement(CodeNode* node, ExecFrame* frame, Value* container) {
 
 // An INTEGERS element, or an ARRAY element that is an INTEGER.
 template <OperandKind index>
-inline IntPathResult integerElementOf(CodeNode* node, ExecFrame* frame, Value container) {
+[[gnu::always_inline]] inline IntPathResult integerElementOf(CodeNode* node, ExecFrame* frame, Value container) {
     if (int32_t* cell = elementPaths::elementIn<int32_t, typeIntegers, index>(node, frame, container))
         return {*cell, true};
     return integerOf(elementPaths::arrayElement<index>(node, frame, container));

@@ -32,24 +32,38 @@ enum MemberTarget { targetLocal, targetSelf };
 // The node's constant name: an ATOM with a cell.
 inline Atom memberName(const CodeNode* node) { return *valueAtomCell(node->value); }
 
-// The member set the last read found. While no object has been removed
-// since, the same handle still names the same live object, whose set stays
-// where it is.
+// The member sets the last two reads of different objects found, as code
+// reading two objects in turn (a pair of bodies) does. While no object has
+// been removed since, the same handle still names the same live object,
+// whose set stays where it is.
 struct MembersFound {
     uint32_t handle;
     uint64_t removals;
     VariableSet* set;
 };
-// No count of removals reaches the first one's, so it never matches.
-inline constinit MembersFound lastMembers = {0, UINT64_MAX, nullptr};
+// No count of removals reaches the first one's, so they never match.
+inline constinit MembersFound lastMembers[2] = {{0, UINT64_MAX, nullptr}, {0, UINT64_MAX, nullptr}};
+// The entry the next set found replaces.
+inline constinit uint32_t lastMembersNext = 0;
+
+// The set of a handle among the last found; null when neither is its.
+[[gnu::always_inline]] inline VariableSet* membersRecent(uint32_t handle) {
+    uint64_t removals = objectTable.removals;
+    if (lastMembers[0].handle == handle && lastMembers[0].removals == removals) return lastMembers[0].set;
+    if (lastMembers[1].handle == handle && lastMembers[1].removals == removals) return lastMembers[1].set;
+    return nullptr;
+}
 
 // The instances' own service checks the handle's generation itself, so a
 // stale handle finds no set there either.
 inline VariableSet* membersOfHandle(uint32_t handle) {
     if (objectServices.members == instanceMembersService) {
-        if (lastMembers.handle == handle && lastMembers.removals == objectTable.removals) return lastMembers.set;
+        if (VariableSet* recent = membersRecent(handle)) return recent;
         VariableSet* set = instanceMembers(handle);
-        if (set) lastMembers = MembersFound{handle, objectTable.removals, set};
+        if (set) {
+            lastMembers[lastMembersNext] = MembersFound{handle, objectTable.removals, set};
+            lastMembersNext ^= 1;
+        }
         return set;
     }
     uint32_t object = handleLive(handle);
@@ -67,11 +81,11 @@ inline VariableSet* membersOf(ExecFrame* frame, const CodeNode* node) {
     }
 }
 
-// The member's value while the set the last read found and the node's
+// The member's value while a set one of the last reads found and the node's
 // cached position both still hold, calling nothing; false otherwise, and
 // memberCell then finds it as usual.
 template <MemberTarget target>
-inline bool memberCellQuick(ExecFrame* frame, const CodeNode* node, Value* out) {
+[[gnu::always_inline]] inline bool memberCellQuick(ExecFrame* frame, const CodeNode* node, Value* out) {
     uint32_t handle;
     if constexpr (target == targetLocal) {
         Value t;
@@ -80,10 +94,9 @@ inline bool memberCellQuick(ExecFrame* frame, const CodeNode* node, Value* out) 
     } else {
         handle = frame->self;
     }
-    if (objectServices.members != instanceMembersService || lastMembers.handle != handle ||
-        lastMembers.removals != objectTable.removals)
-        return false;
-    const VariableSet* set = lastMembers.set;
+    if (objectServices.members != instanceMembersService) return false;
+    const VariableSet* set = membersRecent(handle);
+    if (!set) return false;
     int32_t s = node->slot;
     if (s < 0 || s >= set->names.count || set->names.data[s] != memberName(node)) return false;
     *out = set->values.data[s];
