@@ -73,7 +73,13 @@ FloatPathHandler elementFloatPathChoose(const CodeNode* node) {
 }
 
 float* floatPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* container) {
-    if (!subscript->floatPath) return nullptr;
+    // An array in a local first, by the path alone.
+    FloatPathHandler path = subscript->floatPath;
+    if (!path) return nullptr;
+    if (path == floatPathSubscript<containerLocal, operandLocal>)
+        return elementCell<float, typeFloats, containerLocal, operandLocal>(subscript, frame, container);
+    if (path == floatPathSubscript<containerLocal, operandPath>)
+        return elementCell<float, typeFloats, containerLocal, operandPath>(subscript, frame, container);
     return containerPick(containerKindOf(subscript->childA), positionKindOf(subscript->childB),
                          [&]<ContainerKind held, OperandKind index>() -> float* {
                              if (subscript->floatPath != floatPathSubscript<held, index>) return nullptr;

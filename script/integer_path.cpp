@@ -247,7 +247,14 @@ IntPathHandler intPathChoose(const CodeNode* node) {
 }
 
 int32_t* intPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* container) {
-    if (!subscript->intPath) return nullptr;
+    using elementPaths::containerLocal;
+    // An array in a local first, by the path alone.
+    IntPathHandler path = subscript->intPath;
+    if (!path) return nullptr;
+    if (path == intPathSubscript<containerLocal, operandLocal>)
+        return integersElement<containerLocal, operandLocal>(subscript, frame, container);
+    if (path == intPathSubscript<containerLocal, operandPath>)
+        return integersElement<containerLocal, operandPath>(subscript, frame, container);
     return elementPaths::containerPick(elementPaths::containerKindOf(subscript->childA),
                                        operandKindOf(subscript->childB),
                                        [&]<ContainerKind held, OperandKind index>() -> int32_t* {
