@@ -170,34 +170,8 @@ Value* arithmeticValues(Value* out, Value a, Value b) {
     return out;
 }
 
-// "local op= e" on an INTEGER or FLOAT local whose source has a path of the
-// local's type: the number goes into the local's cell in place. The paths
-// are pure, so reading the source before the local changes nothing.
-template <uint16_t op>
-bool compoundOnLocal(Value* out, ExecFrame* frame, CodeNode* node) {
-    CodeNode* target = node->childA;
-    CodeNode* source = node->childB;
-    if (target->handler != nodeLocal || !frameHasLocal(frame, target->slot)) return false;
-    Value a = frame->locals.data[target->slot];
-    if (!a.payload) return false;
-    if (a.type == typeInteger && source->intPath) {
-        IntPathResult r = source->intPath(frame, source);
-        if (!r.ok) return false;
-        *valueIntegerCell(a) = integerRule<op>(*valueIntegerCell(a), r.value);
-    } else if (a.type == typeFloat && source->floatPath) {
-        FloatPathResult r = source->floatPath(frame, source);
-        if (!r.ok) return false;
-        *valueFloatCell(a) = floatRule<op>(*valueFloatCell(a), r.value);
-    } else {
-        return false;
-    }
-    *out = a;
-    return true;
-}
-
 template <uint16_t op, bool compound>
 Value* arithmetic(Value* out, ExecFrame* frame, CodeNode* node) {
-    if (compound && compoundOnLocal<op>(out, frame, node)) return out;
     int32_t n;
     if (!compound && intPathTry(node, frame, &n)) {
         *out = tempInteger(n);

@@ -253,32 +253,6 @@ TEST_F(FastPathsTest, DeclarationsAgreeWithTheGenericHandlers) {
     }
 }
 
-// "local op= e" on FLOAT and INTEGER locals: the value handed out and the
-// local's cell after, sources of every type the generator makes, INT_MIN
-// and INT_MAX, NaN, infinities and -0.0 among them, division by zero too.
-TEST_F(FastPathsTest, CompoundStepsOnLocalsAgreeWithTheGenericHandlers) {
-    const uint16_t ops[] = {opIdAddAssign, opIdSubAssign, opIdMulAssign, opIdDivAssign, opIdModAssign};
-    Generator g;
-    for (int round = 0; round < 400; round++) {
-        uint16_t op = ops[g.pick(int(std::size(ops)))];
-        int32_t slot = g.pick(4);
-        Generator shape = g;
-        CodeNode* fast = keep(node(nodeKindBinary, nullptr, local(slot), g.expr(3), op));
-        CodeNode* generic = keep(node(nodeKindBinary, nullptr, local(slot), shape.expr(3), op));
-        stripFastForms(generic);
-        ExprRunner r(8);
-        for (int run = 0; run < 4; run++) {
-            Generator state = g;
-            fill(r, g);
-            std::string want = valueKey(r.eval(generic));
-            std::string wantLocal = valueKey(r.frame.locals.data[slot]);
-            fill(r, state);
-            ASSERT_EQ(valueKey(r.eval(fast)), want) << "round " << round << " run " << run;
-            ASSERT_EQ(valueKey(r.frame.locals.data[slot]), wantLocal) << "round " << round;
-        }
-    }
-}
-
 namespace {
 
 // Element reads and writes of FLOATS and INTEGERS held in locals, in members
