@@ -616,7 +616,7 @@ bool statementListRun(CodeNode* first, ExecFrame* frame) {
     return true;
 }
 
-// A body of one statement, neither break nor continue: statementListRun
+// A body of one statement (a break or continue too): statementListRun
 // without the walk.
 static bool statementRunOne(CodeNode* s, ExecFrame* frame) {
     if (!scriptStepTake(s)) return false;
@@ -668,7 +668,7 @@ static inline void forRewind(TempPosition* at) {
     }
 }
 
-// A body of one statement, neither break nor continue: the loop of
+// A body of one statement (a break or continue too): the loop of
 // statementRunOne, with the leaving paths out of the way.
 static void forCountedIntegerOne(ExecFrame* frame, CodeNode* s, int32_t* cell, int32_t counter, int64_t count,
                                  int32_t step) {
