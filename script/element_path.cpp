@@ -12,12 +12,29 @@ constexpr FloatPathResult notFloat = {0.0f, false};
 
 // A FLOATS element, or an ARRAY element that is a FLOAT.
 template <OperandKind index>
-FloatPathResult floatPathSubscript(ExecFrame* frame, CodeNode* node) {
-    Value container = {typeNone, nullptr};
-    if (float* cell = elementCell<float, typeFloats, index>(node, frame, &container)) return {*cell, true};
+[[gnu::always_inline]] inline FloatPathResult floatElementOf(CodeNode* node, ExecFrame* frame, Value container) {
+    if (float* cell = elementIn<float, typeFloats, index>(node, frame, container)) return {*cell, true};
     Value v = arrayElement<index>(node, frame, container);
     if (v.type != typeFloat || !v.payload) return notFloat;
     return {*valueFloatCell(v), true};
+}
+
+// A member container looked for by name, out of line.
+template <ContainerKind held, OperandKind index>
+[[gnu::noinline]] FloatPathResult floatPathSubscriptFound(ExecFrame* frame, CodeNode* node) {
+    Value container;
+    if (!containerRead<held>(node->childA, frame, &container)) return notFloat;
+    return floatElementOf<index>(node, frame, container);
+}
+
+template <ContainerKind held, OperandKind index>
+FloatPathResult floatPathSubscript(ExecFrame* frame, CodeNode* node) {
+    Value container;
+    if (!containerReadQuick<held>(node->childA, frame, &container)) {
+        if constexpr (containerIsMember(held)) return floatPathSubscriptFound<held, index>(frame, node);
+        return notFloat;
+    }
+    return floatElementOf<index>(node, frame, container);
 }
 
 OperandKind positionKindOf(const CodeNode* node) {
@@ -49,20 +66,23 @@ FloatPathHandler elementFloatPathChoose(const CodeNode* node) {
     if (node->kind != nodeKindBinary || node->word != opIdSubscript || !a || !b ||
         node->handler != operatorHandlers[opIdSubscript] || !b->intPath || !elementContainerReadable(a))
         return nullptr;
-    switch (positionKindOf(b)) {
-    case operandLocal: return floatPathSubscript<operandLocal>;
-    case operandConstant: return floatPathSubscript<operandConstant>;
-    default: return floatPathSubscript<operandPath>;
-    }
+    return containerPick(containerKindOf(a), positionKindOf(b),
+                         []<ContainerKind held, OperandKind index>() -> FloatPathHandler {
+                             return floatPathSubscript<held, index>;
+                         });
 }
 
 float* floatPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* container) {
+    // An array in a local first, by the path alone.
     FloatPathHandler path = subscript->floatPath;
-    if (path == floatPathSubscript<operandLocal>)
-        return elementCell<float, typeFloats, operandLocal>(subscript, frame, container);
-    if (path == floatPathSubscript<operandConstant>)
-        return elementCell<float, typeFloats, operandConstant>(subscript, frame, container);
-    if (path == floatPathSubscript<operandPath>)
-        return elementCell<float, typeFloats, operandPath>(subscript, frame, container);
-    return nullptr;
+    if (!path) return nullptr;
+    if (path == floatPathSubscript<containerLocal, operandLocal>)
+        return elementCell<float, typeFloats, containerLocal, operandLocal>(subscript, frame, container);
+    if (path == floatPathSubscript<containerLocal, operandPath>)
+        return elementCell<float, typeFloats, containerLocal, operandPath>(subscript, frame, container);
+    return containerPick(containerKindOf(subscript->childA), positionKindOf(subscript->childB),
+                         [&]<ContainerKind held, OperandKind index>() -> float* {
+                             if (subscript->floatPath != floatPathSubscript<held, index>) return nullptr;
+                             return elementCell<float, typeFloats, held, index>(subscript, frame, container);
+                         });
 }

@@ -19,15 +19,79 @@ inline bool elementContainerReadable(const CodeNode* node) {
     return node->handler == nodeLocal || node->handler == nodeConstant || memberReadable(node);
 }
 
+namespace elementPaths {
+
+// Where the container is held, known at binding: each kind is read in place
+// by a handler instance of its own.
+enum ContainerKind { containerLocal, containerConstant, containerSelfMember, containerReferenceMember };
+
+inline ContainerKind containerKindOf(const CodeNode* node) {
+    if (node->handler == nodeLocal) return containerLocal;
+    if (node->handler == nodeConstant) return containerConstant;
+    return node->handler == nodeSelfMember ? containerSelfMember : containerReferenceMember;
+}
+
+constexpr bool containerIsMember(ContainerKind kind) {
+    return kind == containerSelfMember || kind == containerReferenceMember;
+}
+constexpr memberPaths::MemberTarget memberTargetOf(ContainerKind kind) {
+    return kind == containerSelfMember ? memberPaths::targetSelf : memberPaths::targetLocal;
+}
+
 // The container's value; false when the paths cannot read it.
-inline bool elementContainerOf(CodeNode* node, ExecFrame* frame, Value* out) {
-    if (node->handler == nodeLocal) return pathOperands::localOf(node, frame, out);
-    if (node->handler == nodeConstant) {
+template <ContainerKind kind>
+[[gnu::always_inline]] inline bool containerRead(CodeNode* node, ExecFrame* frame, Value* out) {
+    if constexpr (kind == containerLocal) {
+        return pathOperands::localOf(node, frame, out);
+    } else if constexpr (kind == containerConstant) {
         *out = node->value;
         return true;
+    } else {
+        *out = memberPaths::memberCell<memberTargetOf(kind)>(frame, node);
+        return out->type != typeNone;
     }
-    *out = memberReadCell(frame, node);
-    return out->type != typeNone;
+}
+
+// The same without calling anything: false may also mean that a member has
+// to be looked for, which containerRead does.
+template <ContainerKind kind>
+[[gnu::always_inline]] inline bool containerReadQuick(CodeNode* node, ExecFrame* frame, Value* out) {
+    if constexpr (containerIsMember(kind)) {
+        return memberPaths::memberCellQuick<memberTargetOf(kind)>(frame, node, out);
+    } else {
+        return containerRead<kind>(node, frame, out);
+    }
+}
+
+// pick.template operator()<container, position>() for the kinds known at binding.
+template <typename Pick>
+auto containerPick(ContainerKind container, pathOperands::OperandKind position, Pick pick) {
+    auto withContainer = [&]<ContainerKind c>() {
+        switch (position) {
+        case pathOperands::operandLocal: return pick.template operator()<c, pathOperands::operandLocal>();
+        case pathOperands::operandConstant: return pick.template operator()<c, pathOperands::operandConstant>();
+        default: return pick.template operator()<c, pathOperands::operandPath>();
+        }
+    };
+    switch (container) {
+    case containerLocal: return withContainer.template operator()<containerLocal>();
+    case containerConstant: return withContainer.template operator()<containerConstant>();
+    case containerSelfMember: return withContainer.template operator()<containerSelfMember>();
+    default: return withContainer.template operator()<containerReferenceMember>();
+    }
+}
+
+}  // namespace elementPaths
+
+// The container's value, whatever its kind; false when the paths cannot read it.
+inline bool elementContainerOf(CodeNode* node, ExecFrame* frame, Value* out) {
+    using namespace elementPaths;
+    switch (containerKindOf(node)) {
+    case containerLocal: return containerRead<containerLocal>(node, frame, out);
+    case containerConstant: return containerRead<containerConstant>(node, frame, out);
+    case containerSelfMember: return containerRead<containerSelfMember>(node, frame, out);
+    default: return containerRead<containerReferenceMember>(node, frame, out);
+    }
 }
 
 // Position - 1 of an element in range of an array cell, or -1.
@@ -42,7 +106,7 @@ using pathOperands::OperandKind;
 
 // The position operand as an INTEGER, read in place or through its path.
 template <OperandKind kind>
-inline IntPathResult positionRead(ExecFrame* frame, CodeNode* node) {
+[[gnu::always_inline]] inline IntPathResult positionRead(ExecFrame* frame, CodeNode* node) {
     Value v = node->value;
     if constexpr (kind == pathOperands::operandLocal) {
         if (!pathOperands::localOf(node, frame, &v)) return {0, false};
@@ -59,20 +123,25 @@ inline IntPathResult positionRead(ExecFrame* frame, CodeNode* node) {
 // the container; null when the container is another or the position is
 // out of range or not an INTEGER.
 template <typename T, uint32_t arrayType, OperandKind index>
-inline T* elementCell(CodeNode* node, ExecFrame* frame, Value* container) {
-    if (!elementContainerOf(node->childA, frame, container) || container->type != arrayType || !container->payload)
-        return nullptr;
+[[gnu::always_inline]] inline T* elementIn(CodeNode* node, ExecFrame* frame, Value container) {
+    if (container.type != arrayType || !container.payload) return nullptr;
     IntPathResult position = positionRead<index>(frame, node->childB);
     if (!position.ok) return nullptr;
-    const ArrayCell* cell = valueArrayCell(*container);
+    const ArrayCell* cell = valueArrayCell(container);
     int64_t i = elementPathIndex(cell, position.value);
     return i < 0 ? nullptr : static_cast<T*>(cell->data) + i;
+}
+
+template <typename T, uint32_t arrayType, ContainerKind held, OperandKind index>
+[[gnu::always_inline]] inline T* elementCell(CodeNode* node, ExecFrame* frame, Value* container) {
+    if (!containerRead<held>(node->childA, frame, container)) return nullptr;
+    return elementIn<T, arrayType, index>(node, frame, *container);
 }
 
 // The element Value of an ARRAY container that the subscript addresses;
 // none for another container or a position out of range.
 template <OperandKind index>
-inline Value arrayElement(CodeNode* node, ExecFrame* frame, Value container) {
+[[gnu::always_inline]] inline Value arrayElement(CodeNode* node, ExecFrame* frame, Value container) {
     if (container.type != typeArray || !container.payload) return Value{typeNone, nullptr};
     IntPathResult position = positionRead<index>(frame, node->childB);
     if (!position.ok) return Value{typeNone, nullptr};

@@ -36,7 +36,7 @@ OperandKind operandKindOf(const CodeNode* node) {
 }
 
 template <OperandKind kind>
-inline IntPathResult operandRead(ExecFrame* frame, CodeNode* node) {
+[[gnu::always_inline]] inline IntPathResult operandRead(ExecFrame* frame, CodeNode* node) {
     if constexpr (kind == operandLocal) return intPathLocal(frame, node);
     if constexpr (kind == operandConstant) return integerOf(node->value);
     IntPathHandler path = node->intPath;
@@ -61,7 +61,7 @@ struct NumberRead {
     float f;
 };
 
-inline NumberRead numberOf(Value v) {
+[[gnu::always_inline]] inline NumberRead numberOf(Value v) {
     if (!v.payload) return {false, false, 0, 0.0f};
     if (v.type == typeInteger) return {true, false, *valueIntegerCell(v), 0.0f};
     if (v.type == typeFloat) return {true, true, 0, *valueFloatCell(v)};
@@ -69,7 +69,7 @@ inline NumberRead numberOf(Value v) {
 }
 
 template <OperandKind kind>
-inline NumberRead numberRead(ExecFrame* frame, CodeNode* node) {
+[[gnu::always_inline]] inline NumberRead numberRead(ExecFrame* frame, CodeNode* node) {
     if constexpr (kind == operandLocal) {
         Value v;
         return localOf(node, frame, &v) ? numberOf(v) : NumberRead{false, false, 0, 0.0f};
@@ -131,17 +131,37 @@ IntPathResult intPathDivideByConstant(ExecFrame* frame, CodeNode* node) {
     return {a.value < 0 ? int32_t(0u - r) : int32_t(r), true};
 }
 
-template <OperandKind index>
+using elementPaths::ContainerKind;
+
+template <ContainerKind held, OperandKind index>
 int32_t* integersElement(CodeNode* node, ExecFrame* frame, Value* container) {
-    return elementPaths::elementCell<int32_t, typeIntegers, index>(node, frame, container);
+    return elementPaths::elementCell<int32_t, typeIntegers, held, index>(node, frame, container);
 }
 
 // An INTEGERS element, or an ARRAY element that is an INTEGER.
 template <OperandKind index>
-IntPathResult intPathSubscript(ExecFrame* frame, CodeNode* node) {
-    Value container = {typeNone, nullptr};
-    if (int32_t* cell = integersElement<index>(node, frame, &container)) return {*cell, true};
+[[gnu::always_inline]] inline IntPathResult integerElementOf(CodeNode* node, ExecFrame* frame, Value container) {
+    if (int32_t* cell = elementPaths::elementIn<int32_t, typeIntegers, index>(node, frame, container))
+        return {*cell, true};
     return integerOf(elementPaths::arrayElement<index>(node, frame, container));
+}
+
+// A member container looked for by name, out of line.
+template <ContainerKind held, OperandKind index>
+[[gnu::noinline]] IntPathResult intPathSubscriptFound(ExecFrame* frame, CodeNode* node) {
+    Value container;
+    if (!elementPaths::containerRead<held>(node->childA, frame, &container)) return notInteger;
+    return integerElementOf<index>(node, frame, container);
+}
+
+template <ContainerKind held, OperandKind index>
+IntPathResult intPathSubscript(ExecFrame* frame, CodeNode* node) {
+    Value container;
+    if (!elementPaths::containerReadQuick<held>(node->childA, frame, &container)) {
+        if constexpr (elementPaths::containerIsMember(held)) return intPathSubscriptFound<held, index>(frame, node);
+        return notInteger;
+    }
+    return integerElementOf<index>(node, frame, container);
 }
 
 template <uint16_t op>
@@ -165,11 +185,10 @@ IntPathHandler comparePath(const CodeNode* node) {
 }
 
 IntPathHandler subscriptPath(const CodeNode* node) {
-    switch (operandKindOf(node->childB)) {
-    case operandLocal: return intPathSubscript<operandLocal>;
-    case operandConstant: return intPathSubscript<operandConstant>;
-    default: return intPathSubscript<operandPath>;
-    }
+    return elementPaths::containerPick(elementPaths::containerKindOf(node->childA), operandKindOf(node->childB),
+                                       []<ContainerKind held, OperandKind index>() -> IntPathHandler {
+                                           return intPathSubscript<held, index>;
+                                       });
 }
 
 // "-" of an INTEGER wraps: the negation of INT_MIN is INT_MIN.
@@ -228,9 +247,18 @@ IntPathHandler intPathChoose(const CodeNode* node) {
 }
 
 int32_t* intPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* container) {
+    using elementPaths::containerLocal;
+    // An array in a local first, by the path alone.
     IntPathHandler path = subscript->intPath;
-    if (path == intPathSubscript<operandLocal>) return integersElement<operandLocal>(subscript, frame, container);
-    if (path == intPathSubscript<operandConstant>) return integersElement<operandConstant>(subscript, frame, container);
-    if (path == intPathSubscript<operandPath>) return integersElement<operandPath>(subscript, frame, container);
-    return nullptr;
+    if (!path) return nullptr;
+    if (path == intPathSubscript<containerLocal, operandLocal>)
+        return integersElement<containerLocal, operandLocal>(subscript, frame, container);
+    if (path == intPathSubscript<containerLocal, operandPath>)
+        return integersElement<containerLocal, operandPath>(subscript, frame, container);
+    return elementPaths::containerPick(elementPaths::containerKindOf(subscript->childA),
+                                       operandKindOf(subscript->childB),
+                                       [&]<ContainerKind held, OperandKind index>() -> int32_t* {
+                                           if (subscript->intPath != intPathSubscript<held, index>) return nullptr;
+                                           return integersElement<held, index>(subscript, frame, container);
+                                       });
 }

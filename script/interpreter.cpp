@@ -62,11 +62,15 @@ bool valueTruth(const Value* v) {
     return valueToBool(*v);
 }
 
-static bool evalTruth(CodeNode* node, ExecFrame* frame) {
-    int32_t n;
-    if (intPathEval(node, frame, &n)) return n != 0;
+[[gnu::noinline]] static bool evalTruthGeneral(CodeNode* node, ExecFrame* frame) {
     Value scratch;
     return valueTruth(nodeEval(node, &scratch, frame));
+}
+
+static inline bool evalTruth(CodeNode* node, ExecFrame* frame) {
+    int32_t n;
+    if (intPathEval(node, frame, &n)) return n != 0;
+    return evalTruthGeneral(node, frame);
 }
 
 static int32_t evalInteger(CodeNode* node, ExecFrame* frame) {
@@ -185,28 +189,38 @@ Value* nodeDeclareLocal(Value* out, ExecFrame* frame, CodeNode* node) {
     return out;
 }
 
+// The declared local takes a fresh cell holding the path's number.
+static inline Value* declaredStore(Value* out, ExecFrame* frame, int32_t slot, Value cell) {
+    frame->locals.data[slot] = cell;
+    *out = cell;
+    return out;
+}
+
+// Kept out of line: the declaration's own path then needs no frame of its own.
+[[gnu::noinline]] static Value* declaredAsAssignment(Value* out, ExecFrame* frame, CodeNode* node) {
+    return nodeAssign(out, frame, node);
+}
+
+// The paths run no script and change nothing, so the source is still read
+// before the declaration takes the slot, and a slot outside the frame can
+// leave the whole statement to the assignment.
 Value* nodeAssignDeclared(Value* out, ExecFrame* frame, CodeNode* node) {
     CodeNode* declared = node->childA;
     CodeNode* source = node->childB;
-    int32_t slot = declared->slot;
-    if (frameHasLocal(frame, slot)) {
-        // The paths run no script and change nothing, so the source is still
-        // read before the declaration takes the slot.
-        if (declared->word == typeInteger && source->intPath) {
-            IntPathResult r = source->intPath(frame, source);
-            if (r.ok) {
-                *out = frame->locals.data[slot] = tempInteger(r.value);
-                return out;
-            }
-        } else if (declared->word == typeFloat && source->floatPath) {
-            FloatPathResult r = source->floatPath(frame, source);
-            if (r.ok) {
-                *out = frame->locals.data[slot] = tempFloat(r.value);
-                return out;
-            }
+    if (declared->word == typeInteger) {
+        if (IntPathHandler path = source->intPath) {
+            IntPathResult r = path(frame, source);
+            if (r.ok && frameHasLocal(frame, declared->slot))
+                return declaredStore(out, frame, declared->slot, tempInteger(r.value));
+        }
+    } else if (declared->word == typeFloat) {
+        if (FloatPathHandler path = source->floatPath) {
+            FloatPathResult r = path(frame, source);
+            if (r.ok && frameHasLocal(frame, declared->slot))
+                return declaredStore(out, frame, declared->slot, tempFloat(r.value));
         }
     }
-    return nodeAssign(out, frame, node);
+    return declaredAsAssignment(out, frame, node);
 }
 
 // ---- assignment ----
@@ -278,29 +292,37 @@ Value* nodeAssignFloatMember(Value* out, ExecFrame* frame, CodeNode* node) {
     return out;
 }
 
+// Any other source into a local whose slot is checked, out of line: the
+// paths below then need no frame of their own.
+[[gnu::noinline]] static Value* assignLocalGeneral(Value* out, ExecFrame* frame, CodeNode* node) {
+    return assignLocalValue(out, frame, node, frame->locals.data[node->childA->slot]);
+}
+
 Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t slot = node->childA->slot;
     if (!frameHasLocal(frame, slot)) return setNone(out);
     Value target = frame->locals.data[slot];
-    IntPathHandler path = node->childB->intPath;
-    if (target.type == typeInteger && target.payload && path) {
-        IntPathResult r = path(frame, node->childB);
-        if (r.ok) {
-            *valueIntegerCell(target) = r.value;
-            *out = target;
-            return out;
+    CodeNode* source = node->childB;
+    if (target.payload && target.type == typeInteger) {
+        if (IntPathHandler path = source->intPath) {
+            IntPathResult r = path(frame, source);
+            if (r.ok) {
+                *valueIntegerCell(target) = r.value;
+                *out = target;
+                return out;
+            }
+        }
+    } else if (target.payload && target.type == typeFloat) {
+        if (FloatPathHandler path = source->floatPath) {
+            FloatPathResult r = path(frame, source);
+            if (r.ok) {
+                *valueFloatCell(target) = r.value;
+                *out = target;
+                return out;
+            }
         }
     }
-    FloatPathHandler floatPath = node->childB->floatPath;
-    if (target.type == typeFloat && target.payload && floatPath) {
-        FloatPathResult r = floatPath(frame, node->childB);
-        if (r.ok) {
-            *valueFloatCell(target) = r.value;
-            *out = target;
-            return out;
-        }
-    }
-    return assignLocalValue(out, frame, node, target);
+    return assignLocalGeneral(out, frame, node);
 }
 
 // The other forms of a step on a local whose slot is checked: a FLOAT in
@@ -427,23 +449,11 @@ Value* nodeSwitch(Value* out, ExecFrame* frame, CodeNode* node) {
     return nodeEval(chosen, out, frame);
 }
 
-// The then- or else-list of an if: break and continue are left to the
-// enclosing loop through the frame's flags.
+// The then- or else-list of an if: break and continue set the frame's
+// flags by their handlers and are left to the enclosing loop.
 static void ifListRun(CodeNode* first, ExecFrame* frame) {
     Value scratch;
     for (CodeNode* s = first; s; s = s->next) {
-        if (s->kind == nodeKindBreak) {
-            frame->flagBreak = 1;
-            return;
-        }
-        if (s->kind == nodeKindContinue) {
-            frame->flagContinue = 1;
-            return;
-        }
-        if (s->handler == nodeReturn) {
-            returnRun(frame, s);
-            return;
-        }
         s->handler(&scratch, frame, s);
         if (frame->flagReturn | frame->flagBreak | frame->flagContinue) return;
     }
@@ -596,9 +606,8 @@ static LoopStop loopStopTake(ExecFrame* frame) {
 bool statementListRun(CodeNode* first, ExecFrame* frame) {
     if (!scriptStepTake(first)) return false;
     Value scratch;
+    // break and continue act through the flags their handlers set.
     for (CodeNode* s = first; s; s = s->next) {
-        if (s->kind == nodeKindBreak) return false;
-        if (s->kind == nodeKindContinue) return true;
         s->handler(&scratch, frame, s);
         if (!frameStopped(frame)) continue;
         LoopStop stop = loopStopTake(frame);
@@ -607,7 +616,7 @@ bool statementListRun(CodeNode* first, ExecFrame* frame) {
     return true;
 }
 
-// A body of one statement, neither break nor continue: statementListRun
+// A body of one statement (a break or continue too): statementListRun
 // without the walk.
 static bool statementRunOne(CodeNode* s, ExecFrame* frame) {
     if (!scriptStepTake(s)) return false;
@@ -617,7 +626,7 @@ static bool statementRunOne(CodeNode* s, ExecFrame* frame) {
 }
 
 static bool bodyIsOneStatement(const CodeNode* body) {
-    return body && !body->next && body->kind != nodeKindBreak && body->kind != nodeKindContinue;
+    return body && !body->next;
 }
 
 // Each iteration starts where the previous one was rewound to, so the
@@ -659,7 +668,7 @@ static inline void forRewind(TempPosition* at) {
     }
 }
 
-// A body of one statement, neither break nor continue: the loop of
+// A body of one statement (a break or continue too): the loop of
 // statementRunOne, with the leaving paths out of the way.
 static void forCountedIntegerOne(ExecFrame* frame, CodeNode* s, int32_t* cell, int32_t counter, int64_t count,
                                  int32_t step) {
@@ -1150,6 +1159,6 @@ const NodeHandler nodeKindHandlers[nodeKindCount] = {
     nodeInterrupt,      // 25 interruptz
     nodeInterrupt,      // 26 interruptnz
     nodeNone,           // 27 type constructor: from the constructor table
-    nodeContinue,       // 28 continue: loops and if-lists act on the kind
-    nodeBreak,          // 29 break: loops and if-lists act on the kind
+    nodeContinue,       // 28 continue: sets the flag loops and if-lists act on
+    nodeBreak,          // 29 break: sets the flag loops and if-lists act on
 };

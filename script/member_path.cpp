@@ -1,75 +1,27 @@
 #include "script/member_path.h"
 
 #include "script/interpreter.h"
-#include "script/object_services.h"
-#include "script/path_operands.h"
-#include "script/script_object.h"
-#include "script/variable_set.h"
 
 namespace {
 
-using namespace pathOperands;
+using namespace memberPaths;
 
-enum MemberTarget { targetLocal, targetSelf };
-
-// The node's constant name: an ATOM with a cell.
-inline Atom memberName(const CodeNode* node) { return *valueAtomCell(node->value); }
-
-// The member set the last read found. While no object has been removed
-// since, the same handle still names the same live object, whose set stays
-// where it is.
-struct MembersFound {
-    uint32_t handle;
-    uint64_t removals;
-    VariableSet* set;
-};
-// No count of removals reaches the first one's, so it never matches.
-constinit MembersFound lastMembers = {0, UINT64_MAX, nullptr};
-
-// The instances' own service checks the handle's generation itself, so a
-// stale handle finds no set there either.
-inline VariableSet* membersOfHandle(uint32_t handle) {
-    if (objectServices.members == instanceMembersService) {
-        if (lastMembers.handle == handle && lastMembers.removals == objectTable.removals) return lastMembers.set;
-        VariableSet* set = instanceMembers(handle);
-        if (set) lastMembers = MembersFound{handle, objectTable.removals, set};
-        return set;
-    }
-    uint32_t object = handleLive(handle);
-    return object ? objectServices.members(object) : nullptr;
+inline FloatPathResult floatOfCell(Value v) {
+    if (v.type != typeFloat || !v.payload) return {0.0f, false};
+    return {*valueFloatCell(v), true};
 }
 
+// The member looked for by name, out of line.
 template <MemberTarget target>
-inline VariableSet* membersOf(ExecFrame* frame, const CodeNode* node) {
-    if constexpr (target == targetLocal) {
-        Value t;
-        if (!localOf(node->link, frame, &t) || t.type != typeReference || !t.payload) return nullptr;
-        return membersOfHandle(*valueHandleCell(t));
-    } else {
-        return membersOfHandle(frame->self);
-    }
-}
-
-// The member's value, or {0, null}; a position found by name is cached.
-template <MemberTarget target>
-inline Value memberCell(ExecFrame* frame, CodeNode* node) {
-    VariableSet* set = membersOf<target>(frame, node);
-    if (!set) return Value{typeNone, nullptr};
-    Atom name = memberName(node);
-    int32_t s = node->slot;
-    if (s < 0 || s >= set->names.count || set->names.data[s] != name) {
-        s = variableSetFind(set, name);
-        if (s < 0) return Value{typeNone, nullptr};
-        node->slot = s;
-    }
-    return set->values.data[s];
+[[gnu::noinline]] FloatPathResult memberFloatFound(ExecFrame* frame, CodeNode* node) {
+    return floatOfCell(memberCell<target>(frame, node));
 }
 
 template <MemberTarget target>
 FloatPathResult memberFloatPath(ExecFrame* frame, CodeNode* node) {
-    Value v = memberCell<target>(frame, node);
-    if (v.type != typeFloat || !v.payload) return {0.0f, false};
-    return {*valueFloatCell(v), true};
+    Value v;
+    if (!memberCellQuick<target>(frame, node, &v)) return memberFloatFound<target>(frame, node);
+    return floatOfCell(v);
 }
 
 // Which member read the node is, when it is one a path can take.
@@ -101,11 +53,6 @@ bool memberPathHas(const CodeNode* node) {
 bool memberReadable(const CodeNode* node) {
     MemberTarget target;
     return memberTargetOf(node, &target);
-}
-
-Value memberReadCell(ExecFrame* frame, CodeNode* node) {
-    if (node->handler == nodeSelfMember) return memberCell<targetSelf>(frame, node);
-    return memberCell<targetLocal>(frame, node);
 }
 
 Value memberPathCell(ExecFrame* frame, CodeNode* node) {

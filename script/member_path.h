@@ -9,6 +9,11 @@
 // anything but a live object holding the member with the path's type
 // answers not ok, having changed nothing.
 #include "script/code_node.h"
+#include "script/interpreter.h"
+#include "script/object_services.h"
+#include "script/path_operands.h"
+#include "script/script_object.h"
+#include "script/variable_set.h"
 
 // Null unless the node is such a member read.
 FloatPathHandler memberFloatPathChoose(const CodeNode* node);
@@ -19,5 +24,104 @@ Value memberPathCell(ExecFrame* frame, CodeNode* node);
 bool memberPathHas(const CodeNode* node);
 // True for a member read a path can take, whatever the member's type.
 bool memberReadable(const CodeNode* node);
+
+namespace memberPaths {
+
+enum MemberTarget { targetLocal, targetSelf };
+
+// The node's constant name: an ATOM with a cell.
+inline Atom memberName(const CodeNode* node) { return *valueAtomCell(node->value); }
+
+// The member sets the last two reads of different objects found, as code
+// reading two objects in turn (a pair of bodies) does. While no object has
+// been removed since, the same handle still names the same live object,
+// whose set stays where it is.
+struct MembersFound {
+    uint32_t handle;
+    uint64_t removals;
+    VariableSet* set;
+};
+// No count of removals reaches the first one's, so they never match.
+inline constinit MembersFound lastMembers[2] = {{0, UINT64_MAX, nullptr}, {0, UINT64_MAX, nullptr}};
+// The entry the next set found replaces.
+inline constinit uint32_t lastMembersNext = 0;
+
+// The set of a handle among the last found; null when neither is its.
+[[gnu::always_inline]] inline VariableSet* membersRecent(uint32_t handle) {
+    uint64_t removals = objectTable.removals;
+    if (lastMembers[0].handle == handle && lastMembers[0].removals == removals) return lastMembers[0].set;
+    if (lastMembers[1].handle == handle && lastMembers[1].removals == removals) return lastMembers[1].set;
+    return nullptr;
+}
+
+// The instances' own service checks the handle's generation itself, so a
+// stale handle finds no set there either.
+inline VariableSet* membersOfHandle(uint32_t handle) {
+    if (objectServices.members == instanceMembersService) {
+        if (VariableSet* recent = membersRecent(handle)) return recent;
+        VariableSet* set = instanceMembers(handle);
+        if (set) {
+            lastMembers[lastMembersNext] = MembersFound{handle, objectTable.removals, set};
+            lastMembersNext ^= 1;
+        }
+        return set;
+    }
+    uint32_t object = handleLive(handle);
+    return object ? objectServices.members(object) : nullptr;
+}
+
+template <MemberTarget target>
+inline VariableSet* membersOf(ExecFrame* frame, const CodeNode* node) {
+    if constexpr (target == targetLocal) {
+        Value t;
+        if (!pathOperands::localOf(node->link, frame, &t) || t.type != typeReference || !t.payload) return nullptr;
+        return membersOfHandle(*valueHandleCell(t));
+    } else {
+        return membersOfHandle(frame->self);
+    }
+}
+
+// The member's value while a set one of the last reads found and the node's
+// cached position both still hold, calling nothing; false otherwise, and
+// memberCell then finds it as usual.
+template <MemberTarget target>
+[[gnu::always_inline]] inline bool memberCellQuick(ExecFrame* frame, const CodeNode* node, Value* out) {
+    uint32_t handle;
+    if constexpr (target == targetLocal) {
+        Value t;
+        if (!pathOperands::localOf(node->link, frame, &t) || t.type != typeReference || !t.payload) return false;
+        handle = *valueHandleCell(t);
+    } else {
+        handle = frame->self;
+    }
+    if (objectServices.members != instanceMembersService) return false;
+    const VariableSet* set = membersRecent(handle);
+    if (!set) return false;
+    int32_t s = node->slot;
+    if (s < 0 || s >= set->names.count || set->names.data[s] != memberName(node)) return false;
+    *out = set->values.data[s];
+    return true;
+}
+
+// The member's value, or {0, null}; a position found by name is cached.
+template <MemberTarget target>
+inline Value memberCell(ExecFrame* frame, CodeNode* node) {
+    VariableSet* set = membersOf<target>(frame, node);
+    if (!set) return Value{typeNone, nullptr};
+    Atom name = memberName(node);
+    int32_t s = node->slot;
+    if (s < 0 || s >= set->names.count || set->names.data[s] != name) {
+        s = variableSetFind(set, name);
+        if (s < 0) return Value{typeNone, nullptr};
+        node->slot = s;
+    }
+    return set->values.data[s];
+}
+
+}  // namespace memberPaths
+
 // The member cell such a node reads, of any type; {0, null} when it reads none.
-Value memberReadCell(ExecFrame* frame, CodeNode* node);
+inline Value memberReadCell(ExecFrame* frame, CodeNode* node) {
+    if (node->handler == nodeSelfMember) return memberPaths::memberCell<memberPaths::targetSelf>(frame, node);
+    return memberPaths::memberCell<memberPaths::targetLocal>(frame, node);
+}

@@ -1,6 +1,7 @@
 // A game prints the same with the interpreter's fast forms and, where
 // TOLMI_NO_FAST_FORMS=1 asks for them, with their generic twins alone: in
-// both programs, for games of numbers at their edges and of every operator.
+// both programs, for games of numbers at their edges, of every operator and
+// of members read through references to objects taken in turn.
 #include <gtest/gtest.h>
 
 #include "game_run_support.h"
@@ -20,6 +21,7 @@ TEST(FastFormsOff, AGamePrintsTheSameWithTheTwins) {
         {"twins", "twins.txt", "expected.txt"},
         {"printing", "printing.txt", "expected.txt"},
         {"operators", "operators.txt", nullptr},
+        {"pairs", "pairs.txt", "expected.txt"},
     };
     for (const TwinCase& c : cases)
         for (bool window : {false, true}) {
