@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,25 +63,36 @@ inline GameRun runProgram(const char* name, const std::vector<std::string>& args
     std::vector<std::string> own = args;
     for (std::string& a : own) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // A child that could not start the program says so on its standard
+    // error; a loaded machine may refuse a fork or an exec for a moment, and
+    // that is tried again rather than taken for the program's own result.
+    const std::string notStarted = "runProgram: not started: ";
     GameRun run;
-    pid_t pid = fork();
-    if (pid == 0) {
-        for (const auto& [key, value] : env) {
-            if (value.empty()) unsetenv(key.c_str());
-            else setenv(key.c_str(), value.c_str(), 1);
+    for (int attempt = 0; attempt < 5; attempt++) {
+        if (attempt > 0) usleep(200000);
+        pid_t pid = fork();
+        if (pid == 0) {
+            for (const auto& [key, value] : env) {
+                if (value.empty()) unsetenv(key.c_str());
+                else setenv(key.c_str(), value.c_str(), 1);
+            }
+            int devNull = open("/dev/null", O_WRONLY);
+            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (devNull < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(127);
+            dup2(devNull, 1);
+            dup2(err, 2);
+            execv(program.c_str(), argv.data());
+            std::string why = notStarted + strerror(errno) + "\n";
+            if (write(2, why.data(), why.size()) < 0) _exit(127);
+            _exit(127);
         }
-        int devNull = open("/dev/null", O_WRONLY);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (devNull < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(127);
-        dup2(devNull, 1);
-        dup2(err, 2);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        int status = 0;
+        run.status = -1;
+        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+        run.err = readFile(errPath);
+        std::filesystem::remove(errPath);
+        if (pid > 0 && run.err.rfind(notStarted, 0) != 0) break;
     }
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    run.err = readFile(errPath);
-    std::filesystem::remove(errPath);
     return run;
 }
 
