@@ -204,7 +204,7 @@ TEST_F(SetIndexReference, IntegersAndAtoms) {
     std::vector<uint32_t> pool = {0, 1, 2, 3, 0xffffffffu, 0x80000000u};
     operatorsMatchScans<WordElements>(typeIntegers, pool);
     editsMatchScans<WordElements>(typeIntegers, pool);
-    std::vector<uint32_t> atoms = {0, atomIntern("a"), atomIntern("b"), atomIntern("c")};
+    std::vector<uint32_t> atoms = {0, uint32_t(atomIntern("a")), uint32_t(atomIntern("b")), uint32_t(atomIntern("c"))};
     operatorsMatchScans<WordElements>(typeAtoms, atoms);
     editsMatchScans<WordElements>(typeAtoms, atoms);
 }
