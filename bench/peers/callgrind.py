@@ -61,7 +61,7 @@ CASES = {
     "trees": ("node made and walked", (r"Frame > 200", r"frame = 1, 200 do", r"range\(200\)"),
               [(("Frame > 5", "frame = 1, 5 do", "range(5)"), 5 * 2047),
                (("Frame > 15", "frame = 1, 15 do", "range(15)"), 15 * 2047)]),
-    "spectral": ("matrix entry", (r"n = 300",) * 3,
+    "matnorm": ("matrix entry", (r"n = 300",) * 3,
                  [(("n = 30",) * 3, 40 * 30 * 30), (("n = 60",) * 3, 40 * 60 * 60)]),
     "heapsort": ("element sorted", (r"n = 100000",) * 3,
                  [(("n = 5000",) * 3, 5000), (("n = 15000",) * 3, 15000)]),
@@ -79,7 +79,7 @@ CASES = {
              [(("n = 10000",) * 3, 10000), (("n = 30000",) * 3, 30000)]),
 }
 # The game-like cases: each within 1.5x Lua, their geometric mean within 1.25x.
-GAME_LIKE = ["nbody", "trees", "spectral", "heapsort", "particles", "grid", "poly", "scan"]
+GAME_LIKE = ["nbody", "trees", "matnorm", "heapsort", "particles", "grid", "poly", "scan"]
 
 
 def instructions(argv, cwd):

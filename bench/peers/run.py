@@ -31,7 +31,7 @@ CASES = [
     ("objects", "10^5 small objects made and collected", None),
     ("nbody", "n-body, FLOAT members", 1.5),
     ("trees", "binary trees, purged", 1.5),
-    ("spectral", "spectral norm, n = 300", 1.5),
+    ("matnorm", "matrix norm by power iteration, n = 300", 1.5),
     ("heapsort", "heapsort of 10^5 INTEGERS", 1.5),
     ("particles", "particles in FLOATS members", 1.5),
     ("grid", "collision grid with break", 1.5),
