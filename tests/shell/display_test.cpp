@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -201,7 +202,10 @@ int runOnX11(const std::string& displayName, const std::string& shotPath) {
         _exit(taken ? 0 : 5);
     }
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    pid_t waited = -1;
+    while (pid > 0 && (waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (waited != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
 
@@ -209,9 +213,10 @@ TEST(Display, RealWindowUnderXvfbMatchesTheFrame) {
     XVFB_TOOLS_OR_SKIP();
     std::string shot = (std::filesystem::temp_directory_path() / ("tolmi_shot_" + std::to_string(getpid()))).string();
     // Servers started at once elsewhere on the machine may take the same
-    // display number: a server that cannot be reached is started again.
+    // display number: a server that cannot be reached, or a client that a
+    // lost connection ended by a signal, is started again.
     int result = 3;
-    for (int attempt = 0; attempt < 5 && result == 3; attempt++) {
+    for (int attempt = 0; attempt < 5 && (result == 3 || result == -1); attempt++) {
         VirtualScreen screen("1024x768x24");
         ASSERT_FALSE(screen.display.empty()) << "Xvfb did not start";
         result = runOnX11(screen.display, shot);
