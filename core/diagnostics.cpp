@@ -77,13 +77,14 @@ void registerFinish() {
     coreExitStepAdd(diagFinish);
 }
 
+std::string siteText(const char* file, int32_t line) { return diagRelativeFile(file) + ":" + std::to_string(line); }
+
 void reportV(DiagLevel level, const char* file, int32_t line, const char* format, va_list args) {
     DiagState& d = diagState();
     std::string text;
     if (file && *file) {
-        text = diagRelativeFile(file);
+        text = line > 0 ? siteText(file, line) : diagRelativeFile(file);
         if (line > 0) {
-            text += ":" + std::to_string(line);
             // What a line that did not compile does later follows from that
             // error: it is named once, by the error.
             if (level == DiagLevel::error) d.errorSites.insert(text);
@@ -108,6 +109,10 @@ void reportV(DiagLevel level, const char* file, int32_t line, const char* format
 }
 
 }  // namespace
+
+bool diagErrorAt(const char* file, int32_t line) {
+    return file && *file && line > 0 && diagState().errorSites.count(siteText(file, line));
+}
 
 void diagReport(DiagLevel level, const char* file, int32_t line, const char* format, ...) {
     va_list args;

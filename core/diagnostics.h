@@ -38,6 +38,10 @@ void diagSetSiteHook(DiagSiteHook hook);
 std::string diagRelativeFile(const char* file);
 bool diagCurrentSite(DiagSite* site);
 
+// A compile error was named at the file's line this run: what that line
+// does later is not named again.
+bool diagErrorAt(const char* file, int32_t line);
+
 int32_t diagLinesPrinted();  // lines printed this run, the closing count line not included
 // Line k (0 to diagLinesPrinted() - 1) as printed, with its line feed; null
 // outside. A log console made after the start-up's first lines shows them so.

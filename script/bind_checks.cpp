@@ -227,7 +227,7 @@ bool checkModuleCallee(const CheckSite& site, const CodeNode* node) {
 
 void checkNode(const CheckSite& site, const CodeNode* node) {
     // A line with a compile error was named once already.
-    if (node->sourceLine <= 0 || compilerErrorAt(site.file, node->sourceLine)) return;
+    if (node->sourceLine <= 0 || diagErrorAt(site.file, node->sourceLine)) return;
     // Element-wise calls spread their arguments: their count says nothing.
     bool each = node->flags & nodeFlagEach;
     switch (node->kind) {

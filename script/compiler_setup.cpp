@@ -128,7 +128,6 @@ void compilerInit() {
 void compilerLogStart() {
     if (compilerState.logStarted) return;
     compilerState.logStarted = 1;
-    compilerState.errorSites.count = 0;
     logSinkSetFile(&compilerLog, "Compiler.txt");
 }
 
@@ -226,20 +225,6 @@ CodeNode* compilerNodeNew(uint8_t kind) {
 
 void compilerError(int32_t line, const char* message) { compilerErrorHinted(line, message, std::string()); }
 
-namespace {
-
-int64_t errorSite(const char* file, int32_t line) { return int64_t(atomIntern(file ? file : "")) << 32 | uint32_t(line); }
-
-}  // namespace
-
-bool compilerErrorAt(const char* file, int32_t line) {
-    const SharedArray<int64_t>& sites = compilerState.errorSites;
-    int64_t site = errorSite(file, line);
-    for (int32_t i = 0; i < sites.count; i++)
-        if (sites.data[i] == site) return true;
-    return false;
-}
-
 std::string compilerLineText(int32_t tokenLine) {
     const char* text = compilerState.sourceText;
     if (!text) return {};
@@ -280,7 +265,6 @@ void compilerErrorHinted(int32_t line, const char* message, const std::string& h
     logSinkWriteText(&compilerLog, number);
     logSinkWriteText(&compilerLog, "\n");
     logSinkWriteText(&compilerLog, "\n");
-    *arrayGrow(c.errorSites, 1) = errorSite(compilerDiagFile(), compilerSourceLine(line));
     if (hint.empty()) diagError(compilerDiagFile(), compilerSourceLine(line), "%s", message);
     else diagError(compilerDiagFile(), compilerSourceLine(line), "%s: %s", message, hint.c_str());
 }

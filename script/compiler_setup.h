@@ -74,7 +74,6 @@ struct CompilerState {
     uint8_t loggingOff;           // set by the first run-time compile, never cleared
     uint8_t logStarted;           // "Compiler.txt" was started afresh this run
     int32_t errorsLogged;         // entries written to "Compiler.txt" this run
-    SharedArray<int64_t> errorSites;  // file atom << 32 | source line of each compile error this run
     Atom lastTerminator;          // consumed by the last successful terminator test; 0 at line end
     uint8_t initialised;
 
@@ -118,9 +117,6 @@ void compilerError(int32_t line, const char* message);
 // The same; the channel's line adds the hint (when not empty) after the
 // message, the log keeps the message alone.
 void compilerErrorHinted(int32_t line, const char* message, const std::string& hint);
-// A compile error was named at the file's source line this run: later
-// checks say nothing more about that line.
-bool compilerErrorAt(const char* file, int32_t line);
 // The source text of a token line as written (empty without a source text).
 std::string compilerLineText(int32_t tokenLine);
 // A warning on the diagnostics channel alone, at a token line of the file

@@ -922,13 +922,13 @@ CodeNode* compileLineExpression(const TokenLine& line, int32_t position, Atom te
     parser.reportedQuotes = nullptr;
     parser.overflowed = false;
     int32_t p = position;
-    int32_t errorsBefore = compilerState.errorSites.count;
+    int32_t errorsBefore = compilerState.errorsLogged;
     CodeNode* node = compileExpression(line, &p, terminatorOf(terminator), 0);
     // Text that is no atom leaves tokens behind; its report says it all.
     if (p < line.count && !parser.overflowed && parser.reportedQuotes != line.data) logSyntaxAt(line, p);
     // A line that compiled may still hold a mark of another language, which
     // reads as something else without a word ("||" is named where it is read).
-    if (compilerState.errorSites.count == errorsBefore) {
+    if (compilerState.errorsLogged == errorsBefore) {
         std::string mark = syntaxForeignMark(line, position, false);
         if (!mark.empty()) compilerWarning(compilerState.errorLine, "%s", mark.c_str());
     }
