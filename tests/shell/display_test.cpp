@@ -1,11 +1,13 @@
 // The window on SDL's dummy video driver, and under Xvfb with the real X11
 // driver: a frame drawn into the screen target, presented, read back.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -182,46 +184,74 @@ int screenshotDifferences(const std::string& shot, int32_t w, int32_t h, int32_t
     return wrong;
 }
 
-// In a child process, since SDL's driver is chosen once per process: the
-// window at scale 2 on the X11 driver, presented, then a screenshot.
-int runOnX11(const std::string& displayName, const std::string& shotPath) {
-    pid_t pid = fork();
+// The child's part, in a fresh run of this test program (so no SDL, thread
+// or signal state of the tests before it is inherited): the window at scale
+// 2 on the X11 driver, presented, then a screenshot. Its exit status says
+// how far it got.
+constexpr const char* kChildVariable = "TOLMI_X11_CHILD_SHOT";
+
+[[noreturn]] void x11Child(const char* shotPath) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) {
+        fprintf(stderr, "SDL on %s: %s\n", getenv("DISPLAY"), SDL_GetError());
+        _exit(3);
+    }
+    ScreenSize size(64, 48);
+    if (presentAndCompare(2) != 0) _exit(4);
+    bool taken = screenshot(getenv("DISPLAY"), shotPath);
+    SDL_Quit();
+    _exit(taken ? 0 : 5);
+}
+
+// How a run of the child on the display ended: its exit status, or -1 with
+// the reason it has none.
+int runOnX11(const std::string& displayName, const std::string& shotPath, std::string& why) {
+    pid_t pid = -1;
+    for (int tries = 0; tries < 20 && (pid = fork()) < 0 && errno == EAGAIN; tries++) usleep(50000);
+    if (pid < 0) {
+        why = std::string("fork: ") + strerror(errno);
+        return -1;
+    }
     if (pid == 0) {
-        SDL_Quit();
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("DISPLAY", displayName.c_str(), 1);
         setenv("SDL_VIDEO_WINDOW_POS", "0,0", 1);
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) {
-            fprintf(stderr, "SDL on %s: %s\n", displayName.c_str(), SDL_GetError());
-            _exit(3);
-        }
-        ScreenSize size(64, 48);
-        if (presentAndCompare(2) != 0) _exit(4);
-        bool taken = screenshot(displayName, shotPath);
-        SDL_Quit();
-        _exit(taken ? 0 : 5);
+        setenv(kChildVariable, shotPath.c_str(), 1);
+        int devNull = open("/dev/null", O_WRONLY);  // the child's own test report
+        if (devNull >= 0) dup2(devNull, 1);
+        execl("/proc/self/exe", "tests_shell", "--gtest_filter=Display.RealWindowUnderXvfbMatchesTheFrame", nullptr);
+        _exit(126);
     }
     int status = 0;
     pid_t waited = -1;
-    while (pid > 0 && (waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
-    if (waited != pid || !WIFEXITED(status)) return -1;
+    if (waited != pid) {
+        why = std::string("waitpid: ") + strerror(errno);
+        return -1;
+    }
+    if (WIFSIGNALED(status)) {
+        why = std::string("the child was ended by signal ") + std::to_string(WTERMSIG(status));
+        return -1;
+    }
+    why = "the child exited with " + std::to_string(WEXITSTATUS(status));
     return WEXITSTATUS(status);
 }
 
 TEST(Display, RealWindowUnderXvfbMatchesTheFrame) {
+    if (const char* shotPath = getenv(kChildVariable)) x11Child(shotPath);
     XVFB_TOOLS_OR_SKIP();
     std::string shot = (std::filesystem::temp_directory_path() / ("tolmi_shot_" + std::to_string(getpid()))).string();
     // Servers started at once elsewhere on the machine may take the same
     // display number: a server that cannot be reached, or a client that a
     // lost connection ended by a signal, is started again.
     int result = 3;
+    std::string why;
     for (int attempt = 0; attempt < 5 && (result == 3 || result == -1); attempt++) {
         VirtualScreen screen("1024x768x24");
         ASSERT_FALSE(screen.display.empty()) << "Xvfb did not start";
-        result = runOnX11(screen.display, shot);
+        result = runOnX11(screen.display, shot, why);
     }
-    ASSERT_EQ(result, 0);
+    ASSERT_EQ(result, 0) << why;
     EXPECT_EQ(screenshotDifferences(readAll(shot), 128, 96, 2), 0);
     std::filesystem::remove(shot);
 }
