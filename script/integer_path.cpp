@@ -90,17 +90,52 @@ template <OperandKind kind>
 // FLOAT or an INTEGER read as a float, by the IEEE rules ("<>" is the
 // negation of "==", so it holds for a NaN), as the float paths do. An
 // INTEGER on the left of a FLOAT is left to the operator.
-template <uint16_t op, OperandKind left, OperandKind right>
-IntPathResult intPathCompareNumbers(ExecFrame* frame, CodeNode* node) {
-    NumberRead a = numberRead<left>(frame, node->childA);
-    if (!a.ok) return notInteger;
-    NumberRead b = numberRead<right>(frame, node->childB);
-    if (!b.ok) return notInteger;
+template <uint16_t op>
+[[gnu::always_inline]] inline IntPathResult compareRead(NumberRead a, NumberRead b) {
+    if (!a.ok || !b.ok) return notInteger;
     if (!a.isFloat) {
         if (b.isFloat) return notInteger;
         return {integerRule<op>(a.i, b.i), true};
     }
     return {compareRule<op>(a.f, b.isFloat ? b.f : numberAsFloat(b.i)) ? 1 : 0, true};
+}
+
+// An operand held in place (a local or a constant) as its Value.
+template <OperandKind kind>
+[[gnu::always_inline]] inline bool heldOperand(ExecFrame* frame, CodeNode* node, Value* v) {
+    if constexpr (kind == operandLocal) return localOf(node, frame, v);
+    *v = node->value;
+    return true;
+}
+
+// Any operand through its paths, the integer one first.
+template <uint16_t op, OperandKind left, OperandKind right>
+[[gnu::noinline]] IntPathResult compareNumbersRead(ExecFrame* frame, CodeNode* node) {
+    NumberRead a = numberRead<left>(frame, node->childA);
+    if (!a.ok) return notInteger;
+    return compareRead<op>(a, numberRead<right>(frame, node->childB));
+}
+
+// Most comparisons are of two INTEGERs: those are told first, by the two
+// cells' types where both operands are held in place, else by the
+// operands' integer paths; any other pair is read as what it holds.
+template <uint16_t op, OperandKind left, OperandKind right>
+IntPathResult intPathCompareNumbers(ExecFrame* frame, CodeNode* node) {
+    if constexpr (left != operandPath && right != operandPath) {
+        Value a, b;
+        if (!heldOperand<left>(frame, node->childA, &a) || !heldOperand<right>(frame, node->childB, &b))
+            return notInteger;
+        if (a.type == typeInteger && b.type == typeInteger && a.payload && b.payload)
+            return {integerRule<op>(*valueIntegerCell(a), *valueIntegerCell(b)), true};
+        return compareRead<op>(numberOf(a), numberOf(b));
+    } else {
+        IntPathResult a = operandRead<left>(frame, node->childA);
+        if (a.ok) {
+            IntPathResult b = operandRead<right>(frame, node->childB);
+            if (b.ok) return {integerRule<op>(a.value, b.value), true};
+        }
+        return compareNumbersRead<op, left, right>(frame, node);
+    }
 }
 
 // Division by a constant as a multiplication: for a 32-bit n and d >= 2,

@@ -590,7 +590,7 @@ NodeHandler ifHandlerChoose(const CodeNode* node) {
 // After a statement of a loop body stopped the frame: false leaves the
 // loop, true ends the iteration, and none of the three goes on with the list.
 enum class LoopStop { leave, next, none };
-static LoopStop loopStopTake(ExecFrame* frame) {
+[[gnu::noinline]] static LoopStop loopStopTake(ExecFrame* frame) {
     if (frame->flagReturn) return LoopStop::leave;
     if (frame->flagBreak) {
         frame->flagBreak = 0;
@@ -603,10 +603,11 @@ static LoopStop loopStopTake(ExecFrame* frame) {
     return LoopStop::none;
 }
 
-bool statementListRun(CodeNode* first, ExecFrame* frame) {
+// Inside the loops themselves, so an iteration makes no call of its own
+// for the walk; break and continue act through the flags their handlers set.
+[[gnu::always_inline]] static inline bool loopBodyRun(CodeNode* first, ExecFrame* frame) {
     if (!scriptStepTake(first)) return false;
     Value scratch;
-    // break and continue act through the flags their handlers set.
     for (CodeNode* s = first; s; s = s->next) {
         s->handler(&scratch, frame, s);
         if (!frameStopped(frame)) continue;
@@ -615,6 +616,8 @@ bool statementListRun(CodeNode* first, ExecFrame* frame) {
     }
     return true;
 }
+
+bool statementListRun(CodeNode* first, ExecFrame* frame) { return loopBodyRun(first, frame); }
 
 // A body of one statement (a break or continue too): statementListRun
 // without the walk.
@@ -636,7 +639,7 @@ Value* nodeWhile(Value* out, ExecFrame* frame, CodeNode* node) {
     bool one = bodyIsOneStatement(node->childA);
     for (;;) {
         bool go = !node->link || evalTruth(node->link, frame);
-        if (go) go = one ? statementRunOne(node->childA, frame) : statementListRun(node->childA, frame);
+        if (go) go = one ? statementRunOne(node->childA, frame) : loopBodyRun(node->childA, frame);
         if (go && node->childB) go = evalTruth(node->childB, frame);
         if (at.epoch == transientEpoch)
             tempRewindTo(at);
@@ -694,7 +697,7 @@ static void forCountedInteger(ExecFrame* frame, CodeNode* body, int32_t* cell, i
     TempPosition at = tempPosition();
     for (int64_t i = count; i > 0; i--) {
         *cell = counter;
-        bool go = statementListRun(body, frame);
+        bool go = loopBodyRun(body, frame);
         forRewind(&at);
         if (!go) return;
         counter = intAdd(counter, step);
