@@ -99,11 +99,21 @@ CodeNode* expr(Input& in, int depth) {
     }
 }
 
+const uint16_t compoundOps[] = {opIdAddAssign, opIdSubAssign, opIdMulAssign, opIdDivAssign, opIdModAssign};
+
 // An expression, or an assignment to a member, to a local, or a step of a
-// local by an expression ("x = x + e", "x = x - e").
+// local by an expression ("x = x + e", "x = x - e", "x op= e").
 CodeNode* tree(Input& in) {
-    int shape = in.pick(4);
+    int shape = in.pick(5);
     if (shape == 0) return expr(in, 4);
+    if (shape == 4) {
+        CodeNode* n = codeNodeNew(nodeKindBinary);
+        n->word = compoundOps[in.pick(int(sizeof compoundOps / sizeof compoundOps[0]))];
+        n->childA = localNode(in.pick(4));
+        n->childB = expr(in, 3);
+        n->resultUnread = uint8_t(in.pick(2));
+        return bound(n);
+    }
     CodeNode* n = codeNodeNew(nodeKindAssign);
     if (shape == 1) {
         n->childA = memberNode(in);

@@ -237,6 +237,7 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
         return node->selfByConstant && argumentsRunNoScript(node) ? nodeCallSelfDirect : generic;
     if (generic == nodeCallOther)
         return calledByConstant(node) && argumentsRunNoScript(node) ? nodeCallOtherDirect : generic;
+    if (NodeHandler step = opStepChoose(node)) return step;
     if (generic != nodeAssign) return generic;
     if (node->childA->kind == nodeKindLocal) {
         if (!stepsLocal(node)) return nodeAssignLocal;
@@ -274,6 +275,13 @@ void codeStatementsBind(CodeNode* first) {
         case nodeKindAssign:
             s->resultUnread = 1;
             codeNodeBind(s);
+            break;
+        case nodeKindBinary:
+            // A compound step as a statement.
+            if (s->word >= opIdAddAssign && s->word <= opIdModAssign) {
+                s->resultUnread = 1;
+                codeNodeBind(s);
+            }
             break;
         case nodeKindIf:
             codeStatementsBind(s->childA);

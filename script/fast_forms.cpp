@@ -10,6 +10,9 @@
 #define FAST_IF_FORMS(op)                                                          \
     {nodeIfCompareReturn<op>, nodeIf, "nodeIfCompareReturn<" #op ">"},             \
     {nodeIfCompareLocalsReturn<op>, nodeIf, "nodeIfCompareLocalsReturn<" #op ">"}
+#define FAST_STEP_FORMS(op, generic)                                                                   \
+    {opStepIntegerLocal<op>, generic, "opStepIntegerLocal<" #op ">"},                                \
+    {opStepIntegerElementUnread<op>, generic, "opStepIntegerElementUnread<" #op ">"}
 
 const FastHandlerForm fastHandlerForms[] = {
     {nodeAssignLocal, nodeAssign, "nodeAssignLocal"},
@@ -28,8 +31,14 @@ const FastHandlerForm fastHandlerForms[] = {
     FAST_IF_FORMS(opIdNotEqual),
     FAST_IF_FORMS(opIdLessEqual),
     FAST_IF_FORMS(opIdGreaterEqual),
+    FAST_STEP_FORMS(opIdAdd, opAddAssign),
+    FAST_STEP_FORMS(opIdSub, opSubAssign),
+    FAST_STEP_FORMS(opIdMul, opMulAssign),
+    FAST_STEP_FORMS(opIdDiv, opDivAssign),
+    FAST_STEP_FORMS(opIdMod, opModAssign),
 };
 #undef FAST_IF_FORMS
+#undef FAST_STEP_FORMS
 const int32_t fastHandlerFormCount = int32_t(sizeof fastHandlerForms / sizeof fastHandlerForms[0]);
 
 namespace {

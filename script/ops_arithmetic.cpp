@@ -7,6 +7,7 @@
 #include "core/int_math.h"
 #include "core/vector.h"
 #include "script/float_path.h"
+#include "script/element_path.h"
 #include "script/integer_path.h"
 #include "script/operators.h"
 #include "script/ops_common.h"
@@ -244,4 +245,86 @@ Value* opPow(Value* out, ExecFrame* frame, CodeNode* node) {
     float y = valueAsFloat(opEval(node->childB, frame));
     *out = tempFloat(float(std::pow(double(x), double(y))));
     return out;
+}
+
+// ---- compound steps in place ----
+
+namespace {
+
+// The operator's own handler, out of line: the step's paths then need no
+// frame of their own.
+template <uint16_t op>
+[[gnu::noinline]] Value* stepGeneral(Value* out, ExecFrame* frame, CodeNode* node) {
+    return arithmetic<op, true>(out, frame, node);
+}
+
+}  // namespace
+
+// Both sides read through paths that run no script and change nothing, so
+// the right one may be read before the left as the operator reads them, and
+// a path that fails leaves the whole step to the operator.
+template <uint16_t op>
+Value* opStepIntegerLocal(Value* out, ExecFrame* frame, CodeNode* node) {
+    int32_t slot = node->childA->slot;
+    int32_t n;
+    if (frameHasLocal(frame, slot)) {
+        Value target = frame->locals.data[slot];
+        if (target.type == typeInteger && target.payload && intPathEval(node->childB, frame, &n)) {
+            int32_t* cell = valueIntegerCell(target);
+            *cell = integerRule<op>(*cell, n);
+            *out = target;
+            return out;
+        }
+    }
+    return stepGeneral<op>(out, frame, node);
+}
+
+template <uint16_t op>
+Value* opStepIntegerElementUnread(Value* out, ExecFrame* frame, CodeNode* node) {
+    int32_t n;
+    Value container;
+    if (intPathEval(node->childB, frame, &n)) {
+        if (int32_t* cell = intPathElementCell(node->childA, frame, &container)) {
+            *cell = integerRule<op>(*cell, n);
+            return opSetNone(out);
+        }
+    }
+    return stepGeneral<op>(out, frame, node);
+}
+
+#define STEP_FORMS_OF(op)                                                                        \
+    template Value* opStepIntegerLocal<op>(Value * out, ExecFrame * frame, CodeNode * node); \
+    template Value* opStepIntegerElementUnread<op>(Value * out, ExecFrame * frame, CodeNode * node);
+STEP_FORMS_OF(opIdAdd)
+STEP_FORMS_OF(opIdSub)
+STEP_FORMS_OF(opIdMul)
+STEP_FORMS_OF(opIdDiv)
+STEP_FORMS_OF(opIdMod)
+#undef STEP_FORMS_OF
+
+namespace {
+
+template <uint16_t op>
+NodeHandler stepFormOf(const CodeNode* node) {
+    if (node->childA->handler == nodeLocal) return opStepIntegerLocal<op>;
+    return opStepIntegerElementUnread<op>;
+}
+
+}  // namespace
+
+NodeHandler opStepChoose(const CodeNode* node) {
+    const CodeNode* a = node->childA;
+    if (node->kind != nodeKindBinary || !a || !node->childB || !node->childB->intPath) return nullptr;
+    if (node->word >= operatorHandlerCount || node->handler != operatorHandlers[node->word]) return nullptr;
+    bool element = node->resultUnread && a->kind == nodeKindBinary && a->word == opIdSubscript && a->intPath &&
+                   a->childA && elementContainerReadable(a->childA);
+    if (a->handler != nodeLocal && !element) return nullptr;
+    switch (node->word) {
+    case opIdAddAssign: return stepFormOf<opIdAdd>(node);
+    case opIdSubAssign: return stepFormOf<opIdSub>(node);
+    case opIdMulAssign: return stepFormOf<opIdMul>(node);
+    case opIdDivAssign: return stepFormOf<opIdDiv>(node);
+    case opIdModAssign: return stepFormOf<opIdMod>(node);
+    default: return nullptr;
+    }
 }

@@ -127,6 +127,23 @@ branch steps(x, n, y)
   return x * 3.0 + y / f - i
 end
 
+branch compound(x, n, y)
+  INTEGER i = n
+  INTEGERS v = {7, -3, 2147483647}
+  i += y
+  i -= x
+  v[1] += i
+  v[2] -= n
+  v[3] *= y
+  i *= n
+  v[1] /= y
+  i /= x
+  v[2] %= n
+  i %= y
+  v[4] += 1
+  return i + v[1] * 3 + v[2] * 5 + v[3] * 7 + (i += 1)
+end
+
 branch quotient(a, b)
   return echo(a) / echo(b)
 end
@@ -184,7 +201,8 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
                 ASSERT_EQ(key(callValue(fast, op, {b, a})), key(callValue(generic, op, {b, a}))) << op << " " << j;
                 tempReset();
             }
-    // Steps of FLOAT and INTEGER locals, and returns after compared locals.
+    // Steps of FLOAT and INTEGER locals, compound steps of INTEGER locals and
+    // INTEGERS elements, and returns after compared locals.
     // Untyped parameters step the argument's own cell: each call gets fresh ones.
     const int floatEdges[] = {0, 1, 2, 4, 6, 7, 8};  // zeros, FLT_MAX's neighbour, infinities, NaN
     auto edge = [&](int k) { return k < 7 ? tempFloat(floats[floatEdges[k]]) : tempInteger(ints[k - 7]); };
@@ -193,6 +211,8 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
             for (int y = 0; y < 14; y++) {
                 std::string want = key(callValue(generic, "steps", {edge(x), edge(n), edge(y)}));
                 ASSERT_EQ(key(callValue(fast, "steps", {edge(x), edge(n), edge(y)})), want) << x << " " << n << " " << y;
+                want = key(callValue(generic, "compound", {edge(x), edge(n), edge(y)}));
+                ASSERT_EQ(key(callValue(fast, "compound", {edge(x), edge(n), edge(y)})), want) << x << " " << n << " " << y;
                 tempReset();
             }
     // Returns after a local compared with a literal INTEGER or with another local.

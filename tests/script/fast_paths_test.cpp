@@ -227,6 +227,64 @@ TEST_F(FastPathsTest, LocalAssignmentsAgreeWithTheGenericHandlers) {
     }
 }
 
+// "x op= e" on the FLOAT and INTEGER locals and on an INTEGERS element, as
+// statements and as expressions, for the five compound operators: the
+// result (read where the node is an expression), the local's cell and the
+// array's elements agree.
+TEST_F(FastPathsTest, CompoundStepsAgreeWithTheGenericHandlers) {
+    const uint16_t steps[] = {opIdAddAssign, opIdSubAssign, opIdMulAssign, opIdDivAssign, opIdModAssign};
+    Generator g;
+    Value array = moduleConstCell(harness.module, typeIntegers);
+    auto* cells = valueTypedCell<int32_t>(array);
+    arrayPrepare(*cells, 5);
+    int installed = 0;
+    for (int round = 0; round < 500; round++) {
+        uint16_t op = steps[g.pick(int(std::size(steps)))];
+        int32_t slot = g.pick(4);
+        bool element = g.pick(2);
+        bool unread = g.pick(2);
+        auto make = [&](Generator& from) {
+            CodeNode* target = local(slot);
+            if (element) {
+                CodeNode* at = from.pick(3) ? cInt(from.pick(7)) : from.expr(1);
+                target = node(nodeKindBinary, nullptr, local(8), at, opIdSubscript);
+            }
+            CodeNode* n = node(nodeKindBinary, nullptr, target, from.expr(2), op);
+            if (unread) codeStatementsBind(n);
+            return n;
+        };
+        Generator shape = g;
+        CodeNode* fast = keep(make(g));
+        CodeNode* generic = keep(make(shape));
+        stripFastForms(generic);
+        ASSERT_EQ(generic->handler, operatorHandlers[op]);
+        ASSERT_TRUE(fast->handler == generic->handler || fastFormTwin(fast->handler) == generic->handler);
+        installed += fast->handler != generic->handler;
+        ExprRunner r(9);
+        for (int run = 0; run < 4; run++) {
+            fill(r, g);
+            r.frame.locals.data[8] = array;
+            int32_t seed[5];
+            for (int32_t i = 0; i < 5; i++) seed[i] = ints[g.pick(int(std::size(ints)))];
+            Value cell = r.frame.locals.data[slot];
+            uint32_t before;
+            memcpy(&before, cell.payload, 4);
+            memcpy(cells->data, seed, sizeof seed);
+            std::string want = valueKey(r.eval(generic));
+            std::string wantCell = valueKey(cell) + " " + valueKey(array);
+            memcpy(cell.payload, &before, 4);
+            memcpy(cells->data, seed, sizeof seed);
+            std::string got = valueKey(r.eval(fast));
+            // A statement's result is not read.
+            if (!unread) {
+                ASSERT_EQ(got, want) << "round " << round << " run " << run;
+            }
+            ASSERT_EQ(valueKey(cell) + " " + valueKey(array), wantCell) << "round " << round << " run " << run;
+        }
+    }
+    EXPECT_GT(installed, 100);
+}
+
 // "INTEGER x = e" and "FLOAT x = e" on a local: the value handed out and the
 // local's cell after, sources of every type the generator makes, the source
 // reading the local it declares.
