@@ -73,7 +73,7 @@ static inline bool evalTruth(CodeNode* node, ExecFrame* frame) {
     return evalTruthGeneral(node, frame);
 }
 
-static int32_t evalInteger(CodeNode* node, ExecFrame* frame) {
+static inline int32_t evalInteger(CodeNode* node, ExecFrame* frame) {
     if (!node) return 0;
     int32_t n;
     if (intPathEval(node, frame, &n)) return n;
@@ -182,8 +182,16 @@ Value* nodeLocal(Value* out, ExecFrame* frame, CodeNode* node) {
 Value* nodeDeclareLocal(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t slot = node->slot;
     if (!frameHasLocal(frame, slot)) return setNone(out);
-    Value v = tempOfType(node->word);
-    zeroScalarCell(v);
+    // The numbers, as a for loop's variable, take the inline makers.
+    Value v;
+    if (node->word == typeInteger) {
+        v = tempInteger(0);
+    } else if (node->word == typeFloat) {
+        v = tempFloat(0.0f);
+    } else {
+        v = tempOfType(node->word);
+        zeroScalarCell(v);
+    }
     frame->locals.data[slot] = v;
     *out = v;
     return out;
@@ -632,8 +640,17 @@ static bool bodyIsOneStatement(const CodeNode* body) {
     return body && !body->next;
 }
 
-// Each iteration starts where the previous one was rewound to, so the
+// Every iteration starts where the previous one was rewound to, so the
 // position is taken again only after a reset made it stale.
+static inline void loopRewind(TempPosition* at) {
+    if (at->epoch == transientEpoch) {
+        poolRewindTo(scriptTemporaries.scalarPool, at->scalar);
+        poolRewindTo(scriptTemporaries.arrayPool, at->array);
+    } else {
+        *at = tempPosition();
+    }
+}
+
 Value* nodeWhile(Value* out, ExecFrame* frame, CodeNode* node) {
     TempPosition at = tempPosition();
     bool one = bodyIsOneStatement(node->childA);
@@ -641,10 +658,7 @@ Value* nodeWhile(Value* out, ExecFrame* frame, CodeNode* node) {
         bool go = !node->link || evalTruth(node->link, frame);
         if (go) go = one ? statementRunOne(node->childA, frame) : loopBodyRun(node->childA, frame);
         if (go && node->childB) go = evalTruth(node->childB, frame);
-        if (at.epoch == transientEpoch)
-            tempRewindTo(at);
-        else
-            at = tempPosition();
+        loopRewind(&at);
         if (!go) break;
     }
     return setNone(out);
@@ -659,20 +673,9 @@ static bool forStep(ExecFrame* frame, CodeNode* node, Value variable, Value elem
     return go;
 }
 
-// An INTEGER variable takes the counter as a plain store. Every iteration
-// starts where the previous one was rewound to, so the position is taken
-// again only after a reset made it stale.
-static inline void forRewind(TempPosition* at) {
-    if (at->epoch == transientEpoch) {
-        poolRewindTo(scriptTemporaries.scalarPool, at->scalar);
-        poolRewindTo(scriptTemporaries.arrayPool, at->array);
-    } else {
-        *at = tempPosition();
-    }
-}
-
-// A body of one statement (a break or continue too): the loop of
-// statementRunOne, with the leaving paths out of the way.
+// An INTEGER variable takes the counter as a plain store. A body of one
+// statement (a break or continue too): the loop of statementRunOne, with the
+// leaving paths out of the way.
 static void forCountedIntegerOne(ExecFrame* frame, CodeNode* s, int32_t* cell, int32_t counter, int64_t count,
                                  int32_t step) {
     TempPosition at = tempPosition();
@@ -682,7 +685,7 @@ static void forCountedIntegerOne(ExecFrame* frame, CodeNode* s, int32_t* cell, i
         if (!scriptStepTake(s)) break;
         s->handler(&scratch, frame, s);
         if (frameStopped(frame) && loopStopTake(frame) == LoopStop::leave) break;
-        forRewind(&at);
+        loopRewind(&at);
         counter = intAdd(counter, step);
     }
     tempRewindTo(at);
@@ -698,7 +701,7 @@ static void forCountedInteger(ExecFrame* frame, CodeNode* body, int32_t* cell, i
     for (int64_t i = count; i > 0; i--) {
         *cell = counter;
         bool go = loopBodyRun(body, frame);
-        forRewind(&at);
+        loopRewind(&at);
         if (!go) return;
         counter = intAdd(counter, step);
     }
