@@ -287,9 +287,9 @@ int32_t* intPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* contai
     IntPathHandler path = subscript->intPath;
     if (!path) return nullptr;
     if (path == intPathSubscript<containerLocal, operandLocal>)
-        return integersElement<containerLocal, operandLocal>(subscript, frame, container);
+        return elementPaths::elementCell<int32_t, typeIntegers, containerLocal, operandLocal>(subscript, frame, container);
     if (path == intPathSubscript<containerLocal, operandPath>)
-        return integersElement<containerLocal, operandPath>(subscript, frame, container);
+        return elementPaths::elementCell<int32_t, typeIntegers, containerLocal, operandPath>(subscript, frame, container);
     return elementPaths::containerPick(elementPaths::containerKindOf(subscript->childA),
                                        operandKindOf(subscript->childB),
                                        [&]<ContainerKind held, OperandKind index>() -> int32_t* {
