@@ -66,6 +66,17 @@ void expectSameBothWays(CodeNode* fast, CodeNode* generic, ExprRunner& r, int ru
     }
 }
 
+// The tree make builds from g, and the same tree built from a copy of g
+// with its fast forms put back to their twins.
+template <typename Make>
+std::pair<CodeNode*, CodeNode*> fastAndTwin(Generator& g, Make make) {
+    Generator shape = g;
+    CodeNode* fast = keep(make(g));
+    CodeNode* generic = keep(make(shape));
+    stripFastForms(generic);
+    return {fast, generic};
+}
+
 class FastPathsTest : public InterpTest {
 protected:
     FakeObject* objects[5];
@@ -206,10 +217,7 @@ TEST_F(FastPathsTest, LocalAssignmentsAgreeWithTheGenericHandlers) {
             if (unread) codeStatementsBind(a);
             return a;
         };
-        Generator shapeCopy = g;
-        CodeNode* fast = keep(make(g));
-        CodeNode* generic = keep(make(shapeCopy));
-        stripFastForms(generic);
+        auto [fast, generic] = fastAndTwin(g, make);
         ASSERT_NE(fast->handler, nodeAssign);
         ASSERT_EQ(generic->handler, nodeAssign);
         ExprRunner r(8);
@@ -253,10 +261,7 @@ TEST_F(FastPathsTest, CompoundStepsAgreeWithTheGenericHandlers) {
             if (unread) codeStatementsBind(n);
             return n;
         };
-        Generator shape = g;
-        CodeNode* fast = keep(make(g));
-        CodeNode* generic = keep(make(shape));
-        stripFastForms(generic);
+        auto [fast, generic] = fastAndTwin(g, make);
         ASSERT_EQ(generic->handler, operatorHandlers[op]);
         ASSERT_TRUE(fast->handler == generic->handler || fastFormTwin(fast->handler) == generic->handler);
         installed += fast->handler != generic->handler;
