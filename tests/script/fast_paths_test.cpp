@@ -252,10 +252,12 @@ TEST_F(FastPathsTest, CompoundStepsAgreeWithTheGenericHandlers) {
         bool element = g.pick(2);
         bool unread = g.pick(2);
         auto make = [&](Generator& from) {
-            CodeNode* target = local(slot);
+            CodeNode* target = nullptr;
             if (element) {
                 CodeNode* at = from.pick(3) ? cInt(from.pick(7)) : from.expr(1);
                 target = node(nodeKindBinary, nullptr, local(8), at, opIdSubscript);
+            } else {
+                target = local(slot);
             }
             CodeNode* n = node(nodeKindBinary, nullptr, target, from.expr(2), op);
             if (unread) codeStatementsBind(n);
