@@ -278,6 +278,7 @@ static void classHashInsert(Atom key, int32_t entryIndex) {
 }
 
 static void classEnter(ScriptClass* c) {
+    classTable.generation++;
     int32_t entryIndex = classTable.classList.count;
     uint32_t first = uint32_t(c->qualifiedName) & (classHashSize - 1);
     uint32_t second = (uint32_t(c->name) + uint32_t(c->zoneAtom)) & (classHashSize - 1);
@@ -516,6 +517,7 @@ static void classFree(ScriptClass* c) {
 }
 
 void classTableDestroy() {
+    classTable.generation++;
     globalDeclarations.first.clear();
     for (int32_t i = 0; i < classHashSize; i++) arrayRelease(classTable.classHash[i]);
     for (int32_t i = 0; i < classTable.classList.count; i++) classEntryClearInstances(classTable.classList.data[i]);
