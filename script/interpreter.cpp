@@ -1058,6 +1058,16 @@ Value* nodeMember(Value* out, ExecFrame* frame, CodeNode* node) {
     return out;
 }
 
+Value* nodeMemberOfLocal(Value* out, ExecFrame* frame, CodeNode* node) {
+    using namespace memberPaths;
+    Value v;
+    if (!memberCellQuick<targetLocal>(frame, node, &v)) v = memberCell<targetLocal>(frame, node);
+    // No live object holding the member: the generic read, which names a slip.
+    if (!v.payload) return nodeMember(out, frame, node);
+    *out = v;
+    return out;
+}
+
 Value* nodeSelfMember(Value* out, ExecFrame* frame, CodeNode* node) {
     uint32_t self = frameSelf(frame);
     *out = self ? memberValue(self, nodeName(node), &node->slot) : valueNone;
