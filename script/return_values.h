@@ -61,10 +61,10 @@ inline void branchReturnArraysRewind(const BranchPoolsPosition& at) {
 // returnValueStore against a branch's own entry position instead of the
 // top mark; a stale position only copies the value in.
 Value returnValueStoreAtSlow(Value value, const BranchPoolsPosition& entry);
-// returnValueStoreAt of a number where the rewind and the cell's take are
-// one step: no array pools noted since the entry, whose chunk is still the
+// returnValueStoreAt of a one-word scalar where the rewind and the cell's
+// take are one step: no array pools noted since the entry, whose chunk is still the
 // current one and has room. False, having done nothing, otherwise.
-// The same with the number's word itself, of an INTEGER or a FLOAT.
+// The same with the word itself, of any scalar held in one.
 inline bool returnWordStoreQuick(uint32_t type, uint32_t word, const BranchPoolsPosition& entry, Value* kept) {
     if (entry.epoch != transientEpoch || transientArrayRuns.noted >= entry.run) return false;
     PoolPosition at = entry.returnScalar;
@@ -75,8 +75,14 @@ inline bool returnWordStoreQuick(uint32_t type, uint32_t word, const BranchPools
     *kept = Value{type, cell};
     return true;
 }
+// The scalars held in one word, which a copy takes as its bytes: INTEGER,
+// FLOAT, ATOM, REFERENCE and INSTANCE.
+inline bool returnTypeIsWord(uint32_t type) {
+    return type == typeInteger || type == typeFloat || type == typeAtom || type == typeReference ||
+           type == typeInstance;
+}
 inline bool returnNumberStoreQuick(Value value, const BranchPoolsPosition& entry, Value* kept) {
-    if ((value.type != typeInteger && value.type != typeFloat) || !value.payload) return false;
+    if (!returnTypeIsWord(value.type) || !value.payload) return false;
     // The number may lie in the stretch it is rewound over: read it first.
     uint32_t word;
     memcpy(&word, value.payload, 4);
@@ -85,10 +91,9 @@ inline bool returnNumberStoreQuick(Value value, const BranchPoolsPosition& entry
 inline Value returnValueStoreAt(Value value, const BranchPoolsPosition& entry) {
     Value kept;
     if (returnNumberStoreQuick(value, entry, &kept)) return kept;
-    // A number is read before the rewind, so it needs no staging; its cell
-    // lands where the copy would.
-    if ((value.type == typeInteger || value.type == typeFloat) && value.payload &&
-        entry.epoch == transientEpoch) {
+    // A one-word scalar is read before the rewind, so it needs no staging;
+    // its cell lands where the copy would.
+    if (returnTypeIsWord(value.type) && value.payload && entry.epoch == transientEpoch) {
         uint32_t word;
         memcpy(&word, value.payload, 4);
         branchReturnArraysRewind(entry);
