@@ -61,10 +61,10 @@ inline void branchReturnArraysRewind(const BranchPoolsPosition& at) {
 // returnValueStore against a branch's own entry position instead of the
 // top mark; a stale position only copies the value in.
 Value returnValueStoreAtSlow(Value value, const BranchPoolsPosition& entry);
-// returnValueStoreAt of a one-word scalar where the rewind and the cell's
-// take are one step: no array pools noted since the entry, whose chunk is still the
-// current one and has room. False, having done nothing, otherwise.
-// The same with the word itself, of any scalar held in one.
+// returnValueStoreAt of a one-word scalar, given its word, where the rewind
+// and the cell's take are one step: no array pools noted since the entry,
+// whose chunk is still the current one and has room. False, having done
+// nothing, otherwise.
 inline bool returnWordStoreQuick(uint32_t type, uint32_t word, const BranchPoolsPosition& entry, Value* kept) {
     if (entry.epoch != transientEpoch || transientArrayRuns.noted >= entry.run) return false;
     PoolPosition at = entry.returnScalar;
@@ -75,33 +75,38 @@ inline bool returnWordStoreQuick(uint32_t type, uint32_t word, const BranchPools
     *kept = Value{type, cell};
     return true;
 }
-// The scalars held in one word, which a copy takes as its bytes: INTEGER,
-// FLOAT, ATOM, REFERENCE and INSTANCE.
-inline bool returnTypeIsWord(uint32_t type) {
-    return type == typeInteger || type == typeFloat || type == typeAtom || type == typeReference ||
-           type == typeInstance;
-}
 inline bool returnNumberStoreQuick(Value value, const BranchPoolsPosition& entry, Value* kept) {
-    if (!returnTypeIsWord(value.type) || !value.payload) return false;
+    if ((value.type != typeInteger && value.type != typeFloat) || !value.payload) return false;
     // The number may lie in the stretch it is rewound over: read it first.
     uint32_t word;
     memcpy(&word, value.payload, 4);
     return returnWordStoreQuick(value.type, word, entry, kept);
 }
+// A one-word scalar's word, read before the rewind, so it needs no staging:
+// its cell lands where the copy would.
+inline Value returnWordStoreRewound(uint32_t type, uint32_t word, const BranchPoolsPosition& entry) {
+    branchReturnArraysRewind(entry);
+    Arena* pool = scriptReturnValues.scalarPool;
+    poolRewindTo(pool, entry.returnScalar);
+    void* cell = arenaAlloc(pool, 4);
+    memcpy(cell, &word, 4);
+    return Value{type, cell};
+}
 inline Value returnValueStoreAt(Value value, const BranchPoolsPosition& entry) {
     Value kept;
     if (returnNumberStoreQuick(value, entry, &kept)) return kept;
-    // A one-word scalar is read before the rewind, so it needs no staging;
-    // its cell lands where the copy would.
-    if (returnTypeIsWord(value.type) && value.payload && entry.epoch == transientEpoch) {
+    bool number = value.type == typeInteger || value.type == typeFloat;
+    if (number && value.payload && entry.epoch == transientEpoch) {
         uint32_t word;
         memcpy(&word, value.payload, 4);
-        branchReturnArraysRewind(entry);
-        Arena* pool = scriptReturnValues.scalarPool;
-        poolRewindTo(pool, entry.returnScalar);
-        void* cell = arenaAlloc(pool, 4);
-        memcpy(cell, &word, 4);
-        return Value{value.type, cell};
+        return returnWordStoreRewound(value.type, word, entry);
+    }
+    // The other scalars held in one word, which a copy takes as its bytes.
+    if ((value.type == typeAtom || value.type == typeReference || value.type == typeInstance) && value.payload) {
+        uint32_t word;
+        memcpy(&word, value.payload, 4);
+        if (returnWordStoreQuick(value.type, word, entry, &kept)) return kept;
+        if (entry.epoch == transientEpoch) return returnWordStoreRewound(value.type, word, entry);
     }
     return returnValueStoreAtSlow(value, entry);
 }
