@@ -229,8 +229,9 @@ static bool calledByConstant(const CodeNode* node) {
     return node->value.type == typeAtom && node->value.payload && !node->childA && !(node->flags & nodeFlagSuper);
 }
 
-// The fast handler of an assignment or an if with a bound generic handler,
-// from its operands' paths; the generic one where none fits.
+// The fast handler of an assignment, an if, a call or a member read with a
+// bound generic handler, from its operands' paths; the generic one where
+// none fits.
 static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
     if (generic == nodeIf) return ifHandlerChoose(node);
     if (generic == nodeCallSelf)
@@ -238,6 +239,7 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
     if (generic == nodeCallOther)
         return calledByConstant(node) && argumentsRunNoScript(node) ? nodeCallOtherDirect : generic;
     if (NodeHandler step = opStepChoose(node)) return step;
+    if (generic == nodeMember) return memberReadable(node) ? nodeMemberOfLocal : generic;
     if (generic != nodeAssign) return generic;
     if (node->childA->kind == nodeKindLocal) {
         if (!stepsLocal(node)) return nodeAssignLocal;

@@ -21,6 +21,7 @@ const FastHandlerForm fastHandlerForms[] = {
     {nodeAssignElement, nodeAssign, "nodeAssignElement"},
     {nodeAssignElementUnread, nodeAssign, "nodeAssignElementUnread"},
     {nodeAssignFloatMember, nodeAssign, "nodeAssignFloatMember"},
+    {nodeMemberOfLocal, nodeMember, "nodeMemberOfLocal"},
     {nodeAssignDeclared, nodeAssign, "nodeAssignDeclared"},
     {nodeIfReturn, nodeIf, "nodeIfReturn"},
     {nodeCallSelfDirect, nodeCallSelf, "nodeCallSelfDirect"},

@@ -216,13 +216,18 @@ static void memberCellsMake(VariableSet* set, const ScriptClass* c, int32_t base
 }
 
 // A REFERENCE member whose default names no class starts null, whatever
-// the creation.
+// the creation: the empty name, or a qualified one (found the same in every
+// zone) that no class of the table has now.
 static bool memberStartsNull(int32_t flags, Value def) {
-    return uint32_t(flags) == typeReference && def.type == typeAtom && def.payload && *valueAtomCell(def) == 0;
+    if (uint32_t(flags) != typeReference || def.type != typeAtom || !def.payload) return false;
+    Atom name = *valueAtomCell(def);
+    return name == 0 || (atomHasZone(name) && !classFind(name));
 }
 
 static void cellLayoutWorkOut(ScriptClass* c) {
+    arrayRelease(c->cellOffsets);
     c->cellLayout = -1;
+    c->cellLayoutGeneration = classTable.generation;
     const VariableSet& defaults = c->memberDefaults;
     int32_t n = defaults.names.count;
     if (n <= 0 || defaults.values.count < n || c->memberFlags.count < n) return;
@@ -250,7 +255,7 @@ static void cellLayoutWorkOut(ScriptClass* c) {
 // A fresh set's cells in one stretch; false when the class's members need
 // them one by one.
 static bool memberCellsMakeAtOnce(VariableSet* set, ScriptClass* c, int32_t n) {
-    if (c->cellLayout == 0) cellLayoutWorkOut(c);
+    if (c->cellLayout == 0 || c->cellLayoutGeneration != classTable.generation) cellLayoutWorkOut(c);
     ArenaChunk* chunk = set->scalarPool->current;
     if (c->cellLayout < 0 || chunk->used != 0 || chunk->capacity < c->cellBytes) return false;
     char* cells = static_cast<char*>(arenaAlloc(set->scalarPool, c->cellBytes));

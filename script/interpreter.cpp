@@ -1064,6 +1064,24 @@ Value* nodeMember(Value* out, ExecFrame* frame, CodeNode* node) {
     return out;
 }
 
+Value* nodeMemberOfLocal(Value* out, ExecFrame* frame, CodeNode* node) {
+    // The set the instances' service would give, and the member at the
+    // node's cached position when its name is still there; anything else
+    // (no live instance, a member found by name, none) the generic read
+    // finds, caches and names.
+    Value t;
+    if (pathOperands::localOf(node->link, frame, &t) && t.type == typeReference && t.payload &&
+        objectServices.members == instanceMembersService) {
+        const VariableSet* set = instanceMembers(*valueHandleCell(t));
+        int32_t s = node->slot;
+        if (set && s >= 0 && s < set->names.count && set->names.data[s] == memberPaths::memberName(node)) {
+            *out = set->values.data[s];
+            return out;
+        }
+    }
+    return nodeMember(out, frame, node);
+}
+
 Value* nodeSelfMember(Value* out, ExecFrame* frame, CodeNode* node) {
     uint32_t self = frameSelf(frame);
     *out = self ? memberValue(self, nodeName(node), &node->slot) : valueNone;

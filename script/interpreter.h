@@ -229,6 +229,10 @@ Value* nodeReturn(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeComponent(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeQuery(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeMember(Value* out, ExecFrame* frame, CodeNode* node);
+// A member read `local.Name` by a constant name (chosen at binding): the
+// member found as the member paths find it; anything else goes the way of
+// nodeMember.
+Value* nodeMemberOfLocal(Value* out, ExecFrame* frame, CodeNode* node);
 // An assignment of a float path's value to a member read by a member path
 // (chosen at binding); anything else goes the way of nodeAssign.
 Value* nodeAssignFloatMember(Value* out, ExecFrame* frame, CodeNode* node);

@@ -27,7 +27,8 @@ FloatPathResult memberFloatPath(ExecFrame* frame, CodeNode* node) {
 // Which member read the node is, when it is one a path can take.
 bool memberTargetOf(const CodeNode* node, MemberTarget* target) {
     if (node->childA || node->value.type != typeAtom || !node->value.payload) return false;
-    if (node->handler == nodeMember && node->link && node->link->handler == nodeLocal) {
+    bool member = node->handler == nodeMember || node->handler == nodeMemberOfLocal;
+    if (member && node->link && node->link->handler == nodeLocal) {
         *target = targetLocal;
         return true;
     }

@@ -61,10 +61,10 @@ inline void branchReturnArraysRewind(const BranchPoolsPosition& at) {
 // returnValueStore against a branch's own entry position instead of the
 // top mark; a stale position only copies the value in.
 Value returnValueStoreAtSlow(Value value, const BranchPoolsPosition& entry);
-// returnValueStoreAt of a number where the rewind and the cell's take are
-// one step: no array pools noted since the entry, whose chunk is still the
-// current one and has room. False, having done nothing, otherwise.
-// The same with the number's word itself, of an INTEGER or a FLOAT.
+// returnValueStoreAt of a one-word scalar, given its word, where the rewind
+// and the cell's take are one step: no array pools noted since the entry,
+// whose chunk is still the current one and has room. False, having done
+// nothing, otherwise.
 inline bool returnWordStoreQuick(uint32_t type, uint32_t word, const BranchPoolsPosition& entry, Value* kept) {
     if (entry.epoch != transientEpoch || transientArrayRuns.noted >= entry.run) return false;
     PoolPosition at = entry.returnScalar;
@@ -82,21 +82,31 @@ inline bool returnNumberStoreQuick(Value value, const BranchPoolsPosition& entry
     memcpy(&word, value.payload, 4);
     return returnWordStoreQuick(value.type, word, entry, kept);
 }
+// A one-word scalar's word, read before the rewind, so it needs no staging:
+// its cell lands where the copy would.
+inline Value returnWordStoreRewound(uint32_t type, uint32_t word, const BranchPoolsPosition& entry) {
+    branchReturnArraysRewind(entry);
+    Arena* pool = scriptReturnValues.scalarPool;
+    poolRewindTo(pool, entry.returnScalar);
+    void* cell = arenaAlloc(pool, 4);
+    memcpy(cell, &word, 4);
+    return Value{type, cell};
+}
 inline Value returnValueStoreAt(Value value, const BranchPoolsPosition& entry) {
     Value kept;
     if (returnNumberStoreQuick(value, entry, &kept)) return kept;
-    // A number is read before the rewind, so it needs no staging; its cell
-    // lands where the copy would.
-    if ((value.type == typeInteger || value.type == typeFloat) && value.payload &&
-        entry.epoch == transientEpoch) {
+    bool number = value.type == typeInteger || value.type == typeFloat;
+    if (number && value.payload && entry.epoch == transientEpoch) {
         uint32_t word;
         memcpy(&word, value.payload, 4);
-        branchReturnArraysRewind(entry);
-        Arena* pool = scriptReturnValues.scalarPool;
-        poolRewindTo(pool, entry.returnScalar);
-        void* cell = arenaAlloc(pool, 4);
-        memcpy(cell, &word, 4);
-        return Value{value.type, cell};
+        return returnWordStoreRewound(value.type, word, entry);
+    }
+    // The other scalars held in one word, which a copy takes as its bytes.
+    if ((value.type == typeAtom || value.type == typeReference || value.type == typeInstance) && value.payload) {
+        uint32_t word;
+        memcpy(&word, value.payload, 4);
+        if (returnWordStoreQuick(value.type, word, entry, &kept)) return kept;
+        if (entry.epoch == transientEpoch) return returnWordStoreRewound(value.type, word, entry);
     }
     return returnValueStoreAtSlow(value, entry);
 }

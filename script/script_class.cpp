@@ -278,6 +278,7 @@ static void classHashInsert(Atom key, int32_t entryIndex) {
 }
 
 static void classEnter(ScriptClass* c) {
+    classTable.generation++;
     int32_t entryIndex = classTable.classList.count;
     uint32_t first = uint32_t(c->qualifiedName) & (classHashSize - 1);
     uint32_t second = (uint32_t(c->name) + uint32_t(c->zoneAtom)) & (classHashSize - 1);
@@ -483,8 +484,20 @@ void classFinalizeAll() {
 
 // ---- lookup ----
 
-ClassEntry* classFind(Atom name) {
-    if (!name) return nullptr;
+namespace {
+// The last class found, by the name and the zone it was looked for in:
+// code making objects of one class in a row finds it again in one compare
+// while the table stands as it did then.
+struct ClassFound {
+    Atom name;
+    Atom zone;
+    uint32_t generation;
+    ClassEntry* entry;
+};
+ClassFound classFound;
+}  // namespace
+
+static ClassEntry* classLookUp(Atom name, Atom zone) {
     if (atomHasZone(name)) {
         const SharedArray<int32_t>& bucket = classTable.classHash[uint32_t(name) & (classHashSize - 1)];
         for (int32_t i = 0; i < bucket.count; i++) {
@@ -493,7 +506,6 @@ ClassEntry* classFind(Atom name) {
         }
         return nullptr;
     }
-    Atom zone = zoneCurrent();
     const SharedArray<int32_t>& bucket =
         classTable.classHash[(uint32_t(name) + uint32_t(zone)) & (classHashSize - 1)];
     for (int32_t i = 0; i < bucket.count; i++) {
@@ -501,6 +513,18 @@ ClassEntry* classFind(Atom name) {
         if (e->scriptClass->name == name && e->scriptClass->zoneAtom == zone) return e;
     }
     return nullptr;
+}
+
+ClassEntry* classFind(Atom name) {
+    if (!name) return nullptr;
+    // A qualified name is looked for in no zone of its own.
+    Atom zone = atomHasZone(name) ? 0 : zoneCurrent();
+    const ClassFound& last = classFound;
+    if (last.entry && last.name == name && last.zone == zone && last.generation == classTable.generation)
+        return last.entry;
+    ClassEntry* e = classLookUp(name, zone);
+    if (e) classFound = ClassFound{name, zone, classTable.generation, e};
+    return e;
 }
 
 // ---- teardown ----
@@ -516,6 +540,7 @@ static void classFree(ScriptClass* c) {
 }
 
 void classTableDestroy() {
+    classTable.generation++;
     globalDeclarations.first.clear();
     for (int32_t i = 0; i < classHashSize; i++) arrayRelease(classTable.classHash[i]);
     for (int32_t i = 0; i < classTable.classList.count; i++) classEntryClearInstances(classTable.classList.data[i]);

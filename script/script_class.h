@@ -45,8 +45,12 @@ struct ScriptClass {
     ClassEntry* entry;
     // Worked out with the first instance: when every member is a scalar
     // that starts as its default's bytes (or a REFERENCE naming no class),
-    // a fresh instance takes all its cells in one stretch of its pool.
+    // a fresh instance takes all its cells in one stretch of its pool. A
+    // REFERENCE whose default is a class name found nowhere starts null
+    // only while the class table stands as it did: the layout is worked out
+    // again once the table's generation moves on.
     int8_t cellLayout;                 // 0 not worked out, 1 one stretch, -1 member by member
+    uint32_t cellLayoutGeneration;     // the class table's generation it was worked out under
     int32_t cellBytes;                 // the stretch
     SharedArray<int32_t> cellOffsets;  // each member's cell in it
 };
@@ -70,6 +74,9 @@ struct ClassTable {
     Atom atomScripta, atomParent, atomDatatype, atomObject, atomClone, atomClones, atomGlobal, atomAt;
     Atom atomRecycle, atomOptimize, atomShare, atomImport, atomConst, atomNul;
     bool ready;
+    // Bumped whenever a class enters or the table is emptied: what a lookup
+    // found under an older count may be found differently now.
+    uint32_t generation;
 };
 
 extern ClassTable classTable;

@@ -297,12 +297,13 @@ static void eventBranchesRun(EventObject* object, Atom event, bool reverse) {
     SharedArray<Branch*> branches;
     arrayShareInit(branches, reverse ? table->freeBranches : table->newBranches);
     if (branches.count > 0) {
-        SharedArray<Value> args;
-        arrayInit(args, 1);
-        args.data[0] = tempAtom(event);
+        // The one argument lives here, as arguments on the run-slot stack do:
+        // a branch that asks for its arguments as an array gets a copy.
+        Value arg = tempAtom(event);
         uint32_t handle = object->handle;
         CallRecord record = {};
-        record.args = args;
+        record.args = SharedArray<Value>{&arg, 1};
+        record.argsOnStack = 1;
         record.caller = handle;
         record.target = handle;
         for (int32_t k = 0; k < branches.count; k++) {
@@ -311,7 +312,6 @@ static void eventBranchesRun(EventObject* object, Atom event, bool reverse) {
             record.result = nullptr;
             branchRun(branches.data[reverse ? branches.count - 1 - k : k], &record);
         }
-        arrayRelease(args);
     }
     arrayRelease(branches);
 }

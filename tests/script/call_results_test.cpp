@@ -54,6 +54,10 @@ TEST_F(CallResultsTest, ResultsStoredReturnedAndPassedOn) {
         {"return view(3)", "[4,4]"},
         {"ARRAY a = view(4)\n twice(1)\n view(7)\n return a", "[5,5]"},
         {"return fib(10)", "55"},
+        // one-word results other than numbers, returned through nested runs
+        {"return id(id('word'))", "'word'"},
+        {"ATOM w = id('a')\n id('b')\n return ARRAY{w, id(id('c'))}", "['a','c']"},
+        {"REFERENCE r = id(id(self))\n id(nul)\n return r == self", "1"},
         {"return deep(500)", "500"},
         // array temporaries and results in nested runs
         {"return deeparr(3)", "6"},

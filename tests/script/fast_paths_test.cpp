@@ -152,6 +152,33 @@ TEST_F(FastPathsTest, MemberAssignmentsAgreeWithTheGenericHandlers) {
     }
 }
 
+// "local.Name" read by the fast form and its twin: the same cell (or none)
+// whatever the local holds (a number, a null, stale or live reference) and
+// whatever the object has (the member, one of another type, none, one gained
+// at run time); a name no object has takes the twin's way.
+TEST_F(FastPathsTest, MemberReadsThroughALocalAgreeWithTheGenericHandler) {
+    Generator g;
+    const char* names[] = {"X", "Y", "N", "Absent"};
+    for (int round = 0; round < 200; round++) {
+        int32_t slot = g.pick(3) ? 4 + g.pick(4) : g.pick(4);
+        const char* name = names[g.pick(4)];
+        CodeNode* fast = keep(memberOf(local(slot), name));
+        ASSERT_EQ(fast->handler, nodeMemberOfLocal);
+        CodeNode* generic = keep(memberOf(local(slot), name));
+        stripFastForms(generic);
+        ASSERT_EQ(generic->handler, nodeMember);
+        ExprRunner r(8);
+        for (int run = 0; run < 4; run++) {
+            fill(r, g);
+            if (g.pick(4) == 0) *valueHandleCell(r.frame.locals.data[4]) = g.pick(2) ? 0 : objects[4]->handle;
+            Value want = r.eval(generic);
+            Value got = r.eval(fast);
+            ASSERT_EQ(valueKey(got), valueKey(want)) << "round " << round << " run " << run;
+            ASSERT_EQ(got.payload, want.payload) << "round " << round << " run " << run;
+        }
+    }
+}
+
 // "a[i] = e" on an INTEGERS local, as a statement (its value unread) and as
 // an expression: positions in range, out of it and at the wrapping edges,
 // sources of every type the generator makes.

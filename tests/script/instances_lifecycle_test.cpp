@@ -336,6 +336,28 @@ TEST_F(Instances, WalksSelectionsAndZones) {
     EXPECT_EQ(renderHandle(instanceFindNoCreate(1, A("hero"))->handle), "MAIN:hero#1");
 }
 
+// A REFERENCE default naming a class no database defines starts null; once
+// a class of that name enters the table (in the zone of the default or any
+// other way of reaching it), later instances get its static instance, and
+// once the table is emptied and built again without it they start null.
+TEST_F(Instances, ReferenceDefaultsFollowTheClassTable) {
+    build("BEGIN object node\n  REFERENCE Home = later\n  REFERENCE Away = EXTRA:far\n  INTEGER N = 2\nEND\n");
+    auto homes = [](ScriptObject* o) { return memberText(o, "Home") + " " + memberText(o, "Away"); };
+    EXPECT_EQ(homes(instanceCreate(A("node"), true)), "null null");
+    EXPECT_EQ(homes(instanceCreate(A("node"), true)), "null null");
+    classes("MAIN", 0, "BEGIN object later\n  INTEGER Rooms = 1\nEND\n");
+    classFinalizeAll();
+    EXPECT_EQ(homes(instanceCreate(A("node"), true)), "MAIN:later#0 null");
+    classes("EXTRA", 1, "BEGIN object far\nEND\n");
+    classFinalizeAll();
+    ScriptObject* both = instanceCreate(A("node"), true);
+    EXPECT_EQ(homes(both), "MAIN:later#0 EXTRA:far#0");
+    EXPECT_EQ(memberText(both, "N"), "2");
+    classTableDestroy();
+    build("BEGIN object node\n  REFERENCE Home = later\n  REFERENCE Away = EXTRA:far\nEND\n");
+    EXPECT_EQ(homes(instanceCreate(A("node"), true)), "null null");
+}
+
 TEST_F(Instances, HandlesOutliveNothing) {
     build("BEGIN object hero\n  ARRAY Bag = 1\nEND\nBEGIN object keeper\n  REFERENCE Ref = hero\nEND\n");
     // The conversion of a class name to a reference makes the static instance.
