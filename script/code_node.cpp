@@ -237,6 +237,8 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
         return node->selfByConstant && argumentsRunNoScript(node) ? nodeCallSelfDirect : generic;
     if (generic == nodeCallOther)
         return calledByConstant(node) && argumentsRunNoScript(node) ? nodeCallOtherDirect : generic;
+    if ((generic == opAddAssign || generic == opSubAssign) && node->childA->handler == nodeLocal)
+        return generic == opAddAssign ? nodeAddAssignLocal : nodeSubAssignLocal;
     if (generic != nodeAssign) return generic;
     if (node->childA->kind == nodeKindLocal) {
         if (!stepsLocal(node)) return nodeAssignLocal;

@@ -52,7 +52,44 @@ IntPathResult intPathCount(ExecFrame* frame, CodeNode* node) {
     return {cell->data && cell->count > 0 ? cell->count : 0, true};
 }
 
+constexpr ElementTarget noTarget = {nullptr, typeNone};
+
+// The container is read as the element paths read it; only a container whose
+// subscript has the path of its element type is written through.
+template <ContainerKind held, OperandKind index>
+[[gnu::always_inline]] inline ElementTarget elementTargetIn(CodeNode* subscript, ExecFrame* frame, Value* container) {
+    if (!containerReadQuick<held>(subscript->childA, frame, container)) {
+        if constexpr (!containerIsMember(held)) return noTarget;
+        if (!containerRead<held>(subscript->childA, frame, container)) return noTarget;
+    }
+    if (!container->payload) return noTarget;
+    uint32_t type;
+    if (container->type == typeFloats && subscript->floatPath)
+        type = typeFloat;
+    else if (container->type == typeIntegers && subscript->intPath)
+        type = typeInteger;
+    else
+        return noTarget;
+    IntPathResult position = positionRead<index>(frame, subscript->childB);
+    if (!position.ok) return noTarget;
+    const ArrayCell* cell = valueArrayCell(*container);
+    int64_t i = elementPathIndex(cell, position.value);
+    if (i < 0) return noTarget;
+    // INTEGERS and FLOATS elements are both four bytes.
+    return {static_cast<char*>(cell->data) + 4 * i, type};
+}
+
 }  // namespace
+
+ElementTarget elementTargetOf(CodeNode* subscript, ExecFrame* frame, Value* container) {
+    // Either path stands for the checks made at binding: a subscript bound to
+    // its operator, a container the paths read, a position with an integer path.
+    if (!subscript->intPath && !subscript->floatPath) return noTarget;
+    return containerPick(containerKindOf(subscript->childA), positionKindOf(subscript->childB),
+                         [&]<ContainerKind held, OperandKind index>() -> ElementTarget {
+                             return elementTargetIn<held, index>(subscript, frame, container);
+                         });
+}
 
 IntPathHandler elementCountPathChoose(const CodeNode* node) {
     bool counts = node->kind == nodeKindUnary && node->word == opIdCount && node->childA &&
@@ -69,20 +106,5 @@ FloatPathHandler elementFloatPathChoose(const CodeNode* node) {
     return containerPick(containerKindOf(a), positionKindOf(b),
                          []<ContainerKind held, OperandKind index>() -> FloatPathHandler {
                              return floatPathSubscript<held, index>;
-                         });
-}
-
-float* floatPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* container) {
-    // An array in a local first, by the path alone.
-    FloatPathHandler path = subscript->floatPath;
-    if (!path) return nullptr;
-    if (path == floatPathSubscript<containerLocal, operandLocal>)
-        return elementCell<float, typeFloats, containerLocal, operandLocal>(subscript, frame, container);
-    if (path == floatPathSubscript<containerLocal, operandPath>)
-        return elementCell<float, typeFloats, containerLocal, operandPath>(subscript, frame, container);
-    return containerPick(containerKindOf(subscript->childA), positionKindOf(subscript->childB),
-                         [&]<ContainerKind held, OperandKind index>() -> float* {
-                             if (subscript->floatPath != floatPathSubscript<held, index>) return nullptr;
-                             return elementCell<float, typeFloats, held, index>(subscript, frame, container);
                          });
 }

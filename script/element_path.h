@@ -165,6 +165,13 @@ IntPathHandler elementCountPathChoose(const CodeNode* node);
 // FLOAT), or null.
 FloatPathHandler elementFloatPathChoose(const CodeNode* node);
 
-// The FLOATS element a subscript with an element float path addresses, for
-// a write in place, and the container; null when the path cannot take it.
-float* floatPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* container);
+// The element of an INTEGERS or FLOATS container that a subscript with an
+// element path of that type addresses, for a write in place: its cell and
+// typeInteger or typeFloat, with the container. A null cell when the paths
+// cannot take the container or the position. Finding it runs no script and
+// changes nothing, so it may come before the source is read.
+struct ElementTarget {
+    void* cell;
+    uint32_t type;
+};
+ElementTarget elementTargetOf(CodeNode* subscript, ExecFrame* frame, Value* container);

@@ -15,6 +15,8 @@ const FastHandlerForm fastHandlerForms[] = {
     {nodeAssignLocal, nodeAssign, "nodeAssignLocal"},
     {nodeAssignLocalAdd, nodeAssign, "nodeAssignLocalAdd"},
     {nodeAssignLocalSub, nodeAssign, "nodeAssignLocalSub"},
+    {nodeAddAssignLocal, opAddAssign, "nodeAddAssignLocal"},
+    {nodeSubAssignLocal, opSubAssign, "nodeSubAssignLocal"},
     {nodeAssignElement, nodeAssign, "nodeAssignElement"},
     {nodeAssignElementUnread, nodeAssign, "nodeAssignElementUnread"},
     {nodeAssignFloatMember, nodeAssign, "nodeAssignFloatMember"},

@@ -190,16 +190,19 @@ TEST_F(FastPathsTest, ElementAssignmentsAgreeWithTheGenericHandlers) {
     }
 }
 
-// "x = e", "x = x + e" and "x = x - e" on the FLOAT and INTEGER locals, as
-// statements and as expressions: the local's cell and the result agree.
+// "x = e", "x = x + e", "x = x - e", "x += e" and "x -= e" on the FLOAT and
+// INTEGER locals, as statements and as expressions: the local's cell and the
+// result agree.
 TEST_F(FastPathsTest, LocalAssignmentsAgreeWithTheGenericHandlers) {
     Generator g;
-    for (int round = 0; round < 400; round++) {
+    for (int round = 0; round < 500; round++) {
         int32_t slot = g.pick(4);
-        int shape = g.pick(3);
+        int shape = g.pick(5);
         bool unread = g.pick(2);
         auto make = [&](Generator& from) {
             CodeNode* source = from.expr(2);
+            if (shape >= 3)
+                return node(nodeKindBinary, nullptr, local(slot), source, shape == 3 ? opIdAddAssign : opIdSubAssign);
             if (shape > 0)
                 source = node(nodeKindBinary, nullptr, local(slot), source, shape == 1 ? opIdAdd : opIdSub);
             CodeNode* a = assign(local(slot), source);
@@ -210,8 +213,9 @@ TEST_F(FastPathsTest, LocalAssignmentsAgreeWithTheGenericHandlers) {
         CodeNode* fast = keep(make(g));
         CodeNode* generic = keep(make(shapeCopy));
         stripFastForms(generic);
-        ASSERT_NE(fast->handler, nodeAssign);
-        ASSERT_EQ(generic->handler, nodeAssign);
+        NodeHandler twin = shape == 3 ? opAddAssign : shape == 4 ? opSubAssign : nodeAssign;
+        ASSERT_NE(fast->handler, twin);
+        ASSERT_EQ(generic->handler, twin);
         ExprRunner r(8);
         for (int run = 0; run < 4; run++) {
             fill(r, g);
