@@ -174,6 +174,7 @@ FloatPathHandler floatPathChoose(const CodeNode* node) {
     if (node->kind == nodeKindBinary && node->word == opIdSubscript) return elementFloatPathChoose(node);
     if (node->kind == nodeKindBinary) return operatorPath(node);
     if (unaryNegateOf(node)) return node->childA->floatPath ? floatPathNegate : nullptr;
+    if (FloatPathHandler path = unaryMathFloatPathChoose(node)) return path;
     if (FloatPathHandler path = convertFloatPathChoose(node)) return path;
     return memberFloatPathChoose(node);
 }

@@ -33,6 +33,11 @@ const int32_t ints[] = {0, 1, -1, 7, 2147483647, -2147483647 - 1, 65536, -3};
 const uint16_t binaryOps[] = {opIdAdd, opIdSub, opIdMul, opIdDiv, opIdMod, opIdLess, opIdGreater, opIdEqual,
                               opIdNotEqual, opIdLessEqual, opIdGreaterEqual, opIdAnd, opIdOr, opIdXor};
 
+// Negation and the maths operators that keep INTEGERs (abs, sgn, sqr, the
+// angle wrap) or turn them into FLOATs (sqrt, sin, exp, ...).
+const uint16_t unaryOps[] = {opIdNegate, opIdNegate, opIdAbs, opIdSin, opIdCos, opIdTan, opIdAsin, opIdAcos,
+                             opIdAtan, opIdExp, opIdRad, opIdDeg, opIdDegClp, opIdSgn, opIdSqr, opIdSqrt};
+
 // Locals 0-1 FLOAT, 2-3 INTEGER, 4-7 REFERENCES to the objects.
 struct Generator {
     std::mt19937 rng{44};
@@ -48,7 +53,7 @@ struct Generator {
     }
     CodeNode* expr(int depth) {
         if (depth == 0 || pick(3) == 0) return leaf();
-        if (pick(6) == 0) return unary(opIdNegate, expr(depth - 1));
+        if (pick(6) == 0) return unary(unaryOps[pick(int(std::size(unaryOps)))], expr(depth - 1));
         CodeNode* a = expr(depth - 1);
         CodeNode* b = expr(depth - 1);
         return node(nodeKindBinary, nullptr, a, b, binaryOps[pick(int(std::size(binaryOps)))]);
