@@ -247,7 +247,8 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
     if (node->childA->kind == nodeKindBinary && node->childA->word == opIdSubscript)
         return node->resultUnread ? nodeAssignElementUnread : nodeAssignElement;
     if (node->childA->kind == nodeKindDeclareLocal &&
-        (node->childA->word == typeInteger || node->childA->word == typeFloat))
+        (node->childA->word == typeInteger || node->childA->word == typeFloat ||
+         ((node->childA->word == typeAtom || node->childA->word == typeReference) && elementPathReads(node->childB))))
         return nodeAssignDeclared;
     // A FLOAT member set from a float path: the value goes into the cell in place.
     if (memberPathHas(node->childA) && node->childB->floatPath) return nodeAssignFloatMember;

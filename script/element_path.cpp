@@ -64,18 +64,25 @@ template <ContainerKind held, OperandKind index>
     }
     if (!container->payload) return noTarget;
     uint32_t type;
-    if (container->type == typeFloats && subscript->floatPath)
+    switch (container->type) {
+    case typeFloats:
+        if (!subscript->floatPath) return noTarget;
         type = typeFloat;
-    else if (container->type == typeIntegers && subscript->intPath)
+        break;
+    case typeIntegers:
+        if (!subscript->intPath) return noTarget;
         type = typeInteger;
-    else
-        return noTarget;
+        break;
+    case typeAtoms: type = typeAtom; break;
+    case typeReferences: type = typeReference; break;
+    default: return noTarget;
+    }
     IntPathResult position = positionRead<index>(frame, subscript->childB);
     if (!position.ok) return noTarget;
     const ArrayCell* cell = valueArrayCell(*container);
     int64_t i = elementPathIndex(cell, position.value);
     if (i < 0) return noTarget;
-    // INTEGERS and FLOATS elements are both four bytes.
+    // The elements of all four are four bytes.
     return {static_cast<char*>(cell->data) + 4 * i, type};
 }
 

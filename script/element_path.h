@@ -166,10 +166,11 @@ IntPathHandler elementCountPathChoose(const CodeNode* node);
 FloatPathHandler elementFloatPathChoose(const CodeNode* node);
 
 // The element of an INTEGERS or FLOATS container that a subscript with an
-// element path of that type addresses, for a write in place: its cell and
-// typeInteger or typeFloat, with the container. A null cell when the paths
-// cannot take the container or the position. Finding it runs no script and
-// changes nothing, so it may come before the source is read.
+// element path of that type addresses, for a write in place, or of an ATOMS
+// or REFERENCES container that a subscript the paths read addresses: its
+// cell and the element's type, with the container. A null cell when the
+// paths cannot take the container or the position. Finding it runs no
+// script and changes nothing, so it may come before the source is read.
 struct ElementTarget {
     void* cell;
     uint32_t type;

@@ -219,6 +219,16 @@ Value* nodeAssignDeclared(Value* out, ExecFrame* frame, CodeNode* node) {
             if (r.ok && frameHasLocal(frame, declared->slot))
                 return declaredStore(out, frame, declared->slot, tempFloat(r.value));
         }
+    } else {
+        // An ATOM or a REFERENCE from an element of an array of its type:
+        // the fresh cell takes the element's word, as the copy would.
+        Value container;
+        ElementTarget element = elementTargetOf(source, frame, &container);
+        if (element.type == declared->word && frameHasLocal(frame, declared->slot)) {
+            Value cell = tempOfType(declared->word);
+            memcpy(cell.payload, element.cell, 4);
+            return declaredStore(out, frame, declared->slot, cell);
+        }
     }
     return declaredAsAssignment(out, frame, node);
 }

@@ -213,7 +213,8 @@ Value* nodeSwitch(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareMember(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareLocal(Value* out, ExecFrame* frame, CodeNode* node);
 // "INTEGER x = e" or "FLOAT x = e" on a local: the new cell takes e's
-// integer or float path's value; anything else as nodeAssign.
+// integer or float path's value; "ATOM x = a[i]" or "REFERENCE x = a[i]"
+// the element's word; anything else as nodeAssign.
 Value* nodeAssignDeclared(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeIf(Value* out, ExecFrame* frame, CodeNode* node);
 // The handler of a bound if node: nodeIf, or for "if local <op> constant"

@@ -262,6 +262,52 @@ TEST_F(FastPathsTest, DeclarationsAgreeWithTheGenericHandlers) {
     }
 }
 
+// "ATOM x = a[i]" and "REFERENCE x = a[i]" on a local: the value handed out
+// and the local's cell after, for arrays of the declared type and of the
+// other, a gone object among the handles, positions in range, out of it and
+// at the wrapping edges, and the position read from the local declared.
+TEST_F(FastPathsTest, ElementDeclarationsAgreeWithTheGenericHandlers) {
+    Generator g;
+    Value refs = moduleConstCell(harness.module, typeReferences);
+    auto* handles = valueTypedCell<uint32_t>(refs);
+    arrayPrepare(*handles, 3);
+    for (int32_t i = 0; i < 3; i++) handles->data[i] = objects[i == 1 ? 4 : i]->handle;
+    Value atoms = moduleConstCell(harness.module, typeAtoms);
+    auto* names = valueTypedCell<Atom>(atoms);
+    arrayPrepare(*names, 3);
+    for (int32_t i = 0; i < 3; i++) names->data[i] = atomIntern(i == 0 ? "one" : i == 1 ? "two" : "three");
+    const uint32_t types[] = {typeReference, typeAtom};
+    const int32_t at[] = {1, 2, 3, 0, 4, -1, 2147483647, -2147483647 - 1};
+    for (int round = 0; round < 200; round++) {
+        uint32_t type = types[g.pick(2)];
+        int32_t slot = 2 + g.pick(2);
+        int container = 8 + g.pick(2);
+        int32_t position = at[g.pick(int(std::size(at)))];
+        int positionKind = g.pick(3);
+        auto make = [&] {
+            CodeNode* p = positionKind == 0 ? cInt(position) : local(positionKind == 1 ? 2 : slot);
+            return assign(declareLocal(slot, type), node(nodeKindBinary, nullptr, local(container), p, opIdSubscript));
+        };
+        CodeNode* fast = keep(make());
+        CodeNode* generic = keep(make());
+        ASSERT_EQ(fast->handler, nodeAssignDeclared);
+        stripFastForms(generic);
+        ExprRunner r(10);
+        for (int run = 0; run < 3; run++) {
+            fill(r, g);
+            r.frame.locals.data[2] = tempInteger(at[g.pick(int(std::size(at)))]);
+            r.frame.locals.data[8] = refs;
+            r.frame.locals.data[9] = atoms;
+            Value before = r.frame.locals.data[slot];
+            std::string want = valueKey(r.eval(generic));
+            std::string wantLocal = valueKey(r.frame.locals.data[slot]);
+            r.frame.locals.data[slot] = before;
+            ASSERT_EQ(valueKey(r.eval(fast)), want) << "round " << round << " run " << run;
+            ASSERT_EQ(valueKey(r.frame.locals.data[slot]), wantLocal) << "round " << round;
+        }
+    }
+}
+
 namespace {
 
 // Element reads and writes of FLOATS and INTEGERS held in locals, in members
