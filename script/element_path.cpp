@@ -44,10 +44,15 @@ OperandKind positionKindOf(const CodeNode* node) {
 }
 
 // "count x" of an array: its elements; anything else (an object counts its
-// members) is left to the handler.
+// members) is left to the handler. The container is read in place by kind.
+template <ContainerKind held>
 IntPathResult intPathCount(ExecFrame* frame, CodeNode* node) {
     Value a;
-    if (!elementContainerOf(node->childA, frame, &a) || !valueIsArrayType(a.type) || !a.payload) return {0, false};
+    if (!containerReadQuick<held>(node->childA, frame, &a)) {
+        if constexpr (!containerIsMember(held)) return {0, false};
+        if (!containerRead<held>(node->childA, frame, &a)) return {0, false};
+    }
+    if (!valueIsArrayType(a.type) || !a.payload) return {0, false};
     const ArrayCell* cell = valueArrayCell(a);
     return {cell->data && cell->count > 0 ? cell->count : 0, true};
 }
@@ -101,7 +106,13 @@ ElementTarget elementTargetOf(CodeNode* subscript, ExecFrame* frame, Value* cont
 IntPathHandler elementCountPathChoose(const CodeNode* node) {
     bool counts = node->kind == nodeKindUnary && node->word == opIdCount && node->childA &&
                   node->handler == operatorHandlers[opIdCount] && elementContainerReadable(node->childA);
-    return counts ? intPathCount : nullptr;
+    if (!counts) return nullptr;
+    switch (containerKindOf(node->childA)) {
+    case containerLocal: return intPathCount<containerLocal>;
+    case containerConstant: return intPathCount<containerConstant>;
+    case containerSelfMember: return intPathCount<containerSelfMember>;
+    default: return intPathCount<containerReferenceMember>;
+    }
 }
 
 FloatPathHandler elementFloatPathChoose(const CodeNode* node) {

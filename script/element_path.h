@@ -83,17 +83,6 @@ auto containerPick(ContainerKind container, pathOperands::OperandKind position, 
 
 }  // namespace elementPaths
 
-// The container's value, whatever its kind; false when the paths cannot read it.
-inline bool elementContainerOf(CodeNode* node, ExecFrame* frame, Value* out) {
-    using namespace elementPaths;
-    switch (containerKindOf(node)) {
-    case containerLocal: return containerRead<containerLocal>(node, frame, out);
-    case containerConstant: return containerRead<containerConstant>(node, frame, out);
-    case containerSelfMember: return containerRead<containerSelfMember>(node, frame, out);
-    default: return containerRead<containerReferenceMember>(node, frame, out);
-    }
-}
-
 // Position - 1 of an element in range of an array cell, or -1.
 inline int64_t elementPathIndex(const ArrayCell* cell, int32_t position) {
     int64_t i = int64_t(position) - 1;

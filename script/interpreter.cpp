@@ -261,7 +261,7 @@ Value* nodeAssignFloatMember(Value* out, ExecFrame* frame, CodeNode* node) {
     if (FloatPathHandler path = source->floatPath) {
         FloatPathResult r = path(frame, source);
         if (r.ok) {
-            Value target = memberPathCell(frame, node->childA);
+            Value target = memberReadCell(frame, node->childA);
             if (target.type == typeFloat && target.payload) {
                 *valueFloatCell(target) = r.value;
                 *out = target;

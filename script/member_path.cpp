@@ -54,16 +54,3 @@ bool memberReadable(const CodeNode* node) {
     MemberTarget target;
     return memberTargetOf(node, &target);
 }
-
-template <MemberTarget target>
-[[gnu::always_inline]] inline Value memberCellOf(ExecFrame* frame, CodeNode* node) {
-    Value v;
-    if (memberCellQuick<target>(frame, node, &v)) return v;
-    return memberCell<target>(frame, node);
-}
-
-Value memberPathCell(ExecFrame* frame, CodeNode* node) {
-    if (node->floatPath == memberFloatPath<targetLocal>) return memberCellOf<targetLocal>(frame, node);
-    if (node->floatPath == memberFloatPath<targetSelf>) return memberCellOf<targetSelf>(frame, node);
-    return Value{typeNone, nullptr};
-}
