@@ -69,18 +69,16 @@ template <ContainerKind held, OperandKind index>
     }
     if (!container->payload) return noTarget;
     uint32_t type;
-    switch (container->type) {
-    case typeFloats:
+    if (container->type == typeFloats) {
         if (!subscript->floatPath) return noTarget;
         type = typeFloat;
-        break;
-    case typeIntegers:
+    } else if (container->type == typeIntegers) {
         if (!subscript->intPath) return noTarget;
         type = typeInteger;
-        break;
-    case typeAtoms: type = typeAtom; break;
-    case typeReferences: type = typeReference; break;
-    default: return noTarget;
+    } else if (container->type == typeAtoms || container->type == typeReferences) {
+        type = elementTypeOf(container->type);
+    } else {
+        return noTarget;
     }
     IntPathResult position = positionRead<index>(frame, subscript->childB);
     if (!position.ok) return noTarget;

@@ -302,10 +302,17 @@ template <uint16_t op>
 [[gnu::always_inline]] static inline bool localStepQuick(Value* out, ExecFrame* frame, Value target, CodeNode* operand) {
     if (!target.payload) return false;
     if (target.type == typeInteger) {
-        IntPathHandler path = operand->intPath;
-        if (!path) return false;
-        IntPathResult r = path(frame, operand);
-        if (!r.ok) return false;
+        // An INTEGER constant is read in place, as its path would read it.
+        IntPathResult r;
+        Value c = operand->value;
+        if (operand->handler == nodeConstant && c.type == typeInteger && c.payload) {
+            r = {*valueIntegerCell(c), true};
+        } else {
+            IntPathHandler path = operand->intPath;
+            if (!path) return false;
+            r = path(frame, operand);
+            if (!r.ok) return false;
+        }
         int32_t* cell = valueIntegerCell(target);
         *cell = integerRule<op>(*cell, r.value);
     } else if (target.type == typeFloat) {
