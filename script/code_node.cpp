@@ -237,7 +237,9 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
         return node->selfByConstant && argumentsRunNoScript(node) ? nodeCallSelfDirect : generic;
     if (generic == nodeCallOther)
         return calledByConstant(node) && argumentsRunNoScript(node) ? nodeCallOtherDirect : generic;
-    if ((generic == opAddAssign || generic == opSubAssign) && node->childA->handler == nodeLocal)
+    // Only an operand on a path can step the local in place.
+    if ((generic == opAddAssign || generic == opSubAssign) && node->childA->handler == nodeLocal &&
+        (node->childB->intPath || node->childB->floatPath))
         return generic == opAddAssign ? nodeAddAssignLocal : nodeSubAssignLocal;
     if (generic != nodeAssign) return generic;
     if (node->childA->kind == nodeKindLocal) {

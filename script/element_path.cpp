@@ -89,16 +89,24 @@ template <ContainerKind held, OperandKind index>
     return {static_cast<char*>(cell->data) + 4 * i, type};
 }
 
+// Any other container or position, out of line: the array in a local
+// indexed by a local then needs no frame of its own.
+[[gnu::noinline]] ElementTarget elementTargetFound(CodeNode* subscript, ExecFrame* frame, Value* container) {
+    return containerPick(containerKindOf(subscript->childA), positionKindOf(subscript->childB),
+                         [&]<ContainerKind held, OperandKind index>() -> ElementTarget {
+                             return elementTargetIn<held, index>(subscript, frame, container);
+                         });
+}
+
 }  // namespace
 
 ElementTarget elementTargetOf(CodeNode* subscript, ExecFrame* frame, Value* container) {
     // Either path stands for the checks made at binding: a subscript bound to
     // its operator, a container the paths read, a position with an integer path.
     if (!subscript->intPath && !subscript->floatPath) return noTarget;
-    return containerPick(containerKindOf(subscript->childA), positionKindOf(subscript->childB),
-                         [&]<ContainerKind held, OperandKind index>() -> ElementTarget {
-                             return elementTargetIn<held, index>(subscript, frame, container);
-                         });
+    if (subscript->childA->handler == nodeLocal && subscript->childB->handler == nodeLocal)
+        return elementTargetIn<containerLocal, operandLocal>(subscript, frame, container);
+    return elementTargetFound(subscript, frame, container);
 }
 
 IntPathHandler elementCountPathChoose(const CodeNode* node) {

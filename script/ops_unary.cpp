@@ -142,7 +142,7 @@ FloatPathResult floatPathUnaryMath(ExecFrame* frame, CodeNode* node) {
         FloatPathResult r = path(frame, a);
         if (r.ok) return {op.onFloat(r.value), true};
     }
-    if constexpr (op.onInteger == nullptr) {
+    if (op.onInteger == nullptr) {
         if (IntPathHandler path = a->intPath) {
             IntPathResult r = path(frame, a);
             if (r.ok) return {op.onFloat(float(r.value)), true};

@@ -219,7 +219,9 @@ TEST_F(FastPathsTest, LocalAssignmentsAgreeWithTheGenericHandlers) {
         CodeNode* generic = keep(make(shapeCopy));
         stripFastForms(generic);
         NodeHandler twin = shape == 3 ? opAddAssign : shape == 4 ? opSubAssign : nodeAssign;
-        ASSERT_NE(fast->handler, twin);
+        // "+=" and "-=" step in place only where the operand is on a path.
+        bool stepsInPlace = shape < 3 || fast->childB->intPath || fast->childB->floatPath;
+        ASSERT_EQ(fast->handler != twin, stepsInPlace);
         ASSERT_EQ(generic->handler, twin);
         ExprRunner r(8);
         for (int run = 0; run < 4; run++) {
