@@ -238,6 +238,10 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
         return node->selfByConstant && argumentsRunNoScript(node) ? nodeCallSelfDirect : generic;
     if (generic == nodeCallOther)
         return calledByConstant(node) && argumentsRunNoScript(node) ? nodeCallOtherDirect : generic;
+    // Only an operand on a path can step the local in place.
+    if ((generic == opAddAssign || generic == opSubAssign) && node->childA->handler == nodeLocal &&
+        (node->childB->intPath || node->childB->floatPath))
+        return generic == opAddAssign ? nodeAddAssignLocal : nodeSubAssignLocal;
     if (NodeHandler step = opStepChoose(node)) return step;
     if (generic == nodeMember) return memberReadable(node) ? nodeMemberOfLocal : generic;
     if (generic != nodeAssign) return generic;
@@ -248,7 +252,8 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
     if (node->childA->kind == nodeKindBinary && node->childA->word == opIdSubscript)
         return node->resultUnread ? nodeAssignElementUnread : nodeAssignElement;
     if (node->childA->kind == nodeKindDeclareLocal &&
-        (node->childA->word == typeInteger || node->childA->word == typeFloat))
+        (node->childA->word == typeInteger || node->childA->word == typeFloat ||
+         ((node->childA->word == typeAtom || node->childA->word == typeReference) && elementPathReads(node->childB))))
         return nodeAssignDeclared;
     // A FLOAT member set from a float path: the value goes into the cell in place.
     if (memberPathHas(node->childA) && node->childB->floatPath) return nodeAssignFloatMember;

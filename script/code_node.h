@@ -25,10 +25,11 @@ struct IntPathResult {
     alignas(8) bool ok;
 };
 using IntPathHandler = IntPathResult (*)(ExecFrame* frame, CodeNode* node);
-// The same for a FLOAT (script/float_path.h).
+// The same for a FLOAT (script/float_path.h): the value comes back in a
+// float register, the flag in a word of its own beside it.
 struct FloatPathResult {
     float value;
-    bool ok;
+    alignas(8) bool ok;
 };
 using FloatPathHandler = FloatPathResult (*)(ExecFrame* frame, CodeNode* node);
 

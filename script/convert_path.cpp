@@ -1,6 +1,8 @@
 #include "script/convert_path.h"
 
 #include "core/int_math.h"
+#include "script/float_path.h"
+#include "script/integer_path.h"
 #include "script/interpreter.h"
 
 namespace {
@@ -13,29 +15,24 @@ bool convertsNumber(const CodeNode* node, uint32_t type) {
            node->handler == constructorHandlers[type] && (operand->intPath || operand->floatPath);
 }
 
+// The operand's path of the other number type is tried first; one that
+// fails is dropped, as its own handler would drop it, so an operand of the
+// other type goes straight to the path that takes it from then on.
 IntPathResult intPathConvert(ExecFrame* frame, CodeNode* node) {
     CodeNode* operand = node->childB;
-    if (IntPathHandler path = operand->intPath) {
-        IntPathResult r = path(frame, operand);
-        if (r.ok) return r;
-    }
-    if (FloatPathHandler path = operand->floatPath) {
-        FloatPathResult r = path(frame, operand);
-        if (r.ok) return {floatToInt(r.value), true};
-    }
+    int32_t n;
+    if (intPathTry(operand, frame, &n)) return {n, true};
+    float f;
+    if (floatPathTry(operand, frame, &f)) return {floatToInt(f), true};
     return {0, false};
 }
 
 FloatPathResult floatPathConvert(ExecFrame* frame, CodeNode* node) {
     CodeNode* operand = node->childB;
-    if (FloatPathHandler path = operand->floatPath) {
-        FloatPathResult r = path(frame, operand);
-        if (r.ok) return r;
-    }
-    if (IntPathHandler path = operand->intPath) {
-        IntPathResult r = path(frame, operand);
-        if (r.ok) return {float(r.value), true};
-    }
+    float f;
+    if (floatPathTry(operand, frame, &f)) return {f, true};
+    int32_t n;
+    if (intPathTry(operand, frame, &n)) return {float(n), true};
     return {0.0f, false};
 }
 

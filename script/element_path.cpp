@@ -44,20 +44,81 @@ OperandKind positionKindOf(const CodeNode* node) {
 }
 
 // "count x" of an array: its elements; anything else (an object counts its
-// members) is left to the handler.
+// members) is left to the handler. The container is read in place by kind.
+template <ContainerKind held>
 IntPathResult intPathCount(ExecFrame* frame, CodeNode* node) {
     Value a;
-    if (!elementContainerOf(node->childA, frame, &a) || !valueIsArrayType(a.type) || !a.payload) return {0, false};
+    if (!containerReadQuick<held>(node->childA, frame, &a)) {
+        if constexpr (!containerIsMember(held)) return {0, false};
+        if (!containerRead<held>(node->childA, frame, &a)) return {0, false};
+    }
+    if (!valueIsArrayType(a.type) || !a.payload) return {0, false};
     const ArrayCell* cell = valueArrayCell(a);
     return {cell->data && cell->count > 0 ? cell->count : 0, true};
 }
 
+constexpr ElementTarget noTarget = {nullptr, typeNone};
+
+// The container is read as the element paths read it; only a container whose
+// subscript has the path of its element type is written through.
+template <ContainerKind held, OperandKind index>
+[[gnu::always_inline]] inline ElementTarget elementTargetIn(CodeNode* subscript, ExecFrame* frame, Value* container) {
+    if (!containerReadQuick<held>(subscript->childA, frame, container)) {
+        if constexpr (!containerIsMember(held)) return noTarget;
+        if (!containerRead<held>(subscript->childA, frame, container)) return noTarget;
+    }
+    if (!container->payload) return noTarget;
+    uint32_t type;
+    if (container->type == typeFloats) {
+        if (!subscript->floatPath) return noTarget;
+        type = typeFloat;
+    } else if (container->type == typeIntegers) {
+        if (!subscript->intPath) return noTarget;
+        type = typeInteger;
+    } else if (container->type == typeAtoms || container->type == typeReferences) {
+        type = elementTypeOf(container->type);
+    } else {
+        return noTarget;
+    }
+    IntPathResult position = positionRead<index>(frame, subscript->childB);
+    if (!position.ok) return noTarget;
+    const ArrayCell* cell = valueArrayCell(*container);
+    int64_t i = elementPathIndex(cell, position.value);
+    if (i < 0) return noTarget;
+    // The elements of all four are four bytes.
+    return {static_cast<char*>(cell->data) + 4 * i, type};
+}
+
+// Any other container or position, out of line: the array in a local
+// indexed by a local then needs no frame of its own.
+[[gnu::noinline]] ElementTarget elementTargetFound(CodeNode* subscript, ExecFrame* frame, Value* container) {
+    return containerPick(containerKindOf(subscript->childA), positionKindOf(subscript->childB),
+                         [&]<ContainerKind held, OperandKind index>() -> ElementTarget {
+                             return elementTargetIn<held, index>(subscript, frame, container);
+                         });
+}
+
 }  // namespace
+
+ElementTarget elementTargetOf(CodeNode* subscript, ExecFrame* frame, Value* container) {
+    // Either path stands for the checks made at binding: a subscript bound to
+    // its operator, a container the paths read, a position with an integer path.
+    if (!subscript->intPath && !subscript->floatPath) return noTarget;
+    if (subscript->childA->handler == nodeLocal && subscript->childB->handler == nodeLocal)
+        return elementTargetIn<containerLocal, operandLocal>(subscript, frame, container);
+    return elementTargetFound(subscript, frame, container);
+}
 
 IntPathHandler elementCountPathChoose(const CodeNode* node) {
     bool counts = node->kind == nodeKindUnary && node->word == opIdCount && node->childA &&
                   node->handler == operatorHandlers[opIdCount] && elementContainerReadable(node->childA);
-    return counts ? intPathCount : nullptr;
+    if (!counts) return nullptr;
+    switch (containerKindOf(node->childA)) {
+    case containerLocal: return intPathCount<containerLocal>;
+    case containerConstant: return intPathCount<containerConstant>;
+    case containerSelfMember: return intPathCount<containerSelfMember>;
+    default: return intPathCount<containerReferenceMember>;
+    }
 }
 
 FloatPathHandler elementFloatPathChoose(const CodeNode* node) {
@@ -69,20 +130,5 @@ FloatPathHandler elementFloatPathChoose(const CodeNode* node) {
     return containerPick(containerKindOf(a), positionKindOf(b),
                          []<ContainerKind held, OperandKind index>() -> FloatPathHandler {
                              return floatPathSubscript<held, index>;
-                         });
-}
-
-float* floatPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* container) {
-    // An array in a local first, by the path alone.
-    FloatPathHandler path = subscript->floatPath;
-    if (!path) return nullptr;
-    if (path == floatPathSubscript<containerLocal, operandLocal>)
-        return elementCell<float, typeFloats, containerLocal, operandLocal>(subscript, frame, container);
-    if (path == floatPathSubscript<containerLocal, operandPath>)
-        return elementCell<float, typeFloats, containerLocal, operandPath>(subscript, frame, container);
-    return containerPick(containerKindOf(subscript->childA), positionKindOf(subscript->childB),
-                         [&]<ContainerKind held, OperandKind index>() -> float* {
-                             if (subscript->floatPath != floatPathSubscript<held, index>) return nullptr;
-                             return elementCell<float, typeFloats, held, index>(subscript, frame, container);
                          });
 }

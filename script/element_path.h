@@ -83,17 +83,6 @@ auto containerPick(ContainerKind container, pathOperands::OperandKind position, 
 
 }  // namespace elementPaths
 
-// The container's value, whatever its kind; false when the paths cannot read it.
-inline bool elementContainerOf(CodeNode* node, ExecFrame* frame, Value* out) {
-    using namespace elementPaths;
-    switch (containerKindOf(node)) {
-    case containerLocal: return containerRead<containerLocal>(node, frame, out);
-    case containerConstant: return containerRead<containerConstant>(node, frame, out);
-    case containerSelfMember: return containerRead<containerSelfMember>(node, frame, out);
-    default: return containerRead<containerReferenceMember>(node, frame, out);
-    }
-}
-
 // Position - 1 of an element in range of an array cell, or -1.
 inline int64_t elementPathIndex(const ArrayCell* cell, int32_t position) {
     int64_t i = int64_t(position) - 1;
@@ -165,6 +154,14 @@ IntPathHandler elementCountPathChoose(const CodeNode* node);
 // FLOAT), or null.
 FloatPathHandler elementFloatPathChoose(const CodeNode* node);
 
-// The FLOATS element a subscript with an element float path addresses, for
-// a write in place, and the container; null when the path cannot take it.
-float* floatPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* container);
+// The element of an INTEGERS or FLOATS container that a subscript with an
+// element path of that type addresses, for a write in place, or of an ATOMS
+// or REFERENCES container that a subscript the paths read addresses: its
+// cell and the element's type, with the container. A null cell when the
+// paths cannot take the container or the position. Finding it runs no
+// script and changes nothing, so it may come before the source is read.
+struct ElementTarget {
+    void* cell;
+    uint32_t type;
+};
+ElementTarget elementTargetOf(CodeNode* subscript, ExecFrame* frame, Value* container);

@@ -49,10 +49,10 @@ inline FloatPathResult rightRead(ExecFrame* frame, CodeNode* node) {
         return localOf(node, frame, &v) ? numberOf(v) : notFloat;
     }
     if constexpr (kind == operandConstant) return numberOf(node->value);
-    if (FloatPathHandler path = node->floatPath) {
-        FloatPathResult r = path(frame, node);
-        if (r.ok) return r;
-    }
+    // A float path that fails is dropped, as the operand's handler would
+    // drop it: an INTEGER operand then goes to its integer path at once.
+    float f;
+    if (floatPathTry(node, frame, &f)) return {f, true};
     if (IntPathHandler path = node->intPath) {
         IntPathResult r = path(frame, node);
         if (r.ok) return {numberAsFloat(r.value), true};
@@ -174,6 +174,7 @@ FloatPathHandler floatPathChoose(const CodeNode* node) {
     if (node->kind == nodeKindBinary && node->word == opIdSubscript) return elementFloatPathChoose(node);
     if (node->kind == nodeKindBinary) return operatorPath(node);
     if (unaryNegateOf(node)) return node->childA->floatPath ? floatPathNegate : nullptr;
+    if (FloatPathHandler path = unaryMathFloatPathChoose(node)) return path;
     if (FloatPathHandler path = convertFloatPathChoose(node)) return path;
     return memberFloatPathChoose(node);
 }

@@ -12,6 +12,10 @@
 // its operands'.
 FloatPathHandler floatPathChoose(const CodeNode* node);
 
+// The float path of a unary maths operator that gives a FLOAT (sqrt, sin,
+// abs of a FLOAT, ...), or null; its rule stays with the operator's own.
+FloatPathHandler unaryMathFloatPathChoose(const CodeNode* node);
+
 // The integer path of a comparison with a FLOAT on the left (1 or 0), or
 // null; the integer paths take it where integers alone cannot be compared.
 IntPathHandler floatPathCompareChoose(const CodeNode* node);

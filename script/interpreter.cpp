@@ -227,6 +227,16 @@ Value* nodeAssignDeclared(Value* out, ExecFrame* frame, CodeNode* node) {
             if (r.ok && frameHasLocal(frame, declared->slot))
                 return declaredStore(out, frame, declared->slot, tempFloat(r.value));
         }
+    } else {
+        // An ATOM or a REFERENCE from an element of an array of its type:
+        // the fresh cell takes the element's word, as the copy would.
+        Value container;
+        ElementTarget element = elementTargetOf(source, frame, &container);
+        if (element.type == declared->word && frameHasLocal(frame, declared->slot)) {
+            Value cell = tempOfType(declared->word);
+            memcpy(cell.payload, element.cell, 4);
+            return declaredStore(out, frame, declared->slot, cell);
+        }
     }
     return declaredAsAssignment(out, frame, node);
 }
@@ -259,7 +269,7 @@ Value* nodeAssignFloatMember(Value* out, ExecFrame* frame, CodeNode* node) {
     if (FloatPathHandler path = source->floatPath) {
         FloatPathResult r = path(frame, source);
         if (r.ok) {
-            Value target = memberPathCell(frame, node->childA);
+            Value target = memberReadCell(frame, node->childA);
             if (target.type == typeFloat && target.payload) {
                 *valueFloatCell(target) = r.value;
                 *out = target;
@@ -283,21 +293,52 @@ Value* nodeAssignFloatMember(Value* out, ExecFrame* frame, CodeNode* node) {
 // own cell after the operand, as the operator does.
 [[gnu::noinline]] static Value* stepFloatLocal(Value* out, ExecFrame* frame, CodeNode* step, Value target) {
     CodeNode* operand = step->childB;
-    float r;
-    FloatPathResult f = operand->floatPath ? operand->floatPath(frame, operand) : FloatPathResult{0.0f, false};
-    IntPathResult n = !f.ok && operand->intPath ? operand->intPath(frame, operand) : IntPathResult{0, false};
-    if (f.ok) {
-        r = f.value;
-    } else if (n.ok) {
-        r = numberAsFloat(n.value);
-    } else {
-        Value sb;
-        r = valueAsFloat(*nodeEval(operand, &sb, frame));
-    }
+    Value sb;
+    float r = valueAsFloat(*nodeEval(operand, &sb, frame));
     float* cell = valueFloatCell(target);
     *cell = step->word == opIdAdd ? floatRule<opIdAdd>(*cell, r) : floatRule<opIdSub>(*cell, r);
     *out = target;
     return out;
+}
+
+// A number local stepped in place by an operand read on a path: an INTEGER
+// by its integer path, a FLOAT by its float path or its integer path read as
+// a float, each by the operator's rule. False, having changed nothing, when
+// the paths cannot take it. The paths run no script, so the cell read after
+// the operand holds what the operator would read.
+template <uint16_t op>
+[[gnu::always_inline]] static inline bool localStepQuick(Value* out, ExecFrame* frame, Value target, CodeNode* operand) {
+    if (!target.payload) return false;
+    if (target.type == typeInteger) {
+        // An INTEGER constant is read in place, as its path would read it.
+        IntPathResult r;
+        Value c = operand->value;
+        if (operand->handler == nodeConstant && c.type == typeInteger && c.payload) {
+            r = {*valueIntegerCell(c), true};
+        } else {
+            IntPathHandler path = operand->intPath;
+            if (!path) return false;
+            r = path(frame, operand);
+            if (!r.ok) return false;
+        }
+        int32_t* cell = valueIntegerCell(target);
+        *cell = integerRule<op>(*cell, r.value);
+    } else if (target.type == typeFloat) {
+        float r;
+        if (!floatPathTry(operand, frame, &r)) {
+            IntPathHandler path = operand->intPath;
+            if (!path) return false;
+            IntPathResult n = path(frame, operand);
+            if (!n.ok) return false;
+            r = numberAsFloat(n.value);
+        }
+        float* cell = valueFloatCell(target);
+        *cell = floatRule<op>(*cell, r);
+    } else {
+        return false;
+    }
+    *out = target;
+    return true;
 }
 
 // Any other source into a local whose slot is checked, out of line: the
@@ -350,20 +391,30 @@ template <bool add>
 static inline Value* assignLocalStep(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t slot = node->childA->slot;
     if (!frameHasLocal(frame, slot)) return setNone(out);
-    const Value& target = frame->locals.data[slot];
-    CodeNode* operand = node->childB->childB;
+    CodeNode* step = node->childB;
     // The operator's own path would read the same local first: both are pure,
     // so a path that fails has changed nothing.
-    if (target.type == typeInteger && target.payload && operand->intPath) {
-        int32_t* cell = valueIntegerCell(target);
-        IntPathResult r = operand->intPath(frame, operand);
-        if (r.ok) {
-            *cell = add ? integerRule<opIdAdd>(*cell, r.value) : integerRule<opIdSub>(*cell, r.value);
-            *out = Value{typeInteger, cell};
-            return out;
-        }
-    }
+    if (step->handler == operatorHandlers[step->word] &&
+        localStepQuick<add ? opIdAdd : opIdSub>(out, frame, frame->locals.data[slot], step->childB))
+        return out;
     return stepLocalOther(out, frame, node);
+}
+
+// "x += e" and "x -= e" on a local, as the operator's handler would step it.
+template <uint16_t op>
+static inline Value* compoundLocal(Value* out, ExecFrame* frame, CodeNode* node, NodeHandler twin) {
+    int32_t slot = node->childA->slot;
+    if (frameHasLocal(frame, slot) && localStepQuick<op>(out, frame, frame->locals.data[slot], node->childB))
+        return out;
+    return twin(out, frame, node);
+}
+
+Value* nodeAddAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
+    return compoundLocal<opIdAdd>(out, frame, node, opAddAssign);
+}
+
+Value* nodeSubAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
+    return compoundLocal<opIdSub>(out, frame, node, opSubAssign);
 }
 
 Value* nodeAssignLocalAdd(Value* out, ExecFrame* frame, CodeNode* node) { return assignLocalStep<true>(out, frame, node); }
@@ -392,31 +443,39 @@ static Value* elementAssignNumber(Value* out, ExecFrame* frame, CodeNode* node, 
     return out;
 }
 
-// An INTEGERS or FLOATS element written in place when the source has an
-// integer or float path and the subscript an element path of that type.
+// A source number the element paths could not write in place: either
+// path's number is assigned as any assignment would take it.
+[[gnu::noinline]] static Value* elementAssignOther(Value* out, ExecFrame* frame, CodeNode* node) {
+    int32_t n;
+    if (intPathEval(node->childB, frame, &n)) return elementAssignNumber(out, frame, node, tempInteger(n));
+    float f;
+    if (floatPathTry(node->childB, frame, &f)) return elementAssignNumber(out, frame, node, tempFloat(f));
+    return nodeAssign(out, frame, node);
+}
+
+// An INTEGERS or FLOATS element written in place when the subscript has an
+// element path of that type and the source a path of the element's type.
+// The element is found first, so the source is read on that path alone: at
+// most one of a node's two paths answers, and neither runs script.
 template <bool resultRead>
 static inline Value* assignElement(Value* out, ExecFrame* frame, CodeNode* node) {
-    int32_t n;
-    if (intPathEval(node->childB, frame, &n)) {
-        Value container;
-        if (int32_t* cell = intPathElementCell(node->childA, frame, &container)) {
-            *cell = n;
-            return elementWritten<resultRead>(out, container, typeInteger, cell);
+    Value container;
+    ElementTarget target = elementTargetOf(node->childA, frame, &container);
+    CodeNode* source = node->childB;
+    if (target.type == typeFloat) {
+        float f;
+        if (floatPathTry(source, frame, &f)) {
+            *static_cast<float*>(target.cell) = f;
+            return elementWritten<resultRead>(out, container, typeFloat, target.cell);
         }
-        return elementAssignNumber(out, frame, node, tempInteger(n));
-    }
-    if (FloatPathHandler path = node->childB->floatPath) {
-        FloatPathResult r = path(frame, node->childB);
-        if (r.ok) {
-            Value container;
-            if (float* cell = floatPathElementCell(node->childA, frame, &container)) {
-                *cell = r.value;
-                return elementWritten<resultRead>(out, container, typeFloat, cell);
-            }
-            return elementAssignNumber(out, frame, node, tempFloat(r.value));
+    } else if (target.type == typeInteger) {
+        int32_t n;
+        if (intPathEval(source, frame, &n)) {
+            *static_cast<int32_t*>(target.cell) = n;
+            return elementWritten<resultRead>(out, container, typeInteger, target.cell);
         }
     }
-    return nodeAssign(out, frame, node);
+    return elementAssignOther(out, frame, node);
 }
 
 Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node) { return assignElement<true>(out, frame, node); }

@@ -197,9 +197,13 @@ Value* nodeConstant(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeLocal(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node);
-// "x = x + e" and "x = x - e" on an INTEGER local: a step in place.
+// "x = x + e" and "x = x - e" on an INTEGER or FLOAT local: a step in place.
 Value* nodeAssignLocalAdd(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssignLocalSub(Value* out, ExecFrame* frame, CodeNode* node);
+// "x += e" and "x -= e" on such a local, the same step; anything else as the
+// operator's handler.
+Value* nodeAddAssignLocal(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeSubAssignLocal(Value* out, ExecFrame* frame, CodeNode* node);
 // Assignment to a subscript: INTEGERS elements written in place where it can.
 Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node);
 // The same as a statement: the result is none, so the element needs no hold.
@@ -209,7 +213,8 @@ Value* nodeSwitch(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareMember(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareLocal(Value* out, ExecFrame* frame, CodeNode* node);
 // "INTEGER x = e" or "FLOAT x = e" on a local: the new cell takes e's
-// integer or float path's value; anything else as nodeAssign.
+// integer or float path's value; "ATOM x = a[i]" or "REFERENCE x = a[i]"
+// the element's word; anything else as nodeAssign.
 Value* nodeAssignDeclared(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeIf(Value* out, ExecFrame* frame, CodeNode* node);
 // The handler of a bound if node: nodeIf, or for "if local <op> constant"

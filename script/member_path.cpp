@@ -55,9 +55,3 @@ bool memberReadable(const CodeNode* node) {
     MemberTarget target;
     return memberTargetOf(node, &target);
 }
-
-Value memberPathCell(ExecFrame* frame, CodeNode* node) {
-    if (node->floatPath == memberFloatPath<targetLocal>) return memberCell<targetLocal>(frame, node);
-    if (node->floatPath == memberFloatPath<targetSelf>) return memberCell<targetSelf>(frame, node);
-    return Value{typeNone, nullptr};
-}

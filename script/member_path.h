@@ -17,9 +17,6 @@
 
 // Null unless the node is such a member read.
 FloatPathHandler memberFloatPathChoose(const CodeNode* node);
-// The member cell a node with a member path reads (a FLOAT or INTEGER
-// cell, or another type); {0, null} when it reads none.
-Value memberPathCell(ExecFrame* frame, CodeNode* node);
 // True when the node reads a member through a member path.
 bool memberPathHas(const CodeNode* node);
 // True for a member read a path can take, whatever the member's type.
@@ -120,8 +117,20 @@ inline Value memberCell(ExecFrame* frame, CodeNode* node) {
 
 }  // namespace memberPaths
 
-// The member cell such a node reads, of any type; {0, null} when it reads none.
+namespace memberPaths {
+
+template <MemberTarget target>
+[[gnu::always_inline]] inline Value memberCellOf(ExecFrame* frame, CodeNode* node) {
+    Value v;
+    if (memberCellQuick<target>(frame, node, &v)) return v;
+    return memberCell<target>(frame, node);
+}
+
+}  // namespace memberPaths
+
+// The member cell a member read a path can take reads, of any type, found
+// as the paths find it; {0, null} when it reads none.
 inline Value memberReadCell(ExecFrame* frame, CodeNode* node) {
-    if (node->handler == nodeSelfMember) return memberPaths::memberCell<memberPaths::targetSelf>(frame, node);
-    return memberPaths::memberCell<memberPaths::targetLocal>(frame, node);
+    if (node->handler == nodeSelfMember) return memberPaths::memberCellOf<memberPaths::targetSelf>(frame, node);
+    return memberPaths::memberCellOf<memberPaths::targetLocal>(frame, node);
 }

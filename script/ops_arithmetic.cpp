@@ -292,11 +292,12 @@ Value* opStepIntegerElementUnread(Value* out, ExecFrame* frame, CodeNode* node) 
     return stepGeneral<op>(out, frame, node);
 }
 
+// "+=" and "-=" on a local have forms of their own that step a FLOAT too.
+template Value* opStepIntegerElementUnread<opIdAdd>(Value* out, ExecFrame* frame, CodeNode* node);
+template Value* opStepIntegerElementUnread<opIdSub>(Value* out, ExecFrame* frame, CodeNode* node);
 #define STEP_FORMS_OF(op)                                                                        \
     template Value* opStepIntegerLocal<op>(Value * out, ExecFrame * frame, CodeNode * node); \
     template Value* opStepIntegerElementUnread<op>(Value * out, ExecFrame * frame, CodeNode * node);
-STEP_FORMS_OF(opIdAdd)
-STEP_FORMS_OF(opIdSub)
 STEP_FORMS_OF(opIdMul)
 STEP_FORMS_OF(opIdDiv)
 STEP_FORMS_OF(opIdMod)
@@ -306,8 +307,9 @@ namespace {
 
 template <uint16_t op>
 NodeHandler stepFormOf(const CodeNode* node) {
-    if (node->childA->handler == nodeLocal) return opStepIntegerLocal<op>;
-    return opStepIntegerElementUnread<op>;
+    if (node->childA->handler != nodeLocal) return opStepIntegerElementUnread<op>;
+    if constexpr (op == opIdAdd || op == opIdSub) return nullptr;
+    else return opStepIntegerLocal<op>;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/int_math.h"
 #include "core/maths.h"
 #include "core/vector.h"
+#include "script/float_path.h"
 #include "script/interpreter.h"
 #include "script/operators.h"
 #include "script/temporaries.h"
@@ -114,23 +115,72 @@ float mathSqr(float x) { return float(double(x) * double(x)); }
 int32_t intAbs(int32_t a) { return a < 0 ? intNeg(a) : a; }
 int32_t intSqr(int32_t a) { return intMul(a, a); }
 
-const UnaryMath unaryNegate = {integerNegateRule, floatNegateRule};
-const UnaryMath unaryAbs = {intAbs, mathAbs};
-const UnaryMath unarySin = {nullptr, mathSin};
-const UnaryMath unaryCos = {nullptr, mathCos};
-const UnaryMath unaryTan = {nullptr, mathTan};
-const UnaryMath unaryAsin = {nullptr, mathAsin};
-const UnaryMath unaryAcos = {nullptr, mathAcos};
-const UnaryMath unaryAtan = {nullptr, mathAtan};
-const UnaryMath unaryExp = {nullptr, mathExp};
-const UnaryMath unaryRad = {nullptr, radiansFromDegrees};
-const UnaryMath unaryDeg = {nullptr, degreesFromRadians};
-const UnaryMath unaryDegClp = {angleWrapInt, angleWrapFloat};
-const UnaryMath unarySgn = {intSign, floatSign};
-const UnaryMath unarySqr = {intSqr, mathSqr};
-const UnaryMath unarySqrt = {nullptr, mathSqrt};
+constexpr UnaryMath unaryNegate = {integerNegateRule, floatNegateRule};
+constexpr UnaryMath unaryAbs = {intAbs, mathAbs};
+constexpr UnaryMath unarySin = {nullptr, mathSin};
+constexpr UnaryMath unaryCos = {nullptr, mathCos};
+constexpr UnaryMath unaryTan = {nullptr, mathTan};
+constexpr UnaryMath unaryAsin = {nullptr, mathAsin};
+constexpr UnaryMath unaryAcos = {nullptr, mathAcos};
+constexpr UnaryMath unaryAtan = {nullptr, mathAtan};
+constexpr UnaryMath unaryExp = {nullptr, mathExp};
+constexpr UnaryMath unaryRad = {nullptr, radiansFromDegrees};
+constexpr UnaryMath unaryDeg = {nullptr, degreesFromRadians};
+constexpr UnaryMath unaryDegClp = {angleWrapInt, angleWrapFloat};
+constexpr UnaryMath unarySgn = {intSign, floatSign};
+constexpr UnaryMath unarySqr = {intSqr, mathSqr};
+constexpr UnaryMath unarySqrt = {nullptr, mathSqrt};
+
+
+// The float path of an operator that gives a FLOAT: a FLOAT operand, or an
+// INTEGER one where the operator converts integers first, read on its path
+// and taken through the operator's own float rule.
+template <const UnaryMath& op>
+FloatPathResult floatPathUnaryMath(ExecFrame* frame, CodeNode* node) {
+    CodeNode* a = node->childA;
+    if (FloatPathHandler path = a->floatPath) {
+        FloatPathResult r = path(frame, a);
+        if (r.ok) return {op.onFloat(r.value), true};
+    }
+    if (op.onInteger == nullptr) {
+        if (IntPathHandler path = a->intPath) {
+            IntPathResult r = path(frame, a);
+            if (r.ok) return {op.onFloat(float(r.value)), true};
+        }
+    }
+    return {0.0f, false};
+}
+
+template <const UnaryMath& op>
+FloatPathHandler unaryMathPath(const CodeNode* node) {
+    const CodeNode* a = node->childA;
+    return a->floatPath || (op.onInteger == nullptr && a->intPath) ? floatPathUnaryMath<op> : nullptr;
+}
 
 }  // namespace
+
+FloatPathHandler unaryMathFloatPathChoose(const CodeNode* node) {
+    if (node->kind != nodeKindUnary || !node->childA || node->word >= operatorHandlerCount ||
+        node->handler != operatorHandlers[node->word])
+        return nullptr;
+    switch (node->word) {
+    case opIdAbs: return unaryMathPath<unaryAbs>(node);
+    case opIdSin: return unaryMathPath<unarySin>(node);
+    case opIdCos: return unaryMathPath<unaryCos>(node);
+    case opIdTan: return unaryMathPath<unaryTan>(node);
+    case opIdAsin: return unaryMathPath<unaryAsin>(node);
+    case opIdAcos: return unaryMathPath<unaryAcos>(node);
+    case opIdAtan: return unaryMathPath<unaryAtan>(node);
+    case opIdExp: return unaryMathPath<unaryExp>(node);
+    case opIdRad: return unaryMathPath<unaryRad>(node);
+    case opIdDeg: return unaryMathPath<unaryDeg>(node);
+    case opIdDegClp: return unaryMathPath<unaryDegClp>(node);
+    case opIdSgn: return unaryMathPath<unarySgn>(node);
+    case opIdSqr: return unaryMathPath<unarySqr>(node);
+    case opIdSqrt: return unaryMathPath<unarySqrt>(node);
+    default: return nullptr;
+    }
+}
 
 Value* opNegate(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryNegate); }
 Value* opAbs(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryAbs); }

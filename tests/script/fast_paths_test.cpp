@@ -33,6 +33,11 @@ const int32_t ints[] = {0, 1, -1, 7, 2147483647, -2147483647 - 1, 65536, -3};
 const uint16_t binaryOps[] = {opIdAdd, opIdSub, opIdMul, opIdDiv, opIdMod, opIdLess, opIdGreater, opIdEqual,
                               opIdNotEqual, opIdLessEqual, opIdGreaterEqual, opIdAnd, opIdOr, opIdXor};
 
+// Negation and the maths operators that keep INTEGERs (abs, sgn, sqr, the
+// angle wrap) or turn them into FLOATs (sqrt, sin, exp, ...).
+const uint16_t unaryOps[] = {opIdNegate, opIdNegate, opIdAbs, opIdSin, opIdCos, opIdTan, opIdAsin, opIdAcos,
+                             opIdAtan, opIdExp, opIdRad, opIdDeg, opIdDegClp, opIdSgn, opIdSqr, opIdSqrt};
+
 // Locals 0-1 FLOAT, 2-3 INTEGER, 4-7 REFERENCES to the objects.
 struct Generator {
     std::mt19937 rng{44};
@@ -48,7 +53,7 @@ struct Generator {
     }
     CodeNode* expr(int depth) {
         if (depth == 0 || pick(3) == 0) return leaf();
-        if (pick(6) == 0) return unary(opIdNegate, expr(depth - 1));
+        if (pick(6) == 0) return unary(unaryOps[pick(int(std::size(unaryOps)))], expr(depth - 1));
         CodeNode* a = expr(depth - 1);
         CodeNode* b = expr(depth - 1);
         return node(nodeKindBinary, nullptr, a, b, binaryOps[pick(int(std::size(binaryOps)))]);
@@ -228,16 +233,19 @@ TEST_F(FastPathsTest, ElementAssignmentsAgreeWithTheGenericHandlers) {
     }
 }
 
-// "x = e", "x = x + e" and "x = x - e" on the FLOAT and INTEGER locals, as
-// statements and as expressions: the local's cell and the result agree.
+// "x = e", "x = x + e", "x = x - e", "x += e" and "x -= e" on the FLOAT and
+// INTEGER locals, as statements and as expressions: the local's cell and the
+// result agree.
 TEST_F(FastPathsTest, LocalAssignmentsAgreeWithTheGenericHandlers) {
     Generator g;
-    for (int round = 0; round < 400; round++) {
+    for (int round = 0; round < 500; round++) {
         int32_t slot = g.pick(4);
-        int shape = g.pick(3);
+        int shape = g.pick(5);
         bool unread = g.pick(2);
         auto make = [&](Generator& from) {
             CodeNode* source = from.expr(2);
+            if (shape >= 3)
+                return node(nodeKindBinary, nullptr, local(slot), source, shape == 3 ? opIdAddAssign : opIdSubAssign);
             if (shape > 0)
                 source = node(nodeKindBinary, nullptr, local(slot), source, shape == 1 ? opIdAdd : opIdSub);
             CodeNode* a = assign(local(slot), source);
@@ -245,8 +253,11 @@ TEST_F(FastPathsTest, LocalAssignmentsAgreeWithTheGenericHandlers) {
             return a;
         };
         auto [fast, generic] = fastAndTwin(g, make);
-        ASSERT_NE(fast->handler, nodeAssign);
-        ASSERT_EQ(generic->handler, nodeAssign);
+        NodeHandler twin = shape == 3 ? opAddAssign : shape == 4 ? opSubAssign : nodeAssign;
+        // "+=" and "-=" step in place only where the operand is on a path.
+        bool stepsInPlace = shape < 3 || fast->childB->intPath || fast->childB->floatPath;
+        ASSERT_EQ(fast->handler != twin, stepsInPlace);
+        ASSERT_EQ(generic->handler, twin);
         ExprRunner r(8);
         for (int run = 0; run < 4; run++) {
             fill(r, g);
@@ -341,6 +352,52 @@ TEST_F(FastPathsTest, DeclarationsAgreeWithTheGenericHandlers) {
             r.frame.locals.data[fast->childA->slot] = before;
             ASSERT_EQ(valueKey(r.eval(fast)), want) << "round " << round << " run " << run;
             ASSERT_EQ(valueKey(r.frame.locals.data[fast->childA->slot]), wantLocal) << "round " << round;
+        }
+    }
+}
+
+// "ATOM x = a[i]" and "REFERENCE x = a[i]" on a local: the value handed out
+// and the local's cell after, for arrays of the declared type and of the
+// other, a gone object among the handles, positions in range, out of it and
+// at the wrapping edges, and the position read from the local declared.
+TEST_F(FastPathsTest, ElementDeclarationsAgreeWithTheGenericHandlers) {
+    Generator g;
+    Value refs = moduleConstCell(harness.module, typeReferences);
+    auto* handles = valueTypedCell<uint32_t>(refs);
+    arrayPrepare(*handles, 3);
+    for (int32_t i = 0; i < 3; i++) handles->data[i] = objects[i == 1 ? 4 : i]->handle;
+    Value atoms = moduleConstCell(harness.module, typeAtoms);
+    auto* names = valueTypedCell<Atom>(atoms);
+    arrayPrepare(*names, 3);
+    for (int32_t i = 0; i < 3; i++) names->data[i] = atomIntern(i == 0 ? "one" : i == 1 ? "two" : "three");
+    const uint32_t types[] = {typeReference, typeAtom};
+    const int32_t at[] = {1, 2, 3, 0, 4, -1, 2147483647, -2147483647 - 1};
+    for (int round = 0; round < 200; round++) {
+        uint32_t type = types[g.pick(2)];
+        int32_t slot = 2 + g.pick(2);
+        int container = 8 + g.pick(2);
+        int32_t position = at[g.pick(int(std::size(at)))];
+        int positionKind = g.pick(3);
+        auto make = [&] {
+            CodeNode* p = positionKind == 0 ? cInt(position) : local(positionKind == 1 ? 2 : slot);
+            return assign(declareLocal(slot, type), node(nodeKindBinary, nullptr, local(container), p, opIdSubscript));
+        };
+        CodeNode* fast = keep(make());
+        CodeNode* generic = keep(make());
+        ASSERT_EQ(fast->handler, nodeAssignDeclared);
+        stripFastForms(generic);
+        ExprRunner r(10);
+        for (int run = 0; run < 3; run++) {
+            fill(r, g);
+            r.frame.locals.data[2] = tempInteger(at[g.pick(int(std::size(at)))]);
+            r.frame.locals.data[8] = refs;
+            r.frame.locals.data[9] = atoms;
+            Value before = r.frame.locals.data[slot];
+            std::string want = valueKey(r.eval(generic));
+            std::string wantLocal = valueKey(r.frame.locals.data[slot]);
+            r.frame.locals.data[slot] = before;
+            ASSERT_EQ(valueKey(r.eval(fast)), want) << "round " << round << " run " << run;
+            ASSERT_EQ(valueKey(r.frame.locals.data[slot]), wantLocal) << "round " << round;
         }
     }
 }
