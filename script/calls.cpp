@@ -334,16 +334,19 @@ static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
     bindArgs(branch, record, locals, cells, n);
 }
 
-// The slots a run of the branch takes: its locals, then its parameters' cells.
-static inline int32_t branchLocalCount(const Branch* branch) {
-    int32_t params = branch->paramNames.count;
-    return branch->localSlots > params ? branch->localSlots : params;
-}
-static inline int32_t branchSlotCount(const Branch* branch) {
-    return branchLocalCount(branch) + paramCellSlots(branch->paramNames.count);
+// The slots a run of the branch takes: its locals, then its parameters'
+// cells. Read once a call: the stores of the set-up cannot be seen past.
+struct RunShape {
+    int32_t params;
+    int32_t locals;
+    int32_t slots() const { return locals + paramCellSlots(params); }
+};
+static inline RunShape branchShape(const Branch* branch) {
+    int32_t params = branch->paramNames.count, locals = branch->localSlots;
+    return RunShape{params, locals > params ? locals : params};
 }
 
-// The body of branchRun on slots the caller took (branchSlotCount) and
+// The body of branchRun on slots the caller took (RunShape::slots) and
 // gives back; the record is filled and its target live. Inlined into the
 // calls by name: a call then costs one native frame for the dispatch and the
 // run together.
@@ -351,14 +354,14 @@ static inline int32_t branchSlotCount(const Branch* branch) {
 // and those flagged in later are bound now that the branch's zone is set;
 // else they are bound from the record's arguments.
 template <bool direct = false>
-[[gnu::always_inline]] static inline void branchRunInSlots(Branch* branch, CallRecord* record, Value* locals,
-                                                           uint32_t later = 0) {
+[[gnu::always_inline]] static inline void branchRunInSlots(Branch* branch, RunShape shape, CallRecord* record,
+                                                           Value* locals, uint32_t later = 0) {
     ExecFrame frame;
     frame.flagReturn = frame.flagBreak = frame.flagContinue = frame.flagResultKept = 0;
     frame.self = record->target;
     frame.record = record;
-    int32_t params = branch->paramNames.count;
-    int32_t slots = branchLocalCount(branch);
+    int32_t params = shape.params;
+    int32_t slots = shape.locals;
     frame.locals = SharedArray<Value>{locals, slots};
     if (!branchFrameEnter(&frame)) return;
     record->zone = branch->zone;
@@ -380,8 +383,9 @@ template <bool direct = false>
 
 [[gnu::always_inline]] static inline void branchRunInline(Branch* branch, CallRecord* record) {
     SlotMark mark;
-    Value* locals = slotsTake(branchSlotCount(branch), &mark);
-    branchRunInSlots(branch, record, locals);
+    RunShape shape = branchShape(branch);
+    Value* locals = slotsTake(shape.slots(), &mark);
+    branchRunInSlots(branch, shape, record, locals);
     slotsGiveBack(mark);
 }
 
@@ -825,10 +829,17 @@ static inline bool selfCallTarget(uint32_t object, CallTarget* target) {
 // Whether the branch takes a direct call of n arguments: one per parameter,
 // each with a type entry, and a body that never reads them as "&" (whose
 // list would otherwise see the parameters, not the arguments).
+// What the branch allows is worked out at its first direct call and kept.
+[[gnu::noinline]] static bool branchDirectNote(Branch* branch) {
+    int32_t params = branch->paramNames.count;
+    bool takes = branch->paramTypes.count >= params && params <= 32 && !treeReadsArgumentList(branch->body);
+    branch->takesDirect = takes ? 2 : 1;
+    return takes;
+}
 static inline bool branchTakesDirect(Branch* branch, int32_t n) {
-    if (n != branch->paramNames.count || branch->paramTypes.count < n || n > 32) return false;
-    if (branch->listRead == 0) branch->listRead = treeReadsArgumentList(branch->body) ? 1 : 2;
-    return branch->listRead == 2;
+    if (n != branch->paramNames.count) return false;
+    if (branch->takesDirect == 0) return branchDirectNote(branch);
+    return branch->takesDirect == 2;
 }
 
 // A call whose arguments run no script code, when the site's branch for the
@@ -854,8 +865,9 @@ template <bool onSelf>
     Branch* branch = found ? cachedBranchOf(target, &record) : nullptr;
     if (!branch || !branchTakesDirect(branch, n)) return false;
     SlotMark mark;
-    Value* locals = slotsTake(branchSlotCount(branch), &mark);
-    uint32_t* cells = reinterpret_cast<uint32_t*>(locals + branchLocalCount(branch));
+    RunShape shape = branchShape(branch);
+    Value* locals = slotsTake(shape.slots(), &mark);
+    uint32_t* cells = reinterpret_cast<uint32_t*>(locals + shape.locals);
     const int32_t* types = branch->paramTypes.data;
     // Parameters whose values need converting or a default, bound once the
     // branch's zone is set.
@@ -865,7 +877,7 @@ template <bool onSelf>
         if (!argumentBind(a, frame, uint32_t(types[j]), locals + j, cells + j)) later |= 1u << j;
     record.args = SharedArray<Value>{locals, n};
     runSiteEnter(node);
-    branchRunInSlots<true>(branch, &record, locals, later);
+    branchRunInSlots<true>(branch, shape, &record, locals, later);
     *out = Value{record.resultType, record.result};
     callZoneRestore(frame);
     slotsGiveBack(mark);
@@ -905,7 +917,8 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
     // included, names this call.
     runSiteEnter(node);
     if (branch) {
-        branchRunInSlots(branch, &record, slotsTakeAbove(branchSlotCount(branch)));
+        RunShape shape = branchShape(branch);
+        branchRunInSlots(branch, shape, &record, slotsTakeAbove(shape.slots()));
         // Only the branch's return sets the result, with a valid type or none.
         *out = Value{record.resultType, record.result};
     } else {
