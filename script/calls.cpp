@@ -872,9 +872,31 @@ template <bool onSelf>
     // Parameters whose values need converting or a default, bound once the
     // branch's zone is set.
     uint32_t later = 0;
-    CodeNode* a = node->childB;
-    for (int32_t j = 0; j < n; j++, a = a->next)
-        if (!argumentBind(a, frame, uint32_t(types[j]), locals + j, cells + j)) later |= 1u << j;
+    int32_t j = 0;
+    // One node per argument (argumentsRunNoScript counted them).
+    for (CodeNode* a = node->childB; a; a = a->next, j++) {
+        uint32_t type = uint32_t(types[j]);
+        Value x;
+        // A local or a constant, the commonest arguments, read here; the
+        // steps are worked out by argumentBind.
+        if (a->argumentForm == argumentLocal) {
+            x = frameHasLocal(frame, a->slot) ? frame->locals.data[a->slot] : valueNone;
+        } else if (a->argumentForm == argumentConstant) {
+            x = a->value;
+        } else {
+            if (!argumentBind(a, frame, type, locals + j, cells + j)) later |= 1u << j;
+            continue;
+        }
+        // bindRead, with the typed number first.
+        if (x.type == type) {
+            if (type - 1u <= typeFloat - 1u && x.payload) {
+                locals[j] = bindNumber(type, x, cells + j);
+                continue;
+            }
+        }
+        locals[j] = x;
+        if (type != 0) later |= 1u << j;
+    }
     record.args = SharedArray<Value>{locals, n};
     runSiteEnter(node);
     branchRunInSlots<true>(branch, shape, &record, locals, later);
