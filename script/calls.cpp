@@ -248,11 +248,18 @@ static void bindDefault(Value local, Value fallback) {
 }
 
 // Room after a run's local slots for one 4-byte cell per parameter, in
-// whole slots: a number parameter holds its copy there, so binding it takes
-// nothing from the temporaries and the run's slots give it back.
+// whole slots: a parameter of a one-word type holds its copy there, so
+// binding it takes nothing from the temporaries and the run's slots give it
+// back.
 static inline int32_t paramCellSlots(int32_t params) { return (params + 3) >> 2; }
 
-// A copy of a number argument in the parameter's own cell.
+// The types a value of which is one 4-byte word: INTEGER, FLOAT, ATOM,
+// REFERENCE and INSTANCE (not none, VECTOR or the arrays). A parameter of
+// one is bound in its own cell. The run slots are no roots of the collector,
+// which runs between frames only, when no branch runs.
+static inline bool paramWordType(uint32_t type) { return type < 8 && (0x76u >> type & 1); }
+
+// A copy of a one-word argument in the parameter's own cell.
 static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
     memcpy(cell, arg.payload, 4);
     return Value{type, cell};
@@ -264,9 +271,9 @@ static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
     uint32_t type = j < branch->paramTypes.count ? uint32_t(branch->paramTypes.data[j]) : 0;
     // An untyped parameter is the argument itself.
     if (type == 0 || !valueTypeValid(type)) return arg;
-    if (arg.type == type && arg.payload && (type == typeInteger || type == typeFloat))
-        return bindNumber(type, arg, cell);
-    Value local = (type == typeInteger || type == typeFloat) ? Value{type, cell} : tempOfType(type);
+    bool word = paramWordType(type);
+    if (arg.type == type && arg.payload && word) return bindNumber(type, arg, cell);
+    Value local = word ? Value{type, cell} : tempOfType(type);
     Value fallback = j < branch->paramDefaults.count ? branch->paramDefaults.data[j] : valueNone;
     if (arg.type == typeNone || !arg.payload) bindDefault(local, fallback);
     else valueAssign(local, arg);
@@ -281,7 +288,7 @@ static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
 // The first n locals from the record's arguments, one per parameter, with
 // the parameters' own cells after the slots. When every parameter has an
 // argument and a type entry, the common cases, an untyped parameter or a
-// number of the parameter's type, are bound here; bindArg does the rest.
+// one-word value of the parameter's type, are bound here; bindArg does the rest.
 // Parameter j from its argument, both present with a type entry.
 [[gnu::always_inline]] static inline void bindPresent(const Branch* branch, const CallRecord* record,
                                                       const Value* args, const int32_t* types, Value* locals,
@@ -289,7 +296,7 @@ static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
     Value arg = args[j];
     uint32_t type = uint32_t(types[j]);
     if (type == 0) locals[j] = arg;
-    else if (arg.type == type && type <= typeFloat && arg.payload) locals[j] = bindNumber(type, arg, cells + j);
+    else if (arg.type == type && paramWordType(type) && arg.payload) locals[j] = bindNumber(type, arg, cells + j);
     else locals[j] = bindArg(branch, record, j, cells + j);
 }
 
@@ -327,7 +334,7 @@ static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
         Value arg = record->args.data[0];
         uint32_t type = uint32_t(branch->paramTypes.data[0]);
         if (type == 0) locals[0] = arg;
-        else if (arg.type == type && type <= typeFloat && arg.payload) locals[0] = bindNumber(type, arg, cells);
+        else if (arg.type == type && paramWordType(type) && arg.payload) locals[0] = bindNumber(type, arg, cells);
         else locals[0] = bindArg(branch, record, 0, cells);
         return;
     }
@@ -768,11 +775,11 @@ static inline bool selfCallTarget(uint32_t object, CallTarget* target) {
 }
 
 // Parameter local of the given type (0 untyped) from a value read for it:
-// an untyped one is the value itself, a number of the parameter's type a copy
+// an untyped one is the value itself, a one-word value of the parameter's type a copy
 // in the parameter's cell. False leaves the value in local for bindValue.
 [[gnu::always_inline]] static inline bool bindRead(Value x, uint32_t type, Value* local, uint32_t* cell) {
     if (type == 0) *local = x;
-    else if (x.type == type && type <= typeFloat && x.payload) *local = bindNumber(type, x, cell);
+    else if (x.type == type && paramWordType(type) && x.payload) *local = bindNumber(type, x, cell);
     else {
         *local = x;
         return false;
@@ -887,9 +894,9 @@ template <bool onSelf>
             if (!argumentBind(a, frame, type, locals + j, cells + j)) later |= 1u << j;
             continue;
         }
-        // bindRead, with the typed number first.
+        // bindRead, with the typed one-word value first.
         if (x.type == type) {
-            if (type - 1u <= typeFloat - 1u && x.payload) {
+            if (paramWordType(type) && x.payload) {
                 locals[j] = bindNumber(type, x, cells + j);
                 continue;
             }
