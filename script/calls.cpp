@@ -253,11 +253,10 @@ static void bindDefault(Value local, Value fallback) {
 // back.
 static inline int32_t paramCellSlots(int32_t params) { return (params + 3) >> 2; }
 
-// The types a value of which is one 4-byte word: INTEGER, FLOAT, ATOM,
-// REFERENCE and INSTANCE (not none, VECTOR or the arrays). A parameter of
-// one is bound in its own cell. The run slots are no roots of the collector,
-// which runs between frames only, when no branch runs.
-static inline bool paramWordType(uint32_t type) { return type < 8 && (0x76u >> type & 1); }
+// A parameter of a one-word type (valueOneWordType) is bound in its own
+// cell. The run slots are no roots of the collector, which runs between
+// frames only, when no branch runs.
+static inline bool paramWordType(uint32_t type) { return valueOneWordType(type); }
 
 // A copy of a one-word argument in the parameter's own cell.
 static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
