@@ -63,7 +63,12 @@ inline void branchReturnArraysRewind(const BranchPoolsPosition& at) {
 Value returnValueStoreAtSlow(Value value, const BranchPoolsPosition& entry);
 // The types a value of which is one 4-byte word: INTEGER, FLOAT, ATOM,
 // REFERENCE and INSTANCE (not none, VECTOR or the arrays).
-inline bool valueOneWordType(uint32_t type) { return type < 8 && (0x76u >> type & 1); }
+// The numbers, the common case, are tested first on their own.
+inline bool valueOneWordType(uint32_t type) {
+    if (type - 1u <= 1u) [[likely]]
+        return true;
+    return type < 8 && (0x76u >> type & 1);
+}
 // returnValueStoreAt of a one-word value, given by its type and word, where
 // the rewind and the cell's take are one step: no array pools noted since
 // the entry, whose chunk is still the current one and has room. False,
