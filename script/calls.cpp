@@ -248,11 +248,17 @@ static void bindDefault(Value local, Value fallback) {
 }
 
 // Room after a run's local slots for one 4-byte cell per parameter, in
-// whole slots: a number parameter holds its copy there, so binding it takes
-// nothing from the temporaries and the run's slots give it back.
+// whole slots: a parameter of a one-word type holds its copy there, so
+// binding it takes nothing from the temporaries and the run's slots give it
+// back.
 static inline int32_t paramCellSlots(int32_t params) { return (params + 3) >> 2; }
 
-// A copy of a number argument in the parameter's own cell.
+// A parameter of a one-word type (valueOneWordType) is bound in its own
+// cell. The run slots are no roots of the collector, which runs between
+// frames only, when no branch runs.
+static inline bool paramWordType(uint32_t type) { return valueOneWordType(type); }
+
+// A copy of a one-word argument in the parameter's own cell.
 static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
     memcpy(cell, arg.payload, 4);
     return Value{type, cell};
@@ -264,9 +270,9 @@ static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
     uint32_t type = j < branch->paramTypes.count ? uint32_t(branch->paramTypes.data[j]) : 0;
     // An untyped parameter is the argument itself.
     if (type == 0 || !valueTypeValid(type)) return arg;
-    if (arg.type == type && arg.payload && (type == typeInteger || type == typeFloat))
-        return bindNumber(type, arg, cell);
-    Value local = (type == typeInteger || type == typeFloat) ? Value{type, cell} : tempOfType(type);
+    bool word = paramWordType(type);
+    if (arg.type == type && arg.payload && word) return bindNumber(type, arg, cell);
+    Value local = word ? Value{type, cell} : tempOfType(type);
     Value fallback = j < branch->paramDefaults.count ? branch->paramDefaults.data[j] : valueNone;
     if (arg.type == typeNone || !arg.payload) bindDefault(local, fallback);
     else valueAssign(local, arg);
@@ -281,7 +287,7 @@ static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
 // The first n locals from the record's arguments, one per parameter, with
 // the parameters' own cells after the slots. When every parameter has an
 // argument and a type entry, the common cases, an untyped parameter or a
-// number of the parameter's type, are bound here; bindArg does the rest.
+// one-word value of the parameter's type, are bound here; bindArg does the rest.
 // Parameter j from its argument, both present with a type entry.
 [[gnu::always_inline]] static inline void bindPresent(const Branch* branch, const CallRecord* record,
                                                       const Value* args, const int32_t* types, Value* locals,
@@ -289,7 +295,7 @@ static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
     Value arg = args[j];
     uint32_t type = uint32_t(types[j]);
     if (type == 0) locals[j] = arg;
-    else if (arg.type == type && type <= typeFloat && arg.payload) locals[j] = bindNumber(type, arg, cells + j);
+    else if (arg.type == type && paramWordType(type) && arg.payload) locals[j] = bindNumber(type, arg, cells + j);
     else locals[j] = bindArg(branch, record, j, cells + j);
 }
 
@@ -327,23 +333,26 @@ static inline Value bindNumber(uint32_t type, Value arg, uint32_t* cell) {
         Value arg = record->args.data[0];
         uint32_t type = uint32_t(branch->paramTypes.data[0]);
         if (type == 0) locals[0] = arg;
-        else if (arg.type == type && type <= typeFloat && arg.payload) locals[0] = bindNumber(type, arg, cells);
+        else if (arg.type == type && paramWordType(type) && arg.payload) locals[0] = bindNumber(type, arg, cells);
         else locals[0] = bindArg(branch, record, 0, cells);
         return;
     }
     bindArgs(branch, record, locals, cells, n);
 }
 
-// The slots a run of the branch takes: its locals, then its parameters' cells.
-static inline int32_t branchLocalCount(const Branch* branch) {
-    int32_t params = branch->paramNames.count;
-    return branch->localSlots > params ? branch->localSlots : params;
-}
-static inline int32_t branchSlotCount(const Branch* branch) {
-    return branchLocalCount(branch) + paramCellSlots(branch->paramNames.count);
+// The slots a run of the branch takes: its locals, then its parameters'
+// cells. Read once a call: the stores of the set-up cannot be seen past.
+struct RunShape {
+    int32_t params;
+    int32_t locals;
+    int32_t slots() const { return locals + paramCellSlots(params); }
+};
+static inline RunShape branchShape(const Branch* branch) {
+    int32_t params = branch->paramNames.count, locals = branch->localSlots;
+    return RunShape{params, locals > params ? locals : params};
 }
 
-// The body of branchRun on slots the caller took (branchSlotCount) and
+// The body of branchRun on slots the caller took (RunShape::slots) and
 // gives back; the record is filled and its target live. Inlined into the
 // calls by name: a call then costs one native frame for the dispatch and the
 // run together.
@@ -351,14 +360,14 @@ static inline int32_t branchSlotCount(const Branch* branch) {
 // and those flagged in later are bound now that the branch's zone is set;
 // else they are bound from the record's arguments.
 template <bool direct = false>
-[[gnu::always_inline]] static inline void branchRunInSlots(Branch* branch, CallRecord* record, Value* locals,
-                                                           uint32_t later = 0) {
+[[gnu::always_inline]] static inline void branchRunInSlots(Branch* branch, RunShape shape, CallRecord* record,
+                                                           Value* locals, uint32_t later = 0) {
     ExecFrame frame;
     frame.flagReturn = frame.flagBreak = frame.flagContinue = frame.flagResultKept = 0;
     frame.self = record->target;
     frame.record = record;
-    int32_t params = branch->paramNames.count;
-    int32_t slots = branchLocalCount(branch);
+    int32_t params = shape.params;
+    int32_t slots = shape.locals;
     frame.locals = SharedArray<Value>{locals, slots};
     if (!branchFrameEnter(&frame)) return;
     record->zone = branch->zone;
@@ -380,8 +389,9 @@ template <bool direct = false>
 
 [[gnu::always_inline]] static inline void branchRunInline(Branch* branch, CallRecord* record) {
     SlotMark mark;
-    Value* locals = slotsTake(branchSlotCount(branch), &mark);
-    branchRunInSlots(branch, record, locals);
+    RunShape shape = branchShape(branch);
+    Value* locals = slotsTake(shape.slots(), &mark);
+    branchRunInSlots(branch, shape, record, locals);
     slotsGiveBack(mark);
 }
 
@@ -764,11 +774,11 @@ static inline bool selfCallTarget(uint32_t object, CallTarget* target) {
 }
 
 // Parameter local of the given type (0 untyped) from a value read for it:
-// an untyped one is the value itself, a number of the parameter's type a copy
+// an untyped one is the value itself, a one-word value of the parameter's type a copy
 // in the parameter's cell. False leaves the value in local for bindValue.
 [[gnu::always_inline]] static inline bool bindRead(Value x, uint32_t type, Value* local, uint32_t* cell) {
     if (type == 0) *local = x;
-    else if (x.type == type && type <= typeFloat && x.payload) *local = bindNumber(type, x, cell);
+    else if (x.type == type && paramWordType(type) && x.payload) *local = bindNumber(type, x, cell);
     else {
         *local = x;
         return false;
@@ -825,10 +835,17 @@ static inline bool selfCallTarget(uint32_t object, CallTarget* target) {
 // Whether the branch takes a direct call of n arguments: one per parameter,
 // each with a type entry, and a body that never reads them as "&" (whose
 // list would otherwise see the parameters, not the arguments).
+// What the branch allows is worked out at its first direct call and kept.
+[[gnu::noinline]] static bool branchDirectNote(Branch* branch) {
+    int32_t params = branch->paramNames.count;
+    bool takes = branch->paramTypes.count >= params && params <= 32 && !treeReadsArgumentList(branch->body);
+    branch->takesDirect = takes ? 2 : 1;
+    return takes;
+}
 static inline bool branchTakesDirect(Branch* branch, int32_t n) {
-    if (n != branch->paramNames.count || branch->paramTypes.count < n || n > 32) return false;
-    if (branch->listRead == 0) branch->listRead = treeReadsArgumentList(branch->body) ? 1 : 2;
-    return branch->listRead == 2;
+    if (n != branch->paramNames.count) return false;
+    if (branch->takesDirect == 0) return branchDirectNote(branch);
+    return branch->takesDirect == 2;
 }
 
 // A call whose arguments run no script code, when the site's branch for the
@@ -854,18 +871,41 @@ template <bool onSelf>
     Branch* branch = found ? cachedBranchOf(target, &record) : nullptr;
     if (!branch || !branchTakesDirect(branch, n)) return false;
     SlotMark mark;
-    Value* locals = slotsTake(branchSlotCount(branch), &mark);
-    uint32_t* cells = reinterpret_cast<uint32_t*>(locals + branchLocalCount(branch));
+    RunShape shape = branchShape(branch);
+    Value* locals = slotsTake(shape.slots(), &mark);
+    uint32_t* cells = reinterpret_cast<uint32_t*>(locals + shape.locals);
     const int32_t* types = branch->paramTypes.data;
     // Parameters whose values need converting or a default, bound once the
     // branch's zone is set.
     uint32_t later = 0;
-    CodeNode* a = node->childB;
-    for (int32_t j = 0; j < n; j++, a = a->next)
-        if (!argumentBind(a, frame, uint32_t(types[j]), locals + j, cells + j)) later |= 1u << j;
+    int32_t j = 0;
+    // One node per argument (argumentsRunNoScript counted them).
+    for (CodeNode* a = node->childB; a; a = a->next, j++) {
+        uint32_t type = uint32_t(types[j]);
+        Value x;
+        // A local or a constant, the commonest arguments, read here; the
+        // steps are worked out by argumentBind.
+        if (a->argumentForm == argumentLocal) {
+            x = frameHasLocal(frame, a->slot) ? frame->locals.data[a->slot] : valueNone;
+        } else if (a->argumentForm == argumentConstant) {
+            x = a->value;
+        } else {
+            if (!argumentBind(a, frame, type, locals + j, cells + j)) later |= 1u << j;
+            continue;
+        }
+        // bindRead, with the typed one-word value first.
+        if (x.type == type) {
+            if (paramWordType(type) && x.payload) {
+                locals[j] = bindNumber(type, x, cells + j);
+                continue;
+            }
+        }
+        locals[j] = x;
+        if (type != 0) later |= 1u << j;
+    }
     record.args = SharedArray<Value>{locals, n};
     runSiteEnter(node);
-    branchRunInSlots<true>(branch, &record, locals, later);
+    branchRunInSlots<true>(branch, shape, &record, locals, later);
     *out = Value{record.resultType, record.result};
     callZoneRestore(frame);
     slotsGiveBack(mark);
@@ -905,7 +945,8 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
     // included, names this call.
     runSiteEnter(node);
     if (branch) {
-        branchRunInSlots(branch, &record, slotsTakeAbove(branchSlotCount(branch)));
+        RunShape shape = branchShape(branch);
+        branchRunInSlots(branch, shape, &record, slotsTakeAbove(shape.slots()));
         // Only the branch's return sets the result, with a valid type or none.
         *out = Value{record.resultType, record.result};
     } else {

@@ -838,9 +838,11 @@ void returnIntegerKeepSlow(ExecFrame* frame, int32_t n) { returnValueKeep(frame,
 }
 
 void returnArithmeticKeep(ExecFrame* frame, CodeNode* e) {
-    if (e->floatPath) return returnArithmeticGeneral(frame, e);
+    // The integer path first, as the operator's handler tries it, also where
+    // a float path stands beside it (operands whose type only the run tells).
     int32_t n;
     if (intPathTry(e, frame, &n)) return returnIntegerKeep(frame, n);
+    if (e->floatPath) return returnArithmeticGeneral(frame, e);
     Value scratch;
     Value a = *nodeEval(e->childA, &scratch, frame);
     Value b = *nodeEval(e->childB, &scratch, frame);

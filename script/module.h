@@ -21,7 +21,10 @@ struct Branch {
     int32_t localSlots;                 // slots a run needs, parameters included
     Atom zone;
     uint32_t soleNumberType;            // INTEGER or FLOAT for one parameter of that type, else 0
-    uint8_t listRead;                   // whether the body reads "&": 0 not yet known, 1 it does, 2 it does not
+    // Whether a call may read its arguments straight into the parameters (a
+    // type entry per parameter, at most 32, a body that never reads "&"):
+    // 0 not yet known, 1 no, 2 yes.
+    uint8_t takesDirect;
 };
 
 // Notes what the parameter lists say for the calls: soleNumberType.

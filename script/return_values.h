@@ -61,10 +61,18 @@ inline void branchReturnArraysRewind(const BranchPoolsPosition& at) {
 // returnValueStore against a branch's own entry position instead of the
 // top mark; a stale position only copies the value in.
 Value returnValueStoreAtSlow(Value value, const BranchPoolsPosition& entry);
-// returnValueStoreAt of a one-word scalar, given its word, where the rewind
-// and the cell's take are one step: no array pools noted since the entry,
-// whose chunk is still the current one and has room. False, having done
-// nothing, otherwise.
+// The types a value of which is one 4-byte word: INTEGER, FLOAT, ATOM,
+// REFERENCE and INSTANCE (not none, VECTOR or the arrays).
+// The numbers, the common case, are tested first on their own.
+inline bool valueOneWordType(uint32_t type) {
+    if (type - 1u <= 1u) [[likely]]
+        return true;
+    return type < 8 && (0x76u >> type & 1);
+}
+// returnValueStoreAt of a one-word value, given by its type and word, where
+// the rewind and the cell's take are one step: no array pools noted since
+// the entry, whose chunk is still the current one and has room. False,
+// having done nothing, otherwise.
 inline bool returnWordStoreQuick(uint32_t type, uint32_t word, const BranchPoolsPosition& entry, Value* kept) {
     if (entry.epoch != transientEpoch || transientArrayRuns.noted >= entry.run) return false;
     PoolPosition at = entry.returnScalar;
@@ -75,38 +83,28 @@ inline bool returnWordStoreQuick(uint32_t type, uint32_t word, const BranchPools
     *kept = Value{type, cell};
     return true;
 }
+// The same with the value itself.
 inline bool returnNumberStoreQuick(Value value, const BranchPoolsPosition& entry, Value* kept) {
-    if ((value.type != typeInteger && value.type != typeFloat) || !value.payload) return false;
-    // The number may lie in the stretch it is rewound over: read it first.
+    if (!valueOneWordType(value.type) || !value.payload) return false;
+    // The word may lie in the stretch it is rewound over: read it first.
     uint32_t word;
     memcpy(&word, value.payload, 4);
     return returnWordStoreQuick(value.type, word, entry, kept);
 }
-// A one-word scalar's word, read before the rewind, so it needs no staging:
-// its cell lands where the copy would.
-inline Value returnWordStoreRewound(uint32_t type, uint32_t word, const BranchPoolsPosition& entry) {
-    branchReturnArraysRewind(entry);
-    Arena* pool = scriptReturnValues.scalarPool;
-    poolRewindTo(pool, entry.returnScalar);
-    void* cell = arenaAlloc(pool, 4);
-    memcpy(cell, &word, 4);
-    return Value{type, cell};
-}
 inline Value returnValueStoreAt(Value value, const BranchPoolsPosition& entry) {
     Value kept;
     if (returnNumberStoreQuick(value, entry, &kept)) return kept;
-    bool number = value.type == typeInteger || value.type == typeFloat;
-    if (number && value.payload && entry.epoch == transientEpoch) {
+    // A one-word value is read before the rewind, so it needs no staging;
+    // its cell lands where the copy would.
+    if (valueOneWordType(value.type) && value.payload && entry.epoch == transientEpoch) {
         uint32_t word;
         memcpy(&word, value.payload, 4);
-        return returnWordStoreRewound(value.type, word, entry);
-    }
-    // The other scalars held in one word, which a copy takes as its bytes.
-    if ((value.type == typeAtom || value.type == typeReference || value.type == typeInstance) && value.payload) {
-        uint32_t word;
-        memcpy(&word, value.payload, 4);
-        if (returnWordStoreQuick(value.type, word, entry, &kept)) return kept;
-        if (entry.epoch == transientEpoch) return returnWordStoreRewound(value.type, word, entry);
+        branchReturnArraysRewind(entry);
+        Arena* pool = scriptReturnValues.scalarPool;
+        poolRewindTo(pool, entry.returnScalar);
+        void* cell = arenaAlloc(pool, 4);
+        memcpy(cell, &word, 4);
+        return Value{value.type, cell};
     }
     return returnValueStoreAtSlow(value, entry);
 }

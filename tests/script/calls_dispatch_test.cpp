@@ -198,3 +198,29 @@ TEST_F(CallsTest, EngineEntries) {
 }
 
 }  // namespace
+
+// Parameters of the one-word types (ATOM, REFERENCE, INTEGER) are copies of
+// their own on every way a call binds them (arguments read straight in, or
+// worked out first), at every depth of a recursion; other types convert into
+// them and a missing argument leaves them cleared. Returned, they outlive
+// the call, through nested returns too.
+TEST_F(CallsTest, OneWordParametersAreCopiesOfTheirOwn) {
+    compile("branch set(ATOM a, REFERENCE r, INTEGER n)\n a = 'changed'\n r = nul\n n = 0\n return 1\nend\n"
+            "branch deep(REFERENCE r, ATOM a, INTEGER n)\n if n == 0\n  r = nul\n  a = 'gone'\n  return 0\n endif\n"
+            " deep(r, a, n - 1)\n t:rec(n, a, r)\n return 1\nend\n"
+            "branch one(REFERENCE r)\n t:rec(r)\n r = nul\n t:rec(r)\nend\n"
+            "branch run(REFERENCE r)\n ATOM a = 'kept'\n INTEGER n = 5\n set(a, r, n)\n t:rec(a, r, n)\n"
+            " set(a, r, t:add(n, 0))\n t:rec(a, r, n)\n self.set(a, r, n)\n t:rec(a, r, n)\n deep(r, a, 2)\n"
+            " one(r)\n one(t:add(0, 0))\n t:rec(a, r)\n set(3)\n set()\n"
+            " t:rec(pass(r, a), pass(pass(r, a), 'other'), same(a), same(same('x')))\nend\n"
+            "branch pass(REFERENCE r, ATOM a)\n ATOM b = a\n r = same(r)\n return r\nend\n"
+            "branch same(v)\n if v == 0\n  return v\n endif\n return v\nend\n");
+    TestObject& o = object({"MAIN:test"});
+    Value r = tempReference();
+    *valueHandleCell(r) = o.base->handle;
+    callByName(o.base->handle, "run", {r});
+    EXPECT_EQ(builtinCalls, (std::vector<std::string>{"'kept' @? 5", "'kept' @? 5", "'kept' @? 5", "1 'kept' @?",
+                                                      "2 'kept' @?", "@?", "null", "null", "null", "'kept' @?",
+                                                      "@? @? 'kept' 'x'"}));
+    EXPECT_EQ(log(), "");
+}

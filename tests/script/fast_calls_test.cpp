@@ -144,6 +144,26 @@ branch compound(x, n, y)
   return i + v[1] * 3 + v[2] * 5 + v[3] * 7 + (i += 1)
 end
 
+branch words(ATOM a, REFERENCE r, INTEGER n)
+  REFERENCE kept = r
+  a = 'q'
+  r = nul
+  n = n + 1
+  return kept
+end
+
+branch wordsOf(x, y, z)
+  return words(z, x, y)
+end
+
+branch atomOf(ATOM a, x, FLOAT f)
+  return a
+end
+
+branch atomsOf(x, y, z)
+  return atomOf(x, y, z)
+end
+
 branch quotient(a, b)
   return echo(a) / echo(b)
 end
@@ -227,6 +247,19 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
             ASSERT_EQ(call(fast), want) << name << " round " << round;
             tempReset();
         }
+    // One-word parameters (ATOM, REFERENCE) read straight in from locals or
+    // converted from the other types, and returned.
+    const Value words[] = {tempAtom(atomIntern("w")), tempHandle(typeReference, fast), tempInteger(7),
+                           tempFloat(floats[8]), Value{typeNone, nullptr}, tempHandle(typeReference, generic)};
+    for (const char* name : {"wordsOf", "atomsOf"})
+        for (int x = 0; x < 6; x++)
+            for (int y = 0; y < 6; y++)
+                for (int z = 0; z < 6; z++) {
+                    std::string want = key(callValue(generic, name, {words[x], words[y], words[z]}));
+                    ASSERT_EQ(key(callValue(fast, name, {words[x], words[y], words[z]})), want)
+                        << name << " " << x << " " << y << " " << z;
+                }
+    tempReset();
     // Small whole numbers keep tak finite, as FLOATs and as INTEGERs converted.
     for (int round = 0; round < 60; round++) {
         Value a = tempFloat(float(pick(12))), b = tempInteger(pick(8)), c = tempFloat(float(pick(6)) - 2.0f);
