@@ -29,11 +29,11 @@ RecordPool* chunkPoolFor(int64_t capacity) {
 }
 }  // namespace
 
-static ArenaChunk* chunkNew(int64_t capacity, int32_t used) {
+static ArenaChunk* chunkNew(int64_t capacity, int32_t used, bool zeroed = true) {
     ArenaChunk* c;
     if (RecordPool* pool = chunkPoolFor(capacity)) {
         c = static_cast<ArenaChunk*>(recordPoolTake(pool));
-        memset(arenaChunkData(c), 0, size_t(capacity));
+        if (zeroed) memset(arenaChunkData(c), 0, size_t(capacity));
     } else {
         int32_t bytes = memByteSize(int64_t(sizeof(ArenaChunk)) + capacity, 1);
         c = static_cast<ArenaChunk*>(memHeapAllocZero(size_t(bytes)));
@@ -62,7 +62,7 @@ ArenaState arenaState;
 
 Arena* arenaFirstLive() { return arenaState.liveHead; }
 
-Arena* arenaCreate(int32_t shift) {
+static Arena* arenaMake(int32_t shift, bool zeroed) {
     if (shift <= 0 || shift > 30) shift = 8;
     auto* a = static_cast<Arena*>(recordPoolTake(&arenaPools.records));
     new (a) Arena{};
@@ -70,9 +70,13 @@ Arena* arenaCreate(int32_t shift) {
     if (a->liveNext) a->liveNext->livePrev = a;
     arenaState.liveHead = a;
     a->chunkSize = int32_t(1) << shift;
-    a->first = a->current = chunkNew(a->chunkSize, 0);
+    a->first = a->current = chunkNew(a->chunkSize, 0, zeroed);
     return a;
 }
+
+Arena* arenaCreate(int32_t shift) { return arenaMake(shift, true); }
+
+Arena* arenaCreateForCells(int32_t shift) { return arenaMake(shift, false); }
 
 void* arenaAllocSlow(Arena* arena, int32_t size) {
     if (size < 0) memFatal("invalid arena request", 0);

@@ -45,6 +45,9 @@ struct ArenaIter {
 
 // Chunks of 1 << shift bytes; shift 0 means 8 (256 bytes).
 Arena* arenaCreate(int32_t shift);
+// The same, for callers that set every byte they take: a pooled first chunk
+// comes back as it was left instead of zeroed. Later chunks are zeroed.
+Arena* arenaCreateForCells(int32_t shift);
 void* arenaAllocSlow(Arena* arena, int32_t size);
 inline void* arenaAlloc(Arena* arena, int32_t size) {
     ArenaChunk* c = arena->current;

@@ -50,7 +50,9 @@ static void instanceSlotsGrow(ClassEntry* entry, int32_t count) {
     int32_t old = entry->instances.count;
     if (count <= old) return;
     ScriptObject** slots = arrayGrow(entry->instances, count - old);
-    for (int32_t i = 0; i < count - old; i++) slots[i] = nullptr;
+    // Mostly one slot at a time: a plain store beats a library call.
+    if (count - old == 1) slots[0] = nullptr;
+    else memset(static_cast<void*>(slots), 0, size_t(count - old) * sizeof(ScriptObject*));
 }
 
 static ScriptObject* instanceSlot(const ClassEntry* entry, int32_t index) {
@@ -160,16 +162,16 @@ static void memberAssignReferences(ScriptObject* object, int32_t position, Value
     arrayRelease(targets);
 }
 
-// Names and empty values for the class's members after the base ones. A
-// fresh set shares the class's names block, which every writer of names in
-// place makes its own first, and gets a values block of exactly that size.
-// True for a fresh set, which held no member before.
+// Names and values for the class's members after the base ones. A fresh
+// set shares the class's names block, which every writer of names in place
+// makes its own first, and gets a values block of exactly that size, not yet
+// cleared: its first writer sets every entry. The values after the base ones
+// of a set that held members are empty. True for a fresh set.
 static bool membersLayOut(VariableSet* set, const VariableSet& defaults, int32_t base, int32_t n) {
     if (n <= 0) return false;
     if (base == 0 && !set->names.data && !set->values.data && defaults.names.data) {
         arrayShareInit(set->names, defaults.names);
         arrayInit(set->values, n);
-        memset(static_cast<void*>(set->values.data), 0, size_t(n) * sizeof(Value));
         return true;
     }
     if (variableSetCount(set) < base + n) variableSetResize(set, base + n);
@@ -252,8 +254,8 @@ static void cellLayoutWorkOut(ScriptClass* c) {
     c->cellLayout = 1;
 }
 
-// A fresh set's cells in one stretch; false when the class's members need
-// them one by one.
+// A fresh set's cells in one stretch, every value set; false, with nothing
+// touched, when the class's members need them one by one.
 static bool memberCellsMakeAtOnce(VariableSet* set, ScriptClass* c, int32_t n) {
     if (c->cellLayout == 0 || c->cellLayoutGeneration != classTable.generation) cellLayoutWorkOut(c);
     ArenaChunk* chunk = set->scalarPool->current;
@@ -284,11 +286,13 @@ void instanceInitMembers(ScriptObject* object, ScriptClass* c, bool init) {
     int32_t base = variableSetCount(set);
     int32_t n = defaults.names.count;
     if (base + int64_t(n) > kMaxScriptElements) return;
-    bool fresh = membersLayOut(set, defaults, base, n);
-    if (fresh && memberCellsMakeAtOnce(set, c, n)) {
-        // A fresh object has no links yet; a class without evals gives none.
-        if (event && event->branchTable && event->branchTable->evals.count > 0) eventObjectLinkEvals(event, c);
-        return;
+    if (membersLayOut(set, defaults, base, n)) {
+        if (memberCellsMakeAtOnce(set, c, n)) {
+            // A fresh object has no links yet; a class without evals gives none.
+            if (event && event->branchTable && event->branchTable->evals.count > 0) eventObjectLinkEvals(event, c);
+            return;
+        }
+        memset(static_cast<void*>(set->values.data), 0, size_t(n) * sizeof(Value));
     }
     memberCellsMake(set, c, base, n);
     // Step two: defaults assigned with conversion, which may make static

@@ -24,7 +24,8 @@ ScriptObject::ScriptObject()
 EventObject::EventObject() : branchTable(nullptr), moduleCount(0), evalLinks{} { eventObject = true; }
 
 EventObject* eventObjectNew() {
-    void* block = memAlloc(int32_t(sizeof(EventObject)), memFlagZeroFill, blockList.defaultShift);
+    // The constructors set every field: the block needs no zeroing first.
+    void* block = memAlloc(int32_t(sizeof(EventObject)), 0, blockList.defaultShift);
     return new (block) EventObject();
 }
 

@@ -41,7 +41,8 @@ void variableSetInit(VariableSet* set, int32_t shift) {
 }
 
 void variableSetInitMembers(VariableSet* set) {
-    set->scalarPool = arenaCreate(variableSetMemberShift);
+    // Every scalar cell is cleared or copied into by whoever takes it.
+    set->scalarPool = arenaCreateForCells(variableSetMemberShift);
     set->arrayPool = nullptr;
     set->borrowed = 0;
     set->index = nullptr;
