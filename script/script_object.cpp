@@ -41,7 +41,7 @@ void ScriptObject::destroy(uint32_t flags) {
 }
 
 void EventObject::destroy(uint32_t flags) {
-    evalLinksClear(&evalLinks);
+    if (evalLinks.count > 0) evalLinksClear(&evalLinks);
     arrayRelease(evalLinks);
     ScriptObject::destroy(flags);
 }
@@ -289,11 +289,18 @@ SharedArray<uint32_t> objectsFilterNotIsA(const SharedArray<uint32_t>& objects, 
 
 // ---- events and eval links ----
 
+// True when the class has "free" (reverse) or "new" branches to run.
+static bool eventBranchesDue(const EventObject* object, bool reverse) {
+    const BranchTable* table = object->branchTable;
+    return table && (reverse ? table->freeBranches : table->newBranches).count > 0;
+}
+
 // Runs the class's "new" (first to last) or "free" branches (last to first)
-// with the event as the one ATOM argument.
-static void eventBranchesRun(EventObject* object, Atom event, bool reverse) {
+// with the event as the one ATOM argument. Kept out of line: most objects
+// have none, and their callers stay a test and a return.
+[[gnu::noinline]] static void eventBranchesRun(EventObject* object, Atom event, bool reverse) {
     BranchTable* table = object->branchTable;
-    if (!table || (reverse ? table->freeBranches : table->newBranches).count == 0) return;
+    if (!eventBranchesDue(object, reverse)) return;
     // A share of the list: a run-time compile may rebuild the table meanwhile.
     SharedArray<Branch*> branches;
     arrayShareInit(branches, reverse ? table->freeBranches : table->newBranches);
@@ -317,14 +324,21 @@ static void eventBranchesRun(EventObject* object, Atom event, bool reverse) {
     arrayRelease(branches);
 }
 
-void EventObject::raiseEvent(Atom event) { eventBranchesRun(this, event, false); }
+void EventObject::raiseEvent(Atom event) {
+    if (eventBranchesDue(this, false)) eventBranchesRun(this, event, false);
+}
+
+// The "free" branches, then the eval links if the object is still there.
+[[gnu::noinline]] static void eventObjectFree(EventObject* object, Atom event) {
+    uint32_t self = object->handle;
+    eventBranchesRun(object, event, true);
+    if (objectTableGet(self) == object) evalLinksClear(&object->evalLinks);
+}
 
 void EventObject::raiseEventReverse(Atom event) {
     // Most objects have neither "free" branches nor eval links.
-    if (evalLinks.count == 0 && (!branchTable || branchTable->freeBranches.count == 0)) return;
-    uint32_t self = handle;
-    eventBranchesRun(this, event, true);
-    if (objectTableGet(self) == this) evalLinksClear(&evalLinks);
+    if (evalLinks.count == 0 && !eventBranchesDue(this, true)) return;
+    eventObjectFree(this, event);
 }
 
 void eventObjectRebindEvals(EventObject* object) {
