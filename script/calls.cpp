@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "core/int_math.h"
 #include "core/memory.h"
@@ -509,7 +510,7 @@ Value callNameValue(CodeNode* node, ExecFrame* frame, Value* scratch) {
     return node->childA ? *nodeEval(node->childA, scratch, frame) : node->value;
 }
 
-bool argumentsRunNoScript(const CodeNode* call) {
+bool argumentsRunNoScript(const CodeNode* call, int32_t least) {
     int32_t n = 0;
     for (const CodeNode* a = call->childB; a; a = a->next, n++) {
         switch (a->argumentForm) {
@@ -521,8 +522,7 @@ bool argumentsRunNoScript(const CodeNode* call) {
         default: return false;
         }
     }
-    // One argument keeps the way tuned for recursion.
-    return n >= 2 && n == call->word;
+    return n >= least && n == call->word;
 }
 
 ArgumentForm argumentFormChoose(const CodeNode* node) {
@@ -832,6 +832,18 @@ static inline bool selfCallTarget(uint32_t object, CallTarget* target) {
     return bindRead(arithmeticArgument(a, frame), type, local, cell);
 }
 
+// A number from 1 for the list of parameter types, the same for equal
+// lists. The lists are few (one per distinct parameter list of the game's
+// branches) and each is interned once per branch.
+static uint32_t typeListInterned(const int32_t* types, int32_t n) {
+    static std::vector<std::vector<int32_t>> lists;
+    std::vector<int32_t> list(types, types + n);
+    for (size_t i = 0; i < lists.size(); i++)
+        if (lists[i] == list) return uint32_t(i + 1);
+    lists.push_back(std::move(list));
+    return uint32_t(lists.size());
+}
+
 // Whether the branch takes a direct call of n arguments: one per parameter,
 // each with a type entry, and a body that never reads them as "&" (whose
 // list would otherwise see the parameters, not the arguments).
@@ -839,6 +851,7 @@ static inline bool selfCallTarget(uint32_t object, CallTarget* target) {
 [[gnu::noinline]] static bool branchDirectNote(Branch* branch) {
     int32_t params = branch->paramNames.count;
     bool takes = branch->paramTypes.count >= params && params <= 32 && !treeReadsArgumentList(branch->body);
+    if (takes) branch->signature = typeListInterned(branch->paramTypes.data, params);
     branch->takesDirect = takes ? 2 : 1;
     return takes;
 }
@@ -850,7 +863,8 @@ static inline bool branchTakesDirect(Branch* branch, int32_t n) {
 
 // How a direct call binds one argument, worked out from its form and its
 // parameter's type at the site's first call of a branch and kept on the
-// argument while the site calls that branch (CodeNode::planSerial).
+// argument while the site calls branches of the same parameter types
+// (CodeNode::planSignature).
 enum ArgumentPlan : uint8_t {
     planGeneral,          // argumentBind
     planLocalUntyped,     // a local, as it is
@@ -874,7 +888,7 @@ static ArgumentPlan argumentPlanOf(const CodeNode* a, uint32_t type) {
 [[gnu::noinline]] static void argumentsPlan(CodeNode* node, const Branch* branch) {
     int32_t j = 0;
     for (CodeNode* a = node->childB; a; a = a->next, j++) a->planKind = argumentPlanOf(a, uint32_t(branch->paramTypes.data[j]));
-    node->planSerial = branch->serial;
+    node->planSignature = branch->signature;
 }
 
 // A call whose arguments run no script code, when the site's branch for the
@@ -904,7 +918,7 @@ template <bool onSelf>
     Value* locals = slotsTake(shape.slots(), &mark);
     uint32_t* cells = reinterpret_cast<uint32_t*>(locals + shape.locals);
     const int32_t* types = branch->paramTypes.data;
-    if (node->planSerial != branch->serial) argumentsPlan(node, branch);
+    if (node->planSignature != branch->signature) argumentsPlan(node, branch);
     // Parameters whose values need converting or a default, bound once the
     // branch's zone is set.
     uint32_t later = 0;

@@ -143,9 +143,9 @@ struct CodeNode {
     // Where the node was compiled from (script/run_site.h): 0 for code
     // loaded compiled or made at run time.
     uint32_t sourceOrigin;
-    // A direct call site: the serial of the branch its arguments' plan kinds
-    // were worked out for; 0 for none.
-    uint32_t planSerial;
+    // A direct call site: the parameter types' list (Branch::signature) its
+    // arguments' plan kinds were worked out for; 0 for none.
+    uint32_t planSignature;
     uint64_t divisorReciprocal;
 };
 

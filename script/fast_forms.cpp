@@ -83,6 +83,6 @@ void fastFormsStrip(CodeNode* node) {
     node->argumentForm = argumentGeneral;
     node->selfByConstant = 0;
     node->planKind = 0;
-    node->planSerial = 0;
+    node->planSignature = 0;
     if (NodeHandler twin = fastFormTwin(node->handler)) node->handler = twin;
 }

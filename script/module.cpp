@@ -79,14 +79,7 @@ bool moduleFree(ScriptModule* module) {
     return true;
 }
 
-Branch* branchNew() {
-    static uint32_t serials = 0;
-    Branch* branch = static_cast<Branch*>(memHeapAllocZero(sizeof(Branch)));
-    if (!branch) return nullptr;
-    if (++serials == 0) serials = 1;
-    branch->serial = serials;
-    return branch;
-}
+Branch* branchNew() { return static_cast<Branch*>(memHeapAllocZero(sizeof(Branch))); }
 
 void branchParamsNote(Branch* branch) {
     bool one = branch->paramNames.count == 1 && branch->paramTypes.count == 1;

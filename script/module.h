@@ -25,10 +25,10 @@ struct Branch {
     // type entry per parameter, at most 32, a body that never reads "&"):
     // 0 not yet known, 1 no, 2 yes.
     uint8_t takesDirect;
-    // Never 0, and not given again before 2^32 branches are made: a call
-    // site's binding plan names the branch it was made for by it, so a
-    // branch redefined or reloaded at the same address is not taken for it.
-    uint32_t serial;
+    // The parameter types' list interned once takesDirect is known (0
+    // before): branches with equal lists share it, so a call site's binding
+    // plan, made for a list, serves every branch of that list.
+    uint32_t signature;
 };
 
 // Notes what the parameter lists say for the calls: soleNumberType.

@@ -269,10 +269,10 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
     }
 }
 
-// A direct call binds its arguments by a plan made for the branch it calls:
-// one site calling branches of three modules in turn (typed one way, the
-// other way, untyped) re-plans at each change and binds as the general way
-// does; so do calls of many arguments and of fewer or more arguments than
+// A direct call binds its arguments by a plan made for the parameter types
+// of the branch it calls: one site calling branches of four modules in turn
+// (typed one way, the other way, untyped, and typed as the first) binds as
+// the general way does; so do calls of many arguments and of fewer or more arguments than
 // parameters.
 const char* const planSite = R"(
 branch route(r, x, y)
@@ -296,13 +296,14 @@ end
 TEST_F(FastCallsTest, ArgumentPlansFollowTheBranchCalled) {
     const char* const callees[] = {"branch f(INTEGER a, FLOAT b, c)\n  return a * 1000.0 + b * 10.0 + c\nend\n",
                                    "branch f(FLOAT a, b, INTEGER c)\n  return a - b * 3 + c\nend\n",
-                                   "branch f(a, b, c)\n  return a + b + c\nend\n"};
-    const char* const names[] = {"MAIN:pa", "MAIN:pb", "MAIN:pc"};
+                                   "branch f(a, b, c)\n  return a + b + c\nend\n",
+                                   "branch f(INTEGER a, FLOAT b, c)\n  return a - b - c\nend\n"};
+    const char* const names[] = {"MAIN:pa", "MAIN:pb", "MAIN:pc", "MAIN:pd"};
     compile(planSite, "psite");
     ScriptModule* plain = compile(planSite, "pplain");
     for (Branch* b = plain->firstBranch; b; b = b->next) stripFastForms(b->body);
-    uint32_t targets[3];
-    for (int k = 0; k < 3; k++) {
+    uint32_t targets[4];
+    for (int k = 0; k < 4; k++) {
         compile(callees[k], names[k] + 5);
         targets[k] = object({names[k]}).base->handle;
     }
@@ -316,7 +317,7 @@ TEST_F(FastCallsTest, ArgumentPlansFollowTheBranchCalled) {
                            Value{typeNone, nullptr}};
     std::mt19937 rng(52);
     for (int round = 0; round < 600; round++) {
-        Value r = tempHandle(typeReference, targets[rng() % 3]);
+        Value r = tempHandle(typeReference, targets[rng() % 4]);
         Value x = edges[rng() % 10], y = edges[rng() % 10];
         std::string want = key(callValue(generic, "route", {r, x, y}));
         ASSERT_EQ(key(callValue(fast, "route", {r, x, y})), want) << "round " << round;
