@@ -276,7 +276,7 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
 // parameters.
 const char* const planSite = R"(
 branch route(r, x, y)
-  return r.f(x, 2, y) + r.f(y, x, 1.5) + r.f(-0.0, y, x) + r.f(x, y)
+  return r.f(x, 2, y) + r.f(y, x, 1.5) + r.f(-0.0, y, x) + r.f(x, y) + r.g(x) + r.g(2.5) + r.h()
 end
 
 branch many(a, b, c, INTEGER d, FLOAT e, f, INTEGER g, FLOAT h, i, INTEGER j, ATOM k, FLOAT l)
@@ -294,17 +294,19 @@ end
 )";
 
 TEST_F(FastCallsTest, ArgumentPlansFollowTheBranchCalled) {
-    const char* const callees[] = {"branch f(INTEGER a, FLOAT b, c)\n  return a * 1000.0 + b * 10.0 + c\nend\n",
-                                   "branch f(FLOAT a, b, INTEGER c)\n  return a - b * 3 + c\nend\n",
-                                   "branch f(a, b, c)\n  return a + b + c\nend\n",
-                                   "branch f(INTEGER a, FLOAT b, c)\n  return a - b - c\nend\n"};
+    // Each with g of one parameter and h of none, called through the reference too.
+    const std::string callees[] = {
+        "branch f(INTEGER a, FLOAT b, c)\n  return a * 1000.0 + b * 10.0 + c\nend\nbranch g(FLOAT a)\n  return a\nend\n",
+        "branch f(FLOAT a, b, INTEGER c)\n  return a - b * 3 + c\nend\nbranch g(INTEGER a)\n  return a\nend\n",
+        "branch f(a, b, c)\n  return a + b + c\nend\nbranch g(a)\n  return a\nend\n",
+        "branch f(INTEGER a, FLOAT b, c)\n  return a - b - c\nend\nbranch g(ATOM a)\n  return a\nend\n"};
     const char* const names[] = {"MAIN:pa", "MAIN:pb", "MAIN:pc", "MAIN:pd"};
     compile(planSite, "psite");
     ScriptModule* plain = compile(planSite, "pplain");
     for (Branch* b = plain->firstBranch; b; b = b->next) stripFastForms(b->body);
     uint32_t targets[4];
     for (int k = 0; k < 4; k++) {
-        compile(callees[k], names[k] + 5);
+        compile(callees[k] + "branch h()\n  return " + std::to_string(k) + "\nend\n", names[k] + 5);
         targets[k] = object({names[k]}).base->handle;
     }
     ASSERT_EQ(log(), "");
