@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "core/int_math.h"
 #include "core/memory.h"
@@ -509,7 +510,7 @@ Value callNameValue(CodeNode* node, ExecFrame* frame, Value* scratch) {
     return node->childA ? *nodeEval(node->childA, scratch, frame) : node->value;
 }
 
-bool argumentsRunNoScript(const CodeNode* call) {
+bool argumentsRunNoScript(const CodeNode* call, int32_t least) {
     int32_t n = 0;
     for (const CodeNode* a = call->childB; a; a = a->next, n++) {
         switch (a->argumentForm) {
@@ -521,8 +522,7 @@ bool argumentsRunNoScript(const CodeNode* call) {
         default: return false;
         }
     }
-    // One argument keeps the way tuned for recursion.
-    return n >= 2 && n == call->word;
+    return n >= least && n == call->word;
 }
 
 ArgumentForm argumentFormChoose(const CodeNode* node) {
@@ -832,6 +832,18 @@ static inline bool selfCallTarget(uint32_t object, CallTarget* target) {
     return bindRead(arithmeticArgument(a, frame), type, local, cell);
 }
 
+// A number from 1 for the list of parameter types, the same for equal
+// lists. The lists are few (one per distinct parameter list of the game's
+// branches) and each is interned once per branch.
+static uint32_t typeListInterned(const int32_t* types, int32_t n) {
+    static std::vector<std::vector<int32_t>> lists;
+    std::vector<int32_t> list(types, types + n);
+    for (size_t i = 0; i < lists.size(); i++)
+        if (lists[i] == list) return uint32_t(i + 1);
+    lists.push_back(std::move(list));
+    return uint32_t(lists.size());
+}
+
 // Whether the branch takes a direct call of n arguments: one per parameter,
 // each with a type entry, and a body that never reads them as "&" (whose
 // list would otherwise see the parameters, not the arguments).
@@ -839,6 +851,7 @@ static inline bool selfCallTarget(uint32_t object, CallTarget* target) {
 [[gnu::noinline]] static bool branchDirectNote(Branch* branch) {
     int32_t params = branch->paramNames.count;
     bool takes = branch->paramTypes.count >= params && params <= 32 && !treeReadsArgumentList(branch->body);
+    if (takes) branch->signature = typeListInterned(branch->paramTypes.data, params);
     branch->takesDirect = takes ? 2 : 1;
     return takes;
 }
@@ -846,6 +859,36 @@ static inline bool branchTakesDirect(Branch* branch, int32_t n) {
     if (n != branch->paramNames.count) return false;
     if (branch->takesDirect == 0) return branchDirectNote(branch);
     return branch->takesDirect == 2;
+}
+
+// How a direct call binds one argument, worked out from its form and its
+// parameter's type at the site's first call of a branch and kept on the
+// argument while the site calls branches of the same parameter types
+// (CodeNode::planSignature).
+enum ArgumentPlan : uint8_t {
+    planGeneral,          // argumentBind
+    planLocalUntyped,     // a local, as it is
+    planLocalWord,        // a local to a one-word parameter: copied when the type fits
+    planConstantWord,     // a constant of the parameter's one-word type: copied
+    planConstantUntyped,  // a constant, as it is
+};
+
+static ArgumentPlan argumentPlanOf(const CodeNode* a, uint32_t type) {
+    if (a->argumentForm == argumentLocal) {
+        if (type == 0) return planLocalUntyped;
+        return paramWordType(type) ? planLocalWord : planGeneral;
+    }
+    if (a->argumentForm != argumentConstant) return planGeneral;
+    if (type == 0) return planConstantUntyped;
+    Value x = a->value;
+    return x.type == type && paramWordType(type) && x.payload ? planConstantWord : planGeneral;
+}
+
+// The site's plan for the branch, which takes it directly (branchTakesDirect).
+[[gnu::noinline]] static void argumentsPlan(CodeNode* node, const Branch* branch) {
+    int32_t j = 0;
+    for (CodeNode* a = node->childB; a; a = a->next, j++) a->planKind = argumentPlanOf(a, uint32_t(branch->paramTypes.data[j]));
+    node->planSignature = branch->signature;
 }
 
 // A call whose arguments run no script code, when the site's branch for the
@@ -875,33 +918,34 @@ template <bool onSelf>
     Value* locals = slotsTake(shape.slots(), &mark);
     uint32_t* cells = reinterpret_cast<uint32_t*>(locals + shape.locals);
     const int32_t* types = branch->paramTypes.data;
+    if (node->planSignature != branch->signature) argumentsPlan(node, branch);
     // Parameters whose values need converting or a default, bound once the
     // branch's zone is set.
     uint32_t later = 0;
     int32_t j = 0;
-    // One node per argument (argumentsRunNoScript counted them).
+    // One node per argument (argumentsRunNoScript counted them), each bound
+    // by its plan kind; bindRead's checks the plan settled are not made again.
     for (CodeNode* a = node->childB; a; a = a->next, j++) {
-        uint32_t type = uint32_t(types[j]);
-        Value x;
-        // A local or a constant, the commonest arguments, read here; the
-        // steps are worked out by argumentBind.
-        if (a->argumentForm == argumentLocal) {
-            x = frameHasLocal(frame, a->slot) ? frame->locals.data[a->slot] : valueNone;
-        } else if (a->argumentForm == argumentConstant) {
-            x = a->value;
-        } else {
-            if (!argumentBind(a, frame, type, locals + j, cells + j)) later |= 1u << j;
-            continue;
-        }
-        // bindRead, with the typed one-word value first.
-        if (x.type == type) {
-            if (paramWordType(type) && x.payload) {
+        // A typed local and a typed constant, the commonest, tested first.
+        uint8_t kind = a->planKind;
+        if (kind == planLocalWord) [[likely]] {
+            Value x = frameHasLocal(frame, a->slot) ? frame->locals.data[a->slot] : valueNone;
+            uint32_t type = uint32_t(types[j]);
+            if (x.type == type && x.payload) [[likely]] {
                 locals[j] = bindNumber(type, x, cells + j);
-                continue;
+            } else {
+                locals[j] = x;
+                later |= 1u << j;
             }
+        } else if (kind == planConstantWord) {
+            locals[j] = bindNumber(a->value.type, a->value, cells + j);
+        } else if (kind == planLocalUntyped) {
+            locals[j] = frameHasLocal(frame, a->slot) ? frame->locals.data[a->slot] : valueNone;
+        } else if (kind == planConstantUntyped) {
+            locals[j] = a->value;
+        } else if (!argumentBind(a, frame, uint32_t(types[j]), locals + j, cells + j)) {
+            later |= 1u << j;
         }
-        locals[j] = x;
-        if (type != 0) later |= 1u << j;
     }
     record.args = SharedArray<Value>{locals, n};
     runSiteEnter(node);

@@ -235,9 +235,10 @@ static bool calledByConstant(const CodeNode* node) {
 static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
     if (generic == nodeIf) return ifHandlerChoose(node);
     if (generic == nodeCallSelf)
-        return node->selfByConstant && argumentsRunNoScript(node) ? nodeCallSelfDirect : generic;
+        // A call on self of one argument keeps the way tuned for recursion.
+        return node->selfByConstant && argumentsRunNoScript(node, 2) ? nodeCallSelfDirect : generic;
     if (generic == nodeCallOther)
-        return calledByConstant(node) && argumentsRunNoScript(node) ? nodeCallOtherDirect : generic;
+        return calledByConstant(node) && argumentsRunNoScript(node, 0) ? nodeCallOtherDirect : generic;
     // Only an operand on a path can step the local in place.
     if ((generic == opAddAssign || generic == opSubAssign) && node->childA->handler == nodeLocal &&
         (node->childB->intPath || node->childB->floatPath))

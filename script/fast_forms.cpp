@@ -82,5 +82,7 @@ void fastFormsStrip(CodeNode* node) {
     node->floatPath = nullptr;
     node->argumentForm = argumentGeneral;
     node->selfByConstant = 0;
+    node->planKind = 0;
+    node->planSignature = 0;
     if (NodeHandler twin = fastFormTwin(node->handler)) node->handler = twin;
 }

@@ -25,6 +25,10 @@ struct Branch {
     // type entry per parameter, at most 32, a body that never reads "&"):
     // 0 not yet known, 1 no, 2 yes.
     uint8_t takesDirect;
+    // The parameter types' list interned once takesDirect is known (0
+    // before): branches with equal lists share it, so a call site's binding
+    // plan, made for a list, serves every branch of that list.
+    uint32_t signature;
 };
 
 // Notes what the parameter lists say for the calls: soleNumberType.

@@ -269,6 +269,66 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
     }
 }
 
+// A direct call binds its arguments by a plan made for the parameter types
+// of the branch it calls: one site calling branches of four modules in turn
+// (typed one way, the other way, untyped, and typed as the first) binds as
+// the general way does; so do calls of many arguments and of fewer or more arguments than
+// parameters.
+const char* const planSite = R"(
+branch route(r, x, y)
+  return r.f(x, 2, y) + r.f(y, x, 1.5) + r.f(-0.0, y, x) + r.f(x, y) + r.g(x) + r.g(2.5) + r.h()
+end
+
+branch many(a, b, c, INTEGER d, FLOAT e, f, INTEGER g, FLOAT h, i, INTEGER j, ATOM k, FLOAT l)
+  return a + b * 2 + c * 3 + d * 5 + e * 7 + f * 11 + g * 13 + h * 17 + i * 19 + j * 23 + l
+end
+
+branch few(INTEGER a, FLOAT b, INTEGER c, FLOAT d)
+  return a + b * 2 + c * 3 + d * 5
+end
+
+branch manyOf(x, y)
+  FLOAT s = many(x, y, 3, x, y, -0.0, 2147483647, x, y, 1.5, 'k', y)
+  return s + few(x, y) + few(y) + few(x, y, 7, x, 9, 10) + few(2, 2.5, y, x)
+end
+)";
+
+TEST_F(FastCallsTest, ArgumentPlansFollowTheBranchCalled) {
+    // Each with g of one parameter and h of none, called through the reference too.
+    const std::string callees[] = {
+        "branch f(INTEGER a, FLOAT b, c)\n  return a * 1000.0 + b * 10.0 + c\nend\nbranch g(FLOAT a)\n  return a\nend\n",
+        "branch f(FLOAT a, b, INTEGER c)\n  return a - b * 3 + c\nend\nbranch g(INTEGER a)\n  return a\nend\n",
+        "branch f(a, b, c)\n  return a + b + c\nend\nbranch g(a)\n  return a\nend\n",
+        "branch f(INTEGER a, FLOAT b, c)\n  return a - b - c\nend\nbranch g(ATOM a)\n  return a\nend\n"};
+    const char* const names[] = {"MAIN:pa", "MAIN:pb", "MAIN:pc", "MAIN:pd"};
+    compile(planSite, "psite");
+    ScriptModule* plain = compile(planSite, "pplain");
+    for (Branch* b = plain->firstBranch; b; b = b->next) stripFastForms(b->body);
+    uint32_t targets[4];
+    for (int k = 0; k < 4; k++) {
+        compile(callees[k] + "branch h()\n  return " + std::to_string(k) + "\nend\n", names[k] + 5);
+        targets[k] = object({names[k]}).base->handle;
+    }
+    ASSERT_EQ(log(), "");
+    uint32_t fast = object({"MAIN:psite"}).base->handle;
+    uint32_t generic = object({"MAIN:pplain"}).base->handle;
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const Value edges[] = {tempInteger(0),          tempInteger(3),   tempInteger(2147483647),
+                           tempInteger(-2147483647 - 1), tempFloat(-0.0f), tempFloat(3e38f),
+                           tempFloat(inf),          tempFloat(std::nanf("")), tempAtom(atomIntern("q")),
+                           Value{typeNone, nullptr}};
+    std::mt19937 rng(52);
+    for (int round = 0; round < 600; round++) {
+        Value r = tempHandle(typeReference, targets[rng() % 4]);
+        Value x = edges[rng() % 10], y = edges[rng() % 10];
+        std::string want = key(callValue(generic, "route", {r, x, y}));
+        ASSERT_EQ(key(callValue(fast, "route", {r, x, y})), want) << "round " << round;
+        want = key(callValue(generic, "manyOf", {x, y}));
+        ASSERT_EQ(key(callValue(fast, "manyOf", {x, y})), want) << "round " << round;
+    }
+    tempReset();
+}
+
 // Every handler the binder installs over the games and the code above is
 // either its node's generic handler or a listed fast form with that twin,
 // and the corpus reaches every listed form; with fast forms off, the same
