@@ -229,6 +229,19 @@ static bool calledByConstant(const CodeNode* node) {
     return node->value.type == typeAtom && node->value.payload && !node->childA && !(node->flags & nodeFlagSuper);
 }
 
+// "x op= e" on a local; only an operand on a path can step it in place.
+static NodeHandler compoundLocalChoose(const CodeNode* node, NodeHandler generic) {
+    bool compound = generic == opAddAssign || generic == opSubAssign || generic == opMulAssign ||
+                    generic == opDivAssign || generic == opModAssign;
+    if (!compound || node->childA->handler != nodeLocal || !(node->childB->intPath || node->childB->floatPath))
+        return nullptr;
+    if (generic == opAddAssign) return nodeCompoundLocal<opIdAdd>;
+    if (generic == opSubAssign) return nodeCompoundLocal<opIdSub>;
+    if (generic == opMulAssign) return nodeCompoundLocal<opIdMul>;
+    if (generic == opDivAssign) return nodeCompoundLocal<opIdDiv>;
+    return nodeCompoundLocal<opIdMod>;
+}
+
 // The fast handler of an assignment, an if, a call or a member read with a
 // bound generic handler, from its operands' paths; the generic one where
 // none fits.
@@ -239,10 +252,7 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
         return node->selfByConstant && argumentsRunNoScript(node, 2) ? nodeCallSelfDirect : generic;
     if (generic == nodeCallOther)
         return calledByConstant(node) && argumentsRunNoScript(node, 0) ? nodeCallOtherDirect : generic;
-    // Only an operand on a path can step the local in place.
-    if ((generic == opAddAssign || generic == opSubAssign) && node->childA->handler == nodeLocal &&
-        (node->childB->intPath || node->childB->floatPath))
-        return generic == opAddAssign ? nodeAddAssignLocal : nodeSubAssignLocal;
+    if (NodeHandler step = compoundLocalChoose(node, generic)) return step;
     if (NodeHandler step = opStepChoose(node)) return step;
     if (generic == nodeMember) return memberReadable(node) ? nodeMemberOfLocal : generic;
     if (generic != nodeAssign) return generic;

@@ -10,16 +10,14 @@
 #define FAST_IF_FORMS(op)                                                          \
     {nodeIfCompareReturn<op>, nodeIf, "nodeIfCompareReturn<" #op ">"},             \
     {nodeIfCompareLocalsReturn<op>, nodeIf, "nodeIfCompareLocalsReturn<" #op ">"}
-#define FAST_STEP_FORMS(op, generic)                                                                   \
-    {opStepIntegerLocal<op>, generic, "opStepIntegerLocal<" #op ">"},                                \
+#define FAST_STEP_FORMS(op, generic)                                                         \
+    {nodeCompoundLocal<op>, generic, "nodeCompoundLocal<" #op ">"},                          \
     {opStepIntegerElementUnread<op>, generic, "opStepIntegerElementUnread<" #op ">"}
 
 const FastHandlerForm fastHandlerForms[] = {
     {nodeAssignLocal, nodeAssign, "nodeAssignLocal"},
     {nodeAssignLocalAdd, nodeAssign, "nodeAssignLocalAdd"},
     {nodeAssignLocalSub, nodeAssign, "nodeAssignLocalSub"},
-    {nodeAddAssignLocal, opAddAssign, "nodeAddAssignLocal"},
-    {nodeSubAssignLocal, opSubAssign, "nodeSubAssignLocal"},
     {nodeAssignElement, nodeAssign, "nodeAssignElement"},
     {nodeAssignElementUnread, nodeAssign, "nodeAssignElementUnread"},
     {nodeAssignFloatMember, nodeAssign, "nodeAssignFloatMember"},
@@ -34,8 +32,8 @@ const FastHandlerForm fastHandlerForms[] = {
     FAST_IF_FORMS(opIdNotEqual),
     FAST_IF_FORMS(opIdLessEqual),
     FAST_IF_FORMS(opIdGreaterEqual),
-    {opStepIntegerElementUnread<opIdAdd>, opAddAssign, "opStepIntegerElementUnread<opIdAdd>"},
-    {opStepIntegerElementUnread<opIdSub>, opSubAssign, "opStepIntegerElementUnread<opIdSub>"},
+    FAST_STEP_FORMS(opIdAdd, opAddAssign),
+    FAST_STEP_FORMS(opIdSub, opSubAssign),
     FAST_STEP_FORMS(opIdMul, opMulAssign),
     FAST_STEP_FORMS(opIdDiv, opDivAssign),
     FAST_STEP_FORMS(opIdMod, opModAssign),

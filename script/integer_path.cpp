@@ -168,11 +168,6 @@ IntPathResult intPathDivideByConstant(ExecFrame* frame, CodeNode* node) {
 
 using elementPaths::ContainerKind;
 
-template <ContainerKind held, OperandKind index>
-int32_t* integersElement(CodeNode* node, ExecFrame* frame, Value* container) {
-    return elementPaths::elementCell<int32_t, typeIntegers, held, index>(node, frame, container);
-}
-
 // An INTEGERS element, or an ARRAY element that is an INTEGER.
 template <OperandKind index>
 [[gnu::always_inline]] inline IntPathResult integerElementOf(CodeNode* node, ExecFrame* frame, Value container) {
@@ -279,21 +274,4 @@ IntPathHandler intPathChoose(const CodeNode* node) {
     if (unaryNegateOf(node)) return node->childA->intPath ? intPathNegate : nullptr;
     if (IntPathHandler path = elementCountPathChoose(node)) return path;
     return convertIntPathChoose(node);
-}
-
-int32_t* intPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* container) {
-    using elementPaths::containerLocal;
-    // An array in a local first, by the path alone.
-    IntPathHandler path = subscript->intPath;
-    if (!path) return nullptr;
-    if (path == intPathSubscript<containerLocal, operandLocal>)
-        return elementPaths::elementCell<int32_t, typeIntegers, containerLocal, operandLocal>(subscript, frame, container);
-    if (path == intPathSubscript<containerLocal, operandPath>)
-        return elementPaths::elementCell<int32_t, typeIntegers, containerLocal, operandPath>(subscript, frame, container);
-    return elementPaths::containerPick(elementPaths::containerKindOf(subscript->childA),
-                                       operandKindOf(subscript->childB),
-                                       [&]<ContainerKind held, OperandKind index>() -> int32_t* {
-                                           if (subscript->intPath != intPathSubscript<held, index>) return nullptr;
-                                           return integersElement<held, index>(subscript, frame, container);
-                                       });
 }

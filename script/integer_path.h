@@ -34,7 +34,3 @@ inline bool intPathTry(CodeNode* node, ExecFrame* frame, int32_t* out) {
     return r.ok;
 }
 
-// The element an INTEGERS subscript with an integer path addresses, for a
-// write in place, and the INTEGERS value; null when the path fails or the
-// position is out of range.
-int32_t* intPathElementCell(CodeNode* subscript, ExecFrame* frame, Value* container);

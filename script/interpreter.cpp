@@ -400,22 +400,20 @@ static inline Value* assignLocalStep(Value* out, ExecFrame* frame, CodeNode* nod
     return stepLocalOther(out, frame, node);
 }
 
-// "x += e" and "x -= e" on a local, as the operator's handler would step it.
+// "x op= e" on a local, as the compound operator's own handler (the node's
+// twin) would step it.
 template <uint16_t op>
-static inline Value* compoundLocal(Value* out, ExecFrame* frame, CodeNode* node, NodeHandler twin) {
+Value* nodeCompoundLocal(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t slot = node->childA->slot;
     if (frameHasLocal(frame, slot) && localStepQuick<op>(out, frame, frame->locals.data[slot], node->childB))
         return out;
-    return twin(out, frame, node);
+    return operatorHandlers[node->word](out, frame, node);
 }
-
-Value* nodeAddAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
-    return compoundLocal<opIdAdd>(out, frame, node, opAddAssign);
-}
-
-Value* nodeSubAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
-    return compoundLocal<opIdSub>(out, frame, node, opSubAssign);
-}
+template Value* nodeCompoundLocal<opIdAdd>(Value* out, ExecFrame* frame, CodeNode* node);
+template Value* nodeCompoundLocal<opIdSub>(Value* out, ExecFrame* frame, CodeNode* node);
+template Value* nodeCompoundLocal<opIdMul>(Value* out, ExecFrame* frame, CodeNode* node);
+template Value* nodeCompoundLocal<opIdDiv>(Value* out, ExecFrame* frame, CodeNode* node);
+template Value* nodeCompoundLocal<opIdMod>(Value* out, ExecFrame* frame, CodeNode* node);
 
 Value* nodeAssignLocalAdd(Value* out, ExecFrame* frame, CodeNode* node) { return assignLocalStep<true>(out, frame, node); }
 

@@ -200,10 +200,10 @@ Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node);
 // "x = x + e" and "x = x - e" on an INTEGER or FLOAT local: a step in place.
 Value* nodeAssignLocalAdd(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssignLocalSub(Value* out, ExecFrame* frame, CodeNode* node);
-// "x += e" and "x -= e" on such a local, the same step; anything else as the
-// operator's handler.
-Value* nodeAddAssignLocal(Value* out, ExecFrame* frame, CodeNode* node);
-Value* nodeSubAssignLocal(Value* out, ExecFrame* frame, CodeNode* node);
+// "x op= e" (op one of + - * / %) on such a local, stepped in place by the
+// operator's rule when e has a path; anything else as the operator's handler.
+template <uint16_t op>
+Value* nodeCompoundLocal(Value* out, ExecFrame* frame, CodeNode* node);
 // Assignment to a subscript: INTEGERS elements written in place where it can.
 Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node);
 // The same as a statement: the result is none, so the element needs no hold.

@@ -264,27 +264,13 @@ template <uint16_t op>
 // the right one may be read before the left as the operator reads them, and
 // a path that fails leaves the whole step to the operator.
 template <uint16_t op>
-Value* opStepIntegerLocal(Value* out, ExecFrame* frame, CodeNode* node) {
-    int32_t slot = node->childA->slot;
-    int32_t n;
-    if (frameHasLocal(frame, slot)) {
-        Value target = frame->locals.data[slot];
-        if (target.type == typeInteger && target.payload && intPathEval(node->childB, frame, &n)) {
-            int32_t* cell = valueIntegerCell(target);
-            *cell = integerRule<op>(*cell, n);
-            *out = target;
-            return out;
-        }
-    }
-    return stepGeneral<op>(out, frame, node);
-}
-
-template <uint16_t op>
 Value* opStepIntegerElementUnread(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t n;
     Value container;
     if (intPathEval(node->childB, frame, &n)) {
-        if (int32_t* cell = intPathElementCell(node->childA, frame, &container)) {
+        ElementTarget element = elementTargetOf(node->childA, frame, &container);
+        if (element.type == typeInteger) {
+            auto* cell = static_cast<int32_t*>(element.cell);
             *cell = integerRule<op>(*cell, n);
             return opSetNone(out);
         }
@@ -292,27 +278,11 @@ Value* opStepIntegerElementUnread(Value* out, ExecFrame* frame, CodeNode* node) 
     return stepGeneral<op>(out, frame, node);
 }
 
-// "+=" and "-=" on a local have forms of their own that step a FLOAT too.
 template Value* opStepIntegerElementUnread<opIdAdd>(Value* out, ExecFrame* frame, CodeNode* node);
 template Value* opStepIntegerElementUnread<opIdSub>(Value* out, ExecFrame* frame, CodeNode* node);
-#define STEP_FORMS_OF(op)                                                                        \
-    template Value* opStepIntegerLocal<op>(Value * out, ExecFrame * frame, CodeNode * node); \
-    template Value* opStepIntegerElementUnread<op>(Value * out, ExecFrame * frame, CodeNode * node);
-STEP_FORMS_OF(opIdMul)
-STEP_FORMS_OF(opIdDiv)
-STEP_FORMS_OF(opIdMod)
-#undef STEP_FORMS_OF
-
-namespace {
-
-template <uint16_t op>
-NodeHandler stepFormOf(const CodeNode* node) {
-    if (node->childA->handler != nodeLocal) return opStepIntegerElementUnread<op>;
-    if constexpr (op == opIdAdd || op == opIdSub) return nullptr;
-    else return opStepIntegerLocal<op>;
-}
-
-}  // namespace
+template Value* opStepIntegerElementUnread<opIdMul>(Value* out, ExecFrame* frame, CodeNode* node);
+template Value* opStepIntegerElementUnread<opIdDiv>(Value* out, ExecFrame* frame, CodeNode* node);
+template Value* opStepIntegerElementUnread<opIdMod>(Value* out, ExecFrame* frame, CodeNode* node);
 
 NodeHandler opStepChoose(const CodeNode* node) {
     const CodeNode* a = node->childA;
@@ -320,13 +290,13 @@ NodeHandler opStepChoose(const CodeNode* node) {
     if (node->word >= operatorHandlerCount || node->handler != operatorHandlers[node->word]) return nullptr;
     bool element = node->resultUnread && a->kind == nodeKindBinary && a->word == opIdSubscript && a->intPath &&
                    a->childA && elementContainerReadable(a->childA);
-    if (a->handler != nodeLocal && !element) return nullptr;
+    if (!element) return nullptr;
     switch (node->word) {
-    case opIdAddAssign: return stepFormOf<opIdAdd>(node);
-    case opIdSubAssign: return stepFormOf<opIdSub>(node);
-    case opIdMulAssign: return stepFormOf<opIdMul>(node);
-    case opIdDivAssign: return stepFormOf<opIdDiv>(node);
-    case opIdModAssign: return stepFormOf<opIdMod>(node);
+    case opIdAddAssign: return opStepIntegerElementUnread<opIdAdd>;
+    case opIdSubAssign: return opStepIntegerElementUnread<opIdSub>;
+    case opIdMulAssign: return opStepIntegerElementUnread<opIdMul>;
+    case opIdDivAssign: return opStepIntegerElementUnread<opIdDiv>;
+    case opIdModAssign: return opStepIntegerElementUnread<opIdMod>;
     default: return nullptr;
     }
 }
