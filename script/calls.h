@@ -21,7 +21,7 @@ ArgumentForm argumentFormChoose(const CodeNode* node);
 Value* nodeCallSelfDirect(Value* out, ExecFrame* frame, CodeNode* node);
 // The same for a call by a constant name on another object.
 Value* nodeCallOtherDirect(Value* out, ExecFrame* frame, CodeNode* node);
-// Whether the call has at least least arguments, each of a form read without
+// Whether the call has at least `least` arguments, each of a form read without
 // running script code: a local, a constant, a step of a local.
 bool argumentsRunNoScript(const CodeNode* call, int32_t least);
 
