@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/int_math.h"
@@ -863,7 +864,7 @@ static inline bool branchTakesDirect(Branch* branch, int32_t n) {
 
 // How a direct call binds one argument, worked out from its form and its
 // parameter's type at the site's first call of a branch and kept on the
-// argument while the site calls branches of the same parameter types
+// site while it calls branches of the same parameter types
 // (CodeNode::planSignature).
 enum ArgumentPlan : uint8_t {
     planGeneral,          // argumentBind
@@ -871,24 +872,205 @@ enum ArgumentPlan : uint8_t {
     planLocalWord,        // a local to a one-word parameter: copied when the type fits
     planConstantWord,     // a constant of the parameter's one-word type: copied
     planConstantUntyped,  // a constant, as it is
+    planIntegerStep,      // an INTEGER local plus or minus a literal, to an INTEGER or untyped parameter
+    planFloatStep,        // a FLOAT local plus or minus a literal, to a FLOAT or untyped parameter
 };
 
+// One argument's step, read in one pass with the others.
+struct ArgumentStep {
+    uint32_t type;          // the parameter's type
+    uint8_t kind;           // ArgumentPlan
+    uint8_t subtract;       // a step's operator: 1 for minus
+    int32_t localOffset;    // a local's byte offset among the caller's locals, or a step's local's
+    uint32_t literal;       // a step's literal, as its cell holds it
+    const Value* constant;  // a constant's Value, in its node
+};
+// The steps, then the argument nodes.
+struct ArgumentSteps {
+    int32_t count;
+    int32_t localsRead;  // 1 + the highest local slot the steps read
+    ArgumentStep steps[];
+};
+static inline CodeNode** argumentNodes(ArgumentSteps* plan) {
+    return reinterpret_cast<CodeNode**>(plan->steps + plan->count);
+}
+
+// A local slot a step can hold as a byte offset.
+static inline bool planSlot(int32_t slot) { return slot >= 0 && slot < INT32_MAX / int32_t(sizeof(Value)); }
+
 static ArgumentPlan argumentPlanOf(const CodeNode* a, uint32_t type) {
-    if (a->argumentForm == argumentLocal) {
+    switch (a->argumentForm) {
+    case argumentLocal:
+        if (!planSlot(a->slot)) return planGeneral;
         if (type == 0) return planLocalUntyped;
         return paramWordType(type) ? planLocalWord : planGeneral;
+    case argumentConstant:
+        if (type == 0) return planConstantUntyped;
+        return a->value.type == type && paramWordType(type) && a->value.payload ? planConstantWord : planGeneral;
+    case argumentStepLiteral:
+        return planSlot(a->childA->slot) && (type == 0 || type == typeInteger) ? planIntegerStep : planGeneral;
+    case argumentFloatStep:
+        return planSlot(a->childA->slot) && (type == 0 || type == typeFloat) ? planFloatStep : planGeneral;
+    default: return planGeneral;
     }
-    if (a->argumentForm != argumentConstant) return planGeneral;
-    if (type == 0) return planConstantUntyped;
-    Value x = a->value;
-    return x.type == type && paramWordType(type) && x.payload ? planConstantWord : planGeneral;
 }
 
 // The site's plan for the branch, which takes it directly (branchTakesDirect).
 [[gnu::noinline]] static void argumentsPlan(CodeNode* node, const Branch* branch) {
+    int32_t n = node->word;
+    ArgumentSteps* plan = node->plan;
+    if (!plan || plan->count != n) {
+        memHeapFree(plan);
+        size_t bytes = sizeof(ArgumentSteps) + size_t(n) * (sizeof(ArgumentStep) + sizeof(CodeNode*));
+        plan = static_cast<ArgumentSteps*>(memHeapAlloc(bytes));
+        plan->count = n;
+        node->plan = plan;
+    }
+    plan->localsRead = 0;
     int32_t j = 0;
-    for (CodeNode* a = node->childB; a; a = a->next, j++) a->planKind = argumentPlanOf(a, uint32_t(branch->paramTypes.data[j]));
+    for (CodeNode* a = node->childB; a; a = a->next, j++) {
+        ArgumentStep& step = plan->steps[j];
+        step = ArgumentStep{};
+        step.type = uint32_t(branch->paramTypes.data[j]);
+        step.kind = argumentPlanOf(a, step.type);
+        step.constant = &a->value;
+        argumentNodes(plan)[j] = a;
+        int32_t slot = -1;
+        switch (step.kind) {
+        case planLocalWord:
+        case planLocalUntyped: slot = a->slot; break;
+        case planIntegerStep:
+        case planFloatStep:
+            slot = a->childA->slot;
+            step.subtract = a->word == opIdSub;
+            // A literal's type and cell never change: its word is read once, here.
+            memcpy(&step.literal, a->childB->value.payload, 4);
+            break;
+        default: break;
+        }
+        if (slot >= 0) {
+            step.localOffset = slot * int32_t(sizeof(Value));
+            if (slot >= plan->localsRead) plan->localsRead = slot + 1;
+        }
+    }
     node->planSignature = branch->signature;
+}
+
+// Argument j the way its step does not cover inline: untyped, a value that
+// does not fit its parameter, or one of the general forms. Sets j's bit in
+// later for a value bound once the branch's zone is set.
+[[gnu::noinline]] static void argumentStepApart(ArgumentSteps* plan, int32_t j, ExecFrame* frame, Value* locals,
+                                                uint32_t* cells, uint32_t* later) {
+    const ArgumentStep& step = plan->steps[j];
+    bool bound = true;
+    switch (step.kind) {
+    case planLocalUntyped:
+    case planLocalWord:
+        bound = bindRead(*reinterpret_cast<const Value*>(reinterpret_cast<const char*>(frame->locals.data) +
+                                                         step.localOffset),
+                         step.type, locals + j, cells + j);
+        break;
+    case planConstantUntyped:
+    case planConstantWord: bound = bindRead(*step.constant, step.type, locals + j, cells + j); break;
+    // A step whose local does not hold its number type: the general way,
+    // which may warn.
+    default: bound = argumentBind(argumentNodes(plan)[j], frame, step.type, locals + j, cells + j);
+    }
+    if (!bound) *later |= 1u << j;
+}
+
+// Argument j by its step: a local or a constant as it is, or copied into
+// the parameter's cell when it has the parameter's one-word type, or a step
+// of a local holding its number type worked out into the cell; anything
+// else by argumentStepApart.
+template <int32_t j>
+[[gnu::always_inline]] static inline void argumentStepAt(ArgumentSteps* plan, const char* frameLocals,
+                                                         ExecFrame* frame, Value* locals, uint32_t* cells,
+                                                         uint32_t* later) {
+    const ArgumentStep& step = plan->steps[j];
+    if (step.kind == planLocalWord) [[likely]] {
+        Value x = *reinterpret_cast<const Value*>(frameLocals + step.localOffset);
+        if (x.type == step.type && x.payload) [[likely]] {
+            locals[j] = bindNumber(x.type, x, cells + j);
+            return;
+        }
+        argumentStepApart(plan, j, frame, locals, cells, later);
+        return;
+    }
+    if (step.kind == planConstantWord) {
+        locals[j] = bindNumber(step.type, *step.constant, cells + j);
+        return;
+    }
+    switch (step.kind) {
+    case planLocalUntyped: locals[j] = *reinterpret_cast<const Value*>(frameLocals + step.localOffset); return;
+    case planConstantUntyped: locals[j] = *step.constant; return;
+    case planIntegerStep: {
+        Value x = *reinterpret_cast<const Value*>(frameLocals + step.localOffset);
+        if (x.type == typeInteger && x.payload) {
+            int32_t a = *valueIntegerCell(x), k;
+            memcpy(&k, &step.literal, 4);
+            locals[j] = cellInteger(cells + j, step.subtract ? integerRule<opIdSub>(a, k) : integerRule<opIdAdd>(a, k));
+            return;
+        }
+        break;
+    }
+    case planFloatStep: {
+        Value x = *reinterpret_cast<const Value*>(frameLocals + step.localOffset);
+        if (x.type == typeFloat && x.payload) {
+            float a = *valueFloatCell(x), k;
+            memcpy(&k, &step.literal, 4);
+            locals[j] = cellFloat(cells + j, step.subtract ? floatRule<opIdSub>(a, k) : floatRule<opIdAdd>(a, k));
+            return;
+        }
+        break;
+    }
+    default: break;
+    }
+    argumentStepApart(plan, j, frame, locals, cells, later);
+}
+
+// The first steps in order, each at a fixed place.
+template <int32_t... j>
+[[gnu::always_inline]] static inline void argumentStepsAt(std::integer_sequence<int32_t, j...>, ArgumentSteps* plan,
+                                                          const char* frameLocals, ExecFrame* frame, Value* locals,
+                                                          uint32_t* cells, uint32_t* later) {
+    (argumentStepAt<j>(plan, frameLocals, frame, locals, cells, later), ...);
+}
+
+// The first n arguments unrolled, the rest one by one.
+template <int32_t n, bool more = false>
+[[gnu::always_inline]] static inline uint32_t argumentsBindFirst(ArgumentSteps* plan, const char* frameLocals,
+                                                                 ExecFrame* frame, Value* locals, uint32_t* cells) {
+    uint32_t later = 0;
+    argumentStepsAt(std::make_integer_sequence<int32_t, n>{}, plan, frameLocals, frame, locals, cells, &later);
+    if constexpr (more)
+        for (int32_t j = n; j < plan->count; j++) argumentStepApart(plan, j, frame, locals, cells, &later);
+    return later;
+}
+
+// The arguments of a direct call into the callee's first slots and their
+// cells, in order, by the site's plan; the parameters flagged in the result
+// are bound once the branch's zone is set.
+[[gnu::always_inline]] static inline uint32_t argumentsBind(ArgumentSteps* plan, ExecFrame* frame, Value* locals,
+                                                            uint32_t* cells) {
+    int32_t n = plan->count;
+    if (plan->localsRead > frame->locals.count) [[unlikely]] {
+        uint32_t later = 0;
+        for (int32_t j = 0; j < n; j++)
+            if (!argumentBind(argumentNodes(plan)[j], frame, plan->steps[j].type, locals + j, cells + j))
+                later |= 1u << j;
+        return later;
+    }
+    const char* at = reinterpret_cast<const char*>(frame->locals.data);
+    switch (n) {
+    case 0: return 0;
+    case 1: return argumentsBindFirst<1>(plan, at, frame, locals, cells);
+    case 2: return argumentsBindFirst<2>(plan, at, frame, locals, cells);
+    case 3: return argumentsBindFirst<3>(plan, at, frame, locals, cells);
+    case 4: return argumentsBindFirst<4>(plan, at, frame, locals, cells);
+    case 5: return argumentsBindFirst<5>(plan, at, frame, locals, cells);
+    default: return argumentsBindFirst<6, true>(plan, at, frame, locals, cells);
+    }
 }
 
 // A call whose arguments run no script code, when the site's branch for the
@@ -917,36 +1099,8 @@ template <bool onSelf>
     RunShape shape = branchShape(branch);
     Value* locals = slotsTake(shape.slots(), &mark);
     uint32_t* cells = reinterpret_cast<uint32_t*>(locals + shape.locals);
-    const int32_t* types = branch->paramTypes.data;
     if (node->planSignature != branch->signature) argumentsPlan(node, branch);
-    // Parameters whose values need converting or a default, bound once the
-    // branch's zone is set.
-    uint32_t later = 0;
-    int32_t j = 0;
-    // One node per argument (argumentsRunNoScript counted them), each bound
-    // by its plan kind; bindRead's checks the plan settled are not made again.
-    for (CodeNode* a = node->childB; a; a = a->next, j++) {
-        // A typed local and a typed constant, the commonest, tested first.
-        uint8_t kind = a->planKind;
-        if (kind == planLocalWord) [[likely]] {
-            Value x = frameHasLocal(frame, a->slot) ? frame->locals.data[a->slot] : valueNone;
-            uint32_t type = uint32_t(types[j]);
-            if (x.type == type && x.payload) [[likely]] {
-                locals[j] = bindNumber(type, x, cells + j);
-            } else {
-                locals[j] = x;
-                later |= 1u << j;
-            }
-        } else if (kind == planConstantWord) {
-            locals[j] = bindNumber(a->value.type, a->value, cells + j);
-        } else if (kind == planLocalUntyped) {
-            locals[j] = frameHasLocal(frame, a->slot) ? frame->locals.data[a->slot] : valueNone;
-        } else if (kind == planConstantUntyped) {
-            locals[j] = a->value;
-        } else if (!argumentBind(a, frame, uint32_t(types[j]), locals + j, cells + j)) {
-            later |= 1u << j;
-        }
-    }
+    uint32_t later = argumentsBind(node->plan, frame, locals, cells);
     record.args = SharedArray<Value>{locals, n};
     runSiteEnter(node);
     branchRunInSlots<true>(branch, shape, &record, locals, later);

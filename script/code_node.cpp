@@ -324,6 +324,10 @@ static void codeNodeFreeOperands(CodeNode* node) {
     codeNodeFreeChain(node->childA);
     codeNodeFreeChain(node->childB);
     node->link = node->childA = node->childB = nullptr;
+    // A call's plan names its arguments.
+    memHeapFree(node->plan);
+    node->plan = nullptr;
+    node->planSignature = 0;
 }
 
 // Sibling chains are walked, not recursed into: a long statement list costs
@@ -375,6 +379,8 @@ static CodeNode* codeNodeCopyOne(const VariableSet* binding, const CodeNode* nod
         copy->next = nullptr;
         copy->cachedModule = nullptr;
         copy->cachedBranch = nullptr;
+        copy->plan = nullptr;
+        copy->planSignature = 0;
         copy->link = codeChainCopy(binding, node->link);
         copy->childA = codeChainCopy(binding, node->childA);
         copy->childB = codeChainCopy(binding, node->childB);

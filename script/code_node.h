@@ -11,6 +11,7 @@ struct ExecFrame;
 struct ScriptModule;
 struct Branch;
 struct VariableSet;
+struct ArgumentSteps;
 
 // Fills or replaces the output and returns the node's value, normally the
 // output itself; the result may alias a variable's cell so that the caller
@@ -137,15 +138,15 @@ struct CodeNode {
     // 1 when the node's paths read an element: a position out of range makes
     // them fail now and then, so a failure does not drop them.
     uint8_t pathKept;
-    // As an argument of a direct call: how the site's binding plan binds it
-    // (ArgumentPlan in script/calls.cpp); 0 binds it the general way.
-    uint8_t planKind;
     // Where the node was compiled from (script/run_site.h): 0 for code
     // loaded compiled or made at run time.
     uint32_t sourceOrigin;
     // A direct call site: the parameter types' list (Branch::signature) its
-    // arguments' plan kinds were worked out for; 0 for none.
+    // plan was worked out for; 0 for none.
     uint32_t planSignature;
+    // A direct call site: how each argument is bound (script/calls.cpp),
+    // owned by the node and freed with it; never shared by a copy.
+    ArgumentSteps* plan;
     uint64_t divisorReciprocal;
 };
 

@@ -12,7 +12,7 @@
     {nodeIfCompareLocalsReturn<op>, nodeIf, "nodeIfCompareLocalsReturn<" #op ">"}
 #define FAST_STEP_FORMS(op, generic)                                                         \
     {nodeCompoundLocal<op>, generic, "nodeCompoundLocal<" #op ">"},                          \
-    {opStepIntegerElementUnread<op>, generic, "opStepIntegerElementUnread<" #op ">"}
+    {opStepElementUnread<op>, generic, "opStepElementUnread<" #op ">"}
 
 const FastHandlerForm fastHandlerForms[] = {
     {nodeAssignLocal, nodeAssign, "nodeAssignLocal"},
@@ -80,7 +80,6 @@ void fastFormsStrip(CodeNode* node) {
     node->floatPath = nullptr;
     node->argumentForm = argumentGeneral;
     node->selfByConstant = 0;
-    node->planKind = 0;
     node->planSignature = 0;
     if (NodeHandler twin = fastFormTwin(node->handler)) node->handler = twin;
 }

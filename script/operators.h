@@ -61,11 +61,12 @@ Value* opSubAssign(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opMulAssign(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opDivAssign(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opModAssign(Value* out, ExecFrame* frame, CodeNode* node);
-// Their fast form, by the plain operator, as a statement on an INTEGERS
-// element that an element path reads, with e on an integer path: worked in
-// place (the statement's result is none). Locals have nodeCompoundLocal.
+// Their fast form, by the plain operator, as a statement on an INTEGERS or
+// FLOATS element that an element path reads, with e on a path of the
+// element's type (or an integer one for a FLOATS element): worked in place
+// (the statement's result is none). Locals have nodeCompoundLocal.
 template <uint16_t op>
-Value* opStepIntegerElementUnread(Value* out, ExecFrame* frame, CodeNode* node);
+Value* opStepElementUnread(Value* out, ExecFrame* frame, CodeNode* node);
 // That form for a bound compound node, or null.
 NodeHandler opStepChoose(const CodeNode* node);
 // Between scalars the chosen operand itself; numeric arrays element-wise.

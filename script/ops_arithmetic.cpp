@@ -261,42 +261,57 @@ template <uint16_t op>
 }  // namespace
 
 // Both sides read through paths that run no script and change nothing, so
-// the right one may be read before the left as the operator reads them, and
-// a path that fails leaves the whole step to the operator.
+// a path that fails leaves the whole step to the operator. An INTEGERS
+// element takes an INTEGER; a FLOATS element a FLOAT, or an INTEGER read as
+// a float, as the operator reads the right side.
 template <uint16_t op>
-Value* opStepIntegerElementUnread(Value* out, ExecFrame* frame, CodeNode* node) {
-    int32_t n;
+Value* opStepElementUnread(Value* out, ExecFrame* frame, CodeNode* node) {
     Value container;
-    if (intPathEval(node->childB, frame, &n)) {
-        ElementTarget element = elementTargetOf(node->childA, frame, &container);
-        if (element.type == typeInteger) {
+    ElementTarget element = elementTargetOf(node->childA, frame, &container);
+    CodeNode* right = node->childB;
+    int32_t n;
+    if (element.type == typeInteger) {
+        if (intPathEval(right, frame, &n)) {
             auto* cell = static_cast<int32_t*>(element.cell);
             *cell = integerRule<op>(*cell, n);
+            return opSetNone(out);
+        }
+    } else if (element.type == typeFloat) {
+        float f;
+        bool known = floatPathTry(right, frame, &f);
+        if (!known && intPathEval(right, frame, &n)) {
+            f = numberAsFloat(n);
+            known = true;
+        }
+        if (known) {
+            auto* cell = static_cast<float*>(element.cell);
+            *cell = floatRule<op>(*cell, f);
             return opSetNone(out);
         }
     }
     return stepGeneral<op>(out, frame, node);
 }
 
-template Value* opStepIntegerElementUnread<opIdAdd>(Value* out, ExecFrame* frame, CodeNode* node);
-template Value* opStepIntegerElementUnread<opIdSub>(Value* out, ExecFrame* frame, CodeNode* node);
-template Value* opStepIntegerElementUnread<opIdMul>(Value* out, ExecFrame* frame, CodeNode* node);
-template Value* opStepIntegerElementUnread<opIdDiv>(Value* out, ExecFrame* frame, CodeNode* node);
-template Value* opStepIntegerElementUnread<opIdMod>(Value* out, ExecFrame* frame, CodeNode* node);
+template Value* opStepElementUnread<opIdAdd>(Value* out, ExecFrame* frame, CodeNode* node);
+template Value* opStepElementUnread<opIdSub>(Value* out, ExecFrame* frame, CodeNode* node);
+template Value* opStepElementUnread<opIdMul>(Value* out, ExecFrame* frame, CodeNode* node);
+template Value* opStepElementUnread<opIdDiv>(Value* out, ExecFrame* frame, CodeNode* node);
+template Value* opStepElementUnread<opIdMod>(Value* out, ExecFrame* frame, CodeNode* node);
 
 NodeHandler opStepChoose(const CodeNode* node) {
     const CodeNode* a = node->childA;
-    if (node->kind != nodeKindBinary || !a || !node->childB || !node->childB->intPath) return nullptr;
+    const CodeNode* b = node->childB;
+    if (node->kind != nodeKindBinary || !a || !b || !(b->intPath || b->floatPath)) return nullptr;
     if (node->word >= operatorHandlerCount || node->handler != operatorHandlers[node->word]) return nullptr;
-    bool element = node->resultUnread && a->kind == nodeKindBinary && a->word == opIdSubscript && a->intPath &&
-                   a->childA && elementContainerReadable(a->childA);
+    bool element = node->resultUnread && a->kind == nodeKindBinary && a->word == opIdSubscript &&
+                   (a->intPath || a->floatPath) && a->childA && elementContainerReadable(a->childA);
     if (!element) return nullptr;
     switch (node->word) {
-    case opIdAddAssign: return opStepIntegerElementUnread<opIdAdd>;
-    case opIdSubAssign: return opStepIntegerElementUnread<opIdSub>;
-    case opIdMulAssign: return opStepIntegerElementUnread<opIdMul>;
-    case opIdDivAssign: return opStepIntegerElementUnread<opIdDiv>;
-    case opIdModAssign: return opStepIntegerElementUnread<opIdMod>;
+    case opIdAddAssign: return opStepElementUnread<opIdAdd>;
+    case opIdSubAssign: return opStepElementUnread<opIdSub>;
+    case opIdMulAssign: return opStepElementUnread<opIdMul>;
+    case opIdDivAssign: return opStepElementUnread<opIdDiv>;
+    case opIdModAssign: return opStepElementUnread<opIdMod>;
     default: return nullptr;
     }
 }

@@ -144,6 +144,20 @@ branch compound(x, n, y)
   return i + v[1] * 3 + v[2] * 5 + v[3] * 7 + (i += 1)
 end
 
+branch compoundFloats(x, n, y)
+  INTEGER i = n
+  FLOATS w = {1.5, -0.0, 3e38}
+  w[1] += x
+  w[2] -= i
+  w[3] *= y
+  w[1] /= n
+  w[2] %= x
+  w[3] -= 0.5
+  w[1] *= 2
+  w[4] += 1.0
+  return w[1] * 3.0 + w[2] * 5.0 + w[3] * 7.0
+end
+
 branch words(ATOM a, REFERENCE r, INTEGER n)
   REFERENCE kept = r
   a = 'q'
@@ -222,7 +236,7 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
                 tempReset();
             }
     // Steps of FLOAT and INTEGER locals, compound steps of INTEGER locals and
-    // INTEGERS elements, and returns after compared locals.
+    // of INTEGERS and FLOATS elements, and returns after compared locals.
     // Untyped parameters step the argument's own cell: each call gets fresh ones.
     const int floatEdges[] = {0, 1, 2, 4, 6, 7, 8};  // zeros, FLT_MAX's neighbour, infinities, NaN
     auto edge = [&](int k) { return k < 7 ? tempFloat(floats[floatEdges[k]]) : tempInteger(ints[k - 7]); };
@@ -231,8 +245,11 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
             for (int y = 0; y < 14; y++) {
                 std::string want = key(callValue(generic, "steps", {edge(x), edge(n), edge(y)}));
                 ASSERT_EQ(key(callValue(fast, "steps", {edge(x), edge(n), edge(y)})), want) << x << " " << n << " " << y;
-                want = key(callValue(generic, "compound", {edge(x), edge(n), edge(y)}));
-                ASSERT_EQ(key(callValue(fast, "compound", {edge(x), edge(n), edge(y)})), want) << x << " " << n << " " << y;
+                for (const char* name : {"compound", "compoundFloats"}) {
+                    want = key(callValue(generic, name, {edge(x), edge(n), edge(y)}));
+                    ASSERT_EQ(key(callValue(fast, name, {edge(x), edge(n), edge(y)})), want)
+                        << name << " " << x << " " << n << " " << y;
+                }
                 tempReset();
             }
     // Returns after a local compared with a literal INTEGER or with another local.
@@ -272,8 +289,8 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
 // A direct call binds its arguments by a plan made for the parameter types
 // of the branch it calls: one site calling branches of four modules in turn
 // (typed one way, the other way, untyped, and typed as the first) binds as
-// the general way does; so do calls of many arguments and of fewer or more arguments than
-// parameters.
+// the general way does; so do calls of each count to six and of many
+// arguments, and calls of fewer or more arguments than parameters.
 const char* const planSite = R"(
 branch route(r, x, y)
   return r.f(x, 2, y) + r.f(y, x, 1.5) + r.f(-0.0, y, x) + r.f(x, y) + r.g(x) + r.g(2.5) + r.h()
@@ -287,8 +304,17 @@ branch few(INTEGER a, FLOAT b, INTEGER c, FLOAT d)
   return a + b * 2 + c * 3 + d * 5
 end
 
+branch five(FLOAT a, INTEGER b, c, FLOAT d, INTEGER e)
+  return a * 2 + b * 3 + c * 5 + d * 7 + e
+end
+
+branch six(INTEGER a, b, FLOAT c, ATOM d, INTEGER e, FLOAT f)
+  return a + b * 2 + c * 3 + e * 5 + f * 7
+end
+
 branch manyOf(x, y)
   FLOAT s = many(x, y, 3, x, y, -0.0, 2147483647, x, y, 1.5, 'k', y)
+  s = s + five(y, x, 2, 0.5, y) + five(x, 1, y, x - 1.0, x) + six(x, y, x, 'z', 3, y) + six(1, 2, 3.5, x, y, 2)
   return s + few(x, y) + few(y) + few(x, y, 7, x, 9, 10) + few(2, 2.5, y, x)
 end
 )";

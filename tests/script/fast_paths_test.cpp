@@ -273,22 +273,26 @@ TEST_F(FastPathsTest, LocalAssignmentsAgreeWithTheGenericHandlers) {
     }
 }
 
-// "x op= e" on the FLOAT and INTEGER locals and on an INTEGERS element, as
-// statements and as expressions, for the five compound operators: the
-// result (read where the node is an expression), the local's cell and the
-// array's elements agree.
+// "x op= e" on the FLOAT and INTEGER locals and on an INTEGERS or FLOATS
+// element, as statements and as expressions, for the five compound
+// operators: the result (read where the node is an expression), the local's
+// cell and the array's elements agree.
 TEST_F(FastPathsTest, CompoundStepsAgreeWithTheGenericHandlers) {
     const uint16_t steps[] = {opIdAddAssign, opIdSubAssign, opIdMulAssign, opIdDivAssign, opIdModAssign};
     Generator g;
-    Value array = moduleConstCell(harness.module, typeIntegers);
-    auto* cells = valueTypedCell<int32_t>(array);
+    Value integers = moduleConstCell(harness.module, typeIntegers);
+    auto* cells = valueTypedCell<int32_t>(integers);
     arrayPrepare(*cells, 5);
+    Value floatArray = moduleConstCell(harness.module, typeFloats);
+    auto* floatCells = valueTypedCell<float>(floatArray);
+    arrayPrepare(*floatCells, 5);
     int installed = 0;
-    for (int round = 0; round < 500; round++) {
+    for (int round = 0; round < 800; round++) {
         uint16_t op = steps[g.pick(int(std::size(steps)))];
         int32_t slot = g.pick(4);
         bool element = g.pick(2);
         bool unread = g.pick(2);
+        Value array = g.pick(2) ? integers : floatArray;
         auto make = [&](Generator& from) {
             CodeNode* target = nullptr;
             if (element) {
@@ -309,16 +313,21 @@ TEST_F(FastPathsTest, CompoundStepsAgreeWithTheGenericHandlers) {
         for (int run = 0; run < 4; run++) {
             fill(r, g);
             r.frame.locals.data[8] = array;
-            int32_t seed[5];
-            for (int32_t i = 0; i < 5; i++) seed[i] = ints[g.pick(int(std::size(ints)))];
+            uint32_t seed[5];
+            for (uint32_t& at : seed)
+                if (array.type == typeIntegers)
+                    memcpy(&at, &ints[g.pick(int(std::size(ints)))], 4);
+                else
+                    memcpy(&at, &floats[g.pick(int(std::size(floats)))], 4);
+            void* data = array.type == typeIntegers ? static_cast<void*>(cells->data) : floatCells->data;
             Value cell = r.frame.locals.data[slot];
             uint32_t before;
             memcpy(&before, cell.payload, 4);
-            memcpy(cells->data, seed, sizeof seed);
+            memcpy(data, seed, sizeof seed);
             std::string want = valueKey(r.eval(generic));
             std::string wantCell = valueKey(cell) + " " + valueKey(array);
             memcpy(cell.payload, &before, 4);
-            memcpy(cells->data, seed, sizeof seed);
+            memcpy(data, seed, sizeof seed);
             std::string got = valueKey(r.eval(fast));
             // A statement's result is not read.
             if (!unread) {
