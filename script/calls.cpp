@@ -520,7 +520,10 @@ bool argumentsRunNoScript(const CodeNode* call, int32_t least) {
         case argumentStep:
         case argumentStepLiteral:
         case argumentFloatStep: break;
-        default: return false;
+        // A path reads without running script; where it fails, the call
+        // goes the general way before anything has run.
+        default:
+            if (!a->intPath && !a->floatPath) return false;
         }
     }
     return n >= least && n == call->word;
@@ -851,7 +854,7 @@ static uint32_t typeListInterned(const int32_t* types, int32_t n) {
 // What the branch allows is worked out at its first direct call and kept.
 [[gnu::noinline]] static bool branchDirectNote(Branch* branch) {
     int32_t params = branch->paramNames.count;
-    bool takes = branch->paramTypes.count >= params && params <= 32 && !treeReadsArgumentList(branch->body);
+    bool takes = branch->paramTypes.count >= params && params < 32 && !treeReadsArgumentList(branch->body);
     if (takes) branch->signature = typeListInterned(branch->paramTypes.data, params);
     branch->takesDirect = takes ? 2 : 1;
     return takes;
@@ -874,7 +877,12 @@ enum ArgumentPlan : uint8_t {
     planConstantUntyped,  // a constant, as it is
     planIntegerStep,      // an INTEGER local plus or minus a literal, to an INTEGER or untyped parameter
     planFloatStep,        // a FLOAT local plus or minus a literal, to a FLOAT or untyped parameter
+    planNumberPath,       // read on its integer or float path, else the call goes the general way
+    planCallGeneral,      // an argument that takes the whole call the general way
 };
+// In the mask of parameters bound later (at most 31 for a direct call):
+// an argument's path failed and the call goes the general way.
+constexpr uint32_t planPathFailed = 1u << 31;
 
 // One argument's step, read in one pass with the others.
 struct ArgumentStep {
@@ -884,11 +892,14 @@ struct ArgumentStep {
     int32_t localOffset;    // a local's byte offset among the caller's locals, or a step's local's
     uint32_t literal;       // a step's literal, as its cell holds it
     const Value* constant;  // a constant's Value, in its node
+    CodeNode* node;         // the argument
 };
 // The steps, then the argument nodes.
 struct ArgumentSteps {
+    CodeNode* site;      // the call
     int32_t count;
     int32_t localsRead;  // 1 + the highest local slot the steps read
+    int32_t paths;       // 1 when a step reads its argument on a path
     ArgumentStep steps[];
 };
 static inline CodeNode** argumentNodes(ArgumentSteps* plan) {
@@ -911,6 +922,14 @@ static ArgumentPlan argumentPlanOf(const CodeNode* a, uint32_t type) {
         return planSlot(a->childA->slot) && (type == 0 || type == typeInteger) ? planIntegerStep : planGeneral;
     case argumentFloatStep:
         return planSlot(a->childA->slot) && (type == 0 || type == typeFloat) ? planFloatStep : planGeneral;
+    case argumentArithmetic:
+    case argumentGeneral:
+        // A node read on a path (argumentsRunNoScript let no other through),
+        // for a number parameter. An untyped parameter is the value its
+        // handler gives, which may be a cell of the array or the member read:
+        // only arithmetic, whose values are new, is read on its path for one.
+        if (type == typeInteger || type == typeFloat) return planNumberPath;
+        return type == 0 && a->argumentForm == argumentArithmetic ? planNumberPath : planCallGeneral;
     default: return planGeneral;
     }
 }
@@ -926,14 +945,19 @@ static ArgumentPlan argumentPlanOf(const CodeNode* a, uint32_t type) {
         plan->count = n;
         node->plan = plan;
     }
+    plan->site = node;
     plan->localsRead = 0;
+    plan->paths = 0;
     int32_t j = 0;
     for (CodeNode* a = node->childB; a; a = a->next, j++) {
         ArgumentStep& step = plan->steps[j];
         step = ArgumentStep{};
         step.type = uint32_t(branch->paramTypes.data[j]);
         step.kind = argumentPlanOf(a, step.type);
+        if (step.kind == planCallGeneral) node->callGeneral = 1;
+        if (step.kind == planNumberPath) plan->paths = 1;
         step.constant = &a->value;
+        step.node = a;
         argumentNodes(plan)[j] = a;
         int32_t slot = -1;
         switch (step.kind) {
@@ -972,9 +996,39 @@ static ArgumentPlan argumentPlanOf(const CodeNode* a, uint32_t type) {
         break;
     case planConstantUntyped:
     case planConstantWord: bound = bindRead(*step.constant, step.type, locals + j, cells + j); break;
-    // A step whose local does not hold its number type: the general way,
-    // which may warn.
-    default: bound = argumentBind(argumentNodes(plan)[j], frame, step.type, locals + j, cells + j);
+    // A step whose local does not hold its number type, or a step of a
+    // global: the general way, which may warn. Where a later path could
+    // still fail and send the call the general way, that would read this
+    // argument again: the call goes the general way now, from now on.
+    default:
+        if (plan->paths) {
+            plan->site->callGeneral = 1;
+            *later |= planPathFailed;
+            return;
+        }
+        bound = argumentBind(argumentNodes(plan)[j], frame, step.type, locals + j, cells + j);
+    }
+    if (!bound) *later |= 1u << j;
+}
+
+// Argument j read on its integer or float path: at most one of the two
+// answers, with what the handler gives. Where neither does, the call goes
+// the general way, which reads the argument by its handler; a path that
+// reads an element may fail now and then, any other would fail again, so the
+// site stops trying.
+[[gnu::noinline]] static void argumentPathBind(ArgumentSteps* plan, int32_t j, ExecFrame* frame, Value* locals,
+                                               uint32_t* cells, uint32_t* later) {
+    CodeNode* a = plan->steps[j].node;
+    uint32_t type = plan->steps[j].type;
+    bool bound;
+    if (IntPathResult r = a->intPath ? a->intPath(frame, a) : IntPathResult{0, false}; r.ok) {
+        bound = bindInteger(r.value, type, locals + j, cells + j);
+    } else if (FloatPathResult f = a->floatPath ? a->floatPath(frame, a) : FloatPathResult{0.0f, false}; f.ok) {
+        bound = bindFloat(f.value, type, locals + j, cells + j);
+    } else {
+        if (!a->pathKept) plan->site->callGeneral = 1;
+        *later |= planPathFailed;
+        return;
     }
     if (!bound) *later |= 1u << j;
 }
@@ -1004,6 +1058,19 @@ template <int32_t j>
     switch (step.kind) {
     case planLocalUntyped: locals[j] = *reinterpret_cast<const Value*>(frameLocals + step.localOffset); return;
     case planConstantUntyped: locals[j] = *step.constant; return;
+    case planNumberPath: {
+        // An INTEGER for an INTEGER parameter, the commonest, read here.
+        CodeNode* a = step.node;
+        if (IntPathHandler path = a->intPath; path && step.type == typeInteger) {
+            IntPathResult r = path(frame, a);
+            if (r.ok) [[likely]] {
+                locals[j] = cellInteger(cells + j, r.value);
+                return;
+            }
+        }
+        argumentPathBind(plan, j, frame, locals, cells, later);
+        return;
+    }
     case planIntegerStep: {
         Value x = *reinterpret_cast<const Value*>(frameLocals + step.localOffset);
         if (x.type == typeInteger && x.payload) {
@@ -1055,6 +1122,8 @@ template <int32_t n, bool more = false>
                                                             uint32_t* cells) {
     int32_t n = plan->count;
     if (plan->localsRead > frame->locals.count) [[unlikely]] {
+        // A handler run here could run script: paths are read only above.
+        if (plan->paths) return planPathFailed;
         uint32_t later = 0;
         for (int32_t j = 0; j < n; j++)
             if (!argumentBind(argumentNodes(plan)[j], frame, plan->steps[j].type, locals + j, cells + j))
@@ -1071,6 +1140,14 @@ template <int32_t n, bool more = false>
     case 5: return argumentsBindFirst<5>(plan, at, frame, locals, cells);
     default: return argumentsBindFirst<6, true>(plan, at, frame, locals, cells);
     }
+}
+
+// A site whose calls go the general way from now on runs its generic
+// handler, so that no call looks its branch up twice.
+template <bool onSelf>
+[[gnu::noinline]] static bool callSiteGoesGeneral(CodeNode* node) {
+    node->handler = onSelf ? nodeCallSelf : nodeCallOther;
+    return false;
 }
 
 // A call whose arguments run no script code, when the site's branch for the
@@ -1095,12 +1172,20 @@ template <bool onSelf>
     bool found = onSelf ? selfCallTarget(object, &target) : callTargetOf(object, &target);
     Branch* branch = found ? cachedBranchOf(target, &record) : nullptr;
     if (!branch || !branchTakesDirect(branch, n)) return false;
+    if (node->planSignature != branch->signature) {
+        argumentsPlan(node, branch);
+        if (node->callGeneral) return callSiteGoesGeneral<onSelf>(node);
+    }
     SlotMark mark;
     RunShape shape = branchShape(branch);
     Value* locals = slotsTake(shape.slots(), &mark);
     uint32_t* cells = reinterpret_cast<uint32_t*>(locals + shape.locals);
-    if (node->planSignature != branch->signature) argumentsPlan(node, branch);
     uint32_t later = argumentsBind(node->plan, frame, locals, cells);
+    // The arguments read so far changed nothing: the general way reads them again.
+    if (later & planPathFailed) [[unlikely]] {
+        slotsGiveBack(mark);
+        return node->callGeneral ? callSiteGoesGeneral<onSelf>(node) : false;
+    }
     record.args = SharedArray<Value>{locals, n};
     runSiteEnter(node);
     branchRunInSlots<true>(branch, shape, &record, locals, later);

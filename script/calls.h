@@ -22,7 +22,9 @@ Value* nodeCallSelfDirect(Value* out, ExecFrame* frame, CodeNode* node);
 // The same for a call by a constant name on another object.
 Value* nodeCallOtherDirect(Value* out, ExecFrame* frame, CodeNode* node);
 // Whether the call has at least `least` arguments, each of a form read without
-// running script code: a local, a constant, a step of a local.
+// running script code: a local, a constant, a step of a local, or a node with
+// an integer or float path (where the path fails, the call goes the general
+// way before any argument has run its handler).
 bool argumentsRunNoScript(const CodeNode* call, int32_t least);
 
 // One name of a branch table position: the branch and the position of the

@@ -247,9 +247,13 @@ static NodeHandler compoundLocalChoose(const CodeNode* node, NodeHandler generic
 // none fits.
 static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
     if (generic == nodeIf) return ifHandlerChoose(node);
-    if (generic == nodeCallSelf)
-        // A call on self of one argument keeps the way tuned for recursion.
-        return node->selfByConstant && argumentsRunNoScript(node, 2) ? nodeCallSelfDirect : generic;
+    if (generic == nodeCallSelf) {
+        // A call on self of one argument keeps the way tuned for recursion,
+        // unless that way would run the argument's handler where a path reads it.
+        const CodeNode* a = node->childB;
+        bool onePath = node->word == 1 && a && a->argumentForm == argumentGeneral;
+        return node->selfByConstant && argumentsRunNoScript(node, onePath ? 1 : 2) ? nodeCallSelfDirect : generic;
+    }
     if (generic == nodeCallOther)
         return calledByConstant(node) && argumentsRunNoScript(node, 0) ? nodeCallOtherDirect : generic;
     if (NodeHandler step = compoundLocalChoose(node, generic)) return step;

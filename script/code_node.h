@@ -138,6 +138,9 @@ struct CodeNode {
     // 1 when the node's paths read an element: a position out of range makes
     // them fail now and then, so a failure does not drop them.
     uint8_t pathKept;
+    // A direct call site: 1 once its calls go the general way for good (its
+    // generic handler is bound then).
+    uint8_t callGeneral;
     // Where the node was compiled from (script/run_site.h): 0 for code
     // loaded compiled or made at run time.
     uint32_t sourceOrigin;

@@ -81,5 +81,6 @@ void fastFormsStrip(CodeNode* node) {
     node->argumentForm = argumentGeneral;
     node->selfByConstant = 0;
     node->planSignature = 0;
+    node->callGeneral = 0;
     if (NodeHandler twin = fastFormTwin(node->handler)) node->handler = twin;
 }

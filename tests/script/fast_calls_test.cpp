@@ -290,7 +290,9 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
 // of the branch it calls: one site calling branches of four modules in turn
 // (typed one way, the other way, untyped, and typed as the first) binds as
 // the general way does; so do calls of each count to six and of many
-// arguments, and calls of fewer or more arguments than parameters.
+// arguments, calls of fewer or more arguments than parameters, and
+// arguments read on paths (arithmetic, INTEGERS and FLOATS elements, in
+// range and out of it) whose paths fail now and then.
 const char* const planSite = R"(
 branch route(r, x, y)
   return r.f(x, 2, y) + r.f(y, x, 1.5) + r.f(-0.0, y, x) + r.f(x, y) + r.g(x) + r.g(2.5) + r.h()
@@ -310,6 +312,31 @@ end
 
 branch six(INTEGER a, b, FLOAT c, ATOM d, INTEGER e, FLOAT f)
   return a + b * 2 + c * 3 + e * 5 + f * 7
+end
+
+branch paths(k, x, y)
+  INTEGERS v = {5, -7, 2147483647}
+  FLOATS w = {0.5, -0.0, 2.25}
+  if k == 1
+    return few(x * 2, y / 2, v[2], w[1])
+  endif
+  if k == 2
+    return few(v[x], w[y], x - 1, v[3] + 1)
+  endif
+  if k == 3
+    return five(w[3] * y, x + y, v[1], x, 3)
+  endif
+  if k == 4
+    return few(y * 2, x, v[1] * x, y)
+  endif
+  if k == 5
+    return many(v[1], y, 3, x, y, w[2], 2147483647, x, y, 1.5, 'k', y)
+  endif
+  return echo(v[2]) + echo(x * y)
+end
+
+branch echo(v)
+  return v
 end
 
 branch manyOf(x, y)
@@ -346,11 +373,18 @@ TEST_F(FastCallsTest, ArgumentPlansFollowTheBranchCalled) {
     std::mt19937 rng(52);
     for (int round = 0; round < 600; round++) {
         Value r = tempHandle(typeReference, targets[rng() % 4]);
-        Value x = edges[rng() % 10], y = edges[rng() % 10];
+        // INTEGERs first: a site whose path fails for another type goes the
+        // general way from then on.
+        uint32_t kinds = round < 300 ? 4 : 10;
+        Value x = edges[rng() % kinds], y = edges[rng() % kinds];
         std::string want = key(callValue(generic, "route", {r, x, y}));
         ASSERT_EQ(key(callValue(fast, "route", {r, x, y})), want) << "round " << round;
         want = key(callValue(generic, "manyOf", {x, y}));
         ASSERT_EQ(key(callValue(fast, "manyOf", {x, y})), want) << "round " << round;
+        for (int k = 1; k <= 6; k++) {
+            want = key(callValue(generic, "paths", {tempInteger(k), x, y}));
+            ASSERT_EQ(key(callValue(fast, "paths", {tempInteger(k), x, y})), want) << "round " << round << " " << k;
+        }
     }
     tempReset();
 }
