@@ -891,10 +891,9 @@ struct ArgumentStep {
     uint8_t subtract;       // a step's operator: 1 for minus
     int32_t localOffset;    // a local's byte offset among the caller's locals, or a step's local's
     uint32_t literal;       // a step's literal, as its cell holds it
-    const Value* constant;  // a constant's Value, in its node
     CodeNode* node;         // the argument
 };
-// The steps, then the argument nodes.
+// A direct call site's plan: one step per argument.
 struct ArgumentSteps {
     CodeNode* site;      // the call
     int32_t count;
@@ -902,9 +901,6 @@ struct ArgumentSteps {
     int32_t paths;       // 1 when a step reads its argument on a path
     ArgumentStep steps[];
 };
-static inline CodeNode** argumentNodes(ArgumentSteps* plan) {
-    return reinterpret_cast<CodeNode**>(plan->steps + plan->count);
-}
 
 // A local slot a step can hold as a byte offset.
 static inline bool planSlot(int32_t slot) { return slot >= 0 && slot < INT32_MAX / int32_t(sizeof(Value)); }
@@ -940,7 +936,7 @@ static ArgumentPlan argumentPlanOf(const CodeNode* a, uint32_t type) {
     ArgumentSteps* plan = node->plan;
     if (!plan || plan->count != n) {
         memHeapFree(plan);
-        size_t bytes = sizeof(ArgumentSteps) + size_t(n) * (sizeof(ArgumentStep) + sizeof(CodeNode*));
+        size_t bytes = sizeof(ArgumentSteps) + size_t(n) * sizeof(ArgumentStep);
         plan = static_cast<ArgumentSteps*>(memHeapAlloc(bytes));
         plan->count = n;
         node->plan = plan;
@@ -956,9 +952,7 @@ static ArgumentPlan argumentPlanOf(const CodeNode* a, uint32_t type) {
         step.kind = argumentPlanOf(a, step.type);
         if (step.kind == planCallGeneral) node->callGeneral = 1;
         if (step.kind == planNumberPath) plan->paths = 1;
-        step.constant = &a->value;
         step.node = a;
-        argumentNodes(plan)[j] = a;
         int32_t slot = -1;
         switch (step.kind) {
         case planLocalWord:
@@ -995,7 +989,7 @@ static ArgumentPlan argumentPlanOf(const CodeNode* a, uint32_t type) {
                          step.type, locals + j, cells + j);
         break;
     case planConstantUntyped:
-    case planConstantWord: bound = bindRead(*step.constant, step.type, locals + j, cells + j); break;
+    case planConstantWord: bound = bindRead(step.node->value, step.type, locals + j, cells + j); break;
     // A step whose local does not hold its number type, or a step of a
     // global: the general way, which may warn. Where a later path could
     // still fail and send the call the general way, that would read this
@@ -1006,7 +1000,7 @@ static ArgumentPlan argumentPlanOf(const CodeNode* a, uint32_t type) {
             *later |= planPathFailed;
             return;
         }
-        bound = argumentBind(argumentNodes(plan)[j], frame, step.type, locals + j, cells + j);
+        bound = argumentBind(step.node, frame, step.type, locals + j, cells + j);
     }
     if (!bound) *later |= 1u << j;
 }
@@ -1052,12 +1046,12 @@ template <int32_t j>
         return;
     }
     if (step.kind == planConstantWord) {
-        locals[j] = bindNumber(step.type, *step.constant, cells + j);
+        locals[j] = bindNumber(step.type, step.node->value, cells + j);
         return;
     }
     switch (step.kind) {
     case planLocalUntyped: locals[j] = *reinterpret_cast<const Value*>(frameLocals + step.localOffset); return;
-    case planConstantUntyped: locals[j] = *step.constant; return;
+    case planConstantUntyped: locals[j] = step.node->value; return;
     case planNumberPath: {
         // An INTEGER for an INTEGER parameter, the commonest, read here.
         CodeNode* a = step.node;
@@ -1126,7 +1120,7 @@ template <int32_t n, bool more = false>
         if (plan->paths) return planPathFailed;
         uint32_t later = 0;
         for (int32_t j = 0; j < n; j++)
-            if (!argumentBind(argumentNodes(plan)[j], frame, plan->steps[j].type, locals + j, cells + j))
+            if (!argumentBind(plan->steps[j].node, frame, plan->steps[j].type, locals + j, cells + j))
                 later |= 1u << j;
         return later;
     }
