@@ -974,22 +974,19 @@ static ArgumentPlan argumentPlanOf(const CodeNode* a, uint32_t type) {
     node->planSignature = branch->signature;
 }
 
-// Argument j the way its step does not cover inline: untyped, a value that
-// does not fit its parameter, or one of the general forms. Sets j's bit in
+// Argument j the way its step does not cover inline: a value that does not
+// fit its parameter, or one of the general forms. Sets j's bit in
 // later for a value bound once the branch's zone is set.
 [[gnu::noinline]] static void argumentStepApart(ArgumentSteps* plan, int32_t j, ExecFrame* frame, Value* locals,
                                                 uint32_t* cells, uint32_t* later) {
     const ArgumentStep& step = plan->steps[j];
     bool bound = true;
     switch (step.kind) {
-    case planLocalUntyped:
     case planLocalWord:
         bound = bindRead(*reinterpret_cast<const Value*>(reinterpret_cast<const char*>(frame->locals.data) +
                                                          step.localOffset),
                          step.type, locals + j, cells + j);
         break;
-    case planConstantUntyped:
-    case planConstantWord: bound = bindRead(step.node->value, step.type, locals + j, cells + j); break;
     // A step whose local does not hold its number type, or a step of a
     // global: the general way, which may warn. Where a later path could
     // still fail and send the call the general way, that would read this
@@ -1030,9 +1027,9 @@ static ArgumentPlan argumentPlanOf(const CodeNode* a, uint32_t type) {
 // Argument j by its step: a local or a constant as it is, or copied into
 // the parameter's cell when it has the parameter's one-word type, or a step
 // of a local holding its number type worked out into the cell; anything
-// else by argumentStepApart.
-template <int32_t j>
-[[gnu::always_inline]] static inline void argumentStepAt(ArgumentSteps* plan, const char* frameLocals,
+// else by argumentStepApart. Inlined with a constant j, each step reads and
+// writes at a fixed place.
+[[gnu::always_inline]] static inline void argumentStepAt(int32_t j, ArgumentSteps* plan, const char* frameLocals,
                                                          ExecFrame* frame, Value* locals, uint32_t* cells,
                                                          uint32_t* later) {
     const ArgumentStep& step = plan->steps[j];
@@ -1095,7 +1092,13 @@ template <int32_t... j>
 [[gnu::always_inline]] static inline void argumentStepsAt(std::integer_sequence<int32_t, j...>, ArgumentSteps* plan,
                                                           const char* frameLocals, ExecFrame* frame, Value* locals,
                                                           uint32_t* cells, uint32_t* later) {
-    (argumentStepAt<j>(plan, frameLocals, frame, locals, cells, later), ...);
+    (argumentStepAt(j, plan, frameLocals, frame, locals, cells, later), ...);
+}
+
+// A step past the unrolled ones, bound the same way.
+[[gnu::noinline]] static void argumentStepLater(int32_t j, ArgumentSteps* plan, const char* frameLocals,
+                                                ExecFrame* frame, Value* locals, uint32_t* cells, uint32_t* later) {
+    argumentStepAt(j, plan, frameLocals, frame, locals, cells, later);
 }
 
 // The first n arguments unrolled, the rest one by one.
@@ -1105,7 +1108,7 @@ template <int32_t n, bool more = false>
     uint32_t later = 0;
     argumentStepsAt(std::make_integer_sequence<int32_t, n>{}, plan, frameLocals, frame, locals, cells, &later);
     if constexpr (more)
-        for (int32_t j = n; j < plan->count; j++) argumentStepApart(plan, j, frame, locals, cells, &later);
+        for (int32_t j = n; j < plan->count; j++) argumentStepLater(j, plan, frameLocals, frame, locals, cells, &later);
     return later;
 }
 

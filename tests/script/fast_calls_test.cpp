@@ -332,11 +332,18 @@ branch paths(k, x, y)
   if k == 5
     return many(v[1], y, 3, x, y, w[2], 2147483647, x, y, 1.5, 'k', y)
   endif
+  if k == 6
+    return eight(1, y, 3, x, 5, 6, v[1] * x, w[2] + y)
+  endif
   return echo(v[2]) + echo(x * y)
 end
 
 branch echo(v)
   return v
+end
+
+branch eight(INTEGER a, b, c, d, e, f, INTEGER g, FLOAT h)
+  return a + b * 2 + c * 3 + d * 5 + e * 7 + f * 11 + g * 13 + h * 17
 end
 
 branch manyOf(x, y)
@@ -381,7 +388,7 @@ TEST_F(FastCallsTest, ArgumentPlansFollowTheBranchCalled) {
         ASSERT_EQ(key(callValue(fast, "route", {r, x, y})), want) << "round " << round;
         want = key(callValue(generic, "manyOf", {x, y}));
         ASSERT_EQ(key(callValue(fast, "manyOf", {x, y})), want) << "round " << round;
-        for (int k = 1; k <= 6; k++) {
+        for (int k = 1; k <= 7; k++) {
             want = key(callValue(generic, "paths", {tempInteger(k), x, y}));
             ASSERT_EQ(key(callValue(fast, "paths", {tempInteger(k), x, y})), want) << "round " << round << " " << k;
         }
