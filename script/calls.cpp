@@ -1,6 +1,7 @@
 #include "script/calls.h"
 
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -529,6 +530,12 @@ bool argumentsRunNoScript(const CodeNode* call, int32_t least) {
     return n >= least && n == call->word;
 }
 
+bool argumentsListable(const CodeNode* call, int32_t least) {
+    int32_t n = 0;
+    for (const CodeNode* a = call->childB; a; a = a->next) n++;
+    return n >= least && n == call->word;
+}
+
 ArgumentForm argumentFormChoose(const CodeNode* node) {
     if (node->handler == nodeLocal) return argumentLocal;
     if (node->handler == nodeConstant) return argumentConstant;
@@ -884,11 +891,30 @@ enum ArgumentPlan : uint8_t {
 // an argument's path failed and the call goes the general way.
 constexpr uint32_t planPathFailed = 1u << 31;
 
+// How a call that evaluates its arguments first (callListed) reads one.
+enum ArgumentRead : uint8_t {
+    readByForm,    // argumentValue
+    readLocal,     // a local, as it is
+    readConstant,  // a constant, as it is
+    readNode,      // a node of no argument form: its handler's value
+};
+// How such a call binds a parameter from its argument's value.
+enum ParameterBind : uint8_t {
+    bindAsIs,   // untyped: the value itself
+    bindWord,   // a one-word type: copied into the cell when the value has it
+    bindLater,  // bindValue, once the branch's zone is set
+};
+
+// The type of a listed plan's step that copies no value into its cell.
+constexpr uint32_t listedNoType = UINT32_MAX;
+
 // One argument's step, read in one pass with the others.
 struct ArgumentStep {
-    uint32_t type;          // the parameter's type
+    uint32_t type;          // the parameter's type; in a listed plan, bindWord's type or listedNoType
     uint8_t kind;           // ArgumentPlan
     uint8_t subtract;       // a step's operator: 1 for minus
+    uint8_t read;           // ArgumentRead, in a listed plan
+    uint8_t bind;           // ParameterBind, in a listed plan
     int32_t localOffset;    // a local's byte offset among the caller's locals, or a step's local's
     uint32_t literal;       // a step's literal, as its cell holds it
     CodeNode* node;         // the argument
@@ -899,6 +925,7 @@ struct ArgumentSteps {
     int32_t count;
     int32_t localsRead;  // 1 + the highest local slot the steps read
     int32_t paths;       // 1 when a step reads its argument on a path
+    int32_t listed;      // 1 for the plan of a call that evaluates its arguments first
     ArgumentStep steps[];
 };
 
@@ -930,8 +957,8 @@ static ArgumentPlan argumentPlanOf(const CodeNode* a, uint32_t type) {
     }
 }
 
-// The site's plan for the branch, which takes it directly (branchTakesDirect).
-[[gnu::noinline]] static void argumentsPlan(CodeNode* node, const Branch* branch) {
+// The site's plan of one step per argument, its steps left to fill.
+static ArgumentSteps* argumentStepsOf(CodeNode* node) {
     int32_t n = node->word;
     ArgumentSteps* plan = node->plan;
     if (!plan || plan->count != n) {
@@ -944,6 +971,13 @@ static ArgumentPlan argumentPlanOf(const CodeNode* a, uint32_t type) {
     plan->site = node;
     plan->localsRead = 0;
     plan->paths = 0;
+    plan->listed = 0;
+    return plan;
+}
+
+// The site's plan for the branch, which takes it directly (branchTakesDirect).
+[[gnu::noinline]] static void argumentsPlan(CodeNode* node, const Branch* branch) {
+    ArgumentSteps* plan = argumentStepsOf(node);
     int32_t j = 0;
     for (CodeNode* a = node->childB; a; a = a->next, j++) {
         ArgumentStep& step = plan->steps[j];
@@ -1087,6 +1121,32 @@ static ArgumentPlan argumentPlanOf(const CodeNode* a, uint32_t type) {
     argumentStepApart(plan, j, frame, locals, cells, later);
 }
 
+// step(j) for the first n places j, each a constant, then step(j) for the
+// places from n below count, j a variable.
+template <int32_t n, bool more, typename Step>
+[[gnu::always_inline]] static inline void stepsUnrolled(int32_t count, Step& step) {
+    [&]<int32_t... j>(std::integer_sequence<int32_t, j...>) [[gnu::always_inline]] {
+        (step(std::integral_constant<int32_t, j>{}), ...);
+    }(std::make_integer_sequence<int32_t, n>{});
+    if constexpr (more)
+        for (int32_t j = n; j < count; j++) step(j);
+}
+
+// step(j) for each place j below count, in order: unrolled for counts up to
+// six, so each of those steps reads and writes at a fixed place.
+template <typename Step>
+[[gnu::always_inline]] static inline void stepsEach(int32_t count, Step step) {
+    switch (count) {
+    case 0: return;
+    case 1: return stepsUnrolled<1, false>(count, step);
+    case 2: return stepsUnrolled<2, false>(count, step);
+    case 3: return stepsUnrolled<3, false>(count, step);
+    case 4: return stepsUnrolled<4, false>(count, step);
+    case 5: return stepsUnrolled<5, false>(count, step);
+    default: return stepsUnrolled<6, true>(count, step);
+    }
+}
+
 // The first steps in order, each at a fixed place.
 template <int32_t... j>
 [[gnu::always_inline]] static inline void argumentStepsAt(std::integer_sequence<int32_t, j...>, ArgumentSteps* plan,
@@ -1139,12 +1199,30 @@ template <int32_t n, bool more = false>
     }
 }
 
-// A site whose calls go the general way from now on runs its generic
-// handler, so that no call looks its branch up twice.
+// A site whose calls go the general way from now on evaluates its arguments
+// first (callListed), or runs its generic handler for a call on self of
+// one argument, so that no call looks its branch up twice.
 template <bool onSelf>
 [[gnu::noinline]] static bool callSiteGoesGeneral(CodeNode* node) {
-    node->handler = onSelf ? nodeCallSelf : nodeCallOther;
+    if (onSelf) node->handler = node->word >= 2 ? nodeCallSelfListed : nodeCallSelf;
+    else node->handler = node->word >= 1 ? nodeCallOtherListed : nodeCallOther;
     return false;
+}
+
+// A call's record from the site, with its arguments.
+[[gnu::always_inline]] static inline void callRecordFill(CallRecord* record, const CodeNode* node, uint32_t caller,
+                                                         uint32_t object, SharedArray<Value> args) {
+    record->calledName = *valueAtomCell(node->value);
+    record->args = args;
+    record->argsOnStack = args.count ? 1 : 0;
+    record->resultType = typeNone;
+    record->result = nullptr;
+    record->chainLevel = 0;
+    record->caller = caller;
+    record->target = object;
+    record->zone = 0;
+    record->stop = 0;
+    record->siteCache = node->slot;
 }
 
 // A call whose arguments run no script code, when the site's branch for the
@@ -1155,16 +1233,8 @@ template <bool onSelf>
 [[gnu::always_inline]] static inline bool callDirect(Value* out, ExecFrame* frame, CodeNode* node, uint32_t object) {
     int32_t n = node->word;
     CallRecord record;
-    record.calledName = *valueAtomCell(node->value);
-    record.resultType = typeNone;
-    record.result = nullptr;
-    record.chainLevel = 0;
-    record.caller = onSelf ? runningCaller(frame) : frame->self;
-    record.target = object;
-    record.zone = 0;
-    record.stop = 0;
-    record.siteCache = node->slot;
-    record.argsOnStack = 1;
+    // The arguments are bound into the callee's slots once its branch is known.
+    callRecordFill(&record, node, onSelf ? runningCaller(frame) : frame->self, object, SharedArray<Value>{});
     CallTarget target = {nullptr, 0};
     bool found = onSelf ? selfCallTarget(object, &target) : callTargetOf(object, &target);
     Branch* branch = found ? cachedBranchOf(target, &record) : nullptr;
@@ -1184,6 +1254,7 @@ template <bool onSelf>
         return node->callGeneral ? callSiteGoesGeneral<onSelf>(node) : false;
     }
     record.args = SharedArray<Value>{locals, n};
+    record.argsOnStack = 1;
     runSiteEnter(node);
     branchRunInSlots<true>(branch, shape, &record, locals, later);
     *out = Value{record.resultType, record.result};
@@ -1192,10 +1263,98 @@ template <bool onSelf>
     return true;
 }
 
+// The plan of a call that evaluates its arguments first: how each is read.
+// The parameters' types are filled in at the first branch found
+// (argumentsPlanTypes).
+[[gnu::noinline]] static ArgumentSteps* argumentsPlanListed(CodeNode* node) {
+    ArgumentSteps* plan = argumentStepsOf(node);
+    plan->listed = 1;
+    int32_t j = 0;
+    for (CodeNode* a = node->childB; a && j < plan->count; a = a->next, j++) {
+        ArgumentStep& step = plan->steps[j];
+        step = ArgumentStep{};
+        step.node = a;
+        step.bind = bindLater;
+        if (a->argumentForm == argumentLocal && planSlot(a->slot)) {
+            step.read = readLocal;
+            step.localOffset = a->slot * int32_t(sizeof(Value));
+            if (a->slot >= plan->localsRead) plan->localsRead = a->slot + 1;
+        } else if (a->argumentForm == argumentConstant) {
+            step.read = readConstant;
+        } else {
+            step.read = a->argumentForm == argumentGeneral ? readNode : readByForm;
+        }
+    }
+    node->planSignature = 0;
+    return plan;
+}
+
+// A listed plan's binds for the branch's parameter types.
+[[gnu::noinline]] static void argumentsPlanTypes(CodeNode* node, const Branch* branch) {
+    ArgumentSteps* plan = node->plan;
+    for (int32_t j = 0; j < plan->count; j++) {
+        ArgumentStep& step = plan->steps[j];
+        uint32_t type = uint32_t(branch->paramTypes.data[j]);
+        step.bind = type == 0 ? bindAsIs : paramWordType(type) ? bindWord : bindLater;
+        step.type = step.bind == bindWord ? type : listedNoType;
+    }
+    node->planSignature = branch->signature;
+}
+
+[[gnu::noinline]] static Value argumentReadByForm(CodeNode* a, ExecFrame* frame, uint32_t* cell) {
+    return argumentValue<true>(a, frame, cell);
+}
+[[gnu::noinline]] static void argumentsReadByForm(CodeNode* node, ExecFrame* frame, Value* args, int32_t n,
+                                                  uint32_t* cells) {
+    callArgsInto<true>(node, frame, args, n, cells);
+}
+
+// Argument j of a listed plan as the general way reads it, a step's number
+// in the argument's cell; the plan's locals lie in the frame.
+[[gnu::always_inline]] static inline void argumentReadAt(int32_t j, const ArgumentSteps* plan, ExecFrame* frame,
+                                                         Value* args, uint32_t* cells) {
+    const ArgumentStep& step = plan->steps[j];
+    if (step.read == readNode) {
+        Value scratch;
+        args[j] = *nodeEval(step.node, &scratch, frame);
+    } else if (step.read == readLocal) {
+        args[j] = *reinterpret_cast<const Value*>(reinterpret_cast<const char*>(frame->locals.data) + step.localOffset);
+    } else if (step.read == readConstant) {
+        args[j] = step.node->value;
+    } else {
+        args[j] = argumentReadByForm(step.node, frame, cells + j);
+    }
+}
+
+// Parameter j from argument j by a listed plan: the value itself or its copy
+// in the parameter's cell; anything else is flagged in later for bindValue.
+[[gnu::always_inline]] static inline void parameterBindAt(int32_t j, const ArgumentSteps* plan, const Value* args,
+                                                          Value* locals, uint32_t* cells, uint32_t* later) {
+    const ArgumentStep& step = plan->steps[j];
+    Value x = args[j];
+    // In a listed plan, a type that is not bindWord's is one no value has.
+    if (x.type == step.type && x.payload) [[likely]] {
+        locals[j] = bindNumber(x.type, x, cells + j);
+        return;
+    }
+    locals[j] = x;
+    if (step.bind != bindAsIs) *later |= 1u << j;
+}
+
+// A call the site's cached branch does not answer at once: the whole
+// dispatch, its answer in out.
+[[gnu::noinline]] static void callDispatched(Value* out, CodeNode* node, uint32_t object, CallRecord* record,
+                                             Value* args, const uint32_t* cells, int32_t n) {
+    // A native answer may keep an argument's cell past the call.
+    argCellsToTemporaries(args, cells, n);
+    if (!dispatchOne(object, record)) runWarnUnanswered(node, object, typeReference, record->calledName);
+    *out = recordResult(record);
+    node->slot = record->siteCache;
+}
+
 // A call on self by a constant name: the record is filled once and a branch
 // the site found before runs at once; anything else takes the dispatch.
 static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
-
     // The arguments and then the callee's locals on the run-slot stack, given
     // back together.
     SlotMark mark;
@@ -1207,18 +1366,8 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
     else callArgsInto<true>(node, frame, args, n, cells);
     // The record is filled once the arguments are known.
     CallRecord record;
-    record.calledName = *valueAtomCell(node->value);
-    record.args = SharedArray<Value>{n ? args : nullptr, n};
-    record.resultType = typeNone;
-    record.result = nullptr;
-    record.chainLevel = 0;
-    record.caller = runningCaller(frame);
     uint32_t object = frame->self;
-    record.target = object;
-    record.zone = 0;
-    record.stop = 0;
-    record.siteCache = node->slot;
-    record.argsOnStack = n ? 1 : 0;
+    callRecordFill(&record, node, runningCaller(frame), object, SharedArray<Value>{n ? args : nullptr, n});
     CallTarget target = {nullptr, 0};
     Branch* branch = selfCallTarget(object, &target) ? cachedBranchOf(target, &record) : nullptr;
     // The one store of the site: a warning inside, the depth guard's
@@ -1230,14 +1379,62 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
         // Only the branch's return sets the result, with a valid type or none.
         *out = Value{record.resultType, record.result};
     } else {
-        // A native answer may keep an argument's cell past the call.
-        argCellsToTemporaries(args, cells, n);
-        if (!dispatchOne(object, &record)) runWarnUnanswered(node, object, typeReference, record.calledName);
-        *out = recordResult(&record);
-        node->slot = record.siteCache;
+        callDispatched(out, node, object, &record, args, cells, n);
     }
     callZoneRestore(frame);
     slotsGiveBack(mark);
+    return out;
+}
+
+// A call by a constant name whose arguments may run script code, on self
+// or, given the target's handle cell, on another object: the arguments are
+// read in order by the site's plan into a list, as the general way reads
+// them, and the target and its branch are found after them.
+[[gnu::noinline]] static Value* callListed(Value* out, ExecFrame* frame, CodeNode* node, const uint32_t* handle) {
+    ArgumentSteps* plan = node->plan;
+    if (!plan || !plan->listed) [[unlikely]]
+        plan = argumentsPlanListed(node);
+    int32_t n = plan->count;
+    SlotMark mark;
+    Value* args = slotsTake(n + paramCellSlots(n), &mark);
+    uint32_t* cells = reinterpret_cast<uint32_t*>(args + n);
+    if (plan->localsRead <= frame->locals.count) [[likely]]
+        stepsEach(n, [&](auto j) { argumentReadAt(j, plan, frame, args, cells); });
+    else
+        argumentsReadByForm(node, frame, args, n, cells);
+    CallRecord record;
+    uint32_t object = handle ? *handle : frame->self;
+    callRecordFill(&record, node, handle ? frame->self : runningCaller(frame), object, SharedArray<Value>{args, n});
+    CallTarget target = {nullptr, 0};
+    bool found = handle ? callTargetOf(object, &target) : selfCallTarget(object, &target);
+    Branch* branch = found ? cachedBranchOf(target, &record) : nullptr;
+    runSiteEnter(node);
+    if (branch && branchTakesDirect(branch, n)) {
+        if (node->planSignature != branch->signature) argumentsPlanTypes(node, branch);
+        RunShape shape = branchShape(branch);
+        Value* locals = slotsTakeAbove(shape.slots());
+        uint32_t* into = reinterpret_cast<uint32_t*>(locals + shape.locals);
+        uint32_t later = 0;
+        stepsEach(n, [&](auto j) { parameterBindAt(j, plan, args, locals, into, &later); });
+        branchRunInSlots<true>(branch, shape, &record, locals, later);
+        *out = Value{record.resultType, record.result};
+    } else {
+        // As a call whose lookup starts afresh.
+        record.chainLevel = 0;
+        callDispatched(out, node, object, &record, args, cells, n);
+    }
+    callZoneRestore(frame);
+    slotsGiveBack(mark);
+    return out;
+}
+
+Value* nodeCallSelfListed(Value* out, ExecFrame* frame, CodeNode* node) { return callListed(out, frame, node, nullptr); }
+
+Value* nodeCallOtherListed(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value st;
+    Value target = *nodeEval(node->link, &st, frame);
+    if (target.type == typeReference && target.payload) return callListed(out, frame, node, valueHandleCell(target));
+    *out = callOnTarget(node, frame, target, node->value);
     return out;
 }
 

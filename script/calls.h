@@ -21,6 +21,15 @@ ArgumentForm argumentFormChoose(const CodeNode* node);
 Value* nodeCallSelfDirect(Value* out, ExecFrame* frame, CodeNode* node);
 // The same for a call by a constant name on another object.
 Value* nodeCallOtherDirect(Value* out, ExecFrame* frame, CodeNode* node);
+// A call by a constant name whose arguments may run script code, on self with
+// two or more (argumentsListable), or on another object: the arguments are
+// read into a list by a plan worked out once, the branch is found after them,
+// and a branch the site found before has the list bound straight into its
+// parameters.
+Value* nodeCallSelfListed(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeCallOtherListed(Value* out, ExecFrame* frame, CodeNode* node);
+// Whether the call has at least `least` arguments, as many as it counts.
+bool argumentsListable(const CodeNode* call, int32_t least);
 // Whether the call has at least `least` arguments, each of a form read without
 // running script code: a local, a constant, a step of a local, or a node with
 // an integer or float path (where the path fails, the call goes the general

@@ -252,10 +252,15 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
         // unless that way would run the argument's handler where a path reads it.
         const CodeNode* a = node->childB;
         bool onePath = node->word == 1 && a && a->argumentForm == argumentGeneral;
-        return node->selfByConstant && argumentsRunNoScript(node, onePath ? 1 : 2) ? nodeCallSelfDirect : generic;
+        if (!node->selfByConstant) return generic;
+        if (argumentsRunNoScript(node, onePath ? 1 : 2)) return nodeCallSelfDirect;
+        return argumentsListable(node, 2) ? nodeCallSelfListed : generic;
     }
-    if (generic == nodeCallOther)
-        return calledByConstant(node) && argumentsRunNoScript(node, 0) ? nodeCallOtherDirect : generic;
+    if (generic == nodeCallOther) {
+        if (!calledByConstant(node)) return generic;
+        if (argumentsRunNoScript(node, 0)) return nodeCallOtherDirect;
+        return argumentsListable(node, 1) ? nodeCallOtherListed : generic;
+    }
     if (NodeHandler step = compoundLocalChoose(node, generic)) return step;
     if (NodeHandler step = opStepChoose(node)) return step;
     if (generic == nodeMember) return memberReadable(node) ? nodeMemberOfLocal : generic;

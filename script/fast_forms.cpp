@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/memory.h"
 #include "script/calls.h"
 #include "script/interpreter.h"
 #include "script/operators.h"
@@ -26,6 +27,8 @@ const FastHandlerForm fastHandlerForms[] = {
     {nodeIfReturn, nodeIf, "nodeIfReturn"},
     {nodeCallSelfDirect, nodeCallSelf, "nodeCallSelfDirect"},
     {nodeCallOtherDirect, nodeCallOther, "nodeCallOtherDirect"},
+    {nodeCallSelfListed, nodeCallSelf, "nodeCallSelfListed"},
+    {nodeCallOtherListed, nodeCallOther, "nodeCallOtherListed"},
     FAST_IF_FORMS(opIdLess),
     FAST_IF_FORMS(opIdGreater),
     FAST_IF_FORMS(opIdEqual),
@@ -82,5 +85,7 @@ void fastFormsStrip(CodeNode* node) {
     node->selfByConstant = 0;
     node->planSignature = 0;
     node->callGeneral = 0;
+    memHeapFree(node->plan);
+    node->plan = nullptr;
     if (NodeHandler twin = fastFormTwin(node->handler)) node->handler = twin;
 }

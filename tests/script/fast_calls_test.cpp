@@ -292,7 +292,11 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
 // the general way does; so do calls of each count to six and of many
 // arguments, calls of fewer or more arguments than parameters, and
 // arguments read on paths (arithmetic, INTEGERS and FLOATS elements, in
-// range and out of it) whose paths fail now and then.
+// range and out of it) whose paths fail now and then. Calls with arguments
+// that run script code read them in order and bind them as the general way
+// does: an argument may write a later argument's local or the call's
+// target, and a recursion may call the same site on branches of other
+// parameter types while its arguments are read.
 const char* const planSite = R"(
 branch route(r, x, y)
   return r.f(x, 2, y) + r.f(y, x, 1.5) + r.f(-0.0, y, x) + r.f(x, y) + r.g(x) + r.g(2.5) + r.h()
@@ -346,6 +350,48 @@ branch eight(INTEGER a, b, c, d, e, f, INTEGER g, FLOAT h)
   return a + b * 2 + c * 3 + d * 5 + e * 7 + f * 11 + g * 13 + h * 17
 end
 
+branch id(v)
+  return v
+end
+
+branch poke(a)
+  a = a + 100
+  return 1
+end
+
+branch retarget(a, b)
+  a = b
+  return 0.5
+end
+
+branch counted(a, b)
+  return &[1] + b
+end
+
+branch texts(STRING a, FLOAT b)
+  if a == 'ab'
+    return b
+  endif
+  return 2
+end
+
+branch scripted(r, s, x, y)
+  FLOAT u = 1.5
+  REFERENCE q = r
+  FLOAT t = five(id(x), y, x, id(y), 3) + few(poke(u), u, y - 1, u + 0.5)
+  t = t + eight(1, y, 3, x, 5, 6, id(x), y) + six(id(1), y, x, id(y), 3, x)
+  t = t + few(id(x), y) + few(id(y), x, 1, 2, 3) + counted(id(x), y) + texts(id('ab'), x) + texts(x, id(y))
+  t = t + q.f(id(x), 2, y) + q.g(id(y)) + q.f(retarget(q, s), x, y) + q.g(x) + q.h()
+  return t + rec(r, s, 3, x)
+end
+
+branch rec(r, s, INTEGER k, x)
+  if k <= 0
+    return 1
+  endif
+  return r.f(rec(s, r, k - 1, x), x, 2) + rec(s, r, k - 1, id(x))
+end
+
 branch manyOf(x, y)
   FLOAT s = many(x, y, 3, x, y, -0.0, 2147483647, x, y, 1.5, 'k', y)
   s = s + five(y, x, 2, 0.5, y) + five(x, 1, y, x - 1.0, x) + six(x, y, x, 'z', 3, y) + six(1, 2, 3.5, x, y, 2)
@@ -388,6 +434,9 @@ TEST_F(FastCallsTest, ArgumentPlansFollowTheBranchCalled) {
         ASSERT_EQ(key(callValue(fast, "route", {r, x, y})), want) << "round " << round;
         want = key(callValue(generic, "manyOf", {x, y}));
         ASSERT_EQ(key(callValue(fast, "manyOf", {x, y})), want) << "round " << round;
+        Value q = tempHandle(typeReference, targets[rng() % 4]);
+        want = key(callValue(generic, "scripted", {r, q, x, y}));
+        ASSERT_EQ(key(callValue(fast, "scripted", {r, q, x, y})), want) << "round " << round;
         for (int k = 1; k <= 7; k++) {
             want = key(callValue(generic, "paths", {tempInteger(k), x, y}));
             ASSERT_EQ(key(callValue(fast, "paths", {tempInteger(k), x, y})), want) << "round " << round << " " << k;
