@@ -975,6 +975,13 @@ static ArgumentSteps* argumentStepsOf(CodeNode* node) {
     return plan;
 }
 
+// A step that reads the local in the slot: its byte offset, counted in the
+// locals the plan reads.
+static void planLocalRead(ArgumentSteps* plan, ArgumentStep* step, int32_t slot) {
+    step->localOffset = slot * int32_t(sizeof(Value));
+    if (slot >= plan->localsRead) plan->localsRead = slot + 1;
+}
+
 // The site's plan for the branch, which takes it directly (branchTakesDirect).
 [[gnu::noinline]] static void argumentsPlan(CodeNode* node, const Branch* branch) {
     ArgumentSteps* plan = argumentStepsOf(node);
@@ -1000,10 +1007,7 @@ static ArgumentSteps* argumentStepsOf(CodeNode* node) {
             break;
         default: break;
         }
-        if (slot >= 0) {
-            step.localOffset = slot * int32_t(sizeof(Value));
-            if (slot >= plan->localsRead) plan->localsRead = slot + 1;
-        }
+        if (slot >= 0) planLocalRead(plan, &step, slot);
     }
     node->planSignature = branch->signature;
 }
@@ -1277,8 +1281,7 @@ template <bool onSelf>
         step.bind = bindLater;
         if (a->argumentForm == argumentLocal && planSlot(a->slot)) {
             step.read = readLocal;
-            step.localOffset = a->slot * int32_t(sizeof(Value));
-            if (a->slot >= plan->localsRead) plan->localsRead = a->slot + 1;
+            planLocalRead(plan, &step, a->slot);
         } else if (a->argumentForm == argumentConstant) {
             step.read = readConstant;
         } else {
