@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
 PEER_RUNS ?= 5
 
-.PHONY: all bootstrap build test test-whole test-sanitize fuzz bench bench-peers bench-peers-instructions bench-span-instructions run clean
+.PHONY: all bootstrap build test test-whole test-sanitize fuzz bench bench-peers bench-start-end bench-peers-instructions bench-span-instructions run clean
 
 all: build
 
@@ -47,6 +47,13 @@ bench-peers: bootstrap
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DTOLMI_BENCH=ON -DTOLMI_TESTS=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS) --target tolmi-headless tolmi
 	python3 bench/peers/run.py --window $(BUILD)-bench/bin/tolmi $(BUILD)-bench/bin/tolmi-headless $(PEER_RUNS)
+
+# Wall-clock start-up and shutdown of the window program beside the
+# headless one, on a game of two empty frames on SDL's dummy drivers.
+bench-start-end: bootstrap
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DTOLMI_BENCH=ON -DTOLMI_TESTS=OFF
+	cmake --build $(BUILD)-bench -j $(JOBS) --target tolmi-headless tolmi
+	python3 bench/start_end.py $(BUILD)-bench/bin/tolmi $(BUILD)-bench/bin/tolmi-headless
 
 # Instructions per unit of work of the same programs under callgrind, tolmi
 # beside Lua 5.4 (and LuaJIT's interpreter where installed).

@@ -3,8 +3,7 @@
 // at the edges and members of objects of other classes, objects whose member
 // has another type, lacks it, gains it at run time or is gone. The tree runs
 // bound as usual and with every fast form put back to its twin, from the
-// same values; any difference, NaNs alike wherever floats are held, aborts.
-#include <cmath>
+// same values; any difference in type or bits, a NaN's sign too, aborts.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +44,9 @@ VariableSet* fuzzMembers(uint32_t h) {
 }
 
 constexpr float inf = std::numeric_limits<float>::infinity();
-const float floats[] = {0.0f, -0.0f, 1.5f, -2.25f, 3e38f, -3e38f, inf, -inf, NAN, 1e-45f, 640.0f, 7.0f};
+const float floats[] = {0.0f,        -0.0f,       1.5f,        -2.25f,      3e38f,  -3e38f, inf,  -inf,
+                        testNaNs[0], testNaNs[1], testNaNs[2], testNaNs[3], 1e-45f, 640.0f, 7.0f};
+constexpr int floatCount = int(sizeof floats / sizeof floats[0]);
 const int32_t ints[] = {0, 1, -1, 7, 2147483647, -2147483647 - 1, 65536, -3};
 const uint16_t binaryOps[] = {opIdAdd, opIdSub, opIdMul, opIdDiv, opIdMod, opIdLess, opIdGreater, opIdEqual,
                               opIdNotEqual, opIdLessEqual, opIdGreaterEqual, opIdAnd, opIdOr, opIdXor};
@@ -93,7 +94,7 @@ CodeNode* expr(Input& in, int depth) {
     }
     switch (in.pick(4)) {
     case 0: return localNode(in.pick(4));
-    case 1: return constantNode(moduleConstFloat(fuzz.module, floats[in.pick(12)]));
+    case 1: return constantNode(moduleConstFloat(fuzz.module, floats[in.pick(floatCount)]));
     case 2: return constantNode(moduleConstInteger(fuzz.module, ints[in.pick(8)]));
     default: return memberNode(in);
     }
@@ -173,7 +174,7 @@ bool sameCells(const Snapshot& a, const Snapshot& b, const ExecFrame* frame) {
 }
 
 void fill(Input& in, ExecFrame* frame) {
-    for (int i = 0; i < 2; i++) frame->locals.data[i] = tempFloat(floats[in.pick(12)]);
+    for (int i = 0; i < 2; i++) frame->locals.data[i] = tempFloat(floats[in.pick(floatCount)]);
     for (int i = 2; i < 4; i++) frame->locals.data[i] = tempInteger(ints[in.pick(8)]);
     for (int i = 4; i < 8; i++) {
         Value ref = tempReference();
@@ -183,7 +184,7 @@ void fill(Input& in, ExecFrame* frame) {
     for (int o = 0; o < objectCount; o++)
         for (int i = 0; i < variableSetCount(&fuzz.members[o]); i++) {
             Value m = variableSetValueAt(&fuzz.members[o], i);
-            if (m.type == typeFloat) *valueFloatCell(m) = floats[in.pick(12)];
+            if (m.type == typeFloat) *valueFloatCell(m) = floats[in.pick(floatCount)];
             if (m.type == typeInteger) *valueIntegerCell(m) = ints[in.pick(8)];
         }
     if (in.pick(4) == 0) variableSetAdd(&fuzz.members[3], atomIntern(names[in.pick(3)]), typeFloat);

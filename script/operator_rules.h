@@ -3,6 +3,7 @@
 // the generic handlers, the integer and float paths, the local steps, the
 // if forms and the argument forms all work an operator out through these.
 // Operator ids are stored in packed files, so their numbering is fixed.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -124,8 +125,9 @@ inline int32_t integerRule(int32_t a, int32_t b) {
 }
 
 // A FLOAT on the left, the right one a FLOAT or an INTEGER read as a float
-// (numberAsFloat): IEEE arithmetic, "%" as fmod in double precision; "min"
-// and "max" keep the left on a tie and pick the right when either is a NaN.
+// (numberAsFloat): IEEE arithmetic, "%" as fmod in double precision, a NaN
+// on the left passed on; "min" and "max" keep the left on a tie and pick the
+// right when either is a NaN.
 inline float numberAsFloat(int32_t n) { return float(n); }
 
 // Whether "min" or "max" of two floats is the right one.
@@ -135,8 +137,17 @@ inline bool choiceIsRight(float a, float b) {
     return std::isnan(a) || std::isnan(b) || (op == opIdMin ? b < a : b > a);
 }
 
+// A NaN on the left is the result, quieted as the hardware quiets it: of
+// two NaN operands the hardware passes on the one it is given first, and the
+// compiler may give either first ("+" and "*" are commutative to it), so
+// without this rule two forms of one operator could differ in the sign.
+// A NaN on the right alone passes on in any order.
+inline float floatQuiet(float nan) { return std::bit_cast<float>(std::bit_cast<uint32_t>(nan) | 0x00400000u); }
+
 template <uint16_t op>
 inline float floatRule(float a, float b) {
+    if constexpr (op != opIdMin && op != opIdMax)
+        if (std::isnan(a)) return floatQuiet(a);
     if constexpr (op == opIdAdd) return a + b;
     else if constexpr (op == opIdSub) return a - b;
     else if constexpr (op == opIdMul) return a * b;

@@ -23,6 +23,7 @@ struct AudioDevice {
     AudioMusic* musics;
     AudioMusic* playingMusic;  // the one the driver was last told to play
     AudioMusic* resumeMusic;   // playing when the device closed: plays again at the reopen
+    bool used;                 // frames decoded, a voice given frames or music loaded since the open
 };
 
 AudioDevice audioDevice;
@@ -111,6 +112,7 @@ bool audioDeviceOpen(int32_t frequency) {
     int32_t gotFrequency = audioDriver->open(frequency, audioMixInto);
     if (gotFrequency <= 0) return false;
     audioDevice.open = true;
+    audioDevice.used = false;
     audioDevice.frequency = gotFrequency;
     for (AudioMusic* m = audioDevice.musics; m; m = m->next) m->music = musicDecode(m);
     AudioMusic* resume = audioDevice.resumeMusic;
@@ -140,6 +142,8 @@ void audioDeviceClose() {
 
 bool audioDeviceIsOpen() { return audioDevice.open; }
 
+bool audioDeviceUnused() { return audioDevice.open && !audioDevice.used; }
+
 void audioShutdown() {
     audioDeviceClose();
     audioDevice.resumeMusic = nullptr;
@@ -148,6 +152,7 @@ void audioShutdown() {
 
 AudioPcm* audioPcmDecode(const void* bytes, int64_t size) {
     if (!audioDevice.open || !bytes || size <= 0 || size > INT_MAX) return nullptr;
+    audioDevice.used = true;
     int64_t frameCount = 0;
     int16_t* frames = audioDriver->decode(bytes, size, &frameCount);
     if (!frames) return nullptr;
@@ -174,6 +179,7 @@ void audioVoiceInit(AudioVoice* voice) {
 }
 
 void audioVoiceSetPcm(AudioVoice* voice, AudioPcm* pcm) {
+    if (pcm) audioDevice.used = true;
     audioPcmRetain(pcm);
     AudioPcm* old = voice->pcm;
     {
@@ -260,6 +266,7 @@ void audioVoiceRelease(AudioVoice* voice) { audioVoiceSetPcm(voice, nullptr); }
 
 AudioMusic* audioMusicLoad(const void* bytes, int64_t size, AudioMusicKind kind) {
     if (!audioDevice.open || !bytes || size <= 0 || size > INT_MAX) return nullptr;
+    audioDevice.used = true;
     auto* m = static_cast<AudioMusic*>(memHeapAllocZero(sizeof(AudioMusic)));
     m->bytes = static_cast<uint8_t*>(memHeapAlloc(size_t(size)));
     memcpy(m->bytes, bytes, size_t(size));

@@ -58,6 +58,9 @@ bool audioDeviceOpen(int32_t frequency);
 // Stops every voice and the music and closes the device.
 void audioDeviceClose();
 bool audioDeviceIsOpen();
+// True while the device is open and nothing has been decoded, given to a
+// voice or loaded as music since it opened: a reopen would change nothing.
+bool audioDeviceUnused();
 // The device closed and the driver's audio shut down.
 void audioShutdown();
 

@@ -69,6 +69,11 @@ int32_t displayReadSettings() {
     return scale < 1 ? 1 : scale > most ? most : scale;
 }
 
+// SDL 1.2 on X11 now and then cannot open a display that is there (about
+// one start in ten to twenty under Xvfb, "Couldn't open X11 display"); the
+// second try finds it. A failed start leaves nothing of SDL's video started.
+bool displayStart() { return videoDriver->start() || videoDriver->start(); }
+
 bool openDisplay() {
     busySignalSetBlends(0, 0);
     if (!renderGlobals.started) renderStartup();

@@ -23,6 +23,9 @@ struct DisplayState {
 
 extern DisplayState display;
 
+// Starts the video driver, trying a second time where the first fails;
+// false, with SDL's error set, when neither start did.
+bool displayStart();
 // Opens the window: ScreenX x scale by ScreenY x scale at 32 bits, full
 // screen when FullScreen is set, the scale and the hardware surface from the
 // group DISPLAY (HardwareScale clamped to 1..2 windowed, 1 in full screen),

@@ -134,7 +134,9 @@ bool soundStartup() {
 
 void soundReset() {
     soundNodesDrop();
-    if (!soundState.deviceOn) return;
+    // A device as its open left it (the first game start) stays open: a
+    // close waits out the audio thread's buffer.
+    if (!soundState.deviceOn || audioDeviceUnused()) return;
     audioDeviceClose();
     soundState.deviceOn = audioDeviceOpen(soundFrequency);
 }

@@ -51,7 +51,7 @@ extern const BuiltinTable soundBuiltinTable;
 // False when the device cannot be opened: start-up ends then.
 bool soundStartup();
 // At every game start and reboot: drops every sample and channel and
-// reopens the device. A failed reopen turns sound off for the rest of the
+// reopens the device, unless nothing has used it since it opened. A failed reopen turns sound off for the rest of the
 // run. The music stream is left as it is: loaded, and playing on when it
 // played.
 void soundReset();

@@ -1,8 +1,11 @@
 #include "shell/stop_request.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -17,9 +20,15 @@ struct StopRequest {
     std::atomic<bool> watchdogRunning;
     pthread_t watchdog;
     bool watchdogStarted;
+    // The watchdog waits on the read end between looks; closing the write
+    // end at the game's end wakes it at once. -1 where the pipe could not
+    // be made: the wait is then a plain sleep.
+    int wakeRead = -1, wakeWrite = -1;
 };
 
 StopRequest stopRequest;
+
+constexpr int watchdogPollMs = 250;
 
 int64_t monotonicMs() {
     timespec t;
@@ -38,11 +47,12 @@ void onStopSignal(int signal) {
 }
 
 // Polls the frame's age; past the limit it asks for a look at the window,
-// again every poll while the frame still hangs.
+// again every poll while the frame still hangs. Ends as soon as the pipe's
+// write end is closed.
 void* watchdogRun(void*) {
-    constexpr timespec poll = {0, 250 * 1000000};
+    pollfd wake = {stopRequest.wakeRead, POLLIN, 0};
     while (stopRequest.watchdogRunning.load()) {
-        nanosleep(&poll, nullptr);
+        if (poll(&wake, 1, watchdogPollMs) > 0) break;
         if (monotonicMs() - stopRequest.frameStartMs.load() <= stopWatchdogMs) continue;
         int32_t none = scriptStopNone;
         scriptStopFlag.compare_exchange_strong(none, scriptStopLookAtWindow);
@@ -64,16 +74,34 @@ void stopSignalsInstall() {
 void stopWatchdogStart(bool (*closeRequested)()) {
     scriptStop.windowCloseRequested = closeRequested;
     stopFrameBegin();
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC) == 0) {
+        stopRequest.wakeRead = wake[0];
+        stopRequest.wakeWrite = wake[1];
+    }
     stopRequest.watchdogRunning.store(true);
     stopRequest.watchdogStarted = pthread_create(&stopRequest.watchdog, nullptr, watchdogRun, nullptr) == 0;
 }
 
+namespace {
+
+void wakeClose(int* fd) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+}
+
+}  // namespace
+
 void stopWatchdogEnd() {
-    if (!stopRequest.watchdogStarted) return;
-    stopRequest.watchdogRunning.store(false);
-    pthread_join(stopRequest.watchdog, nullptr);
-    stopRequest.watchdogStarted = false;
-    scriptStop.windowCloseRequested = nullptr;
+    if (stopRequest.watchdogStarted) {
+        stopRequest.watchdogRunning.store(false);
+        wakeClose(&stopRequest.wakeWrite);
+        pthread_join(stopRequest.watchdog, nullptr);
+        stopRequest.watchdogStarted = false;
+        scriptStop.windowCloseRequested = nullptr;
+    }
+    wakeClose(&stopRequest.wakeWrite);
+    wakeClose(&stopRequest.wakeRead);
 }
 
 void stopFrameBegin() { stopRequest.frameStartMs.store(monotonicMs()); }

@@ -9,6 +9,8 @@
 
 struct VideoDriver {
     const char* name;
+    // Starts the window system; false, with SDL's error set, when it cannot.
+    bool (*start)();
     // A 32-bit window surface of the size with SDL's mode flags; null when refused.
     SDL_Surface* (*setMode)(int32_t width, int32_t height, uint32_t flags);
     void (*showCursor)(bool shown);

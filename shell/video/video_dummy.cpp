@@ -2,6 +2,7 @@
 
 namespace {
 
+bool noStart() { return true; }
 SDL_Surface* noMode(int32_t, int32_t, uint32_t) { return nullptr; }
 void noCursor(bool) {}
 void noSurface(SDL_Surface*) {}
@@ -19,7 +20,6 @@ const uint8_t* noKeys(int* count) {
 
 }  // namespace
 
-const VideoDriver videoDummy = {"dummy",   noMode,    noCursor,    noSurface, noSurface, noSurface,
-                                noCaption, noWarp,    noKeyName,   noTextInput, noEvent,  noKeys,
-                                noWait};
+const VideoDriver videoDummy = {"dummy",     noStart, noMode,    noCursor, noSurface, noSurface, noSurface,
+                                noCaption,   noWarp,  noKeyName, noTextInput, noEvent, noKeys,   noWait};
 const VideoDriver* videoDriver = &videoDummy;

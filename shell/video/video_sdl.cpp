@@ -2,6 +2,7 @@
 
 namespace {
 
+bool sdlStart() { return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) == 0; }
 SDL_Surface* sdlSetMode(int32_t width, int32_t height, uint32_t flags) {
     return SDL_SetVideoMode(width, height, 32, flags);
 }
@@ -36,6 +37,6 @@ bool sdlWaitEvent(SDL_Event* event, uint32_t millis) {
 
 }  // namespace
 
-const VideoDriver videoSdl = {"sdl",      sdlSetMode, sdlShowCursor, sdlLock,      sdlUnlock,    sdlFlip,
-                              sdlCaption, sdlWarp,    sdlKeyName,    sdlTextInput, sdlPollEvent, sdlKeyStates,
-                              sdlWaitEvent};
+const VideoDriver videoSdl = {"sdl",        sdlStart,     sdlSetMode,   sdlShowCursor, sdlLock,
+                              sdlUnlock,    sdlFlip,      sdlCaption,   sdlWarp,       sdlKeyName,
+                              sdlTextInput, sdlPollEvent, sdlKeyStates, sdlWaitEvent};

@@ -67,7 +67,7 @@ bool windowCloseRequested() { return !pumpEvents() || gameLoop.exitRequested; }
 // Each step that can fail is tested at once; a failure skips every later one.
 bool engineStartup(int argc, char** argv) {
     driversUse(platformDrivers);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0) return failed("SDL_Init", SDL_GetError());
+    if (!displayStart()) return failed("SDL_Init", SDL_GetError());
     atexit(SDL_Quit);
     stopSignalsInstall();
     shellInstall();

@@ -205,7 +205,9 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
     uint32_t fast = object({"MAIN:fast"}).base->handle;
     uint32_t generic = object({"MAIN:plain"}).base->handle;
     constexpr float inf = std::numeric_limits<float>::infinity();
-    const float floats[] = {0.0f, -0.0f, 1.5f, -2.25f, 3e38f, -3e38f, inf, -inf, std::nanf(""), 4.0f};
+    const float floats[] = {0.0f, -0.0f, 1.5f, -2.25f,      3e38f, -3e38f,
+                            inf,  -inf,  testNaNs[0], 4.0f, testNaNs[1], testNaNs[2]};
+    const int floatCount = int(std::size(floats));
     const int32_t ints[] = {0, 1, -1, 3, 4, 2147483647, -2147483647 - 1};
     std::mt19937 rng(44);
     auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
@@ -215,34 +217,39 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
     // caller's local, and a callee reading "&", on self and through a reference.
     for (const char* name : {"mix", "shift"})
         for (int round = 0; round < 400; round++) {
-            Value x = pick(4) ? tempFloat(floats[pick(10)]) : tempInteger(ints[pick(7)]);
-            Value n = pick(4) ? tempInteger(ints[pick(7)]) : tempFloat(floats[pick(10)]);
-            Value y = pick(2) ? tempInteger(ints[pick(7)]) : tempFloat(floats[pick(10)]);
+            Value x = pick(4) ? tempFloat(floats[pick(floatCount)]) : tempInteger(ints[pick(7)]);
+            Value n = pick(4) ? tempInteger(ints[pick(7)]) : tempFloat(floats[pick(floatCount)]);
+            Value y = pick(2) ? tempInteger(ints[pick(7)]) : tempFloat(floats[pick(floatCount)]);
             bool mix = name[0] == 'm';
             Value first = mix ? x : n, second = mix ? n : x;
             std::string want = key(callValue(generic, name, {first, second, y}));
             ASSERT_EQ(key(callValue(fast, name, {first, second, y})), want) << name << " round " << round;
             tempReset();
         }
-    // Returned arithmetic on call results, at the integer edges and on mixed types.
+    // Returned arithmetic on call results, at the integer edges, on mixed
+    // types and on NaNs of either sign on either side.
+    const int returnedFloats[] = {8, 2, 10, 11};
+    auto returned = [&](int k) { return k < 7 ? tempInteger(ints[k]) : tempFloat(floats[returnedFloats[k - 7]]); };
     for (const char* op : {"quotient", "remainder", "product"})
-        for (int i = 0; i < 7; i++)
-            for (int j = 0; j < 9; j++) {
-                Value a = tempInteger(ints[i]);
-                Value b = j < 7 ? tempInteger(ints[j]) : j == 7 ? tempFloat(floats[8]) : tempFloat(floats[2]);
-                std::string want = key(callValue(generic, op, {a, b}));
-                ASSERT_EQ(key(callValue(fast, op, {a, b})), want) << op << " " << ints[i] << " " << j;
-                ASSERT_EQ(key(callValue(fast, op, {b, a})), key(callValue(generic, op, {b, a}))) << op << " " << j;
+        for (int i = 0; i < 11; i++)
+            for (int j = 0; j < 11; j++) {
+                std::string want = key(callValue(generic, op, {returned(i), returned(j)}));
+                ASSERT_EQ(key(callValue(fast, op, {returned(i), returned(j)})), want) << op << " " << i << " " << j;
                 tempReset();
             }
     // Steps of FLOAT and INTEGER locals, compound steps of INTEGER locals and
     // of INTEGERS and FLOATS elements, and returns after compared locals.
     // Untyped parameters step the argument's own cell: each call gets fresh ones.
-    const int floatEdges[] = {0, 1, 2, 4, 6, 7, 8};  // zeros, FLT_MAX's neighbour, infinities, NaN
-    auto edge = [&](int k) { return k < 7 ? tempFloat(floats[floatEdges[k]]) : tempInteger(ints[k - 7]); };
-    for (int x = 0; x < 14; x++)
-        for (int n = 0; n < 14; n++)
-            for (int y = 0; y < 14; y++) {
+    // Zeros, FLT_MAX's neighbour, infinities, NaNs of both signs.
+    const int floatEdges[] = {0, 1, 2, 4, 6, 7, 8, 10};
+    constexpr int edgeFloats = int(std::size(floatEdges));
+    constexpr int edges = edgeFloats + 7;
+    auto edge = [&](int k) {
+        return k < edgeFloats ? tempFloat(floats[floatEdges[k]]) : tempInteger(ints[k - edgeFloats]);
+    };
+    for (int x = 0; x < edges; x++)
+        for (int n = 0; n < edges; n++)
+            for (int y = 0; y < edges; y++) {
                 std::string want = key(callValue(generic, "steps", {edge(x), edge(n), edge(y)}));
                 ASSERT_EQ(key(callValue(fast, "steps", {edge(x), edge(n), edge(y)})), want) << x << " " << n << " " << y;
                 for (const char* name : {"compound", "compoundFloats"}) {
@@ -256,7 +263,7 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
     for (const char* name : {"constants", "locals"})
         for (int round = 0; round < 400; round++) {
             int k[6];
-            for (int& at : k) at = pick(14);
+            for (int& at : k) at = pick(edges);
             auto call = [&](uint32_t on) {
                 return key(callValue(on, name, {edge(k[0]), edge(k[1]), edge(k[2]), edge(k[3]), edge(k[4]), edge(k[5])}));
             };

@@ -3,7 +3,7 @@
 // back to its twin by the list of fast forms (script/fast_forms.h), so the
 // differential tests and the fuzz target run the same code both ways; and
 // the key they compare results by.
-#include <cmath>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -21,14 +21,17 @@ inline void stripFastForms(CodeNode* n) {
     }
 }
 
-// The bits of a float, every NaN alike: which of two NaN operands an
-// operation passes on is the compiler's choice, in every handler alike.
+// The bits of a float, a NaN's sign and payload included.
 inline std::string floatBitsKey(float f) {
-    if (std::isnan(f)) return "nan";
     uint32_t bits;
     memcpy(&bits, &f, 4);
     return std::to_string(bits);
 }
+
+// NaN operands of both signs, quiet and signalling, with and without a
+// payload: every form of an operator passes on the same one.
+inline constexpr float testNaNs[] = {std::bit_cast<float>(0x7fc00000u), std::bit_cast<float>(0xffc00000u),
+                                     std::bit_cast<float>(0x7fd2b4c1u), std::bit_cast<float>(0xff800123u)};
 
 // A scalar cell of the type: the four floats of a VECTOR, the float of a
 // FLOAT, the word of any other.
@@ -46,8 +49,7 @@ inline std::string cellBitsKey(uint32_t type, const void* cell) {
     return std::to_string(word);
 }
 
-// Type and bits of a value, element by element for arrays, NaNs alike
-// wherever floats are held.
+// Type and bits of a value, element by element for arrays.
 inline std::string valueBitsKey(Value v, int depth = 0) {
     std::string s = std::to_string(v.type);
     if (!v.payload || !valueTypeValid(v.type) || v.type == typeNone) return s + " -";

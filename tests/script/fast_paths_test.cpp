@@ -16,7 +16,7 @@ using namespace interptest;
 
 namespace {
 
-// Type and bits; every NaN reads alike.
+// Type and bits, a NaN's sign and payload too.
 std::string valueKey(Value v) { return valueBitsKey(v); }
 
 CodeNode* memberOf(CodeNode* target, const char* name) {
@@ -27,7 +27,8 @@ CodeNode* memberOf(CodeNode* target, const char* name) {
 }
 
 constexpr float inf = std::numeric_limits<float>::infinity();
-const float floats[] = {0.0f, -0.0f, 1.5f, -2.25f, 3e38f, -3e38f, inf, -inf, std::nanf(""), -std::nanf(""), 1e-45f, 640.0f,
+const float floats[] = {0.0f,       -0.0f,      1.5f,       -2.25f,     3e38f, -3e38f, inf, -inf,
+                        testNaNs[0], testNaNs[1], testNaNs[2], testNaNs[3], 1e-45f, 640.0f,
                         std::numeric_limits<float>::max()};
 const int32_t ints[] = {0, 1, -1, 7, 2147483647, -2147483647 - 1, 65536, -3};
 const uint16_t binaryOps[] = {opIdAdd, opIdSub, opIdMul, opIdDiv, opIdMod, opIdLess, opIdGreater, opIdEqual,
@@ -127,6 +128,83 @@ TEST_F(FastPathsTest, ExpressionsAgreeWithTheGenericHandlers) {
         ExprRunner r(8);
         ASSERT_NO_FATAL_FAILURE(expectSameBothWays(fast, generic, r, 6, round, [&] { fill(r, g); }));
     }
+}
+
+// Every binary operator on every pair of the NaNs, each operand a local, a
+// constant, a member, a FLOATS element or a negated local, and every unary
+// operator and conversion on each NaN: each form gives the bits its twin
+// gives, and arithmetic passes on the left NaN, quieted.
+TEST_F(FastPathsTest, NaNOperandsGiveTheSameBitsEveryWay) {
+    const uint16_t ops[] = {opIdAdd, opIdSub, opIdMul, opIdDiv, opIdMod, opIdMin, opIdMax, opIdLess, opIdEqual,
+                            opIdNotEqual, opIdGreaterEqual, opIdAnd, opIdXor};
+    Value floatArray = moduleConstCell(harness.module, typeFloats);
+    auto* elements = valueTypedCell<float>(floatArray);
+    arrayPrepare(*elements, 2);
+    // Locals 0 and 1 hold the left and the right NaN, as do ball's X and Y
+    // through local 4 and the elements of local 5; a negated local holds the
+    // NaN of the other sign.
+    auto operand = [&](int shape, int side, float nan) {
+        switch (shape) {
+        case 0: return local(side);
+        case 1: return cFloat(nan);
+        case 2: return memberOf(local(4), side ? "Y" : "X");
+        case 3: return node(nodeKindBinary, nullptr, local(5), cInt(1 + side), opIdSubscript);
+        default: return unary(opIdNegate, local(side));
+        }
+    };
+    constexpr int shapes = 5;
+    ExprRunner r(8);
+    auto put = [&](int left, float a, int right, float b) {
+        r.frame.locals.data[0] = tempFloat(left == 4 ? -a : a);
+        r.frame.locals.data[1] = tempFloat(right == 4 ? -b : b);
+        Value ref = tempReference();
+        *valueHandleCell(ref) = objects[0]->handle;
+        r.frame.locals.data[4] = ref;
+        r.frame.locals.data[5] = floatArray;
+        *valueFloatCell(member(*objects[0], "X")) = elements->data[0] = a;
+        *valueFloatCell(member(*objects[0], "Y")) = elements->data[1] = b;
+    };
+    for (uint16_t op : ops)
+        for (float a : testNaNs)
+            for (float b : testNaNs)
+                for (int left = 0; left < shapes; left++)
+                    for (int right = 0; right < shapes; right++) {
+                        auto make = [&] {
+                            return node(nodeKindBinary, nullptr, operand(left, 0, a), operand(right, 1, b), op);
+                        };
+                        CodeNode* fast = keep(make());
+                        CodeNode* generic = keep(make());
+                        stripFastForms(generic);
+                        put(left, a, right, b);
+                        std::string want = valueKey(r.eval(generic));
+                        std::string got = valueKey(r.eval(fast));
+                        ASSERT_EQ(got, want) << "op " << op << " shapes " << left << " " << right << " bits "
+                                             << floatBitsKey(a) << " " << floatBitsKey(b);
+                        if (op >= opIdSub && op <= opIdMod) {
+                            float quiet = std::bit_cast<float>(std::bit_cast<uint32_t>(a) | 0x00400000u);
+                            ASSERT_EQ(got, valueKey(tempFloat(quiet))) << "op " << op;
+                        }
+                        tempReset();
+                    }
+    // The unary operators, and a NaN converted to INTEGER and FLOAT.
+    for (float a : testNaNs)
+        for (int shape = 0; shape < shapes; shape++)
+            for (int k = 0; k < int(std::size(unaryOps)) + 2; k++) {
+                auto make = [&] {
+                    CodeNode* e = operand(shape, 0, a);
+                    if (k < int(std::size(unaryOps))) return unary(unaryOps[k], e);
+                    uint16_t type = uint16_t(k == int(std::size(unaryOps)) ? typeInteger : typeFloat);
+                    return node(nodeKindConstruct, nullptr, nullptr, e, type);
+                };
+                CodeNode* fast = keep(make());
+                CodeNode* generic = keep(make());
+                stripFastForms(generic);
+                put(shape, a, 0, a);
+                std::string want = valueKey(r.eval(generic));
+                ASSERT_EQ(valueKey(r.eval(fast)), want)
+                    << "unary " << k << " shape " << shape << " bits " << floatBitsKey(a);
+                tempReset();
+            }
 }
 
 TEST_F(FastPathsTest, MemberAssignmentsAgreeWithTheGenericHandlers) {

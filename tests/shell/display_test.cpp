@@ -18,6 +18,7 @@
 #include "render/font.h"
 #include "shell/display.h"
 #include "shell/shell_builtins.h"
+#include "shell/video/video_driver.h"
 #include "shell_test_support.h"
 #include "xvfb_support.h"
 
@@ -106,6 +107,33 @@ TEST(Display, FullScreenAtScaleOne) {
     EXPECT_EQ(display.videoSurface->w, 32);
 }
 
+// The video driver's start is tried a second time where the first fails,
+// and no more: a driver whose start fails the given number of times.
+int startFailuresLeft, startCalls;
+bool startFailingAtFirst() {
+    startCalls++;
+    return startFailuresLeft-- <= 0;
+}
+
+TEST(Display, StartTriesTheDriverOnceMore) {
+    struct Case {
+        int failures;
+        bool started;
+        int calls;
+    } cases[] = {{0, true, 1}, {1, true, 2}, {2, false, 2}, {100, false, 2}};
+    const VideoDriver* real = videoDriver;
+    VideoDriver failing = *real;
+    failing.start = startFailingAtFirst;
+    videoDriver = &failing;
+    for (const Case& c : cases) {
+        startFailuresLeft = c.failures;
+        startCalls = 0;
+        EXPECT_EQ(displayStart(), c.started) << c.failures;
+        EXPECT_EQ(startCalls, c.calls) << c.failures;
+    }
+    videoDriver = real;
+}
+
 TEST(Display, NoWindowForAnEmptyScreen) {
     ASSERT_TRUE(sdlVideoUp()) << SDL_GetError();
     ScreenSize size(0, 24);
@@ -191,7 +219,7 @@ int screenshotDifferences(const std::string& shot, int32_t w, int32_t h, int32_t
 constexpr const char* kChildVariable = "TOLMI_X11_CHILD_SHOT";
 
 [[noreturn]] void x11Child(const char* shotPath) {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) {
+    if (!displayStart()) {
         fprintf(stderr, "SDL on %s: %s\n", getenv("DISPLAY"), SDL_GetError());
         _exit(3);
     }

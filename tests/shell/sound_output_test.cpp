@@ -232,6 +232,50 @@ TEST(SoundOutput, ResetReopensTheDeviceAndDropsHandles) {
     EXPECT_NEAR(m.rmsLeft, sineRms, 0.03 * sineRms);
 }
 
+// A reset closes and reopens only a device something has used since it
+// opened: at the game's start the device has just opened, and a close
+// waits out the audio thread's buffer.
+int closeCount;
+const AudioDriver* openDriver;
+void countingClose() {
+    closeCount++;
+    openDriver->close();
+}
+
+TEST(SoundOutput, AResetReopensOnlyAUsedDevice) {
+    SoundFolder game;
+    putSine(game, "tone");
+    game.put("Music/tune.it", itModule(period));
+    struct Case {
+        const char* use;
+        bool (*call)();  // true when the built-in did what it was asked
+        int closes;      // by the first reset; the second finds the device fresh
+    } cases[] = {
+        {"nothing", [] { return true; }, 0},
+        {"soundNewChannel", [] { return call("soundNewChannel", {}).instance() != 0; }, 0},
+        {"soundGetSample", [] { return call("soundGetSample", {argAtom("tone")}).instance() != 0; }, 1},
+        {"musicLoad", [] { return call("musicLoad", {argAtom("tune")}).integer() == 1; }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.use);
+        ASSERT_TRUE(soundStartup());
+        EXPECT_TRUE(c.call());
+        openDriver = audioDriver;
+        AudioDriver counting = *audioDriver;
+        counting.close = countingClose;
+        audioDriver = &counting;
+        closeCount = 0;
+        soundReset();
+        EXPECT_EQ(closeCount, c.closes);
+        closeCount = 0;
+        soundReset();
+        EXPECT_EQ(closeCount, 0);
+        audioDriver = openDriver;
+        EXPECT_TRUE(soundState.deviceOn);
+        soundShutdown();
+    }
+}
+
 // The audio thread waits on the lock, so a play takes it once.
 int lockCount;
 const AudioDriver* realDriver;
