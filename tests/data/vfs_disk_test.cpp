@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -311,6 +312,40 @@ TEST(VfsDisk, ReplaceTakesAwayOnlyAbandonedTemporaries) {
     std::vector<std::string> left = folderNames(tmp.path);
     EXPECT_EQ(left.size(), std::size(userFiles) + 4) << "the targets, the folder and nothing else";
     vfsCommitAll(false);
+}
+
+// A file of another user at a temporary's name is never taken away, locked
+// or not, whatever its mode: the write takes the next slot, and with every
+// slot taken it is refused and named.
+TEST(VfsDisk, ReplaceLeavesAnotherUsersFilesAtTemporaryNames) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    TempFolder tmp;
+    diagReset();
+    std::string target = tmp / "slot.tms";
+    hostWrite(target, "old");
+    auto theirs = [&](int slot) {
+        std::string path = tmp / (".slot.tms.tolmi-write" + std::to_string(slot));
+        hostWrite(path, "theirs");
+        EXPECT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(chmod(path.c_str(), 0600), 0);
+        return path;
+    };
+    std::vector<std::string> planted = {theirs(0), theirs(2)};
+    EXPECT_TRUE(replaceText(target, "new"));
+    EXPECT_EQ(hostRead(target), "new");
+    for (const std::string& path : planted) EXPECT_EQ(hostRead(path), "theirs") << path;
+    EXPECT_EQ(folderNames(tmp.path).size(), 3u) << "the target and the two planted files";
+
+    for (int slot = 0; slot < 8; slot++) theirs(slot);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(replaceText(target, "lost"));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, target + ": warning: not written: all 8 temporaries beside it (.slot.tms.tolmi-write0 to 7) "
+                            "are taken by writers at work or by files of another user\n");
+    EXPECT_EQ(hostRead(target), "new");
+    EXPECT_EQ(folderNames(tmp.path).size(), 9u);
+    vfsCommitAll(false);
+    diagReset();
 }
 
 // Two copies of a game saving into one folder, the same save and saves of
