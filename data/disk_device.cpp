@@ -44,6 +44,8 @@ public:
     bool deviceChangeDir() override;
     bool deviceReplaceFile(VfsFile& file, const void* bytes, int64_t count) override;
     bool deviceDirIsPlain(const VfsDir& dir) override;
+    bool deviceReadersKeepFile() override { return true; }
+    bool deviceNameHoldsOpenFile(VfsFile& file) override;
 };
 
 // The host name of a path on the disk, resolved case-insensitively.
@@ -340,6 +342,13 @@ bool DiskDevice::deviceClose(VfsFile& file) {
     delete h;
     file.handle = 0;
     return ok;
+}
+
+bool DiskDevice::deviceNameHoldsOpenFile(VfsFile& file) {
+    DiskHandle* h = handleOf(file);
+    struct stat held, named;
+    if (!h || fstat(fileno(h->file), &held) != 0) return true;
+    return statOf(diskNativeName(file), named) && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
 bool DiskDevice::deviceIsOpen(VfsFile& file) { return file.handle != 0; }

@@ -5,9 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/diagnostics.h"
+#include "data/chunk_stream.h"
 #include "data/record_text.h"
 #include "data/save_folders.h"
 #include "data/settings.h"
@@ -191,6 +194,56 @@ TEST_F(SystemBuiltins, DeletingTheSaveAnImportReadsTakesItAfterTheRead) {
     call(builtinSysExport, {atomValue("party"), refs({a})});
     EXPECT_EQ(run(builtinSysImport, {atomValue("party"), atomValue("append")}), "[MAIN:loaded#5]");
     EXPECT_TRUE(exists("party.tms"));
+}
+
+// Saves written from the "new" an import raises land beside the save being
+// read, which reads on whole; a delete asked there takes the file being read
+// alone, never one written after the import opened it.
+TEST_F(SystemBuiltins, SavesWrittenAndDeletedWhileAnImportReadsThem) {
+    ScriptObject* loaded = instanceCreate(A("loaded"), true);
+    ScriptObject* n = node(5);
+    auto snapshot = [&] { call(builtinSysSnapshot, {atomValue("party")}); };
+    auto exportNode = [&] { call(builtinSysExport, {atomValue("party"), refs({n})}); };
+    auto remove = [&] { call(builtinSysDelete, {atomValue("party")}); };
+    // What "party" holds: the kind byte of the save, or "-" when there is none.
+    auto kindLeft = [&]() -> std::string {
+        ChunkStream* s = saveOpen(A("party"));
+        uint8_t kind = 0xff;
+        bool read = s && streamRead(s, streamTypeChar, &kind, 1);
+        streamClose(s);
+        return read ? std::to_string(kind) : "-";
+    };
+    struct Case {
+        const char* label;
+        std::vector<std::function<void()>> during;
+        const char* left;
+    } cases[] = {
+        {"an export written again", {exportNode}, "0"},
+        {"a snapshot in its place", {snapshot}, "1"},
+        {"used up, then written again", {remove, exportNode}, "0"},
+        {"used up, then a snapshot", {remove, snapshot}, "1"},
+        {"written again, then deleted", {exportNode, remove}, "-"},
+        {"used up", {remove}, "-"},
+    };
+    for (const Case& c : cases) {
+        call(builtinSysExport, {atomValue("party"), refs({loaded})});
+        bool ran = false;
+        probeOnNew = [&](ProbeObject*, Atom event) {
+            if (event != A("import") || ran) return;
+            ran = true;
+            for (const auto& step : c.during) step();
+        };
+        std::string read = run(builtinSysImport, {atomValue("party"), atomValue("append")});
+        probeOnNew = nullptr;
+        EXPECT_TRUE(ran) << c.label;
+        EXPECT_EQ(read.rfind("[MAIN:loaded#", 0), 0u) << c.label << ": " << read;
+        EXPECT_EQ(kindLeft(), c.left) << c.label;
+        if (std::string(c.left) == "0")
+            EXPECT_EQ(run(builtinSysImport, {atomValue("party"), atomValue("append")}).rfind("[MAIN:node#", 0), 0u)
+                << c.label;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), c.left[0] == '-' ? 0 : 1)
+            << c.label << ": no temporary is left";
+    }
 }
 
 TEST_F(SystemBuiltins, VersionRange) {
