@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,10 @@ END
     }
     std::string run(BuiltinHandler handler, std::initializer_list<Value> args) { return render(call(handler, args)); }
     bool exists(const std::string& name) { return std::filesystem::exists(folder + "/" + name); }
+    std::string bytes(const std::string& name) {
+        std::ifstream in(folder + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     ScriptObject* node(int32_t hp) {
         ScriptObject* o = instanceCreate(A("node"), true);
         *valueIntegerCell(memberFind(o, A("Hp"))) = hp;
@@ -238,12 +243,45 @@ TEST_F(SystemBuiltins, SavesWrittenAndDeletedWhileAnImportReadsThem) {
         EXPECT_TRUE(ran) << c.label;
         EXPECT_EQ(read.rfind("[MAIN:loaded#", 0), 0u) << c.label << ": " << read;
         EXPECT_EQ(kindLeft(), c.left) << c.label;
-        if (std::string(c.left) == "0")
-            EXPECT_EQ(run(builtinSysImport, {atomValue("party"), atomValue("append")}).rfind("[MAIN:node#", 0), 0u)
-                << c.label;
+        if (std::string(c.left) == "0") {
+            std::string again = run(builtinSysImport, {atomValue("party"), atomValue("append")});
+            EXPECT_EQ(again.rfind("[MAIN:node#", 0), 0u) << c.label << ": the export written during the import";
+        }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), c.left[0] == '-' ? 0 : 1)
             << c.label << ": no temporary is left";
     }
+}
+
+// A save past a bound of what one save holds is not written, and says so;
+// the old save stays. (The bounds on counts are met by whole games.)
+TEST_F(SystemBuiltins, ASaveItCannotHoldIsNamedAndLeavesTheOldOne) {
+    ScriptObject* n = node(3);
+    call(builtinSysSnapshot, {atomValue("slot")});
+    call(builtinSysExport, {atomValue("party"), refs({n})});
+    std::string slot = bytes("slot.tms");
+    std::string party = bytes("party.tms");
+    // An ARRAY that holds itself nests without end.
+    auto selfHolding = [](VariableSet* set) {
+        Value bag = variableSetAdd(set, A("Bag"), typeArray);
+        valueArrayResizeFresh(valueValuesCell(bag), 1);
+        valueValuesCell(bag)->data[0] = bag;
+    };
+    selfHolding(&scriptGlobals);
+    selfHolding(&n->members);
+    diagSetStderr(true);
+    diagReset();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(builtinSysSnapshot, {atomValue("slot")}), "none");
+    EXPECT_EQ(run(builtinSysExport, {atomValue("party"), refs({n})}), "none");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "warning: sys:snapshot of slot not written: it holds more than 64 levels of ARRAY inside ARRAY, the most "
+              "one save holds\n"
+              "warning: sys:export of party not written: it holds more than 64 levels of ARRAY inside ARRAY, the most "
+              "one save holds\n");
+    diagReset();
+    EXPECT_EQ(bytes("slot.tms"), slot);
+    EXPECT_EQ(bytes("party.tms"), party);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
 }
 
 TEST_F(SystemBuiltins, VersionRange) {
