@@ -112,7 +112,8 @@ void builtinSysImport(CallRecord* record) {
     uint8_t kind = 0xff;
     SharedArray<uint32_t> read;
     bool ok = false;
-    if (streamRead(stream, streamTypeChar, &kind, 1) && kind == savedKindExport) {
+    bool kindRead = streamRead(stream, streamTypeChar, &kind, 1);
+    if (kindRead && kind == savedKindExport) {
         Atom phase = instanceState.phaseEvent;
         instanceState.phaseEvent = valueSystem.atomImport;
         ok = exportRead(stream, append, &read);
@@ -124,9 +125,7 @@ void builtinSysImport(CallRecord* record) {
         return;
     }
     arrayRelease(read);
-    SharedString path = savePath(name);
-    diagWarning(stringChars(path), 0, "%s (sys:import)", kind == savedKindExport ? "damaged export" : "not an export");
-    arrayRelease(path);
+    savedWarnUnread(name, "sys:import", kindRead ? kind : -1, savedKindExport);
 }
 
 void builtinSysDelete(CallRecord* record) {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/diagnostics.h"
 #include "core/int_math.h"
 #include "core/limits.h"
 #include "data/chunk_stream.h"
@@ -808,6 +809,21 @@ bool exportRead(ChunkStream* stream, bool append, SharedArray<uint32_t>* objects
         *objects = listedHandles(p);
     }
     return true;
+}
+
+void savedWarnUnread(Atom name, const char* builtin, int32_t kind, uint8_t wanted) {
+    SharedString path = savePath(name);
+    const char* what = wanted == savedKindSnapshot ? "snapshot" : "export";
+    if (kind == wanted)
+        diagWarning(stringChars(path), 0, "damaged %s (%s)", what, builtin);
+    else if (kind == savedKindExport || kind == savedKindSnapshot)
+        diagWarning(stringChars(path), 0, "not %s %s (%s)", wanted == savedKindSnapshot ? "a" : "an", what, builtin);
+    else if (kind < 0)
+        diagWarning(stringChars(path), 0, "damaged save: no kind byte (%s)", builtin);
+    else
+        diagWarning(stringChars(path), 0, "damaged save: kind byte %d, neither a snapshot nor an export (%s)", kind,
+                    builtin);
+    arrayRelease(path);
 }
 
 bool savedReferenceWrite(ChunkStream* stream, uint32_t handle) {

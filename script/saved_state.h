@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/atoms.h"
 #include "core/limits.h"
 #include "core/shared_array.h"
 
@@ -81,6 +82,11 @@ bool snapshotReadInstances(ChunkStream* stream, SharedArray<uint32_t>* objects);
 // Reading an export after its kind byte; append gives every stored index a
 // new instance.
 bool exportRead(ChunkStream* stream, bool append, SharedArray<uint32_t>* objects);
+
+// One line naming a save that opened but was not read as the kind wanted:
+// its file and what was wrong ("damaged snapshot", "not an export"), then
+// the built-in. kind is the kind byte, -1 when none could be read.
+void savedWarnUnread(Atom name, const char* builtin, int32_t kind, uint8_t wanted);
 
 // Stored references outside a save: one written with its contents, or count
 // of them read (found or made) into handles.

@@ -3,6 +3,7 @@
 // without databases.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "script/builtin_registry.h"
 #include "script/builtins_system.h"
 #include "script/engine_kinds.h"
+#include "script/global_sets.h"
 #include "script/runtime.h"
 #include "script/temporaries.h"
 
@@ -282,6 +284,83 @@ TEST_F(SystemBuiltins, ASaveItCannotHoldIsNamedAndLeavesTheOldOne) {
     EXPECT_EQ(bytes("slot.tms"), slot);
     EXPECT_EQ(bytes("party.tms"), party);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
+}
+
+// A reboot from a save reads the snapshot or names the save with what was
+// wrong, whatever the damage: every truncation, every byte flipped, an
+// export in its place.
+TEST_F(SystemBuiltins, EveryRefusedRebootNamesTheSave) {
+    ScriptObject* a = node(4);
+    *valueHandleCell(memberFind(a, A("Next"))) = node(5)->handle;
+    *valueHandleCell(memberFind(caller, A("Hero"))) = a->handle;
+    *valueIntegerCell(memberFind(caller, A("Score"))) = 42;
+    *valueIntegerCell(variableSetAdd(&scriptGlobals, A("MAIN:Lives"), typeInteger)) = 3;
+    Value weights = variableSetAdd(&scriptGlobals, A("MAIN:Weights"), typeFloats);
+    for (float f : {0.5f, 2.0f}) *arrayGrow(*valueTypedCell<float>(weights), 1) = f;
+    call(builtinSysSnapshot, {atomValue("slot")});
+    call(builtinSysExport, {atomValue("party"), refs({a})});
+    const std::string whole = bytes("slot.tms");
+    ASSERT_GT(whole.size(), 40u);
+    // As the frame step serves sys:reboot('slot'): whether the snapshot was
+    // read, and what was said.
+    auto reboot = [&](const std::string& save, bool* read) {
+        std::ofstream(folder + "/slot.tms", std::ios::binary) << save;
+        runtimeTeardown(A("reboot"));
+        diagReset();
+        testing::internal::CaptureStderr();
+        ChunkStream* s = saveOpen(A("slot"), "sys:reboot");
+        *read = runtimeReboot(s, A("MAIN:GAME"), A("slot"));
+        streamClose(s);
+        return testing::internal::GetCapturedStderr();
+    };
+    diagSetStderr(true);
+    bool read = false;
+    EXPECT_EQ(reboot(whole, &read), "");
+    EXPECT_TRUE(read);
+    EXPECT_EQ(memberText(runtimeMainInstance(), "Score"), "42");
+    EXPECT_EQ(reboot(bytes("party.tms"), &read), "slot.tms: warning: not a snapshot (sys:reboot)\n");
+    EXPECT_FALSE(read);
+    EXPECT_EQ(reboot(whole.substr(0, 7), &read), "slot.tms: warning: damaged save: no version (sys:reboot)\n");
+    // Streams whole themselves, holding the version and then these bytes.
+    auto after = [&](const std::string& tail) {
+        ChunkStream* w = streamCreate((folder + "/tail.tms").c_str());
+        int32_t version = 0;
+        streamWriteInts(w, &version, 1);
+        streamWrite(w, streamTypeChar, tail.data(), int32_t(tail.size()));
+        streamFlushClose(w);
+        std::string out = bytes("tail.tms");
+        std::filesystem::remove(folder + "/tail.tms");
+        return out;
+    };
+    EXPECT_EQ(reboot(after(""), &read), "slot.tms: warning: damaged save: no kind byte (sys:reboot)\n");
+    EXPECT_EQ(reboot(after("\x07"), &read),
+              "slot.tms: warning: damaged save: kind byte 7, neither a snapshot nor an export (sys:reboot)\n");
+    EXPECT_EQ(reboot(after("\x01\x05"), &read), "slot.tms: warning: damaged snapshot (sys:reboot)\n");
+
+    std::vector<std::pair<std::string, std::string>> damaged;
+    for (size_t n = 0; n < whole.size(); n++) damaged.push_back({"cut to " + std::to_string(n), whole.substr(0, n)});
+    for (size_t i = 0; i < whole.size(); i++) {
+        for (int flip : {0x01, 0x80, 0xff}) {
+            std::string bytesFlipped = whole;
+            bytesFlipped[i] = char(bytesFlipped[i] ^ flip);
+            damaged.push_back({"byte " + std::to_string(i) + " ^ " + std::to_string(flip), bytesFlipped});
+        }
+    }
+    int refused = 0;
+    for (const auto& [label, save] : damaged) {
+        std::string err = reboot(save, &read);
+        ASSERT_NE(runtimeMainInstance(), nullptr) << label;
+        if (read) {
+            EXPECT_EQ(err, "") << label;
+            continue;
+        }
+        refused++;
+        EXPECT_EQ(err.rfind("slot.tms: warning: ", 0), 0u) << label << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << label << ": " << err;
+        EXPECT_NE(err.find(" (sys:reboot)\n"), std::string::npos) << label << ": " << err;
+    }
+    EXPECT_GT(refused, int(whole.size()));
+    diagReset();
 }
 
 TEST_F(SystemBuiltins, VersionRange) {

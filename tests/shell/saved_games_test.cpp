@@ -75,4 +75,58 @@ TEST(SavedGames, LargeSavesAreWrittenOrNamed) {
     }
 }
 
+// The frame step's reboot from a save names the save when it does not read
+// as a snapshot, as sys:import does for an export; the game starts afresh.
+TEST(SavedGames, ARebootFromADamagedSaveNamesIt) {
+    const std::string members = "  INTEGER A = 1\n  REFERENCE Hero =\n";
+    const std::string item = "BEGIN object item\n  INTEGER Hp = 0\nEND\n";
+    GameFolder game(savingGame(members,
+                               "branch new(e)\n"
+                               "  q:queue('save', 0)\n"
+                               "end\n\n"
+                               "branch save()\n"
+                               "  A = 5\n"
+                               "  Hero = new 'item'\n"
+                               "  Hero.Hp = 9\n"
+                               "  sys:snapshot('slot')\n"
+                               "  sys:export('party', Hero)\n"
+                               "  sys:shutdown()\n"
+                               "  return 0\n"
+                               "end\n",
+                               item));
+    ASSERT_EQ(runHeadless({"--frames", "5", "game.tmi"}, game.root).err, "");
+    const std::string whole = game.read("saves/slot.tms");
+    std::string flipped = whole;
+    flipped[whole.size() / 2] = char(flipped[whole.size() / 2] ^ 0xff);
+    game.write("game/Scripta/game.tme",
+               "branch new(e)\n"
+               "  if e == 'bootup'\n"
+               "    lopen('game')\n"
+               "    sys:reboot('slot')\n"
+               "  else\n"
+               "    lwriteln(e, A)\n"
+               "    sys:shutdown()\n"
+               "  endif\n"
+               "end\n");
+    struct Case {
+        const char* label;
+        std::string save, log, err;
+    } cases[] = {
+        {"the snapshot", whole, "import 5 \n", ""},
+        {"an export in its place", game.read("saves/party.tms"), "reboot 1 \n",
+         "saves/slot.tms: warning: not a snapshot (sys:reboot)\n"},
+        {"cut to 7 bytes", whole.substr(0, 7), "reboot 1 \n",
+         "saves/slot.tms: warning: damaged save: no version (sys:reboot)\n"},
+        {"a byte flipped", flipped, "reboot 1 \n", "saves/slot.tms: warning: "},
+    };
+    for (const Case& c : cases) {
+        game.write("saves/slot.tms", c.save);
+        GameRun run = runHeadless({"--frames", "5", "game.tmi"}, game.root);
+        EXPECT_EQ(run.status, 0) << c.label;
+        EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << c.label << ": " << run.err;
+        EXPECT_EQ(run.err.empty(), c.err.empty()) << c.label;
+        EXPECT_EQ(game.read("game.txt"), c.log) << c.label;
+    }
+}
+
 }  // namespace
