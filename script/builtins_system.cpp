@@ -71,7 +71,7 @@ void saveFinish(ChunkStream* stream, bool written) {
     int32_t most = 0;
     switch (savedState.writeFault) {
     case savedFaultNodes: what = "values (members, elements and references)", most = kSavedMaxNodes; break;
-    case savedFaultWords: what = "words of numbers and atoms", most = kSavedMaxWords; break;
+    case savedFaultWords: what = "numbers and atoms (four to a VECTOR)", most = kSavedMaxWords; break;
     case savedFaultDepth: what = "levels of ARRAY inside ARRAY", most = kSavedMaxArrayDepth; break;
     default: return;
     }
