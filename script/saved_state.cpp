@@ -1,5 +1,6 @@
 #include "script/saved_state.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -236,7 +237,11 @@ struct Parser {
     bool flag(uint8_t* b) { return byte(b) && *b <= 1; }
 
     int32_t newNode(uint32_t type, Atom name) {
-        if (out.nodes.size() >= size_t(kSavedMaxNodes)) return kNoNode;
+        size_t n = out.nodes.size();
+        if (n >= size_t(kSavedMaxNodes)) return kNoNode;
+        // Doubling stops at the bound: the largest saves fill it, and the
+        // reader holds no more than that.
+        if (n == out.nodes.capacity()) out.nodes.reserve(std::min(std::max<size_t>(64, 2 * n), size_t(kSavedMaxNodes)));
         out.nodes.push_back({type, name, kNoNode, kNoNode, 0, 0, -1});
         return int32_t(out.nodes.size() - 1);
     }

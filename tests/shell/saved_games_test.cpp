@@ -1,5 +1,5 @@
-// A game run by the headless program that saves, reboots from and imports
-// its own state: what it leaves in its save folder.
+// Games run by the headless program that save, reboot from and import their
+// own state: what they leave in the save folder and what they say.
 #include <gtest/gtest.h>
 
 #include "game_run_support.h"
