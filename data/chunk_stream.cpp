@@ -334,7 +334,7 @@ bool streamFlush(ChunkStream* stream) {
     if (!stream || !stream->writer) return false;
     if (stream->flushed) return true;
     VfsFile* file = stream->file;
-    if (!file || !file->device || file->openFlags != 0) return false;
+    if (!vfsFileCanReplace(file)) return false;
     CodecBuffer out;
     buildHeader(*stream, out);
     CodecOptions options{stream->huffman, stream->rle};

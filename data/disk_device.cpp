@@ -44,6 +44,8 @@ public:
     bool deviceChangeDir() override;
     bool deviceReplaceFile(VfsFile& file, const void* bytes, int64_t count) override;
     bool deviceDirIsPlain(const VfsDir& dir) override;
+    bool deviceReadersKeepFile() override { return true; }
+    bool deviceNameHoldsOpenFile(VfsFile& file) override;
 };
 
 // The host name of a path on the disk, resolved case-insensitively.
@@ -195,12 +197,15 @@ std::string temporaryPath(const std::string& native, int slot) {
     return native.substr(0, start) + "." + name + tail;
 }
 
-// Takes the temporary away when no writer holds it.
+// Takes the temporary away when no writer holds it. Only our own user's
+// left-overs go: a file of another owner at that name is not ours to judge
+// (as root every file could be opened and locked), so its slot stays taken.
 void removeAbandonedTemporary(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat held, named;
-    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == geteuid() &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0) {
         // The name may have gone to a newer temporary since the open.
         if (lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
             unlink(path.c_str());
@@ -209,8 +214,9 @@ void removeAbandonedTemporary(const std::string& path) {
 }
 
 // A temporary of our own beside the target, created and locked; -1 with
-// errno set when none can be made.
-int claimTemporary(const std::string& native, std::string& temp) {
+// errno set when none can be made, allTaken when every slot held a file.
+int claimTemporary(const std::string& native, std::string& temp, bool& allTaken) {
+    allTaken = false;
     for (int slot = 0; slot < kTemporarySlots; slot++) removeAbandonedTemporary(temporaryPath(native, slot));
     for (int slot = 0; slot < kTemporarySlots; slot++) {
         std::string path = temporaryPath(native, slot);
@@ -225,7 +231,7 @@ int claimTemporary(const std::string& native, std::string& temp) {
         }
         close(fd);
     }
-    errno = EBUSY;
+    allTaken = true;
     return -1;
 }
 
@@ -245,6 +251,14 @@ bool writeFailed(const std::string& native) {
     return false;
 }
 
+bool slotsTaken(const std::string& native) {
+    std::string first = temporaryPath(native, 0);
+    diagWarning(native.c_str(), 0, "not written: all %d temporaries beside it (%s to %d) are taken by writers at work or "
+                "by files of another user", kTemporarySlots, first.substr(first.rfind('/') + 1).c_str(),
+                kTemporarySlots - 1);
+    return false;
+}
+
 }  // namespace
 
 bool DiskDevice::deviceReplaceFile(VfsFile& file, const void* bytes, int64_t count) {
@@ -261,8 +275,9 @@ bool DiskDevice::deviceReplaceFile(VfsFile& file, const void* bytes, int64_t cou
     bool hadOld = statOf(native, old);
     if (native.empty() || native.back() == '/' || (hadOld && S_ISDIR(old.st_mode))) return false;
     std::string temp;
-    int fd = claimTemporary(native, temp);
-    if (fd < 0) return writeFailed(native);
+    bool allTaken = false;
+    int fd = claimTemporary(native, temp, allTaken);
+    if (fd < 0) return allTaken ? slotsTaken(native) : writeFailed(native);
     mode_t mode;
     if (hadOld) {
         mode = old.st_mode & 07777;
@@ -327,6 +342,13 @@ bool DiskDevice::deviceClose(VfsFile& file) {
     delete h;
     file.handle = 0;
     return ok;
+}
+
+bool DiskDevice::deviceNameHoldsOpenFile(VfsFile& file) {
+    DiskHandle* h = handleOf(file);
+    struct stat held, named;
+    if (!h || fstat(fileno(h->file), &held) != 0) return true;
+    return statOf(diskNativeName(file), named) && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
 bool DiskDevice::deviceIsOpen(VfsFile& file) { return file.handle != 0; }

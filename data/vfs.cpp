@@ -196,6 +196,8 @@ bool VfsDevice::deviceReplaceFile(VfsFile& file, const void* bytes, int64_t coun
 }
 
 bool VfsDevice::deviceDirIsPlain(const VfsDir&) { return true; }
+bool VfsDevice::deviceReadersKeepFile() { return false; }
+bool VfsDevice::deviceNameHoldsOpenFile(VfsFile&) { return true; }
 
 // ---- The chain.
 
@@ -501,8 +503,13 @@ bool readWholeFileLines(const char* text, StringList& lines) {
     return ok;
 }
 
+bool vfsFileCanReplace(const VfsFile* file) {
+    return file && file->device &&
+           (!file->openFlags || (file->openFlags == vfsOpenRead && file->device->deviceReadersKeepFile()));
+}
+
 bool vfsFileReplace(VfsFile* file, const void* bytes, int64_t count) {
-    if (!file || !file->device || file->openFlags || count < 0 || count > INT32_MAX) return false;
+    if (!vfsFileCanReplace(file) || count < 0 || count > INT32_MAX) return false;
     return file->device->deviceReplaceFile(*file, bytes, count);
 }
 
@@ -517,12 +524,15 @@ bool vfsFileOpen(VfsFile* file, bool forWriting) {
 
 bool vfsFileClose(VfsFile* file) {
     if (!file || !file->openFlags) return false;
+    // A delete asked while open takes the file that was open, never one
+    // written under its name meanwhile.
+    bool nameHoldsFile = !file->deleteOnClose || file->device->deviceNameHoldsOpenFile(*file);
     bool ok = file->device->deviceClose(*file);
     // A close that failed on the way out (a failed flush) still leaves no file open.
     if (ok || !file->device->deviceIsOpen(*file)) file->openFlags = 0;
     if (file->deleteOnClose && !file->openFlags) {
         file->deleteOnClose = false;
-        file->device->deviceDeleteFile(*file);
+        if (nameHoldsFile) file->device->deviceDeleteFile(*file);
     }
     return ok;
 }
@@ -566,7 +576,9 @@ bool vfsFileDelete(VfsFile* file) {
 
 bool vfsFileDeleteWhenClosed(VfsFile* file) {
     if (!file || !file->device) return false;
-    if (!file->openFlags) return file->device->deviceDeleteFile(*file);
+    // A file written under the name since the open is no reader's: it goes now.
+    if (!file->openFlags || !file->device->deviceNameHoldsOpenFile(*file))
+        return file->device->deviceDeleteFile(*file);
     file->deleteOnClose = true;
     return true;
 }

@@ -61,6 +61,12 @@ public:
     virtual bool deviceReplaceFile(VfsFile& file, const void* bytes, int64_t count);
     // The folder exists as itself, not reached through a link.
     virtual bool deviceDirIsPlain(const VfsDir& dir);
+    // A file open for reading reads on unchanged when its name is replaced
+    // or deleted (the disk: the reader holds the old file itself).
+    virtual bool deviceReadersKeepFile();
+    // The open file's name still names the file it has open: nothing was
+    // written under it or deleted since.
+    virtual bool deviceNameHoldsOpenFile(VfsFile& file);
 
     Atom nameAtom;
     VfsDevice* next = nullptr;
@@ -158,8 +164,12 @@ SharedString readWholeFile(const char* text);
 // readWholeFile split into lines; false when the file gave no text.
 bool readWholeFileLines(const char* text, StringList& lines);
 // Replaces a closed file's contents with the bytes. On the disk they go to a
-// temporary file beside it that is renamed over it.
+// temporary file beside it that is renamed over it, also while the file is
+// open for reading: the reader reads on in the old file.
 bool vfsFileReplace(VfsFile* file, const void* bytes, int64_t count);
+// vfsFileReplace may write the file now: it is closed, or open for reading
+// on a device whose readers keep their file.
+bool vfsFileCanReplace(const VfsFile* file);
 
 // File operations; "open" means openFlags is non-zero.
 bool vfsFileOpen(VfsFile* file, bool forWriting);
@@ -176,7 +186,10 @@ bool vfsFileHasError(VfsFile* file);
 bool vfsFileAtEnd(VfsFile* file);
 bool vfsFileCreate(VfsFile* file);
 bool vfsFileDelete(VfsFile* file);
-// Deletes the file now, or when it is open, at the close of whoever opened it.
+// Deletes the file now, or when it is open, at the close of whoever opened it,
+// and then only while the name still holds the file that was open: a file
+// written under the name meanwhile stays. A file written under the name since
+// it was opened is deleted now.
 bool vfsFileDeleteWhenClosed(VfsFile* file);
 bool vfsFileReadable(const VfsFile* file);
 bool vfsFileWritable(const VfsFile* file);

@@ -64,11 +64,29 @@ void saveFinish(ChunkStream* stream, bool written) {
               starting ? ": the game is still booting" : "");
 }
 
+// A save past a bound of what one save holds is not written: the old file
+// stays, and the author learns which bound.
+[[gnu::cold]] static void warnNotWritten(const char* builtin, Atom name) {
+    const char* what = "";
+    int32_t most = 0;
+    switch (savedState.writeFault) {
+    case savedFaultNodes: what = "values (members, elements and references)", most = kSavedMaxNodes; break;
+    case savedFaultWords: what = "numbers and atoms (four to a VECTOR)", most = kSavedMaxWords; break;
+    case savedFaultDepth: what = "levels of ARRAY inside ARRAY", most = kSavedMaxArrayDepth; break;
+    default: return;
+    }
+    runWarnAt(runSiteCurrent(), "%s of %s not written: it holds more than %d %s, the most one save holds", builtin,
+              atomName(name), most, what);
+}
+
 void builtinSysSnapshot(CallRecord* record) {
     Atom name = callArgAtom(0, record);
     if (name && !handleLive(runtimeState.mainInstance)) warnSnapshotWithoutMain(name);
     ChunkStream* stream = name ? saveCreate(name) : nullptr;
-    if (stream) saveFinish(stream, snapshotWrite(stream, handleLive(runtimeState.mainInstance)));
+    if (!stream) return;
+    bool written = snapshotWrite(stream, handleLive(runtimeState.mainInstance));
+    saveFinish(stream, written);
+    if (!written) warnNotWritten("sys:snapshot", name);
 }
 
 void builtinSysExport(CallRecord* record) {
@@ -80,7 +98,9 @@ void builtinSysExport(CallRecord* record) {
         objects = tree;
     }
     ChunkStream* stream = name && builtinArrayCount(&objects) > 0 ? saveCreate(name) : nullptr;
-    if (stream) saveFinish(stream, exportWrite(stream, objects));
+    bool written = stream && exportWrite(stream, objects);
+    if (stream) saveFinish(stream, written);
+    if (stream && !written) warnNotWritten("sys:export", name);
     arrayRelease(objects);
 }
 
@@ -92,7 +112,8 @@ void builtinSysImport(CallRecord* record) {
     uint8_t kind = 0xff;
     SharedArray<uint32_t> read;
     bool ok = false;
-    if (streamRead(stream, streamTypeChar, &kind, 1) && kind == savedKindExport) {
+    bool kindRead = streamRead(stream, streamTypeChar, &kind, 1);
+    if (kindRead && kind == savedKindExport) {
         Atom phase = instanceState.phaseEvent;
         instanceState.phaseEvent = valueSystem.atomImport;
         ok = exportRead(stream, append, &read);
@@ -104,9 +125,7 @@ void builtinSysImport(CallRecord* record) {
         return;
     }
     arrayRelease(read);
-    SharedString path = savePath(name);
-    diagWarning(stringChars(path), 0, "%s (sys:import)", kind == savedKindExport ? "damaged export" : "not an export");
-    arrayRelease(path);
+    savedWarnUnread(name, "sys:import", kindRead ? kind : -1, savedKindExport);
 }
 
 void builtinSysDelete(CallRecord* record) {

@@ -314,25 +314,30 @@ void runtimeTeardown(Atom event) {
 // A snapshot read off the stream: the globals and the instances it holds.
 // The entry class's static instance, when the snapshot made one, is the main
 // instance; nothing is made for it here.
-static bool rebootFromSnapshot(ChunkStream* stream, Atom entryClass) {
+static bool rebootFromSnapshot(ChunkStream* stream, Atom entryClass, Atom saveName) {
     instanceState.phaseEvent = runtimeState.atomImport;
     uint8_t kind = 0xff;
-    bool ok = streamRead(stream, streamTypeChar, &kind, 1) && kind == savedKindSnapshot &&
-              snapshotReadGlobals(stream) && snapshotReadInstances(stream, nullptr);
+    bool kindRead = streamRead(stream, streamTypeChar, &kind, 1);
+    bool ok = kindRead && kind == savedKindSnapshot && snapshotReadGlobals(stream) &&
+              snapshotReadInstances(stream, nullptr);
     instanceState.phaseEvent = 0;
-    if (!ok) return false;
+    if (!ok) {
+        if (saveName) savedWarnUnread(saveName, "sys:reboot", kindRead ? kind : -1, savedKindSnapshot);
+        return false;
+    }
     ClassEntry* entry = classFind(entryClass);
     ScriptObject* main = entry && !entry->scriptClass->share ? instanceFindNoCreate(0, entryClass) : nullptr;
     runtimeState.mainInstance = scriptObjectHandle(main);
     return true;
 }
 
-void runtimeReboot(ChunkStream* stream, Atom entryClass) {
+bool runtimeReboot(ChunkStream* stream, Atom entryClass, Atom saveName) {
     runtimeAtoms();
     // A snapshot that does not read leaves nothing behind; the reboot then
     // starts afresh. The stream stays its caller's.
-    if (stream && rebootFromSnapshot(stream, entryClass)) return;
+    if (stream && rebootFromSnapshot(stream, entryClass, saveName)) return true;
     rebootAfresh(entryClass);
+    return false;
 }
 
 void runtimeShutdown() {

@@ -45,9 +45,10 @@ void runtimeBootup(Atom entryClass);
 // destroyed without further events.
 void runtimeTeardown(Atom event);
 // The instances made anew: from a snapshot read off the stream (phase
-// "import"), or else from the entry class (phase "reboot"), also when the
-// stream holds no snapshot that reads.
-void runtimeReboot(ChunkStream* stream, Atom entryClass);
+// "import"; true), or else from the entry class (phase "reboot"), also when
+// the stream holds no snapshot that reads; that save, when named, is then
+// one line saying what was wrong.
+bool runtimeReboot(ChunkStream* stream, Atom entryClass, Atom saveName = 0);
 // runtimeTeardown ("shutdown"), then every class freed.
 void runtimeShutdown();
 // The entry class's static instance; null when there is none.

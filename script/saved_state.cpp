@@ -1,9 +1,11 @@
 #include "script/saved_state.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/diagnostics.h"
 #include "core/int_math.h"
 #include "core/limits.h"
 #include "data/chunk_stream.h"
@@ -90,16 +92,26 @@ struct Writer {
     ChunkStream* stream;
     std::vector<WriteFrame> stack;
 
-    bool byte(uint8_t b) { return streamWrite(stream, streamTypeChar, &b, 1); }
-    bool integer(int32_t v) { return streamWriteInts(stream, &v, 1); }
-    bool atom(Atom a) { return streamWriteAtoms(stream, &a, 1); }
-    bool node() { return ++writeBudget.nodes <= kSavedMaxNodes; }
-    bool words(int64_t n) { return (writeBudget.words += n) <= kSavedMaxWords; }
+    static bool fault(SavedWriteFault why) {
+        savedState.writeFault = why;
+        return false;
+    }
+    bool wrote(bool ok) { return ok || fault(savedFaultStream); }
+    bool byte(uint8_t b) { return wrote(streamWrite(stream, streamTypeChar, &b, 1)); }
+    bool integer(int32_t v) { return wrote(streamWriteInts(stream, &v, 1)); }
+    bool atom(Atom a) { return wrote(streamWriteAtoms(stream, &a, 1)); }
+    bool node() { return ++writeBudget.nodes <= kSavedMaxNodes || fault(savedFaultNodes); }
+    // Counted before they are written, so a save past the bound stops short
+    // of its largest arrays.
+    bool words(int64_t n) { return (writeBudget.words += n) <= kSavedMaxWords || fault(savedFaultWords); }
+    bool scalar(int32_t type, const void* payload, int32_t n) {
+        return words(n) && wrote(streamWriteWords(stream, type, payload, n));
+    }
 
     bool counted(int32_t type, const ArrayCell* cell, int32_t elementWords) {
         int32_t count = cell->data ? cell->count : 0;
         return words(int64_t(count) * elementWords) && integer(count) &&
-               streamWriteWords(stream, type, cell->data, count * elementWords);
+               wrote(streamWriteWords(stream, type, cell->data, count * elementWords));
     }
 
     // A member block follows an object's first reference; its members are
@@ -128,9 +140,9 @@ struct Writer {
         case typeFloat:
         case typeAtom: {
             int32_t streamType = type == typeInteger ? streamTypeInt : type == typeFloat ? streamTypeFloat : streamTypeAtom;
-            return words(1) && streamWriteWords(stream, streamType, v.payload, 1);
+            return scalar(streamType, v.payload, 1);
         }
-        case typeVector: return words(4) && streamWriteWords(stream, streamTypeFloat, v.payload, 4);
+        case typeVector: return scalar(streamTypeFloat, v.payload, 4);
         case typeReference: return reference(*valueHandleCell(v));
         case typeIntegers: return counted(streamTypeInt, valueArrayCell(v), 1);
         case typeFloats: return counted(streamTypeFloat, valueArrayCell(v), 1);
@@ -141,7 +153,7 @@ struct Writer {
             const ArrayCell* cell = valueArrayCell(v);
             int32_t count = cell->data ? cell->count : 0;
             // An ARRAY may hold itself; its nesting is bounded.
-            if (type == typeArray && depth >= kSavedMaxArrayDepth) return false;
+            if (type == typeArray && depth >= kSavedMaxArrayDepth) return fault(savedFaultDepth);
             if (!integer(count)) return false;
             if (type == typeArray)
                 stack.push_back({writeArray, nullptr, static_cast<const Value*>(cell->data), nullptr, 0, count, depth + 1});
@@ -186,7 +198,10 @@ struct Writer {
     bool listed(uint32_t handle) { return node() && reference(handle) && drain(); }
 };
 
-void budgetReset() { writeBudget = WriteBudget{}; }
+void budgetReset() {
+    writeBudget = WriteBudget{};
+    savedState.writeFault = savedFaultNone;
+}
 
 // A write that is not part of a save clears the flags it set once done.
 struct StandaloneWrite {
@@ -222,7 +237,11 @@ struct Parser {
     bool flag(uint8_t* b) { return byte(b) && *b <= 1; }
 
     int32_t newNode(uint32_t type, Atom name) {
-        if (out.nodes.size() >= size_t(kSavedMaxNodes)) return kNoNode;
+        size_t n = out.nodes.size();
+        if (n >= size_t(kSavedMaxNodes)) return kNoNode;
+        // Doubling stops at the bound: the largest saves fill it, and the
+        // reader holds no more than that.
+        if (n == out.nodes.capacity()) out.nodes.reserve(std::min(std::max<size_t>(64, 2 * n), size_t(kSavedMaxNodes)));
         out.nodes.push_back({type, name, kNoNode, kNoNode, 0, 0, -1});
         return int32_t(out.nodes.size() - 1);
     }
@@ -717,11 +736,10 @@ bool snapshotWrite(ChunkStream* stream, uint32_t mainInstance) {
     snapshotWrittenClear();
     budgetReset();
     savedState.writing++;
-    uint8_t kind = savedKindSnapshot;
     SharedArray<uint32_t> list;
     list.data = &mainInstance;
     list.count = 1;
-    bool ok = streamWrite(stream, streamTypeChar, &kind, 1) && snapshotWriteGlobals(stream) &&
+    bool ok = Writer{stream, {}}.byte(savedKindSnapshot) && snapshotWriteGlobals(stream) &&
               snapshotWriteInstances(stream, list);
     savedState.writing--;
     snapshotWrittenClear();
@@ -733,10 +751,9 @@ bool exportWrite(ChunkStream* stream, const SharedArray<uint32_t>& objects) {
     budgetReset();
     writeBudget.excludeStatic = true;
     savedState.writing++;
-    uint8_t kind = savedKindExport;
-    bool ok = streamWrite(stream, streamTypeChar, &kind, 1) && snapshotWriteInstances(stream, objects);
+    bool ok = Writer{stream, {}}.byte(savedKindExport) && snapshotWriteInstances(stream, objects);
     savedState.writing--;
-    budgetReset();
+    writeBudget.excludeStatic = false;
     snapshotWrittenClear();
     return ok;
 }
@@ -797,6 +814,21 @@ bool exportRead(ChunkStream* stream, bool append, SharedArray<uint32_t>* objects
         *objects = listedHandles(p);
     }
     return true;
+}
+
+void savedWarnUnread(Atom name, const char* builtin, int32_t kind, uint8_t wanted) {
+    SharedString path = savePath(name);
+    const char* what = wanted == savedKindSnapshot ? "snapshot" : "export";
+    if (kind == wanted)
+        diagWarning(stringChars(path), 0, "damaged %s (%s)", what, builtin);
+    else if (kind == savedKindExport || kind == savedKindSnapshot)
+        diagWarning(stringChars(path), 0, "not %s %s (%s)", wanted == savedKindSnapshot ? "a" : "an", what, builtin);
+    else if (kind < 0)
+        diagWarning(stringChars(path), 0, "damaged save: no kind byte (%s)", builtin);
+    else
+        diagWarning(stringChars(path), 0, "damaged save: kind byte %d, neither a snapshot nor an export (%s)", kind,
+                    builtin);
+    arrayRelease(path);
 }
 
 bool savedReferenceWrite(ChunkStream* stream, uint32_t handle) {

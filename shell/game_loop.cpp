@@ -76,7 +76,7 @@ void gameReboot() {
     runtimeTeardown(runtimeState.atomReboot);
     gameFreeWorld();
     ChunkStream* save = runtimeState.rebootSaveName ? saveOpen(runtimeState.rebootSaveName, "sys:reboot") : nullptr;
-    runtimeReboot(save, gameLoopAtoms().entryClass);
+    runtimeReboot(save, gameLoopAtoms().entryClass, runtimeState.rebootSaveName);
     if (save) streamClose(save);
     gameApplyDisplay();
     runtimeState.rebootRequested = 0;

@@ -351,11 +351,11 @@ TEST_F(ChunkStreamTest, FailedFlush) {
     EXPECT_FALSE(streamFlush(s));
     streamClose(s);
 
-    // An open file is not written over; the old contents stay.
+    // A file open for writing is not written over; the old contents stay.
     std::string path = folder / "open.bin";
     hostWrite(path, "old");
     VfsFile* file = vfsOpenFile(nullptr, path.c_str());
-    ASSERT_TRUE(vfsFileOpen(file, false));
+    ASSERT_TRUE(vfsFileOpen(file, true));
     s = streamCreate(path.c_str());
     ASSERT_TRUE(streamWriteInts(s, &s->chunkSize, 1));
     EXPECT_FALSE(streamFlush(s));

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,8 +137,8 @@ TEST(VfsDisk, ReplaceGoesThroughATemporaryFile) {
     VfsFile* f = vfsOpenFile(nullptr, path.c_str());
     ASSERT_TRUE(vfsFileReplace(f, "new", 3));
     EXPECT_EQ(hostRead(path), "new");
-    ASSERT_TRUE(vfsFileOpen(f, false));
-    EXPECT_FALSE(vfsFileReplace(f, "x", 1));  // not while open
+    ASSERT_TRUE(vfsFileOpen(f, true));
+    EXPECT_FALSE(vfsFileReplace(f, "x", 1));  // not while open for writing
     vfsFileClose(f);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(tmp.path))
@@ -270,6 +271,52 @@ bool replaceText(const std::string& path, const std::string& text) {
 
 }  // namespace
 
+// A reader keeps the file it opened, and a delete asked while it reads
+// takes that file alone: what is written under the name before the close
+// stays, and a file written under the name since the open goes at once.
+TEST(VfsDisk, WritesAndDeletesUnderAReader) {
+    TempFolder tmp;
+    std::string path = tmp / "slot.tms";
+    VfsFile* f = vfsOpenFile(nullptr, path.c_str());
+    auto readAll = [&]() {
+        char text[32] = {};
+        EXPECT_TRUE(vfsFileRead(f, text, 3));
+        EXPECT_TRUE(vfsFileRead(f, text + 3, vfsFileSize(f) - 3));
+        return std::string(text);
+    };
+    struct Case {
+        const char* steps;  // d: delete, w: write, r: read all, c: close
+        const char* read;
+        const char* left;  // the file at the name at the end; "-" none
+    } cases[] = {
+        {"drc", "first", "-"},         // the plain delete waits for the close
+        {"dwrc", "first", "second"},   // deleted, then written again
+        {"wrc", "first", "second"},    // written while read
+        {"wdrc", "first", "-"},        // what was written meanwhile goes at once
+        {"dwdrc", "first", "-"},
+        {"dwcd", "", "-"},
+    };
+    for (const Case& c : cases) {
+        hostWrite(path, "first");
+        ASSERT_TRUE(vfsFileOpen(f, false));
+        std::string read;
+        for (const char* step = c.steps; *step; step++) {
+            switch (*step) {
+            case 'd': vfsFileDeleteWhenClosed(f); break;
+            case 'w': EXPECT_TRUE(vfsFileReplace(f, "second", 6)) << c.steps; break;
+            case 'r': read = readAll(); break;
+            case 'c': EXPECT_TRUE(vfsFileClose(f)) << c.steps; break;
+            }
+        }
+        EXPECT_EQ(read, c.read) << c.steps;
+        EXPECT_EQ(hostExists(path) ? hostRead(path) : "-", c.left) << c.steps;
+        EXPECT_EQ(folderNames(tmp.path).size(), hostExists(path) ? 1u : 0u) << c.steps;
+        std::filesystem::remove(path);
+    }
+    vfsReleaseFile(f);
+    vfsCommitAll(false);
+}
+
 // A write killed before its rename leaves its hidden temporary beside the
 // target; the next write of that target takes it away. Files a user named,
 // however much they look like a temporary, and the temporary of a writer that
@@ -311,6 +358,40 @@ TEST(VfsDisk, ReplaceTakesAwayOnlyAbandonedTemporaries) {
     std::vector<std::string> left = folderNames(tmp.path);
     EXPECT_EQ(left.size(), std::size(userFiles) + 4) << "the targets, the folder and nothing else";
     vfsCommitAll(false);
+}
+
+// A file of another user at a temporary's name is never taken away, locked
+// or not, whatever its mode: the write takes the next slot, and with every
+// slot taken it is refused and named.
+TEST(VfsDisk, ReplaceLeavesAnotherUsersFilesAtTemporaryNames) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    TempFolder tmp;
+    diagReset();
+    std::string target = tmp / "slot.tms";
+    hostWrite(target, "old");
+    auto theirs = [&](int slot) {
+        std::string path = tmp / (".slot.tms.tolmi-write" + std::to_string(slot));
+        hostWrite(path, "theirs");
+        EXPECT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(chmod(path.c_str(), 0600), 0);
+        return path;
+    };
+    std::vector<std::string> planted = {theirs(0), theirs(2)};
+    EXPECT_TRUE(replaceText(target, "new"));
+    EXPECT_EQ(hostRead(target), "new");
+    for (const std::string& path : planted) EXPECT_EQ(hostRead(path), "theirs") << path;
+    EXPECT_EQ(folderNames(tmp.path).size(), 3u) << "the target and the two planted files";
+
+    for (int slot = 0; slot < 8; slot++) theirs(slot);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(replaceText(target, "lost"));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, target + ": warning: not written: all 8 temporaries beside it (.slot.tms.tolmi-write0 to 7) "
+                            "are taken by writers at work or by files of another user\n");
+    EXPECT_EQ(hostRead(target), "new");
+    EXPECT_EQ(folderNames(tmp.path).size(), 9u);
+    vfsCommitAll(false);
+    diagReset();
 }
 
 // Two copies of a game saving into one folder, the same save and saves of

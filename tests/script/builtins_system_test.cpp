@@ -3,11 +3,16 @@
 // without databases.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/diagnostics.h"
+#include "data/chunk_stream.h"
 #include "data/record_text.h"
 #include "data/save_folders.h"
 #include "data/settings.h"
@@ -16,6 +21,7 @@
 #include "script/builtin_registry.h"
 #include "script/builtins_system.h"
 #include "script/engine_kinds.h"
+#include "script/global_sets.h"
 #include "script/runtime.h"
 #include "script/temporaries.h"
 
@@ -96,6 +102,10 @@ END
     }
     std::string run(BuiltinHandler handler, std::initializer_list<Value> args) { return render(call(handler, args)); }
     bool exists(const std::string& name) { return std::filesystem::exists(folder + "/" + name); }
+    std::string bytes(const std::string& name) {
+        std::ifstream in(folder + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     ScriptObject* node(int32_t hp) {
         ScriptObject* o = instanceCreate(A("node"), true);
         *valueIntegerCell(memberFind(o, A("Hp"))) = hp;
@@ -191,6 +201,166 @@ TEST_F(SystemBuiltins, DeletingTheSaveAnImportReadsTakesItAfterTheRead) {
     call(builtinSysExport, {atomValue("party"), refs({a})});
     EXPECT_EQ(run(builtinSysImport, {atomValue("party"), atomValue("append")}), "[MAIN:loaded#5]");
     EXPECT_TRUE(exists("party.tms"));
+}
+
+// Saves written from the "new" an import raises land beside the save being
+// read, which reads on whole; a delete asked there takes the file being read
+// alone, never one written after the import opened it.
+TEST_F(SystemBuiltins, SavesWrittenAndDeletedWhileAnImportReadsThem) {
+    ScriptObject* loaded = instanceCreate(A("loaded"), true);
+    ScriptObject* n = node(5);
+    auto snapshot = [&] { call(builtinSysSnapshot, {atomValue("party")}); };
+    auto exportNode = [&] { call(builtinSysExport, {atomValue("party"), refs({n})}); };
+    auto remove = [&] { call(builtinSysDelete, {atomValue("party")}); };
+    // What "party" holds: the kind byte of the save, or "-" when there is none.
+    auto kindLeft = [&]() -> std::string {
+        ChunkStream* s = saveOpen(A("party"));
+        uint8_t kind = 0xff;
+        bool read = s && streamRead(s, streamTypeChar, &kind, 1);
+        streamClose(s);
+        return read ? std::to_string(kind) : "-";
+    };
+    struct Case {
+        const char* label;
+        std::vector<std::function<void()>> during;
+        const char* left;
+    } cases[] = {
+        {"an export written again", {exportNode}, "0"},
+        {"a snapshot in its place", {snapshot}, "1"},
+        {"used up, then written again", {remove, exportNode}, "0"},
+        {"used up, then a snapshot", {remove, snapshot}, "1"},
+        {"written again, then deleted", {exportNode, remove}, "-"},
+        {"used up", {remove}, "-"},
+    };
+    for (const Case& c : cases) {
+        call(builtinSysExport, {atomValue("party"), refs({loaded})});
+        bool ran = false;
+        probeOnNew = [&](ProbeObject*, Atom event) {
+            if (event != A("import") || ran) return;
+            ran = true;
+            for (const auto& step : c.during) step();
+        };
+        std::string read = run(builtinSysImport, {atomValue("party"), atomValue("append")});
+        probeOnNew = nullptr;
+        EXPECT_TRUE(ran) << c.label;
+        EXPECT_EQ(read.rfind("[MAIN:loaded#", 0), 0u) << c.label << ": " << read;
+        EXPECT_EQ(kindLeft(), c.left) << c.label;
+        if (std::string(c.left) == "0") {
+            std::string again = run(builtinSysImport, {atomValue("party"), atomValue("append")});
+            EXPECT_EQ(again.rfind("[MAIN:node#", 0), 0u) << c.label << ": the export written during the import";
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), c.left[0] == '-' ? 0 : 1)
+            << c.label << ": no temporary is left";
+    }
+}
+
+// A save past a bound of what one save holds is not written, and says so;
+// the old save stays. (The bounds on counts are met by whole games.)
+TEST_F(SystemBuiltins, ASaveItCannotHoldIsNamedAndLeavesTheOldOne) {
+    ScriptObject* n = node(3);
+    call(builtinSysSnapshot, {atomValue("slot")});
+    call(builtinSysExport, {atomValue("party"), refs({n})});
+    std::string slot = bytes("slot.tms");
+    std::string party = bytes("party.tms");
+    // An ARRAY that holds itself nests without end.
+    auto selfHolding = [](VariableSet* set) {
+        Value bag = variableSetAdd(set, A("Bag"), typeArray);
+        valueArrayResizeFresh(valueValuesCell(bag), 1);
+        valueValuesCell(bag)->data[0] = bag;
+    };
+    selfHolding(&scriptGlobals);
+    selfHolding(&n->members);
+    diagSetStderr(true);
+    diagReset();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(builtinSysSnapshot, {atomValue("slot")}), "none");
+    EXPECT_EQ(run(builtinSysExport, {atomValue("party"), refs({n})}), "none");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "warning: sys:snapshot of slot not written: it holds more than 64 levels of ARRAY inside ARRAY, the most "
+              "one save holds\n"
+              "warning: sys:export of party not written: it holds more than 64 levels of ARRAY inside ARRAY, the most "
+              "one save holds\n");
+    diagReset();
+    EXPECT_EQ(bytes("slot.tms"), slot);
+    EXPECT_EQ(bytes("party.tms"), party);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
+}
+
+// A reboot from a save reads the snapshot or names the save with what was
+// wrong, whatever the damage: every truncation, every byte flipped, an
+// export in its place.
+TEST_F(SystemBuiltins, EveryRefusedRebootNamesTheSave) {
+    ScriptObject* a = node(4);
+    *valueHandleCell(memberFind(a, A("Next"))) = node(5)->handle;
+    *valueHandleCell(memberFind(caller, A("Hero"))) = a->handle;
+    *valueIntegerCell(memberFind(caller, A("Score"))) = 42;
+    *valueIntegerCell(variableSetAdd(&scriptGlobals, A("MAIN:Lives"), typeInteger)) = 3;
+    Value weights = variableSetAdd(&scriptGlobals, A("MAIN:Weights"), typeFloats);
+    for (float f : {0.5f, 2.0f}) *arrayGrow(*valueTypedCell<float>(weights), 1) = f;
+    call(builtinSysSnapshot, {atomValue("slot")});
+    call(builtinSysExport, {atomValue("party"), refs({a})});
+    const std::string whole = bytes("slot.tms");
+    ASSERT_GT(whole.size(), 40u);
+    // As the frame step serves sys:reboot('slot'): whether the snapshot was
+    // read, and what was said.
+    auto reboot = [&](const std::string& save, bool* read) {
+        std::ofstream(folder + "/slot.tms", std::ios::binary) << save;
+        runtimeTeardown(A("reboot"));
+        diagReset();
+        testing::internal::CaptureStderr();
+        ChunkStream* s = saveOpen(A("slot"), "sys:reboot");
+        *read = runtimeReboot(s, A("MAIN:GAME"), A("slot"));
+        streamClose(s);
+        return testing::internal::GetCapturedStderr();
+    };
+    diagSetStderr(true);
+    bool read = false;
+    EXPECT_EQ(reboot(whole, &read), "");
+    EXPECT_TRUE(read);
+    EXPECT_EQ(memberText(runtimeMainInstance(), "Score"), "42");
+    EXPECT_EQ(reboot(bytes("party.tms"), &read), "slot.tms: warning: not a snapshot (sys:reboot)\n");
+    EXPECT_FALSE(read);
+    EXPECT_EQ(reboot(whole.substr(0, 7), &read), "slot.tms: warning: damaged save: no version (sys:reboot)\n");
+    // Streams whole themselves, holding the version and then these bytes.
+    auto after = [&](const std::string& tail) {
+        ChunkStream* w = streamCreate((folder + "/tail.tms").c_str());
+        int32_t version = 0;
+        streamWriteInts(w, &version, 1);
+        streamWrite(w, streamTypeChar, tail.data(), int32_t(tail.size()));
+        streamFlushClose(w);
+        std::string out = bytes("tail.tms");
+        std::filesystem::remove(folder + "/tail.tms");
+        return out;
+    };
+    EXPECT_EQ(reboot(after(""), &read), "slot.tms: warning: damaged save: no kind byte (sys:reboot)\n");
+    EXPECT_EQ(reboot(after("\x07"), &read),
+              "slot.tms: warning: damaged save: kind byte 7, neither a snapshot nor an export (sys:reboot)\n");
+    EXPECT_EQ(reboot(after("\x01\x05"), &read), "slot.tms: warning: damaged snapshot (sys:reboot)\n");
+
+    std::vector<std::pair<std::string, std::string>> damaged;
+    for (size_t n = 0; n < whole.size(); n++) damaged.push_back({"cut to " + std::to_string(n), whole.substr(0, n)});
+    for (size_t i = 0; i < whole.size(); i++) {
+        for (int flip : {0x01, 0x80, 0xff}) {
+            std::string bytesFlipped = whole;
+            bytesFlipped[i] = char(bytesFlipped[i] ^ flip);
+            damaged.push_back({"byte " + std::to_string(i) + " ^ " + std::to_string(flip), bytesFlipped});
+        }
+    }
+    int refused = 0;
+    for (const auto& [label, save] : damaged) {
+        std::string err = reboot(save, &read);
+        ASSERT_NE(runtimeMainInstance(), nullptr) << label;
+        if (read) {
+            EXPECT_EQ(err, "") << label;
+            continue;
+        }
+        refused++;
+        EXPECT_EQ(err.rfind("slot.tms: warning: ", 0), 0u) << label << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << label << ": " << err;
+        EXPECT_NE(err.find(" (sys:reboot)\n"), std::string::npos) << label << ": " << err;
+    }
+    EXPECT_GT(refused, int(whole.size()));
+    diagReset();
 }
 
 TEST_F(SystemBuiltins, VersionRange) {

@@ -20,12 +20,9 @@ using namespace gamerun;
 // A small game in a fresh temporary folder: its configuration, its class,
 // its script (which runs the lines given at boot and ends) and a resource
 // folder. Files given replace the defaults.
-struct BrickGame {
-    std::string root;
-    explicit BrickGame(const std::map<std::string, std::string>& files) {
-        std::string pattern = (fs::temp_directory_path() / "tolmi_brick_XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return;
-        root = pattern;
+struct BrickGame : GameFolder {
+    explicit BrickGame(const std::map<std::string, std::string>& files) : GameFolder(withDefaults(files)) {}
+    static GameFiles withDefaults(const std::map<std::string, std::string>& files) {
         std::map<std::string, std::string> all = {
             {"brick.tmi", "BEGIN database MAIN\n  ATOM Resource = res\n  ATOM Save = saves\nEND\n"},
             {"brick/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game\n  FLOAT PX = 160.0\nEND\n"},
@@ -35,14 +32,7 @@ struct BrickGame {
             {"saves/.keep", ""},
         };
         for (const auto& [name, text] : files) all[name] = text;
-        for (const auto& [name, text] : all) {
-            fs::create_directories(fs::path(root + "/" + name).parent_path());
-            std::ofstream(root + "/" + name, std::ios::binary) << text;
-        }
-    }
-    ~BrickGame() {
-        std::error_code ec;
-        if (!root.empty()) fs::remove_all(root, ec);
+        return {all.begin(), all.end()};
     }
     static std::string script(const std::string& boot) {
         return "branch init()\nend\n\nbranch new(e)\n" + boot + "  sys:shutdown()\nend\n";

@@ -51,6 +51,32 @@ struct GameCopy {
     }
 };
 
+// Files of a game: each name (relative to the game's folder), then its text.
+using GameFiles = std::vector<std::pair<std::string, std::string>>;
+
+// A game written into a fresh temporary folder from its files, removed
+// afterwards.
+struct GameFolder {
+    std::string root;
+    explicit GameFolder(const GameFiles& files) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tolmi_game_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        root = pattern;
+        for (const auto& [name, text] : files) write(name, text);
+    }
+    ~GameFolder() {
+        std::error_code ec;
+        if (!root.empty()) std::filesystem::remove_all(root, ec);
+    }
+    std::string path(const std::string& name) const { return root + "/" + name; }
+    std::string read(const std::string& name) const { return readFile(path(name)); }
+    bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+    void write(const std::string& name, const std::string& text) const {
+        std::filesystem::create_directories(std::filesystem::path(path(name)).parent_path());
+        std::ofstream(path(name), std::ios::binary) << text;
+    }
+};
+
 // Runs one of the built programs with the arguments from the given folder,
 // with the environment variables given set (an empty value unsets one);
 // standard output is dropped, standard error kept.
