@@ -139,8 +139,8 @@ const ExportMethod fxMethods[] = {
     {"animator", mAnimator, 1, "a>N"},
     {"copy", mCopy, 1, "F"},
     {"copyAxis", mCopyAxis, 1, "F"},
-    {"render", mRender, 3, "nnn"},
-    {"renderOffset", mRenderOffset, 5, "nnnnn"},
+    {"render", mRender, 2, "nnn"},
+    {"renderOffset", mRenderOffset, 4, "nnnnn"},
     {"insertParticles", mInsertParticles, 4, "n..."},
 };
 

@@ -110,7 +110,7 @@ const ExportMethod layerMethods[] = {
     {"setOffset", lSetOffset, 2, "nn"},
     {"setViewport", lSetViewport, 4, "nnnn"},
     {"setClipper", lSetClipper, 4, "nnnn"},
-    {"setWrapX", lSetWrapX, 1, "n"},
+    {"setWrapX", lSetWrapX, 0, "n"},
     {"setClipperDef", lSetClipperDef},
     {"getPrevious", lGetPrevious, 0, ">L"},
     {"getNext", lGetNext, 0, ">L"},

@@ -292,7 +292,7 @@ const ExportMethod puppetMethods[] = {
     {"translate", mTranslate, 3, "nnn"},
     {"scale", mScale, 3, "nnn"},
     {"capture", mCapture},
-    {"update", mUpdate, 1, "n"},
+    {"update", mUpdate, 0, "n"},
 };
 
 void builtinNewPuppet(CallRecord* record) {

@@ -145,8 +145,11 @@ struct CheckSite {
     bool membersKnown;
 };
 
-// place: where the call was made, " (in s.copy)", or empty.
+// place: where the call was made, " (in s.copy)", or empty. Arguments
+// handed on as a list ("&") count only when the call runs.
 void checkLeastCount(const CheckSite& site, const CodeNode* node, int32_t least, const std::string& place) {
+    for (const CodeNode* a = node->childB; a; a = a->next)
+        if (a->kind == nodeKindArguments) return;
     int32_t given = codeNodeChainLength(node->childB);
     if (given < least)
         diagWarning(site.file, node->sourceLine, "%s reads %d argument%s, the call gives %d%s",
@@ -160,12 +163,18 @@ void checkBuiltinCall(const CheckSite& site, const CodeNode* node) {
 
 // A method call on another object: by the signature of the receiver's
 // class when the code tells it, else by those of every class with a method
-// of the name, unless a branch, an eval link or a native object may answer.
+// of the name. A script object answers by its branches, and one the code
+// cannot tell may be one unless no branch, eval link or native object
+// answers the name.
 void checkMethodCall(const CheckSite& site, const CodeNode* node) {
     Atom name = nodeName(node);
     const KnownNames& known = site.known;
     int32_t kind = argKindEngineKind(engineKindFlowOf(known.kindFlow, site.scope.owner, node->link));
-    if (!kind && (known.scripted.count(name) || known.quoted.count(name) || scriptHooks.nativeNameKnown(name)))
+    uint32_t type = argKindsTypeOf(node->link, site.scope);
+    if (!kind && (type == typeReference || type == typeReferences)) return;
+    bool engineObject = kind || type == typeInstance || type == typeInstances;
+    if (!engineObject &&
+        (known.scripted.count(name) || known.quoted.count(name) || scriptHooks.nativeNameKnown(name)))
         return;
     std::vector<CallSignature> signatures;
     const MethodRegistry& r = methodRegistry;

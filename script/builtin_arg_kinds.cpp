@@ -36,25 +36,28 @@ struct KnownArg {
     bool empty = false;    // the empty atom, or the INTEGER 0
 };
 
-KnownArg knownArg(const CodeNode* a, const ArgKindsScope& scope) {
-    KnownArg k;
+uint32_t typeOf(const CodeNode* a, const ArgKindsScope& scope) {
     switch (a->kind) {
-    case nodeKindConstant:
-        if (!a->value.payload) return k;
-        k.literal = true;
-        k.type = a->value.type;
-        if (k.type == typeAtom) k.empty = *valueAtomCell(a->value) == 0;
-        if (k.type == typeInteger) k.empty = *valueIntegerCell(a->value) == 0;
-        break;
-    case nodeKindGlobal: k.type = a->value.type; break;
+    case nodeKindConstant: return a->value.payload ? a->value.type : typeNone;
+    case nodeKindGlobal: return a->value.type;
     case nodeKindSelfMember:
         if (!(a->flags & nodeFlagCaller) && a->value.type == typeAtom && a->value.payload)
-            k.type = memberType(*valueAtomCell(a->value), scope.listers);
-        break;
+            return memberType(*valueAtomCell(a->value), scope.listers);
+        return typeNone;
     case nodeKindLocal:
-        if (a->slot >= 0 && size_t(a->slot) < scope.localTypes.size()) k.type = scope.localTypes[size_t(a->slot)];
-        break;
-    default: break;
+        if (a->slot >= 0 && size_t(a->slot) < scope.localTypes.size()) return scope.localTypes[size_t(a->slot)];
+        return typeNone;
+    default: return typeNone;
+    }
+}
+
+KnownArg knownArg(const CodeNode* a, const ArgKindsScope& scope) {
+    KnownArg k;
+    k.type = typeOf(a, scope);
+    if (a->kind == nodeKindConstant && a->value.payload) {
+        k.literal = true;
+        if (k.type == typeAtom) k.empty = *valueAtomCell(a->value) == 0;
+        if (k.type == typeInteger) k.empty = *valueIntegerCell(a->value) == 0;
     }
     if (scope.flow) {
         char kind = engineKindFlowOf(*scope.flow, scope.owner, a);
@@ -100,6 +103,8 @@ void noteLocal(std::vector<uint32_t>& types, std::vector<bool>& seen, int32_t sl
 }
 
 }  // namespace
+
+uint32_t argKindsTypeOf(const CodeNode* node, const ArgKindsScope& scope) { return typeOf(node, scope); }
 
 ArgKindsScope builtinArgKindsScope(const Branch* branch, const std::vector<const ScriptClass*>* listers) {
     ArgKindsScope scope;

@@ -26,6 +26,10 @@ struct ArgKindsScope {
     const EngineKindFlow* flow = nullptr;  // which variables hold objects of one class; null: none known
 };
 
+// The type the code tells a node has (a literal, a typed local or
+// parameter, a global, a member of self); 0 when it does not tell.
+uint32_t argKindsTypeOf(const CodeNode* node, const ArgKindsScope& scope);
+
 // The scope of a branch (null: an eval, whose locals are untyped).
 ArgKindsScope builtinArgKindsScope(const Branch* branch, const std::vector<const ScriptClass*>* listers);
 // A call of a built-in by its signature.

@@ -6,7 +6,9 @@
 // leastArgs: the arguments a call must give, up to the last one whose
 // absence the entry gives no use of its own. An argument that would only
 // read as 0 or none counts; one whose absence resets, takes a default the
-// entry names or selects a shorter form does not (0: any number will do).
+// entry names, selects a shorter form, or reads a 0 the entry names a use
+// for (a time step of 0 draws without stepping) does not (0: any number
+// will do).
 //
 // argKinds: one letter per leading argument, what the entry reads it as,
 // then optionally '>' and the letter of the engine object the call gives

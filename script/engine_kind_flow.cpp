@@ -122,8 +122,13 @@ void noteStores(Gathering& g, const void* owner, const CodeNode* node) {
     switch (node->kind) {
     case nodeKindAssign:
         if (node->childA) {
-            Variable v = variableOf(owner, node->childA);
-            if (node->childA->kind == nodeKindMember && node->childA->childA) g.flow.membersOpen = true;
+            const CodeNode* target = node->childA;
+            Variable v = variableOf(owner, target);
+            // A member by a computed name, or the member a call such as
+            // p:declare hands back, may be any member.
+            if ((target->kind == nodeKindMember && target->childA) || target->kind == nodeKindBuiltin ||
+                target->kind == nodeKindCall)
+                g.flow.membersOpen = true;
             if (v.space != Variable::none) g.stores.push_back({v, owner, node->childB});
         }
         break;

@@ -25,7 +25,7 @@ const char* const objectRecords =
     "BEGIN object paddle\n  OBJECT Scripta = paddle\nEND\n";
 
 // The members hold one class each, but Any a sprite or a layer (and none
-// when the lines run); a branch of the paddle answers partsInit.
+// when the lines run); the paddle answers partsInit by a branch.
 const std::string setUp =
     "branch new(e)\n  Tex = new:texture(4, 4, 'x')\n  Spr = new:sprite()\n  Lay = new:layer()\n"
     "  Mat = new:matrix()\n  Con = new:console('talk', 10, 4)\n  Any = new:sprite()\n  Any = new:layer()\n"
@@ -96,7 +96,7 @@ const Line valid[] = {
     {"rendSetTexture(rendGetTexture('x'))", nullptr},
     {"Any.setPos(1, 2)", nullptr},
     {"Any.copy(Mat)", nullptr},  // the classes with copy read different kinds
-    {"Any.partsInit()", nullptr},  // a branch answers the name
+    {"Pad.partsInit()", nullptr},  // a script object answers by its branches
 };
 
 struct Context {
