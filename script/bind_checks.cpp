@@ -52,24 +52,10 @@ Atom nodeName(const CodeNode* node) {
     return 0;
 }
 
-// Every node of a tree, siblings included, without deep recursion.
-template <typename Visit>
-void walkTree(const CodeNode* root, Visit visit) {
-    std::vector<const CodeNode*> pending;
-    if (root) pending.push_back(root);
-    while (!pending.empty()) {
-        const CodeNode* node = pending.back();
-        pending.pop_back();
-        visit(node);
-        for (const CodeNode* child : {node->next, node->childB, node->childA, node->link})
-            if (child) pending.push_back(child);
-    }
-}
-
 template <typename Visit>
 void walkModuleCode(const ScriptModule* module, Visit visit) {
-    for (const Branch* b = module->firstBranch; b; b = b->next) walkTree(b->body, visit);
-    for (const EvalProgram* e = module->firstEval; e; e = e->next) walkTree(e->expression, visit);
+    for (const Branch* b = module->firstBranch; b; b = b->next) codeTreeVisit(b->body, visit);
+    for (const EvalProgram* e = module->firstEval; e; e = e->next) codeTreeVisit(e->expression, visit);
 }
 
 void addSetNames(std::unordered_set<Atom>& out, const VariableSet& set) {
@@ -308,14 +294,14 @@ void checkModule(const KnownNames& known, const ScriptModule* module) {
         ArgKindsScope scope = builtinArgKindsScope(b, listers);
         scope.flow = &known.kindFlow;
         CheckSite site{file, module, known, scope, listed};
-        walkTree(b->body, [&site](const CodeNode* node) { checkNode(site, node); });
+        codeTreeVisit(b->body, [&site](const CodeNode* node) { checkNode(site, node); });
     }
     for (const EvalProgram* e = module->firstEval; e; e = e->next) {
         ArgKindsScope scope = builtinArgKindsScope(nullptr, nullptr);
         scope.owner = e;
         scope.flow = &known.kindFlow;
         CheckSite site{file, module, known, scope, false};
-        walkTree(e->expression, [&site](const CodeNode* node) { checkNode(site, node); });
+        codeTreeVisit(e->expression, [&site](const CodeNode* node) { checkNode(site, node); });
     }
 }
 

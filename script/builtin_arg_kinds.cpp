@@ -114,15 +114,9 @@ ArgKindsScope builtinArgKindsScope(const Branch* branch, const std::vector<const
     std::vector<bool> seen;
     for (int32_t j = 0; j < branch->paramNames.count; j++)
         noteLocal(scope.localTypes, seen, j, j < branch->paramTypes.count ? uint32_t(branch->paramTypes.data[j]) : 0);
-    std::vector<const CodeNode*> pending;
-    if (branch->body) pending.push_back(branch->body);
-    while (!pending.empty()) {
-        const CodeNode* node = pending.back();
-        pending.pop_back();
+    codeTreeVisit(branch->body, [&scope, &seen](const CodeNode* node) {
         if (node->kind == nodeKindDeclareLocal) noteLocal(scope.localTypes, seen, node->slot, node->word);
-        for (const CodeNode* child : {node->next, node->childB, node->childA, node->link})
-            if (child) pending.push_back(child);
-    }
+    });
     return scope;
 }
 

@@ -133,7 +133,8 @@ void noteStores(Gathering& g, const void* owner, const CodeNode* node) {
         }
         break;
     case nodeKindAssignEach:
-        for (const CodeNode* t = node->childA; t; t = t->next) spoil(t);
+        // Every variable the bracketed target names may take an element.
+        codeTreeVisit(node->childA, spoil);
         break;
     case nodeKindBinary:
         if (node->flags & nodeFlagStored) {
@@ -166,19 +167,6 @@ void noteStores(Gathering& g, const void* owner, const CodeNode* node) {
     }
     default:
         break;
-    }
-}
-
-template <typename Visit>
-void walkTree(const CodeNode* root, Visit visit) {
-    std::vector<const CodeNode*> pending;
-    if (root) pending.push_back(root);
-    while (!pending.empty()) {
-        const CodeNode* node = pending.back();
-        pending.pop_back();
-        visit(node);
-        for (const CodeNode* child : {node->next, node->childB, node->childA, node->link})
-            if (child) pending.push_back(child);
     }
 }
 
@@ -269,13 +257,13 @@ EngineKindFlow engineKindFlowGather(const std::unordered_set<Atom>& quoted) {
     for (const ScriptModule* m = moduleList.head; m; m = m->next) {
         for (const Branch* b = m->firstBranch; b; b = b->next) {
             noteLocals(g, b);
-            walkTree(b->body, [&](const CodeNode* node) {
+            codeTreeVisit(b->body, [&](const CodeNode* node) {
                 if (node->kind == nodeKindDeclareMember) noteMemberType(instanceMember, nameOf(node), node->word);
                 noteStores(g, b, node);
             });
         }
         for (const EvalProgram* e = m->firstEval; e; e = e->next)
-            walkTree(e->expression, [&](const CodeNode* node) { noteStores(g, e, node); });
+            codeTreeVisit(e->expression, [&](const CodeNode* node) { noteStores(g, e, node); });
     }
     for (const auto& [name, instance] : instanceMember)
         if (instance && !quoted.count(name)) flow.instanceMembers.insert(name);
