@@ -55,8 +55,8 @@ void sPartAniPlayID(void* o, CallRecord* r) { partAniPlayIDWith(o, r, false); }
 void sPartAniPlayIDLoop(void* o, CallRecord* r) { partAniPlayIDWith(o, r, true); }
 
 const ExportMethod spriteAnimationMethods[] = {
-    {"partAniPlayID", sPartAniPlayID},
-    {"partAniPlayIDLoop", sPartAniPlayIDLoop},
+    {"partAniPlayID", sPartAniPlayID, 2, "na"},
+    {"partAniPlayIDLoop", sPartAniPlayIDLoop, 2, "na"},
 };
 
 }  // namespace

@@ -96,36 +96,36 @@ void aAddInt(void* o, CallRecord* r) {
 const ExportMethod animationMethods[] = {
     {"objName", aObjName},
     {"frames", aFrames},
-    {"channels", aChannels},
-    {"channelName", aChannelName},
-    {"getPoint", aGetPoint},
-    {"getRect", aGetRect},
-    {"getVector", aGetVector},
-    {"getAtom", aGetAtom},
-    {"getFloat", aGetFloat},
-    {"getInteger", aGetInteger},
-    {"getPointFloat", aGetPointFloat},
-    {"getRectFloat", aGetRectFloat},
-    {"getVectorFloat", aGetVectorFloat},
-    {"getAtomFloat", aGetAtomFloat},
-    {"getFloatFloat", aGetFloatFloat},
-    {"getIntegerFloat", aGetIntegerFloat},
+    {"channels", aChannels, 1, "a"},
+    {"channelName", aChannelName, 1, "an"},
+    {"getPoint", aGetPoint, 3, "nn&&"},
+    {"getRect", aGetRect, 3, "nn&&&&"},
+    {"getVector", aGetVector, 1, "nn"},
+    {"getAtom", aGetAtom, 1, "nn"},
+    {"getFloat", aGetFloat, 1, "nn"},
+    {"getInteger", aGetInteger, 1, "nn"},
+    {"getPointFloat", aGetPointFloat, 3, "nn&&"},
+    {"getRectFloat", aGetRectFloat, 3, "nn&&&&"},
+    {"getVectorFloat", aGetVectorFloat, 1, "nn"},
+    {"getAtomFloat", aGetAtomFloat, 1, "nn"},
+    {"getFloatFloat", aGetFloatFloat, 1, "nn"},
+    {"getIntegerFloat", aGetIntegerFloat, 1, "nn"},
     {"load", engineClassNothing},
     {"save", engineClassNothing},
-    {"reset", aReset},
-    {"addRect", aAddRect},
-    {"addPoint", aAddPoint},
-    {"addAtom", aAddAtom},
-    {"addVector", aAddVector},
-    {"addFloat", aAddFloat},
-    {"addInt", aAddInt},
+    {"reset", aReset, 1, "n.."},
+    {"addRect", aAddRect, 6, "nnnnnn"},
+    {"addPoint", aAddPoint, 4, "nnnn"},
+    {"addAtom", aAddAtom, 3, "nna"},
+    {"addVector", aAddVector, 3, "nnv"},
+    {"addFloat", aAddFloat, 3, "nnn"},
+    {"addInt", aAddInt, 3, "nnn"},
 };
 
 void builtinNewAnimation(CallRecord* record) { engineObjectResult(record, animationCreate(callArgAtom(0, record))); }
 
 void animationFree(void* object) { animationDestroy(static_cast<Animation*>(object)); }
 
-const ExportBuiltin builtinRows[] = {{"new:animation", builtinNewAnimation}};
+const ExportBuiltin builtinRows[] = {{"new:animation", builtinNewAnimation, 0, "a>A"}};
 
 }  // namespace
 

@@ -41,14 +41,14 @@ void mSetAni(void* o, CallRecord* r) {
 }
 
 const ExportMethod animatorMethods[] = {
-    {"objClass", engineClassObjClass}, {"set", mSet},
-    {"setMin", mSetMin},               {"setMax", mSetMax},
-    {"setSpeed", mSetSpeed},           {"setLimits", mSetLimits},
-    {"setLoop", mSetLoop},             {"get", mGet},
+    {"objClass", engineClassObjClass}, {"set", mSet, 1, "n"},
+    {"setMin", mSetMin, 1, "n"},               {"setMax", mSetMax, 1, "n"},
+    {"setSpeed", mSetSpeed, 1, "n"},           {"setLimits", mSetLimits, 2, "nn"},
+    {"setLoop", mSetLoop, 0, "a"},             {"get", mGet},
     {"getMin", mGetMin},               {"getMax", mGetMax},
     {"getSpeed", mGetSpeed},           {"getFrame", mGetFrame},
-    {"blendSpeed", mBlendSpeed},       {"blendTime", mBlendTime},
-    {"scaleSpeed", mScaleSpeed},       {"setAni", mSetAni},
+    {"blendSpeed", mBlendSpeed, 2, "nn"},       {"blendTime", mBlendTime, 2, "nn"},
+    {"scaleSpeed", mScaleSpeed, 1, "n"},       {"setAni", mSetAni, 0, "An"},
 };
 
 }  // namespace

@@ -47,7 +47,7 @@ void builtinCollisionPop(CallRecord* r) {
 
 const ExportBuiltin builtinRows[] = {
     {"collisionStart", builtinCollisionStart},
-    {"collisionPop", builtinCollisionPop},
+    {"collisionPop", builtinCollisionPop, 0, "&&"},
 };
 
 }  // namespace

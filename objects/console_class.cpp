@@ -139,31 +139,31 @@ const ExportMethod consoleMethods[] = {
     {"height", mHeight},
     {"caret_x", mCaretX},
     {"caret_y", mCaretY},
-    {"set_font", mSetFont},
-    {"set_position", mSetPosition},
-    {"set_opacity", mSetOpacity},
-    {"set_txt_color", mSetTxtColor},
-    {"set_bgr_color", mSetBgrColor},
-    {"set_style_txt_color", mSetStyleTxtColor},
-    {"set_style_bgr_color", mSetStyleBgrColor},
-    {"set_tab_position", mSetTabPosition},
-    {"set_tab_size", mSetTabSize},
-    {"set_caret", mSetCaret},
-    {"set_autoscroll", mSetAutoscroll},
-    {"set_fastrender", mSetFastrender},
-    {"show", mShow},
+    {"set_font", mSetFont, 0, "T"},
+    {"set_position", mSetPosition, 4, "nnnn"},
+    {"set_opacity", mSetOpacity, 1, "n"},
+    {"set_txt_color", mSetTxtColor, 3, "nnn"},
+    {"set_bgr_color", mSetBgrColor, 4, "nnnn"},
+    {"set_style_txt_color", mSetStyleTxtColor, 4, "nnnn"},
+    {"set_style_bgr_color", mSetStyleBgrColor, 5, "nnnnn"},
+    {"set_tab_position", mSetTabPosition, 2, "nn"},
+    {"set_tab_size", mSetTabSize, 1, "n"},
+    {"set_caret", mSetCaret, 2, "nn"},
+    {"set_autoscroll", mSetAutoscroll, 0, "."},
+    {"set_fastrender", mSetFastrender, 0, "."},
+    {"show", mShow, 0, "."},
     {"shown", mShown},
     {"clear", mClear},
-    {"print", mPrint},
+    {"print", mPrint, 1, "s"},
     {"newline", mNewline},
-    {"tab_size", mTabSize},
+    {"tab_size", mTabSize, 1, "n"},
     {"tab", mTab},
-    {"style", mStyle},
-    {"scroll", mReadsTwo},
-    {"line", mLine},
+    {"style", mStyle, 0, "n"},
+    {"scroll", mReadsTwo, 0, "nn"},
+    {"line", mLine, 1, "n"},
     {"screen_to_buffer", mZero},
     {"buffer_to_screen", mZero},
-    {"resize_buffer", mReadsTwo},
+    {"resize_buffer", mReadsTwo, 0, "nn"},
 };
 
 // The console's handle, or none when the grid size is refused.
@@ -172,7 +172,7 @@ void builtinNewConsole(CallRecord* r) {
     callResultInstance(r, c ? engineObjectKeep(c, c->handle) : 0);
 }
 
-const ExportBuiltin builtinRows[] = {{"new:console", builtinNewConsole, 3}};
+const ExportBuiltin builtinRows[] = {{"new:console", builtinNewConsole, 3, "ann>K"}};
 
 }  // namespace
 

@@ -110,8 +110,8 @@ void rendObject(CallRecord* r) { drawObject(r, false); }
 void rendObjectSort(CallRecord* r) { drawObject(r, true); }
 
 const ExportBuiltin builtinRows[] = {
-    {"rendObject", rendObject, 3},
-    {"rendObjectSort", rendObjectSort, 3},
+    {"rendObject", rendObject, 3, ".M.n"},
+    {"rendObjectSort", rendObjectSort, 3, ".M.n"},
 };
 
 }  // namespace

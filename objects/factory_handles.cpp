@@ -103,7 +103,7 @@ void factoryObjClass(void* o, CallRecord* r) {
 const ExportMethod factoryMethods[] = {
     {"new", factoryNew},
     {"get", factoryGet},
-    {"upload", factoryUpload},
+    {"upload", factoryUpload, 1, "."},
     {"objClass", factoryObjClass},
 };
 
@@ -130,8 +130,8 @@ void builtinFactorySprite(CallRecord* r) {
 
 const ExportBuiltin factoryBuiltins[] = {
     {"loadFactories", builtinLoadFactories}, {"freeFactories", builtinFreeFactories},
-    {"factory:brush", builtinFactoryBrush, 1},  {"factory:fx", builtinFactoryFx, 1},
-    {"factory:sprite", builtinFactorySprite, 1},
+    {"factory:brush", builtinFactoryBrush, 1, "a>B"},  {"factory:fx", builtinFactoryFx, 1, "a>F"},
+    {"factory:sprite", builtinFactorySprite, 1, "a>S"},
 };
 
 Atom kindName(void* object) { return factoryHandleName(static_cast<FactoryHandle*>(object)); }

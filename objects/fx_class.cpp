@@ -121,27 +121,27 @@ void mInsertParticles(void* o, CallRecord* r) {
 
 const ExportMethod fxMethods[] = {
     {"objClass", engineClassObjClass},
-    {"show", mShow},
+    {"show", mShow, 0, "."},
     {"clear", mClear},
     {"terminate", mTerminate},
     {"terminated", mTerminated},
-    {"setLoc", mSetLoc},
-    {"getNext", mGetNext},
-    {"setInteger", mSetInteger},
-    {"setFloat", mSetFloat},
-    {"setAtom", mSetAtom},
-    {"setVector", mSetVector},
-    {"setObject", mSetObject},
-    {"setSpeed", mSetSpeed},
-    {"setAxis", mSetAxis},
-    {"setSources", mSetSources},
+    {"setLoc", mSetLoc, 0, "Sn."},
+    {"getNext", mGetNext, 0, ">F"},
+    {"setInteger", mSetInteger, 0, "an"},
+    {"setFloat", mSetFloat, 2, "an"},
+    {"setAtom", mSetAtom, 2, "aa"},
+    {"setVector", mSetVector, 2, "a."},
+    {"setObject", mSetObject, 1, "a."},
+    {"setSpeed", mSetSpeed, 1, "n"},
+    {"setAxis", mSetAxis, 4, "nnnn"},
+    {"setSources", mSetSources, 1, "n..."},
     {"setSourcesOff", mSetSourcesOff},
-    {"animator", mAnimator},
-    {"copy", mCopy},
-    {"copyAxis", mCopyAxis},
-    {"render", mRender},
-    {"renderOffset", mRenderOffset},
-    {"insertParticles", mInsertParticles},
+    {"animator", mAnimator, 1, "a>N"},
+    {"copy", mCopy, 1, "F"},
+    {"copyAxis", mCopyAxis, 1, "F"},
+    {"render", mRender, 2, "nnn"},
+    {"renderOffset", mRenderOffset, 4, "nnnnn"},
+    {"insertParticles", mInsertParticles, 4, "n..."},
 };
 
 // ---- the sprite methods that reach a part's list ----
@@ -180,9 +180,9 @@ void sPartSetFX(void* o, CallRecord* r) {
 }
 
 const ExportMethod spriteFxMethods[] = {
-    {"partFX", sPartFX},
-    {"partFXs", sPartFXs},
-    {"partSetFX", sPartSetFX},
+    {"partFX", sPartFX, 0, "n>F"},
+    {"partFXs", sPartFXs, 1, "n"},
+    {"partSetFX", sPartSetFX, 0, "nF"},
 };
 
 void builtinNewFx(CallRecord* record) {
@@ -190,7 +190,7 @@ void builtinNewFx(CallRecord* record) {
     callResultInstance(record, e ? engineObjectKeep(e, e->handle) : 0);
 }
 
-const ExportBuiltin builtinRows[] = {{"new:fx", builtinNewFx, 1}};
+const ExportBuiltin builtinRows[] = {{"new:fx", builtinNewFx, 1, "a>F"}};
 
 }  // namespace
 

@@ -107,29 +107,29 @@ void lClear(void* o, CallRecord* r) { layerClearSprites(self(o), callArgBool(0, 
 
 const ExportMethod layerMethods[] = {
     {"objClass", engineClassObjClass},
-    {"setOffset", lSetOffset},
-    {"setViewport", lSetViewport},
-    {"setClipper", lSetClipper},
-    {"setWrapX", lSetWrapX},
+    {"setOffset", lSetOffset, 2, "nn"},
+    {"setViewport", lSetViewport, 4, "nnnn"},
+    {"setClipper", lSetClipper, 4, "nnnn"},
+    {"setWrapX", lSetWrapX, 0, "n"},
     {"setClipperDef", lSetClipperDef},
-    {"getPrevious", lGetPrevious},
-    {"getNext", lGetNext},
-    {"setSpeed", lSetSpeed},
-    {"setDT", lSetDT},
-    {"screen2layer", lScreenToLayer},
-    {"layer2screen", lLayerToScreen},
-    {"physics2layer", lPhysicsFlip},
-    {"layer2physics", lPhysicsFlip},
-    {"clipPoint", lClipPoint},
-    {"clip", lClip},
-    {"clipClipperPoint", lClipClipperPoint},
-    {"clipClipper", lClipClipper},
-    {"collisionInclude", lCollisionInclude},
-    {"collisionExclude", lCollisionExclude},
+    {"getPrevious", lGetPrevious, 0, ">L"},
+    {"getNext", lGetNext, 0, ">L"},
+    {"setSpeed", lSetSpeed, 1, "n"},
+    {"setDT", lSetDT, 1, "n"},
+    {"screen2layer", lScreenToLayer, 2, "&&"},
+    {"layer2screen", lLayerToScreen, 2, "&&"},
+    {"physics2layer", lPhysicsFlip, 2, ".&"},
+    {"layer2physics", lPhysicsFlip, 2, ".&"},
+    {"clipPoint", lClipPoint, 2, "&&"},
+    {"clip", lClip, 4, "&&&&"},
+    {"clipClipperPoint", lClipClipperPoint, 2, "&&"},
+    {"clipClipper", lClipClipper, 4, "&&&&"},
+    {"collisionInclude", lCollisionInclude, 1, "L"},
+    {"collisionExclude", lCollisionExclude, 1, "L"},
     {"physics", lPhysics},
     {"render", lRender},
     {"renderPlain", lRenderPlain},
-    {"clear", lClear},
+    {"clear", lClear, 0, "."},
 };
 
 // "new:layer" (a name, not kept): at the end of the global list.
@@ -138,7 +138,7 @@ void builtinNewLayer(CallRecord* r) {
     callResultInstance(r, l ? engineObjectKeep(l, l->handle) : 0);
 }
 
-const ExportBuiltin builtinRows[] = {{"new:layer", builtinNewLayer}};
+const ExportBuiltin builtinRows[] = {{"new:layer", builtinNewLayer, 0, ".>L"}};
 
 }  // namespace
 

@@ -215,18 +215,18 @@ void mTerminate(void* o, CallRecord*) { self(o)->lifetime = 0.0f; }
 
 const ExportMethod physicsMethods[] = {
     {"objClass", engineClassObjClass},
-    {"setPos", mSetPos},
-    {"setVel", mSetVel},
-    {"setLifetime", mSetLifetime},
-    {"setSprite", mSetSprite},
+    {"setPos", mSetPos, 2, "nn"},
+    {"setVel", mSetVel, 2, "nn"},
+    {"setLifetime", mSetLifetime, 1, "n"},
+    {"setSprite", mSetSprite, 0, "S"},
     {"posX", mPosX},
     {"posY", mPosY},
     {"lifetime", mLifetime},
-    {"partPos", mPartPos},
-    {"sprite", mSprite},
-    {"animator", mAnimator},
-    {"animatorAnimator", mAnimatorAnimator},
-    {"animatorFloat", mAnimatorFloat},
+    {"partPos", mPartPos, 2, "n&&"},
+    {"sprite", mSprite, 0, ">S"},
+    {"animator", mAnimator, 1, "a>N"},
+    {"animatorAnimator", mAnimatorAnimator, 1, "Na>N"},
+    {"animatorFloat", mAnimatorFloat, 1, "&>N"},
     {"animatorsClear", mAnimatorsClear},
     {"terminate", mTerminate},
 };
@@ -252,8 +252,8 @@ void sPhysics(void* o, CallRecord* r) {
 }
 
 const ExportMethod spritePhysicsMethods[] = {
-    {"setPhysics", sSetPhysics},
-    {"physics", sPhysics},
+    {"setPhysics", sSetPhysics, 0, "P"},
+    {"physics", sPhysics, 0, ">P"},
 };
 
 void builtinNewPhysics(CallRecord* record) {
@@ -261,7 +261,7 @@ void builtinNewPhysics(CallRecord* record) {
     callResultInstance(record, b ? engineObjectKeep(b, b->handle) : 0);
 }
 
-const ExportBuiltin builtinRows[] = {{"new:physics", builtinNewPhysics}};
+const ExportBuiltin builtinRows[] = {{"new:physics", builtinNewPhysics, 0, ".>P"}};
 
 }  // namespace
 

@@ -31,7 +31,7 @@ void mRender(void* object, CallRecord* r) {
     puppetRender(static_cast<const Puppet*>(object), *matrix, uint32_t(callArgInteger(1, r)), callArgInteger(2, r));
 }
 
-const ExportMethod puppetRenderMethods[] = {{"render", mRender}};
+const ExportMethod puppetRenderMethods[] = {{"render", mRender, 1, "Mnn"}};
 
 }  // namespace
 

@@ -19,11 +19,13 @@
 #include "script/builtin_registry.h"
 #include "script/code_node.h"
 #include "script/compiler_setup.h"
+#include "script/engine_kind_flow.h"
 #include "script/global_sets.h"
 #include "script/hooks.h"
 #include "script/method_tables.h"
 #include "script/module.h"
 #include "script/operators.h"
+#include "script/run_site.h"
 #include "script/syntax_hints.h"
 #include "script/script_class.h"
 
@@ -39,7 +41,9 @@ struct KnownNames {
     // Atoms written as literals anywhere: a name the code may reach by
     // value (a computed call, a link, a member declared at run time).
     std::unordered_set<Atom> quoted;
+    std::unordered_set<Atom> scripted;  // branches and evals, which answer before a method
     BranchCallCounts branchCounts;
+    EngineKindFlow kindFlow;
     bool catchAll = false;  // some module answers any module call
 };
 
@@ -48,24 +52,10 @@ Atom nodeName(const CodeNode* node) {
     return 0;
 }
 
-// Every node of a tree, siblings included, without deep recursion.
-template <typename Visit>
-void walkTree(const CodeNode* root, Visit visit) {
-    std::vector<const CodeNode*> pending;
-    if (root) pending.push_back(root);
-    while (!pending.empty()) {
-        const CodeNode* node = pending.back();
-        pending.pop_back();
-        visit(node);
-        for (const CodeNode* child : {node->next, node->childB, node->childA, node->link})
-            if (child) pending.push_back(child);
-    }
-}
-
 template <typename Visit>
 void walkModuleCode(const ScriptModule* module, Visit visit) {
-    for (const Branch* b = module->firstBranch; b; b = b->next) walkTree(b->body, visit);
-    for (const EvalProgram* e = module->firstEval; e; e = e->next) walkTree(e->expression, visit);
+    for (const Branch* b = module->firstBranch; b; b = b->next) codeTreeVisit(b->body, visit);
+    for (const EvalProgram* e = module->firstEval; e; e = e->next) codeTreeVisit(e->expression, visit);
 }
 
 void addSetNames(std::unordered_set<Atom>& out, const VariableSet& set) {
@@ -83,8 +73,9 @@ void gatherModule(KnownNames& known, const ScriptModule* module) {
     if (module->catchAll) known.catchAll = true;
     known.modules.insert(module->name);
     known.modules.insert(module->qualifiedName);
-    for (const Branch* b = module->firstBranch; b; b = b->next) known.callable.insert(b->name);
-    for (const EvalProgram* e = module->firstEval; e; e = e->next) known.callable.insert(e->name);
+    for (const Branch* b = module->firstBranch; b; b = b->next) known.scripted.insert(b->name);
+    for (const EvalProgram* e = module->firstEval; e; e = e->next) known.scripted.insert(e->name);
+    known.callable.insert(known.scripted.begin(), known.scripted.end());
     // The name of a module call is a constant no value reaches: not quoted.
     std::unordered_set<const CodeNode*> calledNames;
     walkModuleCode(module, [&known, &calledNames](const CodeNode* node) {
@@ -119,6 +110,7 @@ KnownNames gatherKnownNames() {
     addSetNames(known.variables, scriptGlobals);
     addSetNames(known.variables, scriptConstants);
     known.branchCounts = branchCallCountsGather();
+    known.kindFlow = engineKindFlowGather(known.quoted);
     return known;
 }
 
@@ -139,13 +131,48 @@ struct CheckSite {
     bool membersKnown;
 };
 
-void checkBuiltinCall(const CheckSite& site, const CodeNode* node) {
-    Atom name = nodeName(node);
-    int32_t least = builtinLeastArgCount(name);
+// place: where the call was made, " (in s.copy)", or empty. Arguments
+// handed on as a list ("&") count only when the call runs.
+void checkLeastCount(const CheckSite& site, const CodeNode* node, int32_t least, const std::string& place) {
+    for (const CodeNode* a = node->childB; a; a = a->next)
+        if (a->kind == nodeKindArguments) return;
     int32_t given = codeNodeChainLength(node->childB);
     if (given < least)
-        diagWarning(site.file, node->sourceLine, "%s reads %d argument%s, the call gives %d", atomName(name), least,
-                    plural(least), given);
+        diagWarning(site.file, node->sourceLine, "%s reads %d argument%s, the call gives %d%s",
+                    atomName(nodeName(node)), least, plural(least), given, place.c_str());
+}
+
+void checkBuiltinCall(const CheckSite& site, const CodeNode* node) {
+    checkLeastCount(site, node, builtinSignatureOf(nodeName(node)).leastArgs, "");
+    builtinArgKindsCheck(site.file, node, site.scope);
+}
+
+// A method call on another object: by the signature of the receiver's
+// class when the code tells it, else by those of every class with a method
+// of the name. A script object answers by its branches, and one the code
+// cannot tell may be one unless no branch, eval link or native object
+// answers the name.
+void checkMethodCall(const CheckSite& site, const CodeNode* node) {
+    Atom name = nodeName(node);
+    const KnownNames& known = site.known;
+    int32_t kind = argKindEngineKind(engineKindFlowOf(known.kindFlow, site.scope.owner, node->link));
+    uint32_t type = argKindsTypeOf(node->link, site.scope);
+    if (!kind && (type == typeReference || type == typeReferences)) return;
+    bool engineObject = kind || type == typeInstance || type == typeInstances;
+    if (!engineObject &&
+        (known.scripted.count(name) || known.quoted.count(name) || scriptHooks.nativeNameKnown(name)))
+        return;
+    std::vector<CallSignature> signatures;
+    const MethodRegistry& r = methodRegistry;
+    for (int32_t k = kind ? kind : 0; k < (kind ? kind + 1 : kEngineKindCount); k++)
+        for (int32_t i = r.methodFirst[k]; i < r.methodEnd[k]; i++)
+            if (r.methodNames[size_t(i)] == name) signatures.push_back(r.methodSignatures[size_t(i)]);
+    if (signatures.empty()) return;
+    int32_t least = signatures[0].leastArgs;
+    for (const CallSignature& s : signatures) least = std::min(least, s.leastArgs);
+    std::string target = runSiteOperandText(node->link);
+    checkLeastCount(site, node, least, target.empty() ? "" : " (in " + target + "." + atomName(name) + ")");
+    argKindsCheck(site.file, node, signatures, site.scope);
 }
 
 // A name that an eval link, a method or a native object may answer takes any
@@ -233,11 +260,12 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
     switch (node->kind) {
     case nodeKindBuiltin:
         if (!each) checkBuiltinCall(site, node);
-        if (!each) builtinArgKindsCheck(site.file, node, site.scope);
         break;
     case nodeKindCall:
         // A name computed at run time (child A) is not known here.
-        if (!node->childA && !each) checkNamedCall(site, node);
+        if (node->childA || each) break;
+        checkNamedCall(site, node);
+        if (node->link && node->link->kind != nodeKindSelf && !node->namedAtBind) checkMethodCall(site, node);
         break;
     case nodeKindModuleCall:
         if (checkModuleCallee(site, node)) break;
@@ -264,13 +292,16 @@ void checkModule(const KnownNames& known, const ScriptModule* module) {
         listedBy != known.branchCounts.listedBy.end() ? &listedBy->second : nullptr;
     for (const Branch* b = module->firstBranch; b; b = b->next) {
         ArgKindsScope scope = builtinArgKindsScope(b, listers);
+        scope.flow = &known.kindFlow;
         CheckSite site{file, module, known, scope, listed};
-        walkTree(b->body, [&site](const CodeNode* node) { checkNode(site, node); });
+        codeTreeVisit(b->body, [&site](const CodeNode* node) { checkNode(site, node); });
     }
     for (const EvalProgram* e = module->firstEval; e; e = e->next) {
         ArgKindsScope scope = builtinArgKindsScope(nullptr, nullptr);
+        scope.owner = e;
+        scope.flow = &known.kindFlow;
         CheckSite site{file, module, known, scope, false};
-        walkTree(e->expression, [&site](const CodeNode* node) { checkNode(site, node); });
+        codeTreeVisit(e->expression, [&site](const CodeNode* node) { checkNode(site, node); });
     }
 }
 

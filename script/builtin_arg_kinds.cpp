@@ -1,12 +1,11 @@
 #include "script/builtin_arg_kinds.h"
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "core/diagnostics.h"
 #include "script/builtin_registry.h"
 #include "script/code_node.h"
+#include "script/engine_kind_flow.h"
 #include "script/module.h"
 #include "script/run_site.h"
 #include "script/script_class.h"
@@ -28,39 +27,64 @@ uint32_t memberType(Atom name, const std::vector<const ScriptClass*>* listers) {
     return type;
 }
 
-std::string floatText(float f) {
-    char text[32];
-    snprintf(text, sizeof text, "%g", double(f));
-    return text;
-}
+// What the code tells of an argument: its type, the class of the engine
+// object it holds, and whether it is a literal that reads as none or 0.
+struct KnownArg {
+    uint32_t type = typeNone;
+    char kind = 0;         // an object letter for an INSTANCE of one class
+    bool literal = false;
+    bool empty = false;    // the empty atom, or the INTEGER 0
+};
 
-// The type the argument is known to have here, and how the author wrote it.
-uint32_t knownType(const CodeNode* a, const ArgKindsScope& scope, std::string* written) {
-    *written = runSiteOperandText(a);
+uint32_t typeOf(const CodeNode* a, const ArgKindsScope& scope) {
     switch (a->kind) {
-    case nodeKindConstant:
-        if (!a->value.payload) return typeNone;
-        if (a->value.type == typeAtom) *written = std::string("'") + atomName(*valueAtomCell(a->value)) + "'";
-        else if (a->value.type == typeInteger) *written = std::to_string(*valueIntegerCell(a->value));
-        else if (a->value.type == typeFloat) *written = floatText(*valueFloatCell(a->value));
-        else return typeNone;
-        return a->value.type;
+    case nodeKindConstant: return a->value.payload ? a->value.type : typeNone;
     case nodeKindGlobal: return a->value.type;
     case nodeKindSelfMember:
-        if (a->flags & nodeFlagCaller || a->value.type != typeAtom || !a->value.payload) return typeNone;
-        return memberType(*valueAtomCell(a->value), scope.listers);
+        if (!(a->flags & nodeFlagCaller) && a->value.type == typeAtom && a->value.payload)
+            return memberType(*valueAtomCell(a->value), scope.listers);
+        return typeNone;
     case nodeKindLocal:
-        return a->slot >= 0 && size_t(a->slot) < scope.localTypes.size() ? scope.localTypes[size_t(a->slot)] : typeNone;
+        if (a->slot >= 0 && size_t(a->slot) < scope.localTypes.size()) return scope.localTypes[size_t(a->slot)];
+        return typeNone;
     default: return typeNone;
     }
 }
 
-const char* wantedText(char kind) { return kind == 'c' ? "a colour" : kind == 't' ? "text" : "a number"; }
+KnownArg knownArg(const CodeNode* a, const ArgKindsScope& scope) {
+    KnownArg k;
+    k.type = typeOf(a, scope);
+    if (a->kind == nodeKindConstant && a->value.payload) {
+        k.literal = true;
+        if (k.type == typeAtom) k.empty = *valueAtomCell(a->value) == 0;
+        if (k.type == typeInteger) k.empty = *valueIntegerCell(a->value) == 0;
+    }
+    if (scope.flow) {
+        char kind = engineKindFlowOf(*scope.flow, scope.owner, a);
+        if (argKindIsObject(kind)) k.type = typeInstance, k.kind = kind;
+    }
+    return k;
+}
 
-bool meaningless(char kind, uint32_t type) {
-    if (kind == 'n' || kind == 'c') return type == typeAtom;
-    if (kind == 't') return type == typeInteger || type == typeFloat;
-    return false;
+// Whether the letter's conversion leaves the call nothing of what was
+// given. An INTEGER variable where an object is read may hold 0 (none), a
+// REFERENCE there is named while the game runs with its class.
+bool misread(char letter, const KnownArg& k) {
+    if (k.empty) return false;
+    bool number = k.type == typeInteger || k.type == typeFloat;
+    bool object = k.kind != 0;
+    switch (letter) {
+    case 'n':
+    case 'c':
+    case 'v': return k.type == typeAtom || object;
+    case 't': return number || object;
+    case 's': return k.type == typeFloat || object;
+    case 'a': return number || object;
+    default: break;
+    }
+    if (!argKindIsObject(letter)) return false;
+    if (object) return k.kind != letter;
+    return k.type == typeAtom || k.type == typeFloat || (k.type == typeInteger && k.literal);
 }
 
 const char* typeText(uint32_t type) {
@@ -80,37 +104,43 @@ void noteLocal(std::vector<uint32_t>& types, std::vector<bool>& seen, int32_t sl
 
 }  // namespace
 
+uint32_t argKindsTypeOf(const CodeNode* node, const ArgKindsScope& scope) { return typeOf(node, scope); }
+
 ArgKindsScope builtinArgKindsScope(const Branch* branch, const std::vector<const ScriptClass*>* listers) {
     ArgKindsScope scope;
     scope.listers = listers;
+    scope.owner = branch;
     if (!branch) return scope;
     std::vector<bool> seen;
     for (int32_t j = 0; j < branch->paramNames.count; j++)
         noteLocal(scope.localTypes, seen, j, j < branch->paramTypes.count ? uint32_t(branch->paramTypes.data[j]) : 0);
-    std::vector<const CodeNode*> pending;
-    if (branch->body) pending.push_back(branch->body);
-    while (!pending.empty()) {
-        const CodeNode* node = pending.back();
-        pending.pop_back();
+    codeTreeVisit(branch->body, [&scope, &seen](const CodeNode* node) {
         if (node->kind == nodeKindDeclareLocal) noteLocal(scope.localTypes, seen, node->slot, node->word);
-        for (const CodeNode* child : {node->next, node->childB, node->childA, node->link})
-            if (child) pending.push_back(child);
-    }
+    });
     return scope;
 }
 
 void builtinArgKindsCheck(const char* file, const CodeNode* call, const ArgKindsScope& scope) {
     if (call->value.type != typeAtom || !call->value.payload) return;
+    CallSignature signature = builtinSignatureOf(*valueAtomCell(call->value));
+    argKindsCheck(file, call, std::span<const CallSignature>(&signature, 1), scope);
+}
+
+void argKindsCheck(const char* file, const CodeNode* call, std::span<const CallSignature> signatures,
+                   const ArgKindsScope& scope) {
+    if (call->value.type != typeAtom || !call->value.payload || signatures.empty()) return;
     Atom name = *valueAtomCell(call->value);
-    const char* kinds = builtinArgKindsOf(name);
-    if (!kinds) return;
     int32_t i = 0;
-    for (const CodeNode* a = call->childB; a && kinds[i]; a = a->next, i++) {
-        std::string written;
-        uint32_t type = knownType(a, scope, &written);
-        if (!meaningless(kinds[i], type)) continue;
+    for (const CodeNode* a = call->childB; a; a = a->next, i++) {
+        char letter = callSignatureArg(signatures[0], i);
+        bool agreed = true;
+        for (const CallSignature& s : signatures) agreed = agreed && callSignatureArg(s, i) == letter;
+        KnownArg k = knownArg(a, scope);
+        if (!agreed || !misread(letter, k)) continue;
+        std::string written = runSiteOperandText(a);
         std::string place = written.empty() ? "" : " (" + written + ")";
         diagWarning(file, a->sourceLine > 0 ? a->sourceLine : call->sourceLine, "argument %d of %s%s is %s, not %s",
-                    i + 1, atomName(name), place.c_str(), typeText(type), wantedText(kinds[i]));
+                    i + 1, atomName(name), place.c_str(), k.kind ? argKindWanted(k.kind) : typeText(k.type),
+                    argKindWanted(letter));
     }
 }

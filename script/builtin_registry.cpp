@@ -10,11 +10,10 @@ BuiltinRegistry builtinRegistry;
 void builtinNothing(CallRecord*) {}
 void builtinHosted(CallRecord*) {}
 
-void builtinRegister(const char* name, BuiltinHandler handler, int32_t leastArgs) {
+void builtinRegister(const char* name, BuiltinHandler handler, CallSignature signature) {
     builtinRegistry.builtinNames.push_back(atomIntern(name));
     builtinRegistry.builtinHandlers.push_back(handler ? handler : builtinNothing);
-    builtinRegistry.builtinLeastArgs.push_back(leastArgs);
-    builtinRegistry.builtinArgKinds.push_back(nullptr);
+    builtinRegistry.builtinSignatures.push_back(signature);
 }
 
 static int32_t builtinIndexOf(Atom name) {
@@ -30,7 +29,7 @@ void builtinAlias(const char* newName, const char* existingName) {
     if (i >= 0) builtinRegistry.builtinNames[size_t(i)] = atomIntern(newName);
 }
 
-// Hosted names get their handlers, least counts and argument kinds from the export records
+// Hosted names get their handlers and signatures from the export records
 // above, asked by the name scripts call, so renames have to be done first.
 void builtinResolveHosted() {
     BuiltinRegistry& r = builtinRegistry;
@@ -39,8 +38,7 @@ void builtinResolveHosted() {
         if (r.builtinHandlers[i] != builtinHosted) continue;
         if (BuiltinHandler h = scriptExportBuiltin(r.builtinNames[i])) {
             r.builtinHandlers[i] = h;
-            r.builtinLeastArgs[i] = scriptExportBuiltinLeastArgs(r.builtinNames[i]);
-            r.builtinArgKinds[i] = scriptExportBuiltinArgKinds(r.builtinNames[i]);
+            r.builtinSignatures[i] = scriptExportBuiltinSignature(r.builtinNames[i]);
         }
     }
 }
@@ -51,8 +49,8 @@ bool builtinIsHosted(Atom name) {
 }
 
 void builtinRegisterAll() {
-    for (const BuiltinRow& row : builtinNamed) builtinRegister(row.name, row.handler, row.leastArgs);
-    for (const BuiltinRow& row : builtinTable) builtinRegister(row.name, row.handler, row.leastArgs);
+    for (const BuiltinRow& row : builtinNamed) builtinRegister(row.name, row.handler, {row.leastArgs, row.argKinds});
+    for (const BuiltinRow& row : builtinTable) builtinRegister(row.name, row.handler, {row.leastArgs, row.argKinds});
     for (const BuiltinRename& rename : builtinRenames) {
         builtinAlias(rename.newName, rename.existingName);
     }
@@ -78,14 +76,8 @@ BuiltinHandler builtinLookup(Atom name) {
     return i < 0 ? nullptr : builtinRegistry.builtinHandlers[size_t(i)];
 }
 
-int32_t builtinLeastArgCount(Atom name) {
+CallSignature builtinSignatureOf(Atom name) {
     builtinLookup(0);
     int32_t i = name ? builtinIndexOf(name) : -1;
-    return i < 0 ? 0 : builtinRegistry.builtinLeastArgs[size_t(i)];
-}
-
-const char* builtinArgKindsOf(Atom name) {
-    builtinLookup(0);
-    int32_t i = name ? builtinIndexOf(name) : -1;
-    return i < 0 ? nullptr : builtinRegistry.builtinArgKinds[size_t(i)];
+    return i < 0 ? CallSignature{} : builtinRegistry.builtinSignatures[size_t(i)];
 }

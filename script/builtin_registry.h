@@ -7,24 +7,23 @@
 #include <vector>
 
 #include "core/atoms.h"
+#include "script/call_signature.h"
 #include "script/hooks.h"
 
 struct BuiltinRegistry {
     std::vector<Atom> builtinNames;               // parallel to builtinHandlers
     std::vector<BuiltinHandler> builtinHandlers;  // never null
-    std::vector<int32_t> builtinLeastArgs;        // parallel too: the arguments a call must give
-    std::vector<const char*> builtinArgKinds;     // parallel too: what the arguments read (null: unchecked)
+    std::vector<CallSignature> builtinSignatures;  // parallel too: what a call must give and what it reads
     std::vector<Atom> hostedNames;                // the names served from above
     bool builtinsPending = true;                  // cleared by the first lookup
 };
 
 extern BuiltinRegistry builtinRegistry;
 
-// Appends the name with its handler; a null handler is bound to builtinNothing.
-// leastArgs is the number of leading arguments whose absence the built-in
-// gives no meaning: a call giving fewer is a mistake (0: any number will do).
-// A hosted row takes its count from the export row that answers it.
-void builtinRegister(const char* name, BuiltinHandler handler, int32_t leastArgs = 0);
+// Appends the name with its handler and signature; a null handler is bound
+// to builtinNothing. A hosted row takes its signature from the export row
+// that answers it.
+void builtinRegister(const char* name, BuiltinHandler handler, CallSignature signature = {});
 // The first entry named existingName answers as newName only; no entry, no change.
 void builtinAlias(const char* newName, const char* existingName);
 void builtinRegisterAll();
@@ -34,11 +33,8 @@ void builtinResolveHosted();
 bool builtinIsHosted(Atom name);
 // The handler of the first entry with the name; null for an unknown name or 0.
 BuiltinHandler builtinLookup(Atom name);
-// The least argument count of the first entry with the name; 0 when unknown.
-int32_t builtinLeastArgCount(Atom name);
-// What the arguments of the first entry with the name read, as its export
-// row gives them; null when unknown or unchecked.
-const char* builtinArgKindsOf(Atom name);
+// The signature of the first entry with the name; empty when unknown.
+CallSignature builtinSignatureOf(Atom name);
 
 // The handler bound to names that do nothing by design.
 void builtinNothing(CallRecord* record);
@@ -51,6 +47,7 @@ struct BuiltinRow {
     const char* name;
     BuiltinHandler handler;
     int32_t leastArgs = 0;
+    const char* argKinds = nullptr;
 };
 struct BuiltinRename {
     const char* newName;

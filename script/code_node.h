@@ -2,6 +2,7 @@
 // Compiled script code: trees of code nodes. Every node carries the handler
 // that runs it; running a node calls its handler, which runs its children.
 #include <cstdint>
+#include <vector>
 
 #include "script/hooks.h"
 #include "script/value.h"
@@ -187,3 +188,18 @@ void codeNodeFree(CodeNode* node);
 CodeNode* codeTreeCopy(const VariableSet* binding, const CodeNode* node);
 // Number of nodes in a sibling chain.
 int32_t codeNodeChainLength(const CodeNode* first);
+
+// Calls visit on every node of a tree, its siblings included, parents
+// before children, without deep recursion.
+template <typename Visit>
+void codeTreeVisit(const CodeNode* root, Visit visit) {
+    std::vector<const CodeNode*> pending;
+    if (root) pending.push_back(root);
+    while (!pending.empty()) {
+        const CodeNode* node = pending.back();
+        pending.pop_back();
+        visit(node);
+        for (const CodeNode* child : {node->next, node->childB, node->childA, node->link})
+            if (child) pending.push_back(child);
+    }
+}

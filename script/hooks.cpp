@@ -25,13 +25,13 @@ namespace {
 struct BuiltinEntry {
     Atom name;
     BuiltinHandler handler;
-    int32_t leastArgs;
-    const char* argKinds;
+    CallSignature signature;
 };
 struct MethodEntry {
     int32_t kind;
     Atom name;
     MethodHandler handler;
+    CallSignature signature;
 };
 
 // Every added record's rows flattened in asking order, by atom. Built on the
@@ -61,13 +61,14 @@ const ExportIndex& exportIndexBuilt() {
             const BuiltinTable& table = e->builtins.rows[t];
             for (int32_t i = 0; i < table.count; i++) {
                 const ExportBuiltin& row = table.rows[i];
-                x.builtins.push_back({atomIntern(row.name), row.handler, row.leastArgs, row.argKinds});
+                x.builtins.push_back({atomIntern(row.name), row.handler, {row.leastArgs, row.argKinds}});
             }
         }
         for (int32_t k = 0; k < e->kinds.count; k++) {
             const ExportKind& row = e->kinds.rows[k];
             for (int32_t i = 0; i < row.methods.count; i++) {
-                x.methods.push_back({row.kind, atomIntern(row.methods.rows[i].name), row.methods.rows[i].handler});
+                const ExportMethod& m = row.methods.rows[i];
+                x.methods.push_back({row.kind, atomIntern(m.name), m.handler, {m.leastArgs, m.argKinds}});
             }
         }
     }
@@ -153,18 +154,11 @@ BuiltinHandler scriptExportBuiltin(Atom name) {
     return nullptr;
 }
 
-int32_t scriptExportBuiltinLeastArgs(Atom name) {
+CallSignature scriptExportBuiltinSignature(Atom name) {
     for (const BuiltinEntry& e : exportIndexBuilt().builtins) {
-        if (e.name == name) return e.leastArgs;
+        if (e.name == name) return e.signature;
     }
-    return 0;
-}
-
-const char* scriptExportBuiltinArgKinds(Atom name) {
-    for (const BuiltinEntry& e : exportIndexBuilt().builtins) {
-        if (e.name == name) return e.argKinds;
-    }
-    return nullptr;
+    return {};
 }
 
 MethodHandler scriptExportMethod(int32_t kind, Atom name) {
@@ -177,6 +171,13 @@ MethodHandler scriptExportMethod(int32_t kind, Atom name) {
         if (MethodHandler h = p->method(kind, atomName(name))) return h;
     }
     return nullptr;
+}
+
+CallSignature scriptExportMethodSignature(int32_t kind, Atom name) {
+    for (const MethodEntry& e : exportIndexBuilt().methods) {
+        if (e.kind == kind && e.name == name) return e.signature;
+    }
+    return {};
 }
 
 BuiltinHandler scriptProviderBuiltin(const char* name) { return scriptExportBuiltin(atomIntern(name)); }

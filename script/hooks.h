@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/atoms.h"
+#include "script/call_signature.h"
 
 struct CallRecord;
 struct EngineKindOps;
@@ -21,20 +22,21 @@ using BuiltinHandler = void (*)(CallRecord* record);
 // A method of an engine class: the live engine object and the call.
 using MethodHandler = void (*)(void* object, CallRecord* record);
 
-// One row of a built-in table: the name scripts call, its handler, the
-// arguments a call must give (those whose absence means nothing; 0: none)
-// and what its leading arguments read, one letter each: n a number, c a
-// colour, t text, . anything (null: not checked).
+// One row of a built-in table: the name scripts call, its handler and its
+// signature (script/call_signature.h): the arguments a call must give and
+// what each reads.
 struct ExportBuiltin {
     const char* name;
     BuiltinHandler handler;
     int32_t leastArgs = 0;
     const char* argKinds = nullptr;
 };
-// One row of an engine class's method table.
+// One row of an engine class's method table, with its signature likewise.
 struct ExportMethod {
     const char* name;
     MethodHandler handler;
+    int32_t leastArgs = 0;
+    const char* argKinds = nullptr;
 };
 
 // A table of rows with its length; a file that owns handlers exports one.
@@ -97,11 +99,11 @@ void scriptProviderRemove(const ScriptProvider* provider);
 // The first handler for a hosted built-in or a method; null when no record
 // or provider answers.
 BuiltinHandler scriptExportBuiltin(Atom name);
-// The least argument count of the first record row with the name; 0 when
-// no record has one (a provider's names take any count).
-int32_t scriptExportBuiltinLeastArgs(Atom name);
-const char* scriptExportBuiltinArgKinds(Atom name);
+// The signature of the first record row with the name; empty when no
+// record has one (a provider's names take anything).
+CallSignature scriptExportBuiltinSignature(Atom name);
 MethodHandler scriptExportMethod(int32_t kind, Atom name);
+CallSignature scriptExportMethodSignature(int32_t kind, Atom name);
 BuiltinHandler scriptProviderBuiltin(const char* name);
 MethodHandler scriptProviderMethod(int32_t kind, const char* name);
 

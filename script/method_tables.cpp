@@ -124,6 +124,7 @@ void methodTableRegister(const MethodTable& table) {
         MethodHandler h = scriptExportMethod(table.kind, name);
         r.methodNames.push_back(name);
         r.methodHandlers.push_back(h ? h : methodHosted);
+        r.methodSignatures.push_back(h ? scriptExportMethodSignature(table.kind, name) : CallSignature{});
     }
     r.methodEnd[table.kind] = int32_t(r.methodNames.size());
 }
@@ -132,6 +133,7 @@ void methodTablesRegister() {
     MethodRegistry& r = methodRegistry;
     r.methodNames.clear();
     r.methodHandlers.clear();
+    r.methodSignatures.clear();
     for (int32_t k = 0; k < kEngineKindCount; k++) r.methodFirst[k] = r.methodEnd[k] = 0;
     for (int32_t i = 0; i < methodTableCount; i++) methodTableRegister(methodTables[i]);
 }
@@ -142,9 +144,19 @@ void methodResolveHosted() {
         for (int32_t i = r.methodFirst[kind]; i < r.methodEnd[kind]; i++) {
             if (r.methodHandlers[size_t(i)] != methodHosted) continue;
             MethodHandler h = scriptExportMethod(kind, r.methodNames[size_t(i)]);
-            if (h) r.methodHandlers[size_t(i)] = h;
+            if (!h) continue;
+            r.methodHandlers[size_t(i)] = h;
+            r.methodSignatures[size_t(i)] = scriptExportMethodSignature(kind, r.methodNames[size_t(i)]);
         }
     }
+}
+
+CallSignature methodSignatureOf(int32_t kind, Atom name) {
+    const MethodRegistry& r = methodRegistry;
+    if (kind <= 0 || kind >= kEngineKindCount) return {};
+    for (int32_t i = r.methodFirst[kind]; i < r.methodEnd[kind]; i++)
+        if (r.methodNames[size_t(i)] == name) return r.methodSignatures[size_t(i)];
+    return {};
 }
 
 static int32_t methodCacheWord(int32_t kind, int32_t offset) { return (kind << 16) | offset; }

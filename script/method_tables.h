@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "core/atoms.h"
+#include "script/call_signature.h"
 #include "script/engine_kinds.h"
 #include "script/hooks.h"
 
 struct MethodRegistry {
     std::vector<Atom> methodNames;              // parallel to methodHandlers
     std::vector<MethodHandler> methodHandlers;  // never null
+    std::vector<CallSignature> methodSignatures;  // parallel too, from the rows that answer
     int32_t methodFirst[kEngineKindCount];      // [first, end) of each kind
     int32_t methodEnd[kEngineKindCount];
 };
@@ -35,6 +37,10 @@ void methodTableRegister(const MethodTable& table);
 void methodTablesRegister();
 // Asks the export records again for every method still answering none.
 void methodResolveHosted();
+
+// The signature of the kind's method of the name; empty when the kind has
+// no such method or no row answers it.
+CallSignature methodSignatureOf(int32_t kind, Atom name);
 
 // Bound to methods whose handler the subsystems above do not give; answers none.
 void methodHosted(void* object, CallRecord* record);

@@ -1,5 +1,7 @@
 #include "script/run_site.h"
 
+#include <cstdio>
+
 #include "script/code_node.h"
 #include "script/interpreter.h"
 #include "script/module.h"
@@ -7,6 +9,18 @@
 RunSites runSites;
 
 namespace {
+
+// A literal as the author wrote it: 'name', 12, 2.5; empty for the others.
+std::string constantText(Value v) {
+    if (!v.payload) return {};
+    char text[32];
+    switch (v.type) {
+    case typeAtom: return std::string("'") + (atomName(*valueAtomCell(v)) ? atomName(*valueAtomCell(v)) : "") + "'";
+    case typeInteger: snprintf(text, sizeof text, "%d", int(*valueIntegerCell(v))); return text;
+    case typeFloat: snprintf(text, sizeof text, "%g", double(*valueFloatCell(v))); return text;
+    default: return {};
+    }
+}
 
 // Statements and operands chain through next; the children hang off link,
 // childA and childB, walked in source order. A slot serves another local
@@ -109,6 +123,8 @@ std::string runSiteOperandText(const CodeNode* operand) {
     }
     case nodeKindSelf:
         return (operand->flags & nodeFlagCaller) ? "*" : "$";
+    case nodeKindConstant:
+        return constantText(operand->value);
     default:
         return {};
     }

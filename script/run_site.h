@@ -48,8 +48,8 @@ bool runSiteOf(const CodeNode* node, DiagSite* site);
 void runSiteForget(const CodeNode* node);
 
 // The operand as the author wrote it: a member ("Ball", "$.Ball", "h.Pos"),
-// a global, a local or a parameter; empty for anything else (an expression,
-// code without stamps).
+// a global, a local or a parameter, a literal name or number ("'red'",
+// "12"); empty for anything else (an expression, code without stamps).
 std::string runSiteOperandText(const CodeNode* operand);
 // The name a call node calls: its constant name; 0 for a computed one.
 Atom runSiteCalledName(const CodeNode* call);

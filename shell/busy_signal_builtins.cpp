@@ -18,7 +18,7 @@ void builtinBusySignalSetup(CallRecord* r) {
 
 const ExportBuiltin busySignalBuiltinRows[] = {
     {"busySignal", builtinBusySignal},
-    {"busySignalBlend", builtinBusySignalBlend},
+    {"busySignalBlend", builtinBusySignalBlend, 0, "aa"},
     {"busySignalColor", builtinBusySignalColor, 2, "cc"},
     {"busySignalSetup", builtinBusySignalSetup, 0, "nnn"},
 };

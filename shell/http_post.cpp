@@ -74,7 +74,7 @@ void builtinPostObject(CallRecord* record) {
     callResultIntegers(record, &answer);
 }
 
-const ExportBuiltin httpBuiltinRows[] = {{"kavoPostObject", builtinPostObject, 2}};
+const ExportBuiltin httpBuiltinRows[] = {{"kavoPostObject", builtinPostObject, 2, "s.n"}};
 
 }  // namespace
 

@@ -65,9 +65,9 @@ void builtinInputStreamOpen(CallRecord*) { typedCharsOpen(); }
 void builtinInputStreamClose(CallRecord*) { typedCharsClose(); }
 
 const ExportBuiltin inputBuiltinRows[] = {
-    {"inputDevice", builtinInputDevice, 1},
-    {"inputDeviceKeyCode", builtinInputDeviceKeyCode, 2},
-    {"inputDeviceKeyName", builtinInputDeviceKeyName, 2},
+    {"inputDevice", builtinInputDevice, 1, "an"},
+    {"inputDeviceKeyCode", builtinInputDeviceKeyCode, 2, "a."},
+    {"inputDeviceKeyName", builtinInputDeviceKeyName, 2, "n."},
     {"inputDeviceKeys", builtinInputDeviceKeys, 1},
     {"inputDeviceJoystick", builtinInputDeviceJoystick, 1},
     {"inputStream", builtinInputStream},

@@ -11,7 +11,7 @@ void builtinSysTitle(CallRecord* record) { displaySetCaption(callArgText(0, reco
 void builtinShutdown(CallRecord*) { gameLoop.exitRequested = 1; }
 
 const ExportBuiltin shellBuiltinRows[] = {{"sys:shutdown", builtinShutdown}};
-const ExportBuiltin displayBuiltinRows[] = {{"sys:title", builtinSysTitle, 1, "t"}};
+const ExportBuiltin displayBuiltinRows[] = {{"sys:title", builtinSysTitle, 1, "s"}};
 
 }  // namespace
 

@@ -40,9 +40,11 @@ const std::set<std::string> skippedGames = {
 // heading on them, which is skipped.
 const std::map<std::string, std::string> deliberateLines = {
     {"games/actors",
+     "actors/Scripta/game.tme:40: warning: partAniPlayID reads 2 arguments, the call gives 1 (in Man.partAniPlayID)\n"
      "actors/Scripta/game.tme:15: warning: new of class thing, which no database defines\n"
      "actors/Scripta/game.tme:28: warning: argument 2 of actionInit (img) is a texture, not a sprite\n"},
     {"games/builtins",
+     "builtins/Scripta/main.tme:30: warning: argument 1 of sequence ('a') is an ATOM, not a number or a vector\n"
      "builtins/Scripta/main.tme:30: warning: sequence reads 3 arguments, the call gives 2\n"
      "builtins/Scripta/main.tme:242: warning: or reads 2 arguments, the call gives 1\n"
      "builtins/Scripta/main.tme:28: warning: more than 16777216 elements asked of one array: the result is empty\n"
@@ -50,7 +52,7 @@ const std::map<std::string, std::string> deliberateLines = {
     {"games/classes",
      "classes/Scripta/main.tme:111: warning: argument 1 of copy (p) is a prop, not a matrix\n"
      "classes/Scripta/main.tme:112: warning: argument 1 of compose (p) is a prop, not a matrix\n"
-     "classes/Scripta/main.tme:113: warning: argument 1 of add is an INTEGER, not a matrix\n"
+     "classes/Scripta/main.tme:113: warning: argument 1 of add (5) is an INTEGER, not a matrix\n"
      "classes/Scripta/main.tme:122: warning: xform called on an object that was destroyed (in m.xform)\n"
      "classes/Scripta/main.tme:163: warning: frames called on an object that was destroyed (in a.frames)\n"
      "classes/Scripta/main.tme:189: warning: joints called on an object that was destroyed (in q.joints)\n"

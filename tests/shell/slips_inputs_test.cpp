@@ -149,7 +149,7 @@ TEST(SlipsInputs, PlainValuesOfAKindTheBuiltInCannotUseAreNamed) {
         << "BEGIN global scores\n  ATOM Best = top\n  INTEGERS Name = 65 66\nEND\n";
     std::ofstream(game.path("mistakes/Scripta/game.tme"))
         << "branch new(e)\n  rendFill(0, 0, 'width', 32, Chan)\n  rendClear('green')\n  rendText(4, 16, Chan)\n"
-           "  soundPlay('eat')\n  rendSetOffset(Best, 2.5)\n  sys:title(3)\n  rendLine(1, 2, 3, 4, 5, 'red')\n"
+           "  soundPlay('eat')\n  rendSetOffset(Best, 2.5)\n  sys:title(2.5)\n  rendLine(1, 2, 3, 4, 5, 'red')\n"
            "  rendTextRect(0, 0, 9, 9, 1.5)\n"
            // what the conversions give a meaning stays quiet
            "  rendText(4, 16, 'Title')\n  rendText(4, 16, Name)\n  rendText(Chan, 2.5, Best)\n  rendClear(0)\n"
@@ -162,13 +162,13 @@ TEST(SlipsInputs, PlainValuesOfAKindTheBuiltInCannotUseAreNamed) {
     EXPECT_EQ(run.err, tme + "2: warning: argument 3 of rendFill ('width') is an ATOM, not a number\n" + tme +
                            "3: warning: argument 1 of rendClear ('green') is an ATOM, not a colour\n" + tme +
                            "4: warning: argument 3 of rendText (Chan) is an INTEGER, not text\n" + tme +
+                           "5: warning: argument 1 of soundPlay ('eat') is an ATOM, not a sound sample\n" + tme +
                            "6: warning: argument 1 of rendSetOffset (Best) is an ATOM, not a number\n" + tme +
-                           "7: warning: argument 1 of sys:title (3) is an INTEGER, not text\n" + tme +
+                           "7: warning: argument 1 of sys:title (2.5) is a FLOAT, not text\n" + tme +
                            "8: warning: argument 6 of rendLine ('red') is an ATOM, not a colour\n" + tme +
                            "9: warning: argument 5 of rendTextRect (1.5) is a FLOAT, not text\n" + tme +
                            "18: warning: argument 3 of rendFill (w) is an ATOM, not a number\n" + tme +
-                           "22: warning: argument 3 of rendText (n) is an INTEGER, not text\n" + tme +
-                           "5: warning: argument 1 of soundPlay is an ATOM, not a sound sample\n");
+                           "22: warning: argument 3 of rendText (n) is an INTEGER, not text\n");
 }
 
 TEST(SlipsInputs, WhatIsNamedLaterIsNamedAtItsLine) {

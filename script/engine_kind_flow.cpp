@@ -1,0 +1,308 @@
+#include "script/engine_kind_flow.h"
+
+#include <vector>
+
+#include "script/builtin_arg_kinds.h"
+#include "script/builtin_registry.h"
+#include "script/call_signature.h"
+#include "script/code_node.h"
+#include "script/hooks.h"
+#include "script/method_tables.h"
+#include "script/module.h"
+#include "script/script_class.h"
+
+namespace {
+
+// What a variable holds as far as its stores tell: nothing stored yet but
+// none, one class letter, or unknown. A node reads as a letter, as none
+// ('-') or as unknown (0).
+constexpr char kindNone = 0;
+constexpr char kindUnknown = '?';
+constexpr char readNone = '-';
+
+// How a node reads what the variable holds.
+char heldRead(char held) { return held == kindNone ? readNone : held == kindUnknown ? 0 : held; }
+
+char kindJoin(char held, char stored) {
+    if (stored == kindNone || held == stored) return held;
+    return held == kindNone ? stored : kindUnknown;
+}
+
+Atom nameOf(const CodeNode* node) {
+    return node->value.type == typeAtom && node->value.payload ? *valueAtomCell(node->value) : 0;
+}
+
+// A variable a store may change: a local of the owner, or a member or a
+// global by name.
+struct Variable {
+    enum Space : uint8_t { none, local, member, global } space = none;
+    const void* owner = nullptr;
+    int32_t slot = 0;
+    Atom name = 0;
+};
+
+Variable variableOf(const void* owner, const CodeNode* node) {
+    switch (node->kind) {
+    case nodeKindLocal:
+    case nodeKindDeclareLocal: return {Variable::local, owner, node->slot, 0};
+    case nodeKindSelfMember:
+    case nodeKindDeclareMember: return {Variable::member, nullptr, 0, nameOf(node)};
+    case nodeKindMember: return node->childA ? Variable{} : Variable{Variable::member, nullptr, 0, nameOf(node)};
+    case nodeKindGlobal: return {Variable::global, nullptr, 0, Atom(uint32_t(node->slot))};
+    default: return {};
+    }
+}
+
+// One store: the variable takes the node's object, or anything (null).
+struct Store {
+    Variable target;
+    const void* owner;
+    const CodeNode* value;
+};
+
+// A variable handed to a method: whether the method may write into it
+// depends on the receiver's class, which the stores settle.
+struct Handing {
+    Variable target;
+    const void* owner;
+    const CodeNode* call;
+    int32_t position;
+};
+
+// The parameters a call by name may hand a variable to, to be assigned there.
+struct Aliasing {
+    std::unordered_map<Atom, std::vector<bool>> untypedParams;  // any branch of the name
+    std::unordered_set<Atom> evals;
+    const std::unordered_set<Atom>* quoted;
+};
+
+struct Gathering {
+    EngineKindFlow& flow;
+    const Aliasing& aliasing;
+    std::vector<Store> stores;
+    std::vector<Handing> handings;
+};
+
+bool branchMayAssign(const Aliasing& a, Atom name, int32_t position) {
+    if (!name || a.quoted->count(name) || a.evals.count(name) || scriptHooks.nativeNameKnown(name)) return true;
+    auto at = a.untypedParams.find(name);
+    return at != a.untypedParams.end() && position < int32_t(at->second.size()) && at->second[size_t(position)];
+}
+
+// Whether a call other than a method call may write into its argument at
+// the position: a built-in whose signature says so, a branch whose untyped
+// parameter aliases it, a name computed at run time.
+bool callMayWrite(const Aliasing& a, const CodeNode* call, int32_t position) {
+    switch (call->kind) {
+    case nodeKindBuiltin: return callSignatureArg(builtinSignatureOf(nameOf(call)), position) == '&';
+    case nodeKindModuleCall: return !call->childA || branchMayAssign(a, nameOf(call->childA), position);
+    case nodeKindCall: return call->childA || branchMayAssign(a, nameOf(call), position);
+    default: return true;
+    }
+}
+
+// A method of the receiver's class when the stores tell it, else any method
+// of the name, a branch or a native object.
+bool methodMayWrite(const Gathering& g, const Handing& h) {
+    Atom name = nameOf(h.call);
+    if (int32_t kind = argKindEngineKind(engineKindFlowOf(g.flow, h.owner, h.call->link)))
+        return callSignatureArg(methodSignatureOf(kind, name), h.position) == '&';
+    if (branchMayAssign(g.aliasing, name, h.position)) return true;
+    const MethodRegistry& r = methodRegistry;
+    for (size_t i = 0; i < r.methodNames.size(); i++)
+        if (r.methodNames[i] == name && callSignatureArg(r.methodSignatures[i], h.position) == '&') return true;
+    return false;
+}
+
+void noteStores(Gathering& g, const void* owner, const CodeNode* node) {
+    auto spoil = [&g, owner](const CodeNode* target) {
+        Variable v = variableOf(owner, target);
+        if (v.space != Variable::none) g.stores.push_back({v, owner, nullptr});
+    };
+    switch (node->kind) {
+    case nodeKindAssign:
+        if (node->childA) {
+            const CodeNode* target = node->childA;
+            Variable v = variableOf(owner, target);
+            // A member by a computed name, or the member a call such as
+            // p:declare hands back, may be any member.
+            if ((target->kind == nodeKindMember && target->childA) || target->kind == nodeKindBuiltin ||
+                target->kind == nodeKindCall)
+                g.flow.membersOpen = true;
+            if (v.space != Variable::none) g.stores.push_back({v, owner, node->childB});
+        }
+        break;
+    case nodeKindAssignEach:
+        // Every variable the bracketed target names may take an element.
+        codeTreeVisit(node->childA, spoil);
+        break;
+    case nodeKindBinary:
+        if (node->flags & nodeFlagStored) {
+            if (node->childA) spoil(node->childA);
+            if (node->childB) spoil(node->childB);
+        }
+        break;
+    case nodeKindFor:
+        if (node->link) spoil(node->link);
+        break;
+    case nodeKindConstruct:
+        for (const CodeNode* a = node->childB; a; a = a->next) spoil(a);
+        break;
+    case nodeKindGlobal:
+        // A global whose name the code writes may be set by value.
+        if (g.aliasing.quoted->count(Atom(uint32_t(node->slot)))) spoil(node);
+        break;
+    case nodeKindBuiltin:
+    case nodeKindCall:
+    case nodeKindModuleCall: {
+        bool method = node->kind == nodeKindCall && node->link && !node->childA;
+        int32_t position = 0;
+        for (const CodeNode* a = node->childB; a; a = a->next, position++) {
+            Variable v = variableOf(owner, a);
+            if (v.space == Variable::none) continue;
+            if (method) g.handings.push_back({v, owner, node, position});
+            else if (callMayWrite(g.aliasing, node, position)) spoil(a);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Locals of the owner typed INSTANCE by every declaration; parameters are
+// given by the callers, so they hold anything.
+void noteLocals(Gathering& g, const Branch* branch) {
+    ArgKindsScope scope = builtinArgKindsScope(branch, nullptr);
+    for (size_t slot = 0; slot < scope.localTypes.size(); slot++)
+        g.flow.instanceLocals[{branch, int32_t(slot)}] = scope.localTypes[slot] == typeInstance;
+    for (int32_t j = 0; j < branch->paramNames.count; j++)
+        g.stores.push_back({{Variable::local, branch, j, 0}, branch, nullptr});
+}
+
+void noteMemberType(std::unordered_map<Atom, bool>& instance, Atom name, uint32_t type) {
+    auto at = instance.find(name);
+    instance[name] = (at == instance.end() || at->second) && type == typeInstance;
+}
+
+Aliasing aliasingGather(const std::unordered_set<Atom>& quoted) {
+    Aliasing a;
+    a.quoted = &quoted;
+    for (const ScriptModule* m = moduleList.head; m; m = m->next) {
+        for (const Branch* b = m->firstBranch; b; b = b->next) {
+            std::vector<bool>& untyped = a.untypedParams[b->name];
+            if (untyped.size() < size_t(b->paramNames.count)) untyped.resize(size_t(b->paramNames.count), false);
+            for (int32_t j = 0; j < b->paramNames.count; j++)
+                if (j >= b->paramTypes.count || b->paramTypes.data[j] == 0) untyped[size_t(j)] = true;
+        }
+        for (const EvalProgram* e = m->firstEval; e; e = e->next) a.evals.insert(e->name);
+    }
+    return a;
+}
+
+char* heldBy(EngineKindFlow& flow, const Variable& v) {
+    if (v.space == Variable::local) return &flow.locals[{v.owner, v.slot}];
+    if (v.space == Variable::member) return &flow.members[v.name];
+    if (v.space == Variable::global) return &flow.globals[v.name];
+    return nullptr;
+}
+
+bool settleRound(Gathering& g, const std::vector<bool>& written) {
+    bool changed = false;
+    auto join = [&g, &changed](const Variable& v, char stored) {
+        char* held = heldBy(g.flow, v);
+        char joined = held ? kindJoin(*held, stored == 0 ? kindUnknown : stored == readNone ? kindNone : stored) : 0;
+        if (held && joined != *held) *held = joined, changed = true;
+    };
+    for (const Store& s : g.stores) join(s.target, s.value ? engineKindFlowOf(g.flow, s.owner, s.value) : kindUnknown);
+    for (size_t i = 0; i < g.handings.size(); i++)
+        if (written[i]) join(g.handings[i].target, kindUnknown);
+    return changed;
+}
+
+// The stores only ever widen what a variable holds, so the rounds end once
+// one changes nothing. Which methods may write into the variables handed to
+// them follows from the receivers the rounds settle; those writes, assumed
+// away at first, are added and the rounds run afresh until no more appear.
+void settle(Gathering& g) {
+    std::vector<bool> written(g.handings.size(), false);
+    for (;;) {
+        g.flow.locals.clear();
+        g.flow.members.clear();
+        g.flow.globals.clear();
+        while (settleRound(g, written)) {
+        }
+        bool more = false;
+        for (size_t i = 0; i < g.handings.size(); i++)
+            if (!written[i] && methodMayWrite(g, g.handings[i])) written[i] = more = true;
+        if (!more) return;
+    }
+}
+
+}  // namespace
+
+EngineKindFlow engineKindFlowGather(const std::unordered_set<Atom>& quoted) {
+    EngineKindFlow flow;
+    Aliasing aliasing = aliasingGather(quoted);
+    Gathering g{flow, aliasing, {}, {}};
+    std::unordered_map<Atom, bool> instanceMember;
+    for (int32_t i = 0; i < classCount(); i++) {
+        const ClassEntry* entry = classEntryAt(i);
+        const ScriptClass* c = entry ? entry->scriptClass : nullptr;
+        if (!c) continue;
+        const VariableSet& set = c->memberDefaults;
+        for (int32_t k = 0; k < set.names.count && k < set.values.count; k++)
+            noteMemberType(instanceMember, set.names.data[k], set.values.data[k].type);
+    }
+    for (const ScriptModule* m = moduleList.head; m; m = m->next) {
+        for (const Branch* b = m->firstBranch; b; b = b->next) {
+            noteLocals(g, b);
+            codeTreeVisit(b->body, [&](const CodeNode* node) {
+                if (node->kind == nodeKindDeclareMember) noteMemberType(instanceMember, nameOf(node), node->word);
+                noteStores(g, b, node);
+            });
+        }
+        for (const EvalProgram* e = m->firstEval; e; e = e->next)
+            codeTreeVisit(e->expression, [&](const CodeNode* node) { noteStores(g, e, node); });
+    }
+    for (const auto& [name, instance] : instanceMember)
+        if (instance && !quoted.count(name)) flow.instanceMembers.insert(name);
+    settle(g);
+    return flow;
+}
+
+char engineKindFlowOf(const EngineKindFlow& flow, const void* owner, const CodeNode* node) {
+    switch (node->kind) {
+    case nodeKindConstant:
+        if (!node->value.payload || node->value.type == typeNone) return readNone;
+        if (node->value.type == typeInteger && *valueIntegerCell(node->value) == 0) return readNone;
+        return 0;
+    case nodeKindBuiltin:
+        return node->flags & nodeFlagEach ? 0 : callSignatureResult(builtinSignatureOf(nameOf(node)));
+    case nodeKindCall: {
+        if (node->childA || !node->link || (node->flags & nodeFlagEach)) return 0;
+        int32_t kind = argKindEngineKind(engineKindFlowOf(flow, owner, node->link));
+        return kind ? callSignatureResult(methodSignatureOf(kind, nameOf(node))) : 0;
+    }
+    case nodeKindLocal: {
+        auto typed = flow.instanceLocals.find({owner, node->slot});
+        if (typed == flow.instanceLocals.end() || !typed->second) return 0;
+        auto at = flow.locals.find({owner, node->slot});
+        return heldRead(at == flow.locals.end() ? kindNone : at->second);
+    }
+    case nodeKindSelfMember:
+    case nodeKindMember: {
+        Atom name = node->kind == nodeKindMember && node->childA ? 0 : nameOf(node);
+        if (!name || flow.membersOpen || !flow.instanceMembers.count(name)) return 0;
+        auto at = flow.members.find(name);
+        return heldRead(at == flow.members.end() ? kindNone : at->second);
+    }
+    case nodeKindGlobal: {
+        if (node->value.type != typeInstance) return 0;
+        auto at = flow.globals.find(Atom(uint32_t(node->slot)));
+        return heldRead(at == flow.globals.end() ? kindNone : at->second);
+    }
+    default:
+        return 0;
+    }
+}

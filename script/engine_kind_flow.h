@@ -1,0 +1,35 @@
+#pragma once
+// Which variables hold an engine object of one class, worked out once the
+// game is bound over every body of code it holds: an INSTANCE local, member
+// or global whose every store is an object a call of that class gives back
+// (a "new:" built-in, a getter whose signature names its result) or none.
+// A store of anything else, a loop over it, an element-wise assignment, an
+// argument an entry writes into, a parameter a branch may assign or a name
+// the code writes by value makes the variable unknown. Members are taken by
+// name over every class, globals by name over every zone.
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "core/atoms.h"
+
+struct CodeNode;
+
+struct EngineKindFlow {
+    // By the code that owns a local (a branch or an eval) and its slot.
+    std::map<std::pair<const void*, int32_t>, char> locals;
+    std::unordered_map<Atom, char> members;
+    std::unordered_map<Atom, char> globals;
+    // The locals and member names whose every declaration is INSTANCE;
+    // anything else converts what it is given.
+    std::map<std::pair<const void*, int32_t>, bool> instanceLocals;
+    std::unordered_set<Atom> instanceMembers;
+    bool membersOpen = false;  // some member is written under a computed name
+};
+
+// quoted: the atoms the code writes as literals, names it may reach by value.
+EngineKindFlow engineKindFlowGather(const std::unordered_set<Atom>& quoted);
+// The class letter (script/call_signature.h) of the engine object the node
+// gives in the code of owner, '-' for none; 0 when the code does not tell.
+char engineKindFlowOf(const EngineKindFlow& flow, const void* owner, const CodeNode* node);
