@@ -154,6 +154,8 @@ static void brushChainDrop(Brush* brush) {
     pixelOpFree(brush->chain);
     brush->chain = nullptr;
     brush->activeSources = nullptr;
+    brush->sourceFlags = 0;
+    brush->sourcesSetUp = 0;
 }
 
 void brushClear(Brush* brush) {
@@ -177,7 +179,14 @@ void brushFree(Brush* brush) {
 }
 
 void brushSelect(Brush* brush) {
-    if (brushCurrent() == &defaultBrush) brushClear(&defaultBrush);
+    Brush* current = brushCurrent();
+    // Whatever changed a brush's sources while it was current marked it
+    // then: choosing it again only returns to its root.
+    if (brush == current && brush != &defaultBrush) {
+        renderGlobals.currentNode = &brush->root;
+        return;
+    }
+    if (current == &defaultBrush) brushClear(&defaultBrush);
     renderState.currentBrush = brush ? brush : &defaultBrush;
     renderState.currentBrush->changed = 1;
     renderGlobals.currentNode = &renderState.currentBrush->root;
@@ -243,13 +252,12 @@ void brushSetPass(int32_t n) {
 
 Texture* brushSetTexture(Texture* texture) {
     BrushNode* node = brushCurrentNode();
-    Texture* previous = textureFromHandle(node->texture);
     uint32_t handle = textureHandle(texture);
-    if (handle != node->texture) {
-        node->texture = handle;
-        if (texture) renderGlobals.colourKey = texture->bitmap.keyColour;
-        brushCurrent()->changed = 1;
-    }
+    if (handle == node->texture) return handle ? texture : nullptr;
+    Texture* previous = textureFromHandle(node->texture);
+    node->texture = handle;
+    if (texture) renderGlobals.colourKey = texture->bitmap.keyColour;
+    brushCurrent()->changed = 1;
     return previous;
 }
 

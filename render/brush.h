@@ -37,6 +37,8 @@ struct Brush {
     uint8_t changed = 0;                  // the sources are set up again before the next draw
     uint8_t modeBits = 0;                 // modeColour | modeTest | modeCompare
     SpanSource* activeSources = nullptr;  // head of the chain's active-source list
+    uint32_t sourceFlags = 0;             // every source's kind flags, the row shift left out
+    uint8_t sourcesSetUp = 0;             // a source takes values from the triangle set-up
     uint32_t textureEpoch = 0;            // textureEpoch when the sources last resolved
     uint32_t handle = 0;                  // object-table handle; 0 for the default brush
 };

@@ -119,26 +119,26 @@ static void drawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t c0,
     SpanContext* context = &renderState.spanContext;
     if (!renderState.mayDraw || !brush->chain) return;
     if ((context->modeBits & modeColour) && !context->currentTarget.pixels) return;
-    float w = float(int64_t(x1) - x0), h = float(int64_t(y1) - y0);
     Rect bounds = renderState.viewport;
-    uint32_t flags = 0;
-    pixelOpClipToSources(brush->chain, bounds, &flags, sprite);
+    sourcesClip(brush->activeSources, bounds, sprite);
     Rect at = placed(x0, y0, x1, y1);
     Rect r;
     rectIntersect(r, at, bounds);
     if (r.x0 >= r.x1 || r.y0 >= r.y1) return;
 
-    TriangleSetup setup{};
-    setup.v[0].index = c0;
-    setup.v[1].index = c1;
-    setup.v[2].index = c2;
-    if (flags & sourceInterpolatedFlag) {
-        setup.m0 = 0.0f;
-        setup.m1 = -1.0f / w;
-        setup.m2 = -1.0f / h;
-        setup.m3 = 0.0f;
+    if (brush->sourcesSetUp) {
+        TriangleSetup setup{};
+        setup.v[0].index = c0;
+        setup.v[1].index = c1;
+        setup.v[2].index = c2;
+        if (brush->sourceFlags & sourceInterpolatedFlag) {
+            setup.m0 = 0.0f;
+            setup.m1 = -1.0f / float(int64_t(x1) - x0);
+            setup.m2 = -1.0f / float(int64_t(y1) - y0);
+            setup.m3 = 0.0f;
+        }
+        pixelOpSetupTriangle(brush->chain, setup);
     }
-    pixelOpSetupTriangle(brush->chain, setup);
 
     ScanRecord scan{};
     scan.leftX = r.x0;

@@ -259,26 +259,30 @@ void pixelOpResolveTextures(PixelOp* chain) {
     forEachSource(chain, [](SpanSource* s) { spanSourceResolveTexture(s); });
 }
 
-void pixelOpClipToSources(PixelOp* chain, Rect& rect, uint32_t* flags, const TexturePlacement* sprite) {
-    forEachSource(chain, [&](SpanSource* s) {
-        *flags |= s->flags & ~sourceRowShiftMask;
-        if ((s->flags & sourceBoundsFlag) && !(s->flags & sourcePatternFlag)) spanSourceClip(s, rect, sprite);
-    });
-}
-
 void pixelOpSetupTriangle(PixelOp* chain, const TriangleSetup& setup) {
     forEachSource(chain, [&](SpanSource* s) { spanSourceSetupTriangle(s, setup); });
 }
 
-SpanSource* pixelOpCollectActive(PixelOp* chain) {
-    SpanSource* head = nullptr;
-    SpanSource** link = &head;
+// Blits and patterns read their rows at the placement alone.
+static bool takesSetUp(const SpanSource* s) { return s->kind != sourceBlit && s->kind != sourcePattern; }
+
+ChainSources pixelOpCollectSources(PixelOp* chain) {
+    ChainSources found{nullptr, 0, false};
+    SpanSource** link = &found.active;
     forEachSource(chain, [&](SpanSource* s) {
         s->nextActive = nullptr;
+        found.flags |= s->flags & ~sourceRowShiftMask;
+        found.setUp = found.setUp || takesSetUp(s);
         if (s->flags & (sourceInterpolatedFlag | sourceBoundsFlag | sourcePatternFlag)) {
             *link = s;
             link = &s->nextActive;
         }
     });
-    return head;
+    return found;
+}
+
+void sourcesClip(SpanSource* active, Rect& rect, const TexturePlacement* sprite) {
+    for (SpanSource* s = active; s; s = s->nextActive) {
+        if ((s->flags & sourceBoundsFlag) && !(s->flags & sourcePatternFlag)) spanSourceClip(s, rect, sprite);
+    }
 }

@@ -175,10 +175,9 @@ bool triangleBegin() {
     if (!renderState.mayDraw || !brush->chain) return true;
     if ((context.modeBits & modeColour) && !context.currentTarget.pixels) return true;
     Rect clip = renderState.viewport;
-    uint32_t flags = 0;
-    pixelOpClipToSources(brush->chain, clip, &flags, nullptr);
+    sourcesClip(brush->activeSources, clip, nullptr);
     tri.clip = clip;
-    tri.interpolating = (flags & sourceInterpolatedFlag) != 0;
+    tri.interpolating = (brush->sourceFlags & sourceInterpolatedFlag) != 0;
     return clip.x0 >= clip.x1 || clip.y0 >= clip.y1;
 }
 
@@ -239,7 +238,7 @@ void triangleDraw(TriangleVertex a, TriangleVertex b, TriangleVertex c) {
         setup.m2 = dx2 / area;
         setup.m3 = dy2 / area;
     }
-    pixelOpSetupTriangle(tri.brush->chain, setup);
+    if (tri.brush->sourcesSetUp) pixelOpSetupTriangle(tri.brush->chain, setup);
     // The rows are walked one by one here; the skip is applied by the filter.
     int32_t savedSkip = renderState.skipRows;
     renderState.skipRows = 0;
