@@ -120,12 +120,6 @@ Brush* brushCreate() {
     return brush;
 }
 
-Brush* brushFromHandle(uint32_t handle) {
-    void* object = objectTableGet(handle);
-    if (!object || memKind(object) != kindBrush) return nullptr;
-    return static_cast<Brush*>(object);
-}
-
 static void brushSettingsCopy(Brush* dest, const Brush* source) {
     brushNodeCopy(&source->root, &dest->root);
     dest->root.backLink = nullptr;

@@ -8,6 +8,7 @@
 
 #include "core/atoms.h"
 #include "core/shared_array.h"
+#include "script/engine_kinds.h"
 
 struct PixelOp;
 struct SpanSource;
@@ -72,7 +73,7 @@ void brushClear(Brush* brush);
 void brushFree(Brush* brush);
 void brushSelect(Brush* brush);
 // The live brush of a handle; null for 0, a stale handle or another kind.
-Brush* brushFromHandle(uint32_t handle);
+inline Brush* brushFromHandle(uint32_t handle) { return static_cast<Brush*>(engineObjectOfKind(handle, kindBrush)); }
 
 // Frees the node's first-child and next-sibling subtrees (not the node).
 void brushNodeFreeChildren(BrushNode* node);

@@ -107,6 +107,10 @@ void bitmapCopyFrameLayout(Bitmap* bitmap, const Bitmap* source) {
 
 // ---- the texture list ----
 
+Texture* textureFromHandle(uint32_t handle) {
+    return static_cast<Texture*>(engineObjectOfKind(handle, kindTexture));
+}
+
 void textureInit(Texture* texture) {
     texture->name = 0;
     texture->library = 0;
@@ -134,12 +138,6 @@ Texture* textureCreate(int32_t height, int32_t width, Atom name, const Texture* 
     if (templ) bitmapCopyFrameLayout(&texture->bitmap, &templ->bitmap);
     else texture->bitmap.keyColour = renderGlobals.colourKey;
     return texture;
-}
-
-Texture* textureFromHandle(uint32_t handle) {
-    void* object = objectTableGet(handle);
-    if (!object || memKind(object) != kindTexture) return nullptr;
-    return static_cast<Texture*>(object);
 }
 
 Texture* textureFindByName(Atom name) {
