@@ -172,6 +172,23 @@ void brushFree(Brush* brush) {
     memFree(brush);
 }
 
+// The clear of the default brush when another brush is chosen. A root
+// without children or siblings whose settings compile as a cleared one's
+// keeps its chain: only what its sources read goes back to none.
+static void defaultBrushReset() {
+    BrushNode& root = defaultBrush.root;
+    BrushNode cleared;
+    brushNodeInit(&cleared);
+    if (root.firstChild || root.nextSibling || root.blend != cleared.blend || root.renderer != cleared.renderer ||
+        root.sampler != cleared.sampler || root.mapper != cleared.mapper)
+        return brushClear(&defaultBrush);
+    root.passNumber = cleared.passNumber;
+    root.texture = cleared.texture;
+    root.testTexture = cleared.testTexture;
+    defaultBrush.changed = 1;
+    if (renderState.currentBrush == &defaultBrush) renderGlobals.currentNode = &root;
+}
+
 void brushSelect(Brush* brush) {
     Brush* current = brushCurrent();
     // Whatever changed a brush's sources while it was current marked it
@@ -180,7 +197,7 @@ void brushSelect(Brush* brush) {
         renderGlobals.currentNode = &brush->root;
         return;
     }
-    if (current == &defaultBrush) brushClear(&defaultBrush);
+    if (current == &defaultBrush) defaultBrushReset();
     renderState.currentBrush = brush ? brush : &defaultBrush;
     renderState.currentBrush->changed = 1;
     renderGlobals.currentNode = &renderState.currentBrush->root;

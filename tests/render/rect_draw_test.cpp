@@ -391,6 +391,42 @@ TEST_F(RectDrawTest, ChoosingTheCurrentBrushAgainSeesWhatChangedMeanwhile) {
     brushFree(b);
 }
 
+// Choosing another brush clears the default one, whether its chain is kept
+// (settings that compile as a cleared brush's) or built anew: what it drew
+// with before is gone when it draws again.
+TEST_F(RectDrawTest, TheDefaultBrushComesBackCleared) {
+    Brush* b = brushCreate();
+    Texture* old = taggedTexture(4, 4, 1, "old");
+    Texture* fresh = taggedTexture(4, 4, 2, "fresh");
+    passSetTexture(3, old);
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+    };
+    const Case cases[] = {
+        {"texture", [&] { brushSetTexture(old); }},
+        {"pass", [&] { brushSetPass(3); }},
+        {"blend drawn, then set back", [&] {
+             brushSetBlending(atomIntern("add"));
+             brushDrawRect(0, 0, 1, 1, 0, 1, 2);
+             brushSetBlending(0);
+         }},
+        {"blend", [&] { brushSetBlending(atomIntern("add")); }},
+        {"renderer", [&] { brushSetRenderer(atomIntern("fill")); }},
+    };
+    for (const Case& c : cases) {
+        brushSelect(nullptr);
+        c.set();
+        brushSelect(b);
+        brushSelect(nullptr);
+        screenOn(W, H, bg);
+        brushSetTexture(fresh);
+        brushDrawSprite(0, 0, 0, 0, 4, 4, -1);
+        EXPECT_TRUE(screenIs([&](int32_t x, int32_t y) { return x < 4 && y < 4 ? texel(x, y, 2) : bg; })) << c.what;
+    }
+    brushFree(b);
+}
+
 // Children draw onto their parent's source in a temporary row before the
 // parent's blend applies it; siblings draw one after another.
 TEST_F(RectDrawTest, CompositesAndSequences) {
