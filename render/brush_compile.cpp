@@ -202,7 +202,7 @@ void brushPrepareChanged(Brush* brush) {
     if (!brush->changed) return;
     brush->changed = 0;
     brush->textureEpoch = textureEpoch;
-    pixelOpResolveTextures(brush->chain);
+    sourcesResolveTextures(brush->activeSources);
     renderState.spanContext.modeBits = brush->modeBits;
     renderUpdateMayDraw();
 }

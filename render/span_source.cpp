@@ -61,8 +61,8 @@ static const Bitmap* nodeBitmap(uint32_t handle) {
 void spanSourceResolveTexture(SpanSource* source) {
     if (!(source->flags & sourceTextureFlag)) return;
     const BrushNode* node = source->brushNode;
-    bool inTable = node && node->passNumber >= 0 && node->passNumber < passCount();
-    const Pass* pass = inTable ? passLookup(node->passNumber) : nullptr;
+    // A pass number outside the table reads the cleared pass, which names no texture.
+    const Pass* pass = node ? passLookup(node->passNumber) : nullptr;
     bool test = (source->flags & sourceTestFlag) != 0;
     const Bitmap* bitmap = nullptr;
     if (pass) bitmap = test ? passTestTextureBitmap(pass) : passTextureBitmap(pass);
@@ -255,10 +255,6 @@ static void forEachSource(PixelOp* op, F&& f) {
     }
 }
 
-void pixelOpResolveTextures(PixelOp* chain) {
-    forEachSource(chain, [](SpanSource* s) { spanSourceResolveTexture(s); });
-}
-
 void pixelOpSetupTriangle(PixelOp* chain, const TriangleSetup& setup) {
     forEachSource(chain, [&](SpanSource* s) { spanSourceSetupTriangle(s, setup); });
 }
@@ -279,6 +275,10 @@ ChainSources pixelOpCollectSources(PixelOp* chain) {
         }
     });
     return found;
+}
+
+void sourcesResolveTextures(SpanSource* active) {
+    for (SpanSource* s = active; s; s = s->nextActive) spanSourceResolveTexture(s);
 }
 
 void sourcesClip(SpanSource* active, Rect& rect, const TexturePlacement* sprite) {

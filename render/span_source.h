@@ -124,7 +124,6 @@ void spanSourceNextRow(SpanSource* source, bool carry);
 
 // Walks over a chain: every operation's source, then child A's subtree, then
 // child B's.
-void pixelOpResolveTextures(PixelOp* chain);
 void pixelOpSetupTriangle(PixelOp* chain, const TriangleSetup& setup);
 
 // What a compiled chain's sources ask of every draw, found once per compile.
@@ -134,6 +133,8 @@ struct ChainSources {
     bool setUp;          // some source takes values from the triangle set-up
 };
 ChainSources pixelOpCollectSources(PixelOp* chain);
+// Resolves the bitmaps of the active list, where every texture source is.
+void sourcesResolveTextures(SpanSource* active);
 // rect intersected with every bounds source of the active list that is not
 // a pattern (read through the sprite's placement, when one is drawn).
 void sourcesClip(SpanSource* active, Rect& rect, const TexturePlacement* sprite);

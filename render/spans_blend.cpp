@@ -502,7 +502,7 @@ void spanBlendSampled(SpanContext* ctx, SpanSource* src, int32_t n) {
 }
 
 // Source kinds of the blend tables.
-enum SpanKind : int32_t { kindRow, kindFlat, kindRamp, kindTexture, kindTextureWrap, kindCount };
+enum SpanKind : int32_t { kindRow, kindFlat, kindRamp, kindSampled, kindSampledWrap, kindCount };
 
 // The plain fill: spans that fit the core's own cache take the C library's
 // word fill (wchar_t is a 32-bit word here), whose vector stores are the
@@ -531,8 +531,8 @@ constexpr bool hasWideForm(int32_t kind, int32_t mode, bool masked) {
     case kindRow: return mode >= spanBlendCopy && mode <= spanBlendAlpha;
     case kindFlat: return (mode == spanBlendCopy && !masked) || (mode >= spanBlendAdd && mode <= spanBlendAlpha);
     case kindRamp: return mode >= spanBlendCopy && mode <= spanBlendAlpha;
-    case kindTexture:
-    case kindTextureWrap: return mode >= spanBlendCopy && mode <= spanBlendAlpha;
+    case kindSampled:
+    case kindSampledWrap: return mode >= spanBlendCopy && mode <= spanBlendAlpha;
     default: return false;
     }
 }
@@ -550,7 +550,7 @@ void spanKindBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
     else if constexpr (Kind == kindFlat) spanBlend<FlatReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindRamp && Wide) spanBlendWide<RampWideReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindRamp) spanBlend<RampReader, Mode, Masked>(ctx, src, n);
-    else if constexpr (Kind == kindTexture) spanBlendSampled<Mode, Masked, Wide>(ctx, src, n);
+    else if constexpr (Kind == kindSampled) spanBlendSampled<Mode, Masked, Wide>(ctx, src, n);
     else if (src->step[0] == 0) spanTexels<WrapRowReader, Mode, Masked, Wide>(ctx, src, n);
     else spanTexels<WrapReader, Mode, Masked, Wide>(ctx, src, n);
 }
@@ -590,13 +590,13 @@ constexpr SpanBlendTable blendTable() {
 constexpr SpanBlendTable spanTableScanline = blendTable<kindRow, false>();
 constexpr SpanBlendTable spanTableFlat = blendTable<kindFlat, false>();
 constexpr SpanBlendTable spanTableRamp = blendTable<kindRamp, false>();
-constexpr SpanBlendTable spanTableTexture = blendTable<kindTexture, false>();
-constexpr SpanBlendTable spanTableTextureWrap = blendTable<kindTextureWrap, false>();
+constexpr SpanBlendTable spanTableTexture = blendTable<kindSampled, false>();
+constexpr SpanBlendTable spanTableTextureWrap = blendTable<kindSampledWrap, false>();
 constexpr SpanBlendTable spanTableScanlineMasked = blendTable<kindRow, true>();
 constexpr SpanBlendTable spanTableFlatMasked = blendTable<kindFlat, true>();
 constexpr SpanBlendTable spanTableRampMasked = blendTable<kindRamp, true>();
-constexpr SpanBlendTable spanTableTextureMasked = blendTable<kindTexture, true>();
-constexpr SpanBlendTable spanTableTextureWrapMasked = blendTable<kindTextureWrap, true>();
+constexpr SpanBlendTable spanTableTextureMasked = blendTable<kindSampled, true>();
+constexpr SpanBlendTable spanTableTextureWrapMasked = blendTable<kindSampledWrap, true>();
 
 namespace {
 
@@ -609,13 +609,13 @@ constexpr TwinTables twinTables[] = {
     {spanTableScanline, blendTable<kindRow, false, false>()},
     {spanTableFlat, blendTable<kindFlat, false, false>()},
     {spanTableRamp, blendTable<kindRamp, false, false>()},
-    {spanTableTexture, blendTable<kindTexture, false, false>()},
-    {spanTableTextureWrap, blendTable<kindTextureWrap, false, false>()},
+    {spanTableTexture, blendTable<kindSampled, false, false>()},
+    {spanTableTextureWrap, blendTable<kindSampledWrap, false, false>()},
     {spanTableScanlineMasked, blendTable<kindRow, true, false>()},
     {spanTableFlatMasked, blendTable<kindFlat, true, false>()},
     {spanTableRampMasked, blendTable<kindRamp, true, false>()},
-    {spanTableTextureMasked, blendTable<kindTexture, true, false>()},
-    {spanTableTextureWrapMasked, blendTable<kindTextureWrap, true, false>()},
+    {spanTableTextureMasked, blendTable<kindSampled, true, false>()},
+    {spanTableTextureWrapMasked, blendTable<kindSampledWrap, true, false>()},
 };
 
 }  // namespace

@@ -107,10 +107,6 @@ void bitmapCopyFrameLayout(Bitmap* bitmap, const Bitmap* source) {
 
 // ---- the texture list ----
 
-Texture* textureFromHandle(uint32_t handle) {
-    return static_cast<Texture*>(engineObjectOfKind(handle, kindTexture));
-}
-
 void textureInit(Texture* texture) {
     texture->name = 0;
     texture->library = 0;

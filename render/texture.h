@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/atoms.h"
+#include "script/engine_kinds.h"
 
 struct SpanSource;
 
@@ -64,7 +65,9 @@ void textureFreeAll();
 void textureDropPixels(Texture* texture);
 
 // The live texture of a handle; null for 0, a stale handle or another kind.
-Texture* textureFromHandle(uint32_t handle);
+inline Texture* textureFromHandle(uint32_t handle) {
+    return static_cast<Texture*>(engineObjectOfKind(handle, kindTexture));
+}
 inline uint32_t textureHandle(const Texture* texture) { return texture ? texture->handle : 0; }
 // Counts freed pixel blocks (drops, frees, new pixels): holders of resolved
 // bitmaps compare it.
