@@ -8,8 +8,10 @@ for a few frames each and divides the instructions inside the named functions
   bench/span_instructions.py build-bench
 
 The sprite cases give the "alpha" span and the whole sprite draw per pixel of
-500 sprites of 32 x 32; the fill cases every mode beside pixman's operator at
-320 x 240. Counts only: the times are the benchmarks' own.
+500 sprites of 32 x 32, and the layer's draw per sprite (its walk, each
+sprite's set-up, clipping and span); the fill cases every mode beside
+pixman's operator at 320 x 240. Counts only: the times are the benchmarks'
+own.
 """
 import os
 import re
@@ -17,7 +19,8 @@ import subprocess
 import sys
 import tempfile
 
-SPRITE_PIXELS = 500 * 32 * 32
+SPRITES = 500
+SPRITE_PIXELS = SPRITES * 32 * 32
 FILL_PIXELS = 320 * 240
 FILL_MODES = ["add", "alpha", "copy", "fill", "flat-add", "flat-alpha", "mul", "min", "max", "ramp", "texture"]
 
@@ -62,16 +65,16 @@ def per_call(inclusive, calls, pattern):
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
     sprites = os.path.join(build, "bin", "bench_objects_sprites")
-    print(f"{'sprite case':24} {'span instr/px':>14} {'draw instr/px':>15}")
+    print(f"{'sprite case':24} {'span instr/px':>14} {'draw instr/px':>15} {'layer instr/sprite':>19}")
     for case in ["BM_SpritesAlpha/500", "BM_SpritesAlphaBall/500"]:
         inclusive, calls = profile(sprites, case)
-        frames = per_call(inclusive, calls, r"^layerDraw\(")[1]
+        layer, frames = per_call(inclusive, calls, r"^layerDraw\(")
         # The rows form, and the row entry where rows are drawn one call each.
         spans = (r"spanAlphaRowsWide", r"spanKindBlend<0, 5, false, true>")
         span = sum(per_call(inclusive, calls, p)[0] for p in spans)
         draw = per_call(inclusive, calls, r"^drawRect\(")[0]
         pixels = max(frames, 1) * SPRITE_PIXELS
-        print(f"{case:24} {span / pixels:14.2f} {draw / pixels:15.2f}")
+        print(f"{case:24} {span / pixels:14.2f} {draw / pixels:15.2f} {layer / (max(frames, 1) * SPRITES):19.0f}")
     fill = os.path.join(build, "bin", "bench_render_fill")
     print(f"\n{'mode':24} {'tolmi instr/px':>14} {'pixman instr/px':>15}")
     for mode in FILL_MODES:

@@ -108,11 +108,6 @@ void indexSortByFloatKey(const float* keys, int32_t* idx, int32_t n) {
         std::stable_sort(idx, idx + n, [](int32_t a, int32_t b) { return indexCompareByFloatKey(&a, &b) < 0; });
 }
 
-void rectIntersect(Rect& target, const Rect& a, const Rect& b) {
-    Rect r = {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-    target = r.x0 < r.x1 && r.y0 < r.y1 ? r : Rect{0, 0, 0, 0};
-}
-
 Quaternion quatMul(const Quaternion& a, const Quaternion& b) {
     return Quaternion{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
                       a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,

@@ -47,7 +47,13 @@ int indexCompareByFloatKey(const void* a, const void* b);
 // idx = 0 .. n - 1 ordered by ascending key (stable; NaN keys last).
 void indexSortByFloatKey(const float* keys, int32_t* idx, int32_t n);
 
-void rectIntersect(Rect& target, const Rect& a, const Rect& b);
+// The overlap of a and b; an empty one is all zeros. Inline: every draw
+// clips through it.
+inline void rectIntersect(Rect& target, const Rect& a, const Rect& b) {
+    Rect r = {a.x0 > b.x0 ? a.x0 : b.x0, a.y0 > b.y0 ? a.y0 : b.y0, a.x1 < b.x1 ? a.x1 : b.x1,
+              a.y1 < b.y1 ? a.y1 : b.y1};
+    target = r.x0 < r.x1 && r.y0 < r.y1 ? r : Rect{0, 0, 0, 0};
+}
 
 Quaternion quatMul(const Quaternion& a, const Quaternion& b);
 Quaternion quatConjugate(const Quaternion& q);

@@ -114,15 +114,19 @@ bool copyVisible(const Sprite* s, const Layer* layer, int32_t ox, int32_t oy) {
 // Draws the copies of one sprite; false when a hook freed the layer.
 bool drawSprite(Layer* layer, uint32_t layerHandle, Sprite* s, bool hooks) {
     if (!s->shown) return true;
-    spriteVisualBounds(s);
+    if (s->occlude) spriteVisualBounds(s);
     bool animate = true;
     uint32_t handle = s->handle;
+    // Only a plug-in runs script code: without one the sprite and the layer
+    // outlive the draw.
+    bool scripted = hooks && (s->beforeDraw || s->afterDraw);
     int32_t ox = layer->offsetX, oy = layer->offsetY, wrap = layer->wrapWidth;
     const int32_t copies[3] = {ox, intSub(ox, wrap), intAdd(ox, wrap)};
     for (int32_t k = 0; k < (wrap != 0 ? 3 : 1); k++) {
         if (s->occlude && !copyVisible(s, layer, copies[k], oy)) continue;
         spriteDraw(s, animate, copies[k], oy, hooks);
         animate = false;
+        if (!scripted) continue;
         if (!layerAlive(layer, layerHandle)) return false;
         if (!spriteAlive(s, handle) || s->layer != layer) return true;
     }

@@ -63,11 +63,6 @@ void spriteDestroy(Sprite* sprite) {
     memFree(sprite);
 }
 
-Sprite* spriteFromHandle(uint32_t handle) {
-    void* object = handle ? objectTableGet(handle) : nullptr;
-    return object && memKind(object) == kindSprite ? static_cast<Sprite*>(object) : nullptr;
-}
-
 bool spriteAlive(const Sprite* sprite, uint32_t handle) { return handle && objectTableGet(handle) == sprite; }
 
 void spritePartInit(SpritePart* part) { *part = SpritePart(); }

@@ -27,6 +27,7 @@
 
 #include "core/atoms.h"
 #include "core/maths.h"
+#include "script/engine_kinds.h"
 
 struct EngineKindOps;
 struct Animation;
@@ -95,7 +96,9 @@ Sprite* spriteCreate(Atom name);
 // the handle. Does not unlink from the layer: callers do that first.
 void spriteDestroy(Sprite* sprite);
 // The live sprite of a handle; null for 0, a stale handle or another kind.
-Sprite* spriteFromHandle(uint32_t handle);
+inline Sprite* spriteFromHandle(uint32_t handle) {
+    return static_cast<Sprite*>(engineObjectOfKind(handle, kindSprite));
+}
 // True while the sprite's handle is live (a hook may have freed it).
 bool spriteAlive(const Sprite* sprite, uint32_t handle);
 

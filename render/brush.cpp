@@ -120,12 +120,6 @@ Brush* brushCreate() {
     return brush;
 }
 
-Brush* brushFromHandle(uint32_t handle) {
-    void* object = objectTableGet(handle);
-    if (!object || memKind(object) != kindBrush) return nullptr;
-    return static_cast<Brush*>(object);
-}
-
 static void brushSettingsCopy(Brush* dest, const Brush* source) {
     brushNodeCopy(&source->root, &dest->root);
     dest->root.backLink = nullptr;
@@ -154,6 +148,8 @@ static void brushChainDrop(Brush* brush) {
     pixelOpFree(brush->chain);
     brush->chain = nullptr;
     brush->activeSources = nullptr;
+    brush->sourceFlags = 0;
+    brush->sourcesSetUp = 0;
 }
 
 void brushClear(Brush* brush) {
@@ -176,8 +172,32 @@ void brushFree(Brush* brush) {
     memFree(brush);
 }
 
+// The clear of the default brush when another brush is chosen. A root
+// without children or siblings whose settings compile as a cleared one's
+// keeps its chain: only what its sources read goes back to none.
+static void defaultBrushReset() {
+    BrushNode& root = defaultBrush.root;
+    BrushNode cleared;
+    brushNodeInit(&cleared);
+    if (root.firstChild || root.nextSibling || root.blend != cleared.blend || root.renderer != cleared.renderer ||
+        root.sampler != cleared.sampler || root.mapper != cleared.mapper)
+        return brushClear(&defaultBrush);
+    root.passNumber = cleared.passNumber;
+    root.texture = cleared.texture;
+    root.testTexture = cleared.testTexture;
+    defaultBrush.changed = 1;
+    if (renderState.currentBrush == &defaultBrush) renderGlobals.currentNode = &root;
+}
+
 void brushSelect(Brush* brush) {
-    if (brushCurrent() == &defaultBrush) brushClear(&defaultBrush);
+    Brush* current = brushCurrent();
+    // Whatever changed a brush's sources while it was current marked it
+    // then: choosing it again only returns to its root.
+    if (brush == current && brush != &defaultBrush) {
+        renderGlobals.currentNode = &brush->root;
+        return;
+    }
+    if (current == &defaultBrush) defaultBrushReset();
     renderState.currentBrush = brush ? brush : &defaultBrush;
     renderState.currentBrush->changed = 1;
     renderGlobals.currentNode = &renderState.currentBrush->root;
@@ -243,13 +263,12 @@ void brushSetPass(int32_t n) {
 
 Texture* brushSetTexture(Texture* texture) {
     BrushNode* node = brushCurrentNode();
-    Texture* previous = textureFromHandle(node->texture);
     uint32_t handle = textureHandle(texture);
-    if (handle != node->texture) {
-        node->texture = handle;
-        if (texture) renderGlobals.colourKey = texture->bitmap.keyColour;
-        brushCurrent()->changed = 1;
-    }
+    if (handle == node->texture) return handle ? texture : nullptr;
+    Texture* previous = textureFromHandle(node->texture);
+    node->texture = handle;
+    if (texture) renderGlobals.colourKey = texture->bitmap.keyColour;
+    brushCurrent()->changed = 1;
     return previous;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/atoms.h"
 #include "core/shared_array.h"
+#include "script/engine_kinds.h"
 
 struct PixelOp;
 struct SpanSource;
@@ -37,6 +38,8 @@ struct Brush {
     uint8_t changed = 0;                  // the sources are set up again before the next draw
     uint8_t modeBits = 0;                 // modeColour | modeTest | modeCompare
     SpanSource* activeSources = nullptr;  // head of the chain's active-source list
+    uint32_t sourceFlags = 0;             // every source's kind flags, the row shift left out
+    uint8_t sourcesSetUp = 0;             // a source takes values from the triangle set-up
     uint32_t textureEpoch = 0;            // textureEpoch when the sources last resolved
     uint32_t handle = 0;                  // object-table handle; 0 for the default brush
 };
@@ -70,7 +73,7 @@ void brushClear(Brush* brush);
 void brushFree(Brush* brush);
 void brushSelect(Brush* brush);
 // The live brush of a handle; null for 0, a stale handle or another kind.
-Brush* brushFromHandle(uint32_t handle);
+inline Brush* brushFromHandle(uint32_t handle) { return static_cast<Brush*>(engineObjectOfKind(handle, kindBrush)); }
 
 // Frees the node's first-child and next-sibling subtrees (not the node).
 void brushNodeFreeChildren(BrushNode* node);

@@ -189,17 +189,20 @@ void brushCompileIfDirty(Brush* brush) {
     brush->dirty = 0;
     pixelOpFree(brush->chain);
     brush->chain = brushCompile(brush);
-    brush->activeSources = pixelOpCollectActive(brush->chain);
+    ChainSources sources = pixelOpCollectSources(brush->chain);
+    brush->activeSources = sources.active;
+    brush->sourceFlags = sources.flags;
+    brush->sourcesSetUp = sources.setUp;
 }
 
-void brushPrepare(Brush* brush) {
+void brushPrepareChanged(Brush* brush) {
     brushCompileIfDirty(brush);
     // A texture freed or a pass texture changed since: the bitmaps resolve again.
     if (brush->textureEpoch != textureEpoch) brush->changed = 1;
     if (!brush->changed) return;
     brush->changed = 0;
     brush->textureEpoch = textureEpoch;
-    pixelOpResolveTextures(brush->chain);
+    sourcesResolveTextures(brush->activeSources);
     renderState.spanContext.modeBits = brush->modeBits;
     renderUpdateMayDraw();
 }

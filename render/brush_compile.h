@@ -3,15 +3,21 @@
 // runs before every rectangle, triangle and polygon draw through it.
 #include <cstdint>
 
-struct Brush;
+#include "render/brush.h"
+#include "render/texture.h"
+
 struct BrushNode;
 struct PixelOp;
 struct SpanSource;
 
 // Compiles when dirty, re-resolves the sources when changed (or when a
 // texture went away since), copies the mode bits into the span context and
-// recomputes mayDraw.
-void brushPrepare(Brush* brush);
+// recomputes mayDraw. Inline: every draw asks, and mostly nothing is to do.
+void brushPrepareChanged(Brush* brush);
+inline void brushPrepare(Brush* brush) {
+    if (brush->dirty || !brush->chain || brush->changed || brush->textureEpoch != textureEpoch)
+        brushPrepareChanged(brush);
+}
 void brushCompileIfDirty(Brush* brush);
 PixelOp* brushCompile(Brush* brush);
 PixelOp* brushNodeCompile(BrushNode* node, bool masked);

@@ -46,18 +46,13 @@ void rectFill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour) {
     context->destination = saved;
 }
 
-void scanSectionStart(ScanRecord* scan, Brush* brush) {
-    SpanContext* context = scan->spanContext;
-    RowStart start{scan->leftX, scan->firstRow, 0.0f, 0.0f, scan->leftStep, 0, scan->sprite};
-    if (scan->sectionFlags & (1 | 0x20)) {
-        spanContextBeginRow(context, scan->leftX, scan->firstRow);
-        int32_t referenceX = scan->xFixed ? scan->referenceX >> 10 : scan->referenceX;
-        start.fx = float(intSub(scan->leftX, referenceX));
-        start.fy = float(intSub(scan->firstRow, scan->referenceY));
-        start.newSection = 1;
-    }
+void sectionStart(Brush* brush, int32_t x, int32_t y, int32_t xStep, int32_t referenceX, int32_t referenceY,
+                  const TexturePlacement* sprite) {
+    SpanContext* context = &renderState.spanContext;
+    spanContextBeginRow(context, x, y);
+    RowStart start{x, y, float(intSub(x, referenceX)), float(intSub(y, referenceY)), xStep, 1, sprite};
     for (SpanSource* s = brush->activeSources; s; s = s->nextActive) spanSourceBeginSection(s, start);
-    spanContextSetXStep(context, scan->leftStep);
+    spanContextSetXStep(context, xStep);
 }
 
 // A chain of one leaf that only draws colour, whose one stepped source (if
@@ -119,40 +114,28 @@ static void drawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t c0,
     SpanContext* context = &renderState.spanContext;
     if (!renderState.mayDraw || !brush->chain) return;
     if ((context->modeBits & modeColour) && !context->currentTarget.pixels) return;
-    float w = float(int64_t(x1) - x0), h = float(int64_t(y1) - y0);
     Rect bounds = renderState.viewport;
-    uint32_t flags = 0;
-    pixelOpClipToSources(brush->chain, bounds, &flags, sprite);
+    sourcesClip(brush->activeSources, bounds, sprite);
     Rect at = placed(x0, y0, x1, y1);
     Rect r;
     rectIntersect(r, at, bounds);
     if (r.x0 >= r.x1 || r.y0 >= r.y1) return;
 
-    TriangleSetup setup{};
-    setup.v[0].index = c0;
-    setup.v[1].index = c1;
-    setup.v[2].index = c2;
-    if (flags & sourceInterpolatedFlag) {
-        setup.m0 = 0.0f;
-        setup.m1 = -1.0f / w;
-        setup.m2 = -1.0f / h;
-        setup.m3 = 0.0f;
+    if (brush->sourcesSetUp) {
+        TriangleSetup setup{};
+        setup.v[0].index = c0;
+        setup.v[1].index = c1;
+        setup.v[2].index = c2;
+        if (brush->sourceFlags & sourceInterpolatedFlag) {
+            setup.m0 = 0.0f;
+            setup.m1 = -1.0f / float(int64_t(x1) - x0);
+            setup.m2 = -1.0f / float(int64_t(y1) - y0);
+            setup.m3 = 0.0f;
+        }
+        pixelOpSetupTriangle(brush->chain, setup);
     }
-    pixelOpSetupTriangle(brush->chain, setup);
 
-    ScanRecord scan{};
-    scan.leftX = r.x0;
-    scan.rightX = r.x1;
-    scan.firstRow = r.y0;
-    scan.endRow = r.y1;
-    scan.sectionFlags = 1;
-    scan.referenceX = at.x0;
-    scan.referenceY = at.y0;
-    scan.chain = brush->chain;
-    scan.rootSource = brush->chain->source;
-    scan.spanContext = context;
-    scan.sprite = sprite;
-    scanSectionStart(&scan, brush);
+    sectionStart(brush, r.x0, r.y0, 0, at.x0, at.y0, sprite);
 
     int32_t n = r.x1 - r.x0;
     if (leafOverRows(brush, context)) {

@@ -9,26 +9,12 @@
 
 struct Brush;
 
-// The rasteriser's record of the section being drawn (rectangles; triangles
-// keep one of their own).
-struct ScanRecord {
-    int32_t leftX, leftStep;
-    int32_t rightX, rightStep;
-    int32_t firstRow, endRow;  // end exclusive
-    int32_t leftXAtEnd, rightXAtEnd;
-    uint8_t sectionFlags;      // 1 load both edges, 0x20 new left edge, 0x40 new right edge
-    int32_t fractionAccumulator, fractionStep;
-    int32_t referenceX, referenceY;  // the point the sources measure from
-    PixelOp* chain;
-    SpanSource* rootSource;
-    SpanContext* spanContext;
-    uint8_t xFixed;            // reference x in 22.10 fixed point
-    const TexturePlacement* sprite;  // the sprite being drawn, or null
-};
-
-// Starts a section: the span context (when the left edge is new), every
-// active source of the brush, and the context's x step.
-void scanSectionStart(ScanRecord* scan, Brush* brush);
+// Starts a section at its first pixel (x, y), its left edge stepping xStep a
+// row: the span context, every active source of the brush measured from the
+// reference point (and read through the sprite's placement, when one is
+// drawn), and the context's x step.
+void sectionStart(Brush* brush, int32_t x, int32_t y, int32_t xStep, int32_t referenceX, int32_t referenceY,
+                  const TexturePlacement* sprite);
 
 void rectFill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour);
 void brushDrawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t c0, int32_t c1, int32_t c2);

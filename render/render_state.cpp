@@ -184,13 +184,6 @@ void originGet(int32_t* x, int32_t* y) {
 // A negative count would step rows by 0 or upwards.
 void skipSet(int32_t n) { renderState.skipRows = n < 0 ? 0 : n; }
 
-int32_t skipRowStep() {
-    int64_t step = int64_t(renderState.skipRows) + 1;
-    int64_t height = renderState.spanContext.targetHeight;
-    int64_t limit = height > 1 ? height : 1;
-    return int32_t(step < limit ? step : limit);
-}
-
 // ---- colour and palette ----
 
 void renderSetColor(uint32_t colour) { passSetColor(0, colour); }

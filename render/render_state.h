@@ -103,7 +103,12 @@ void originGet(int32_t* x, int32_t* y);
 void skipSet(int32_t n);
 // Target rows from one drawn row to the next on the current target: skip rows
 // + 1, held at the target height, past which only a first row is drawn.
-int32_t skipRowStep();
+inline int32_t skipRowStep() {
+    int64_t step = int64_t(renderState.skipRows) + 1;
+    int64_t height = renderState.spanContext.targetHeight;
+    int64_t limit = height > 1 ? height : 1;
+    return int32_t(step < limit ? step : limit);
+}
 
 void renderSetColor(uint32_t colour);
 uint32_t renderGetColor();

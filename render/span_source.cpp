@@ -61,8 +61,8 @@ static const Bitmap* nodeBitmap(uint32_t handle) {
 void spanSourceResolveTexture(SpanSource* source) {
     if (!(source->flags & sourceTextureFlag)) return;
     const BrushNode* node = source->brushNode;
-    bool inTable = node && node->passNumber >= 0 && node->passNumber < passCount();
-    const Pass* pass = inTable ? passLookup(node->passNumber) : nullptr;
+    // A pass number outside the table reads the cleared pass, which names no texture.
+    const Pass* pass = node ? passLookup(node->passNumber) : nullptr;
     bool test = (source->flags & sourceTestFlag) != 0;
     const Bitmap* bitmap = nullptr;
     if (pass) bitmap = test ? passTestTextureBitmap(pass) : passTextureBitmap(pass);
@@ -255,30 +255,34 @@ static void forEachSource(PixelOp* op, F&& f) {
     }
 }
 
-void pixelOpResolveTextures(PixelOp* chain) {
-    forEachSource(chain, [](SpanSource* s) { spanSourceResolveTexture(s); });
-}
-
-void pixelOpClipToSources(PixelOp* chain, Rect& rect, uint32_t* flags, const TexturePlacement* sprite) {
-    forEachSource(chain, [&](SpanSource* s) {
-        *flags |= s->flags & ~sourceRowShiftMask;
-        if ((s->flags & sourceBoundsFlag) && !(s->flags & sourcePatternFlag)) spanSourceClip(s, rect, sprite);
-    });
-}
-
 void pixelOpSetupTriangle(PixelOp* chain, const TriangleSetup& setup) {
     forEachSource(chain, [&](SpanSource* s) { spanSourceSetupTriangle(s, setup); });
 }
 
-SpanSource* pixelOpCollectActive(PixelOp* chain) {
-    SpanSource* head = nullptr;
-    SpanSource** link = &head;
+// Blits and patterns read their rows at the placement alone.
+static bool takesSetUp(const SpanSource* s) { return s->kind != sourceBlit && s->kind != sourcePattern; }
+
+ChainSources pixelOpCollectSources(PixelOp* chain) {
+    ChainSources found{nullptr, 0, false};
+    SpanSource** link = &found.active;
     forEachSource(chain, [&](SpanSource* s) {
         s->nextActive = nullptr;
+        found.flags |= s->flags & ~sourceRowShiftMask;
+        found.setUp = found.setUp || takesSetUp(s);
         if (s->flags & (sourceInterpolatedFlag | sourceBoundsFlag | sourcePatternFlag)) {
             *link = s;
             link = &s->nextActive;
         }
     });
-    return head;
+    return found;
+}
+
+void sourcesResolveTextures(SpanSource* active) {
+    for (SpanSource* s = active; s; s = s->nextActive) spanSourceResolveTexture(s);
+}
+
+void sourcesClip(SpanSource* active, Rect& rect, const TexturePlacement* sprite) {
+    for (SpanSource* s = active; s; s = s->nextActive) {
+        if ((s->flags & sourceBoundsFlag) && !(s->flags & sourcePatternFlag)) spanSourceClip(s, rect, sprite);
+    }
 }

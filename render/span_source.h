@@ -124,11 +124,17 @@ void spanSourceNextRow(SpanSource* source, bool carry);
 
 // Walks over a chain: every operation's source, then child A's subtree, then
 // child B's.
-void pixelOpResolveTextures(PixelOp* chain);
-// flags |= every source's kind flags; rect intersected with
-// every bounds source that is not a pattern (read through the sprite's
-// placement, when one is drawn).
-void pixelOpClipToSources(PixelOp* chain, Rect& rect, uint32_t* flags, const TexturePlacement* sprite);
 void pixelOpSetupTriangle(PixelOp* chain, const TriangleSetup& setup);
-// Links every interpolated, bounds or pattern source into a list; the head.
-SpanSource* pixelOpCollectActive(PixelOp* chain);
+
+// What a compiled chain's sources ask of every draw, found once per compile.
+struct ChainSources {
+    SpanSource* active;  // every interpolated, bounds or pattern source, linked
+    uint32_t flags;      // every source's kind flags, the row shift left out
+    bool setUp;          // some source takes values from the triangle set-up
+};
+ChainSources pixelOpCollectSources(PixelOp* chain);
+// Resolves the bitmaps of the active list, where every texture source is.
+void sourcesResolveTextures(SpanSource* active);
+// rect intersected with every bounds source of the active list that is not
+// a pattern (read through the sprite's placement, when one is drawn).
+void sourcesClip(SpanSource* active, Rect& rect, const TexturePlacement* sprite);

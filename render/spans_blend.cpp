@@ -317,23 +317,31 @@ inline void alphaRowRest(const uint32_t* s, uint32_t* d, uint32_t n) {
     for (; n > 0; n--, s++, d++) *d = pixelAlpha(*s, *d);
 }
 
-// One row of "alpha" over a row the destination does not start inside. Whole
-// says the row is blocks of sixteen only, at least one.
+// One row of "alpha" over a row the destination does not start inside, s
+// and d left past its end. Whole says the row is blocks of sixteen only, at
+// least one.
 template <bool Whole>
-inline void alphaRow(const uint32_t* s, uint32_t* d, uint32_t n) {
+inline void alphaRowOn(const uint32_t*& s, uint32_t*& d, uint32_t n) {
     const uint32_t* end = s + (n & ~15u);
-    if (!Whole && s == end) return alphaRowRest(s, d, n);
-    do {
-        if (__builtin_expect(!alphaMixedWord(s[0]), 0)) {
-            for (int32_t i = 0; i < 16; i += 4) alphaFourByKind(s + i, d + i);
-        } else {
-            for (int32_t i = 0; i < 16; i += 4) storeWords(d + i, wideAlpha(heldWords(s + i), loadWords(d + i)));
-        }
-        s += 16;
-        d += 16;
-    } while (s != end);
-    if (!Whole) alphaRowRest(s, d, n & 15);
+    if (Whole || s != end) {
+        do {
+            if (__builtin_expect(!alphaMixedWord(s[0]), 0)) {
+                for (int32_t i = 0; i < 16; i += 4) alphaFourByKind(s + i, d + i);
+            } else {
+                for (int32_t i = 0; i < 16; i += 4) storeWords(d + i, wideAlpha(heldWords(s + i), loadWords(d + i)));
+            }
+            s += 16;
+            d += 16;
+        } while (s != end);
+    }
+    if (!Whole) {
+        alphaRowRest(s, d, n & 15);
+        s += n & 15;
+        d += n & 15;
+    }
 }
+
+inline void alphaRow(const uint32_t* s, uint32_t* d, uint32_t n) { alphaRowOn<false>(s, d, n); }
 
 // Kept out of line: the wide spans call it for the rare overlapping row,
 // which would otherwise cost them registers saved on every call.
@@ -379,7 +387,7 @@ void spanBlendWide(SpanContext* ctx, SpanSource* src, int32_t n) {
 void spanAlphaRowWide(SpanContext* ctx, SpanSource* src, int32_t n) {
     if (!RowReader(src, n).wideSafe(ctx->destination, n))
         return spanBlend<RowReader, spanBlendAlpha, false>(ctx, src, n);
-    alphaRow<false>(src->pixels, ctx->destination, uint32_t(n));
+    alphaRow(src->pixels, ctx->destination, uint32_t(n));
 }
 
 // The overlapping row pixel by pixel, out of line as spanBlend is.
@@ -387,26 +395,58 @@ void spanAlphaRowWide(SpanContext* ctx, SpanSource* src, int32_t n) {
     for (uint32_t i = 0; i < n; i++) d[i] = pixelAlpha(s[i], d[i]);
 }
 
-template <bool Whole>
+// At least one row; the pointers step on from each row's end. Apart says no
+// destination row meets a source row: none is tested.
+template <bool Whole, bool Apart>
 void alphaRows(const uint32_t* s, uint32_t* d, uint32_t n, int32_t rows, ptrdiff_t sourceAdvance,
                ptrdiff_t destinationAdvance) {
-    for (; rows > 0; rows--) {
-        if (__builtin_expect(rowWideSafe(s, d, n), 1)) alphaRow<Whole>(s, d, n);
-        else alphaRowByPixel(s, d, n);
-        s = pixelStep(s, sourceAdvance);
-        d = pixelStep(d, destinationAdvance);
-    }
+    ptrdiff_t sourceSkip = sourceAdvance - 4 * ptrdiff_t(n), destinationSkip = destinationAdvance - 4 * ptrdiff_t(n);
+    uint32_t left = uint32_t(rows);
+    do {
+        if (Apart || __builtin_expect(rowWideSafe(s, d, n), 1)) {
+            alphaRowOn<Whole>(s, d, n);
+        } else {
+            alphaRowByPixel(s, d, n);
+            s += n;
+            d += n;
+        }
+        s = pixelStep(s, sourceSkip);
+        d = pixelStep(d, destinationSkip);
+    } while (--left != 0);
+}
+
+// The bytes that rows rows of n words starting at p and advance bytes apart
+// cover, as [first, end).
+struct ByteRange {
+    uintptr_t first, end;
+};
+inline ByteRange rowsRange(const uint32_t* p, uint32_t n, int32_t rows, ptrdiff_t advance) {
+    uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    uintptr_t last = start + uintptr_t(advance) * uintptr_t(rows - 1);
+    return advance < 0 ? ByteRange{last, start + 4 * uintptr_t(n)} : ByteRange{start, last + 4 * uintptr_t(n)};
+}
+
+template <bool Whole>
+void alphaRowsOf(const uint32_t* s, uint32_t* d, uint32_t n, int32_t rows, ptrdiff_t sourceAdvance,
+                 ptrdiff_t destinationAdvance) {
+    ByteRange from = rowsRange(s, n, rows, sourceAdvance), to = rowsRange(d, n, rows, destinationAdvance);
+    if (to.end <= from.first || from.end <= to.first)
+        alphaRows<Whole, true>(s, d, n, rows, sourceAdvance, destinationAdvance);
+    else
+        alphaRows<Whole, false>(s, d, n, rows, sourceAdvance, destinationAdvance);
 }
 
 // The same over rows rows, the source and the destination stepped by their
 // row advances after each: the constants and the row's end stay in
-// registers, and rows of whole blocks of sixteen skip the test for the rest.
+// registers, rows of whole blocks of sixteen skip the test for the rest, and
+// rows apart from every source row skip the test for overlap.
 void spanAlphaRowsWide(SpanContext* ctx, SpanSource* src, int32_t n, int32_t rows) {
     uint32_t count = uint32_t(n);
+    if (rows <= 0) return;
     if (count != 0 && (count & 15) == 0)
-        alphaRows<true>(src->pixels, ctx->destination, count, rows, src->rowAdvance, ctx->destinationRowAdvance);
+        alphaRowsOf<true>(src->pixels, ctx->destination, count, rows, src->rowAdvance, ctx->destinationRowAdvance);
     else
-        alphaRows<false>(src->pixels, ctx->destination, count, rows, src->rowAdvance, ctx->destinationRowAdvance);
+        alphaRowsOf<false>(src->pixels, ctx->destination, count, rows, src->rowAdvance, ctx->destinationRowAdvance);
 }
 
 // "add" over a row with the destination aligned to 16 bytes after a few
@@ -502,7 +542,7 @@ void spanBlendSampled(SpanContext* ctx, SpanSource* src, int32_t n) {
 }
 
 // Source kinds of the blend tables.
-enum SpanKind : int32_t { kindRow, kindFlat, kindRamp, kindTexture, kindTextureWrap, kindCount };
+enum SpanKind : int32_t { kindRow, kindFlat, kindRamp, kindSampled, kindSampledWrap, kindCount };
 
 // The plain fill: spans that fit the core's own cache take the C library's
 // word fill (wchar_t is a 32-bit word here), whose vector stores are the
@@ -531,8 +571,8 @@ constexpr bool hasWideForm(int32_t kind, int32_t mode, bool masked) {
     case kindRow: return mode >= spanBlendCopy && mode <= spanBlendAlpha;
     case kindFlat: return (mode == spanBlendCopy && !masked) || (mode >= spanBlendAdd && mode <= spanBlendAlpha);
     case kindRamp: return mode >= spanBlendCopy && mode <= spanBlendAlpha;
-    case kindTexture:
-    case kindTextureWrap: return mode >= spanBlendCopy && mode <= spanBlendAlpha;
+    case kindSampled:
+    case kindSampledWrap: return mode >= spanBlendCopy && mode <= spanBlendAlpha;
     default: return false;
     }
 }
@@ -550,7 +590,7 @@ void spanKindBlend(SpanContext* ctx, SpanSource* src, int32_t n) {
     else if constexpr (Kind == kindFlat) spanBlend<FlatReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindRamp && Wide) spanBlendWide<RampWideReader, Mode, Masked>(ctx, src, n);
     else if constexpr (Kind == kindRamp) spanBlend<RampReader, Mode, Masked>(ctx, src, n);
-    else if constexpr (Kind == kindTexture) spanBlendSampled<Mode, Masked, Wide>(ctx, src, n);
+    else if constexpr (Kind == kindSampled) spanBlendSampled<Mode, Masked, Wide>(ctx, src, n);
     else if (src->step[0] == 0) spanTexels<WrapRowReader, Mode, Masked, Wide>(ctx, src, n);
     else spanTexels<WrapReader, Mode, Masked, Wide>(ctx, src, n);
 }
@@ -590,13 +630,13 @@ constexpr SpanBlendTable blendTable() {
 constexpr SpanBlendTable spanTableScanline = blendTable<kindRow, false>();
 constexpr SpanBlendTable spanTableFlat = blendTable<kindFlat, false>();
 constexpr SpanBlendTable spanTableRamp = blendTable<kindRamp, false>();
-constexpr SpanBlendTable spanTableTexture = blendTable<kindTexture, false>();
-constexpr SpanBlendTable spanTableTextureWrap = blendTable<kindTextureWrap, false>();
+constexpr SpanBlendTable spanTableTexture = blendTable<kindSampled, false>();
+constexpr SpanBlendTable spanTableTextureWrap = blendTable<kindSampledWrap, false>();
 constexpr SpanBlendTable spanTableScanlineMasked = blendTable<kindRow, true>();
 constexpr SpanBlendTable spanTableFlatMasked = blendTable<kindFlat, true>();
 constexpr SpanBlendTable spanTableRampMasked = blendTable<kindRamp, true>();
-constexpr SpanBlendTable spanTableTextureMasked = blendTable<kindTexture, true>();
-constexpr SpanBlendTable spanTableTextureWrapMasked = blendTable<kindTextureWrap, true>();
+constexpr SpanBlendTable spanTableTextureMasked = blendTable<kindSampled, true>();
+constexpr SpanBlendTable spanTableTextureWrapMasked = blendTable<kindSampledWrap, true>();
 
 namespace {
 
@@ -609,13 +649,13 @@ constexpr TwinTables twinTables[] = {
     {spanTableScanline, blendTable<kindRow, false, false>()},
     {spanTableFlat, blendTable<kindFlat, false, false>()},
     {spanTableRamp, blendTable<kindRamp, false, false>()},
-    {spanTableTexture, blendTable<kindTexture, false, false>()},
-    {spanTableTextureWrap, blendTable<kindTextureWrap, false, false>()},
+    {spanTableTexture, blendTable<kindSampled, false, false>()},
+    {spanTableTextureWrap, blendTable<kindSampledWrap, false, false>()},
     {spanTableScanlineMasked, blendTable<kindRow, true, false>()},
     {spanTableFlatMasked, blendTable<kindFlat, true, false>()},
     {spanTableRampMasked, blendTable<kindRamp, true, false>()},
-    {spanTableTextureMasked, blendTable<kindTexture, true, false>()},
-    {spanTableTextureWrapMasked, blendTable<kindTextureWrap, true, false>()},
+    {spanTableTextureMasked, blendTable<kindSampled, true, false>()},
+    {spanTableTextureWrapMasked, blendTable<kindSampledWrap, true, false>()},
 };
 
 }  // namespace

@@ -45,6 +45,8 @@ bool bitmapAlloc(Bitmap* bitmap, int32_t width, int32_t height) {
     bitmap->pitch = ptrdiff_t(width) * 4;
     bitmap->width = width;
     bitmap->height = height;
+    // A source that found this bitmap empty resolves again.
+    textureEpoch++;
     return true;
 }
 
@@ -103,22 +105,6 @@ void bitmapCopyFrameLayout(Bitmap* bitmap, const Bitmap* source) {
     bitmap->keyColour = source->keyColour;
 }
 
-BitmapRect bitmapFrameRect(const Bitmap* bitmap, int32_t frame) {
-    BitmapRect r{0, 0, bitmap->width, bitmap->height};
-    if (frame < 0 || bitmap->frameTotal <= 0) return r;
-    int32_t f = frame < bitmap->frameTotal ? frame : bitmap->frameTotal - 1;
-    int32_t shift = bitmap->frameShift & 31;
-    int64_t x = int64_t(f & bitmap->frameColumnMask) * bitmap->frameWidth;
-    int64_t y = int64_t(f >> shift) * bitmap->frameHeight;
-    // A grid read from a file may not fit the bitmap: keep the frame inside.
-    int64_t w = bitmap->frameWidth, h = bitmap->frameHeight;
-    if (x > bitmap->width) x = bitmap->width;
-    if (y > bitmap->height) y = bitmap->height;
-    if (w < 0 || x + w > bitmap->width) w = w < 0 ? 0 : bitmap->width - x;
-    if (h < 0 || y + h > bitmap->height) h = h < 0 ? 0 : bitmap->height - y;
-    return BitmapRect{int32_t(x), int32_t(y), int32_t(w), int32_t(h)};
-}
-
 // ---- the texture list ----
 
 void textureInit(Texture* texture) {
@@ -148,12 +134,6 @@ Texture* textureCreate(int32_t height, int32_t width, Atom name, const Texture* 
     if (templ) bitmapCopyFrameLayout(&texture->bitmap, &templ->bitmap);
     else texture->bitmap.keyColour = renderGlobals.colourKey;
     return texture;
-}
-
-Texture* textureFromHandle(uint32_t handle) {
-    void* object = objectTableGet(handle);
-    if (!object || memKind(object) != kindTexture) return nullptr;
-    return static_cast<Texture*>(object);
 }
 
 Texture* textureFindByName(Atom name) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/atoms.h"
+#include "script/engine_kinds.h"
 
 struct SpanSource;
 
@@ -64,7 +65,9 @@ void textureFreeAll();
 void textureDropPixels(Texture* texture);
 
 // The live texture of a handle; null for 0, a stale handle or another kind.
-Texture* textureFromHandle(uint32_t handle);
+inline Texture* textureFromHandle(uint32_t handle) {
+    return static_cast<Texture*>(engineObjectOfKind(handle, kindTexture));
+}
 inline uint32_t textureHandle(const Texture* texture) { return texture ? texture->handle : 0; }
 // Counts freed pixel blocks (drops, frees, new pixels): holders of resolved
 // bitmaps compare it.
@@ -85,7 +88,21 @@ void bitmapCopyFrameLayout(Bitmap* bitmap, const Bitmap* source);
 struct BitmapRect {
     int32_t x, y, width, height;
 };
-BitmapRect bitmapFrameRect(const Bitmap* bitmap, int32_t frame);
+inline BitmapRect bitmapFrameRect(const Bitmap* bitmap, int32_t frame) {
+    BitmapRect r{0, 0, bitmap->width, bitmap->height};
+    if (frame < 0 || bitmap->frameTotal <= 0) return r;
+    int32_t f = frame < bitmap->frameTotal ? frame : bitmap->frameTotal - 1;
+    int32_t shift = bitmap->frameShift & 31;
+    int64_t x = int64_t(f & bitmap->frameColumnMask) * bitmap->frameWidth;
+    int64_t y = int64_t(f >> shift) * bitmap->frameHeight;
+    // A grid read from a file may not fit the bitmap: keep the frame inside.
+    int64_t w = bitmap->frameWidth, h = bitmap->frameHeight;
+    if (x > bitmap->width) x = bitmap->width;
+    if (y > bitmap->height) y = bitmap->height;
+    if (w < 0 || x + w > bitmap->width) w = w < 0 ? 0 : bitmap->width - x;
+    if (h < 0 || y + h > bitmap->height) h = h < 0 ? 0 : bitmap->height - y;
+    return BitmapRect{int32_t(x), int32_t(y), int32_t(w), int32_t(h)};
+}
 
 void textureAlphaGenerate(Texture* texture);
 void textureAlphaMultiply(Texture* texture);

@@ -124,23 +124,10 @@ void trapezoidDraw(const Trapezoid& p, const RowFilter& rows, int32_t referenceX
     int64_t leftX = p.lx >> 10, leftStep = p.ls >> 10;
     int32_t fraction = int32_t(p.lx & 0x3FF), fractionStep = int32_t(p.ls & 0x3FF);
     int64_t rightX = p.rx;
-    ScanRecord scan{};
-    scan.leftX = int32_t(leftX);
-    scan.leftStep = clampInt(leftStep);
-    scan.firstRow = int32_t(p.first);
-    scan.endRow = int32_t(p.end);
     // Every piece starts its edges afresh: the clipped rows begin exactly
     // where the edges lie, and the left fraction is kept so that an edge
     // shared by two triangles gives its pixels to one of them only.
-    scan.sectionFlags = 1;
-    scan.fractionAccumulator = fraction;
-    scan.fractionStep = fractionStep;
-    scan.referenceX = referenceX;
-    scan.referenceY = referenceY;
-    scan.chain = brush->chain;
-    scan.rootSource = brush->chain->source;
-    scan.spanContext = context;
-    scanSectionStart(&scan, brush);
+    sectionStart(brush, int32_t(leftX), int32_t(p.first), clampInt(leftStep), referenceX, referenceY, nullptr);
     for (int64_t row = p.first; row < p.end; row++) {
         int64_t length = (rightX >> 10) - leftX;
         if (length > 0 && rows.keeps(row)) brushRunSpan(brush, int32_t(length));
@@ -175,10 +162,9 @@ bool triangleBegin() {
     if (!renderState.mayDraw || !brush->chain) return true;
     if ((context.modeBits & modeColour) && !context.currentTarget.pixels) return true;
     Rect clip = renderState.viewport;
-    uint32_t flags = 0;
-    pixelOpClipToSources(brush->chain, clip, &flags, nullptr);
+    sourcesClip(brush->activeSources, clip, nullptr);
     tri.clip = clip;
-    tri.interpolating = (flags & sourceInterpolatedFlag) != 0;
+    tri.interpolating = (brush->sourceFlags & sourceInterpolatedFlag) != 0;
     return clip.x0 >= clip.x1 || clip.y0 >= clip.y1;
 }
 
@@ -239,7 +225,7 @@ void triangleDraw(TriangleVertex a, TriangleVertex b, TriangleVertex c) {
         setup.m2 = dx2 / area;
         setup.m3 = dy2 / area;
     }
-    pixelOpSetupTriangle(tri.brush->chain, setup);
+    if (tri.brush->sourcesSetUp) pixelOpSetupTriangle(tri.brush->chain, setup);
     // The rows are walked one by one here; the skip is applied by the filter.
     int32_t savedSkip = renderState.skipRows;
     renderState.skipRows = 0;

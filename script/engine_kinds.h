@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "core/atoms.h"
+#include "core/memory.h"
+#include "core/object_table.h"
 #include "script/value.h"
 
 enum EngineKind : int32_t {
@@ -73,6 +75,12 @@ void engineKindOpsReset();
 int32_t objectKindOf(const void* object);
 // The live engine object of a handle; null for 0 or a destroyed object.
 void* engineObjectGet(uint32_t handle);
+// The same when the object is of the kind, else null. Inline: draws look
+// their textures and brushes up by handle.
+inline void* engineObjectOfKind(uint32_t handle, int32_t kind) {
+    void* object = objectTableGet(handle);
+    return object && memKind(object) == kind ? object : nullptr;
+}
 
 // Destroys the object by its kind's operations. Kinds whose block is freed
 // lose their handle first, so every INSTANCE holding it reads null from then

@@ -362,6 +362,71 @@ TEST_F(RectDrawTest, BrushRecompiledAfterASettingChanges) {
     EXPECT_EQ(passCount(), passes);
 }
 
+// Choosing the current brush again keeps its resolved sources, as sprites
+// choose their part's brush and texture before every part: whatever changes
+// them meanwhile (the node's texture, pass 0's, a texture's pixels gone or
+// new) shows in the next draw.
+TEST_F(RectDrawTest, ChoosingTheCurrentBrushAgainSeesWhatChangedMeanwhile) {
+    Brush* b = brushCreate();
+    Texture* one = taggedTexture(4, 4, 1, "one");
+    Texture* two = taggedTexture(4, 4, 2, "two");
+    auto draw = [&](Texture* t) {
+        brushSelect(b);
+        brushSetTexture(t);
+        brushDrawSprite(0, 0, 0, 0, 4, 4, -1);
+        return px(3, 2);
+    };
+    EXPECT_EQ(draw(one), texel(3, 2, 1));
+    EXPECT_EQ(draw(two), texel(3, 2, 2));
+    EXPECT_EQ(draw(one), texel(3, 2, 1));
+    passSetTexture(0, two);  // read before the node's
+    EXPECT_EQ(draw(one), texel(3, 2, 2));
+    textureDropPixels(two);
+    EXPECT_EQ(draw(one), texel(3, 2, 1));
+    ASSERT_TRUE(bitmapAlloc(&two->bitmap, 4, 4));
+    for (int32_t i = 0; i < 16; i++) two->bitmap.pixels[i] = texel(i % 4, i / 4, 3);
+    EXPECT_EQ(draw(one), texel(3, 2, 3));
+    passSetTexture(0, nullptr);
+    brushSelect(nullptr);
+    brushFree(b);
+}
+
+// Choosing another brush clears the default one, whether its chain is kept
+// (settings that compile as a cleared brush's) or built anew: what it drew
+// with before is gone when it draws again.
+TEST_F(RectDrawTest, TheDefaultBrushComesBackCleared) {
+    Brush* b = brushCreate();
+    Texture* old = taggedTexture(4, 4, 1, "old");
+    Texture* fresh = taggedTexture(4, 4, 2, "fresh");
+    passSetTexture(3, old);
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+    };
+    const Case cases[] = {
+        {"texture", [&] { brushSetTexture(old); }},
+        {"pass", [&] { brushSetPass(3); }},
+        {"blend drawn, then set back", [&] {
+             brushSetBlending(atomIntern("add"));
+             brushDrawRect(0, 0, 1, 1, 0, 1, 2);
+             brushSetBlending(0);
+         }},
+        {"blend", [&] { brushSetBlending(atomIntern("add")); }},
+        {"renderer", [&] { brushSetRenderer(atomIntern("fill")); }},
+    };
+    for (const Case& c : cases) {
+        brushSelect(nullptr);
+        c.set();
+        brushSelect(b);
+        brushSelect(nullptr);
+        screenOn(W, H, bg);
+        brushSetTexture(fresh);
+        brushDrawSprite(0, 0, 0, 0, 4, 4, -1);
+        EXPECT_TRUE(screenIs([&](int32_t x, int32_t y) { return x < 4 && y < 4 ? texel(x, y, 2) : bg; })) << c.what;
+    }
+    brushFree(b);
+}
+
 // Children draw onto their parent's source in a temporary row before the
 // parent's blend applies it; siblings draw one after another.
 TEST_F(RectDrawTest, CompositesAndSequences) {

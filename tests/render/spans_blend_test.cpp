@@ -393,8 +393,8 @@ TEST(BlendSpans, AlphaOverClearAndOpaqueRuns) {
 // The rows form of "alpha" over rows against the row entry's scalar twin
 // called row by row: runs of clear, opaque and mixed words, lengths around
 // the blocks of sixteen, the destination apart from the source rows, one
-// word into them, one row into them and one word before them; the same
-// words result and the pointers are left as they were.
+// word into them, one row into them and one word before them, rows going
+// down and up; the same words result and the pointers are left as they were.
 TEST(BlendSpans, AlphaRowsFormMatchesRowByRow) {
     SpanFunction entry = spanTableScanline[spanBlendAlpha];
     SpanRowsFunction rows = spanRowsForm(entry);
@@ -403,10 +403,14 @@ TEST(BlendSpans, AlphaRowsFormMatchesRowByRow) {
     SpanFunction twin = spanBlendScalarTwin(entry);
     std::mt19937 rng(44);
     constexpr int32_t pitch = 40, rowCount = 4;
-    const ptrdiff_t offsets[] = {1000, 1, pitch, -1};  // destination word past the source's first
+    // The destination's first word past the source's, and the rows' way (1 down).
+    struct Place {
+        ptrdiff_t offset, way;
+    };
+    const Place places[] = {{1000, 1}, {1, 1}, {pitch, 1}, {-1, 1}, {1000, -1}, {1, -1}, {pitch, -1}, {-1, -1}};
     for (int32_t n : {0, 1, 4, 15, 16, 17, 32, 35, 40}) {
-        for (ptrdiff_t offset : offsets) {
-            std::vector<uint32_t> words(2000);
+        for (Place place : places) {
+            std::vector<uint32_t> words(3000);
             for (size_t i = 0; i < words.size(); i++) {
                 int run = int(i / 8 % 4);
                 words[i] = run == 0 ? 0u : run == 1 ? (rng() | 0xFF000000u) : edgeWord(rng, rng() & 255u);
@@ -415,15 +419,15 @@ TEST(BlendSpans, AlphaRowsFormMatchesRowByRow) {
             for (int k = 0; k < 2; k++) {
                 std::vector<uint32_t>& buffer = k ? want : words;
                 SpanSource src{};
-                src.pixels = buffer.data() + 4;
-                src.rowAdvance = ptrdiff_t(4) * pitch;
+                src.pixels = buffer.data() + 500;
+                src.rowAdvance = place.way * 4 * pitch;
                 SpanContext ctx{};
-                ctx.destination = buffer.data() + 4 + offset;
-                ctx.destinationRowAdvance = ptrdiff_t(4) * (pitch + 1);
+                ctx.destination = buffer.data() + 500 + place.offset;
+                ctx.destinationRowAdvance = place.way * 4 * (pitch + 1);
                 if (k == 0) {
                     rows(&ctx, &src, n, rowCount);
-                    EXPECT_EQ(src.pixels, buffer.data() + 4);
-                    EXPECT_EQ(ctx.destination, buffer.data() + 4 + offset);
+                    EXPECT_EQ(src.pixels, buffer.data() + 500);
+                    EXPECT_EQ(ctx.destination, buffer.data() + 500 + place.offset);
                     continue;
                 }
                 for (int32_t r = 0; r < rowCount; r++) {
@@ -432,7 +436,7 @@ TEST(BlendSpans, AlphaRowsFormMatchesRowByRow) {
                     ctx.destination = pixelStep(ctx.destination, ctx.destinationRowAdvance);
                 }
             }
-            ASSERT_EQ(words, want) << n << " pixels, destination " << offset << " words on";
+            ASSERT_EQ(words, want) << n << " pixels, destination " << place.offset << " words on, rows " << place.way;
         }
     }
 }
