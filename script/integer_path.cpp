@@ -68,6 +68,8 @@ struct NumberRead {
     return {false, false, 0, 0.0f};
 }
 
+// Read once the comparison's integer reads have failed, so the float path
+// first: paths change nothing, the order only saves a read.
 template <OperandKind kind>
 [[gnu::always_inline]] inline NumberRead numberRead(ExecFrame* frame, CodeNode* node) {
     if constexpr (kind == operandLocal) {
@@ -75,13 +77,13 @@ template <OperandKind kind>
         return localOf(node, frame, &v) ? numberOf(v) : NumberRead{false, false, 0, 0.0f};
     }
     if constexpr (kind == operandConstant) return numberOf(node->value);
-    if (IntPathHandler path = node->intPath) {
-        IntPathResult r = path(frame, node);
-        if (r.ok) return {true, false, r.value, 0.0f};
-    }
     if (FloatPathHandler path = node->floatPath) {
         FloatPathResult r = path(frame, node);
         if (r.ok) return {true, true, 0, r.value};
+    }
+    if (IntPathHandler path = node->intPath) {
+        IntPathResult r = path(frame, node);
+        if (r.ok) return {true, false, r.value, 0.0f};
     }
     return {false, false, 0, 0.0f};
 }
@@ -108,7 +110,7 @@ template <OperandKind kind>
     return true;
 }
 
-// Any operand through its paths, the integer one first.
+// Any operand through its paths, once the left's integer path has failed.
 template <uint16_t op, OperandKind left, OperandKind right>
 [[gnu::noinline]] IntPathResult compareNumbersRead(ExecFrame* frame, CodeNode* node) {
     NumberRead a = numberRead<left>(frame, node->childA);
@@ -130,11 +132,10 @@ IntPathResult intPathCompareNumbers(ExecFrame* frame, CodeNode* node) {
         return compareRead<op>(numberOf(a), numberOf(b));
     } else {
         IntPathResult a = operandRead<left>(frame, node->childA);
-        if (a.ok) {
-            IntPathResult b = operandRead<right>(frame, node->childB);
-            if (b.ok) return {integerRule<op>(a.value, b.value), true};
-        }
-        return compareNumbersRead<op, left, right>(frame, node);
+        if (!a.ok) return compareNumbersRead<op, left, right>(frame, node);
+        // An INTEGER on the left compares only with an INTEGER here.
+        IntPathResult b = operandRead<right>(frame, node->childB);
+        return b.ok ? IntPathResult{integerRule<op>(a.value, b.value), true} : notInteger;
     }
 }
 
