@@ -9,6 +9,7 @@
 #include "script/interpreter.h"
 #include "script/operators.h"
 #include "script/path_operands.h"
+#include "script/quiet_nodes.h"
 
 namespace {
 
@@ -47,6 +48,20 @@ template <uint16_t op, OperandKind left, OperandKind right>
 IntPathResult intPathBinary(ExecFrame* frame, CodeNode* node) {
     IntPathResult a = operandRead<left>(frame, node->childA);
     if (!a.ok) return notInteger;
+    IntPathResult b = operandRead<right>(frame, node->childB);
+    if (!b.ok) return notInteger;
+    return {integerRule<op>(a.value, b.value), true};
+}
+
+// "and", "or", "andf" and "orf" whose left decides alone leave the right
+// unread: "andf" and "orf" by their rule, "and" and "or" where the right is
+// quiet (script/quiet_nodes.h), so that the both-sides run it stands for
+// would have given the same with it.
+template <uint16_t op, OperandKind left, OperandKind right>
+IntPathResult intPathLeftDecides(ExecFrame* frame, CodeNode* node) {
+    IntPathResult a = operandRead<left>(frame, node->childA);
+    if (!a.ok) return notInteger;
+    if (logicLeftDecides<op>(a.value)) return {integerRule<op>(a.value, 0), true};
     IntPathResult b = operandRead<right>(frame, node->childB);
     if (!b.ok) return notInteger;
     return {integerRule<op>(a.value, b.value), true};
@@ -196,6 +211,14 @@ IntPathResult intPathSubscript(ExecFrame* frame, CodeNode* node) {
 }
 
 template <uint16_t op>
+IntPathHandler leftDecidesPath(const CodeNode* node) {
+    return operandsPick(operandKindOf(node->childA), operandKindOf(node->childB),
+                        []<OperandKind left, OperandKind right>() -> IntPathHandler {
+                            return intPathLeftDecides<op, left, right>;
+                        });
+}
+
+template <uint16_t op>
 IntPathHandler binaryPath(const CodeNode* node) {
     return operandsPick(operandKindOf(node->childA), operandKindOf(node->childB),
                         []<OperandKind left, OperandKind right>() -> IntPathHandler {
@@ -257,9 +280,11 @@ IntPathHandler operatorPath(const CodeNode* node) {
     case opIdNotEqual: return comparePath<opIdNotEqual>(node);
     case opIdLessEqual: return comparePath<opIdLessEqual>(node);
     case opIdGreaterEqual: return comparePath<opIdGreaterEqual>(node);
-    case opIdAnd: return binaryPath<opIdAnd>(node);
-    case opIdOr: return binaryPath<opIdOr>(node);
+    case opIdAnd: return quietNodeIs(b) ? leftDecidesPath<opIdAnd>(node) : binaryPath<opIdAnd>(node);
+    case opIdOr: return quietNodeIs(b) ? leftDecidesPath<opIdOr>(node) : binaryPath<opIdOr>(node);
     case opIdXor: return binaryPath<opIdXor>(node);
+    case opIdAndF: return leftDecidesPath<opIdAndF>(node);
+    case opIdOrF: return leftDecidesPath<opIdOrF>(node);
     default: return nullptr;
     }
 }
