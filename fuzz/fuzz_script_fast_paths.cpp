@@ -3,7 +3,8 @@
 // at the edges and members of objects of other classes, objects whose member
 // has another type, lacks it, gains it at run time or is gone. The tree runs
 // bound as usual and with every fast form put back to its twin, from the
-// same values; any difference in type or bits, a NaN's sign too, aborts.
+// same values; any difference in the value's type or bits (a NaN's sign
+// too), in the cells or in the warnings printed aborts.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "script/operators.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
+#include "tests/diag_capture.h"
 #include "tests/script/fast_forms_support.h"
 
 namespace {
@@ -49,7 +51,8 @@ const float floats[] = {0.0f,        -0.0f,       1.5f,        -2.25f,      3e38
 constexpr int floatCount = int(sizeof floats / sizeof floats[0]);
 const int32_t ints[] = {0, 1, -1, 7, 2147483647, -2147483647 - 1, 65536, -3};
 const uint16_t binaryOps[] = {opIdAdd, opIdSub, opIdMul, opIdDiv, opIdMod, opIdLess, opIdGreater, opIdEqual,
-                              opIdNotEqual, opIdLessEqual, opIdGreaterEqual, opIdAnd, opIdOr, opIdXor};
+                              opIdNotEqual, opIdLessEqual, opIdGreaterEqual, opIdAnd, opIdOr, opIdXor,
+                              opIdAndF, opIdOrF};
 const char* const names[] = {"X", "Y", "N"};
 
 CodeNode* bound(CodeNode* n) {
@@ -237,6 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ExecFrame frame{};
     frame.record = &record;
     frame.locals = *tempValueArray(8);
+    DiagCapture capture;
     for (int run = 0; run < 4; run++) {
         fill(values, &frame);
         Snapshot before{};
@@ -244,14 +248,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Value s1, s2;
         // The generic tree's result is read before the fast one runs, which
         // may write the same cells.
+        capture.take();
         std::string want = valueBitsKey(*nodeEval(generic, &s1, &frame));
+        std::string wantWarnings = capture.take();
         Snapshot after{};
         after.take(&frame);
         before.put(&frame);
         std::string got = valueBitsKey(*nodeEval(fast, &s2, &frame));
         Snapshot result{};
         result.take(&frame);
-        if (got != want || !sameCells(after, result, &frame)) abort();
+        if (got != want || !sameCells(after, result, &frame) || capture.take() != wantWarnings) abort();
     }
     tempReset();
     codeNodeFree(fast);

@@ -261,6 +261,7 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
         if (argumentsRunNoScript(node, 0)) return nodeCallOtherDirect;
         return argumentsListable(node, 1) ? nodeCallOtherListed : generic;
     }
+    if (NodeHandler logic = opLogicChoose(node)) return logic;
     if (NodeHandler step = compoundLocalChoose(node, generic)) return step;
     if (NodeHandler step = opStepChoose(node)) return step;
     if (generic == nodeMember) return memberReadable(node) ? nodeMemberOfLocal : generic;

@@ -40,6 +40,8 @@ const FastHandlerForm fastHandlerForms[] = {
     FAST_STEP_FORMS(opIdMul, opMulAssign),
     FAST_STEP_FORMS(opIdDiv, opDivAssign),
     FAST_STEP_FORMS(opIdMod, opModAssign),
+    {opLogicQuietRight<opIdAnd>, opAnd, "opLogicQuietRight<opIdAnd>"},
+    {opLogicQuietRight<opIdOr>, opOr, "opLogicQuietRight<opIdOr>"},
 };
 #undef FAST_IF_FORMS
 #undef FAST_STEP_FORMS

@@ -9,6 +9,7 @@
 #include "script/interpreter.h"
 #include "script/operators.h"
 #include "script/path_operands.h"
+#include "script/quiet_nodes.h"
 
 namespace {
 
@@ -52,6 +53,20 @@ IntPathResult intPathBinary(ExecFrame* frame, CodeNode* node) {
     return {integerRule<op>(a.value, b.value), true};
 }
 
+// "and", "or", "andf" and "orf" whose left decides alone leave the right
+// unread: "andf" and "orf" by their rule, "and" and "or" where the right is
+// quiet (script/quiet_nodes.h), so that the both-sides run it stands for
+// would have given the same with it.
+template <uint16_t op, OperandKind left, OperandKind right>
+IntPathResult intPathLeftDecides(ExecFrame* frame, CodeNode* node) {
+    IntPathResult a = operandRead<left>(frame, node->childA);
+    if (!a.ok) return notInteger;
+    if (logicLeftDecides<op>(a.value)) return {integerRule<op>(a.value, 0), true};
+    IntPathResult b = operandRead<right>(frame, node->childB);
+    if (!b.ok) return notInteger;
+    return {integerRule<op>(a.value, b.value), true};
+}
+
 // An operand of a comparison that may be an INTEGER or a FLOAT, as a local
 // or a global may: read as what it holds.
 struct NumberRead {
@@ -68,6 +83,8 @@ struct NumberRead {
     return {false, false, 0, 0.0f};
 }
 
+// Read once the comparison's integer reads have failed, so the float path
+// first: paths change nothing, the order only saves a read.
 template <OperandKind kind>
 [[gnu::always_inline]] inline NumberRead numberRead(ExecFrame* frame, CodeNode* node) {
     if constexpr (kind == operandLocal) {
@@ -75,13 +92,13 @@ template <OperandKind kind>
         return localOf(node, frame, &v) ? numberOf(v) : NumberRead{false, false, 0, 0.0f};
     }
     if constexpr (kind == operandConstant) return numberOf(node->value);
-    if (IntPathHandler path = node->intPath) {
-        IntPathResult r = path(frame, node);
-        if (r.ok) return {true, false, r.value, 0.0f};
-    }
     if (FloatPathHandler path = node->floatPath) {
         FloatPathResult r = path(frame, node);
         if (r.ok) return {true, true, 0, r.value};
+    }
+    if (IntPathHandler path = node->intPath) {
+        IntPathResult r = path(frame, node);
+        if (r.ok) return {true, false, r.value, 0.0f};
     }
     return {false, false, 0, 0.0f};
 }
@@ -108,7 +125,7 @@ template <OperandKind kind>
     return true;
 }
 
-// Any operand through its paths, the integer one first.
+// Any operand through its paths, once the left's integer path has failed.
 template <uint16_t op, OperandKind left, OperandKind right>
 [[gnu::noinline]] IntPathResult compareNumbersRead(ExecFrame* frame, CodeNode* node) {
     NumberRead a = numberRead<left>(frame, node->childA);
@@ -130,11 +147,10 @@ IntPathResult intPathCompareNumbers(ExecFrame* frame, CodeNode* node) {
         return compareRead<op>(numberOf(a), numberOf(b));
     } else {
         IntPathResult a = operandRead<left>(frame, node->childA);
-        if (a.ok) {
-            IntPathResult b = operandRead<right>(frame, node->childB);
-            if (b.ok) return {integerRule<op>(a.value, b.value), true};
-        }
-        return compareNumbersRead<op, left, right>(frame, node);
+        if (!a.ok) return compareNumbersRead<op, left, right>(frame, node);
+        // An INTEGER on the left compares only with an INTEGER here.
+        IntPathResult b = operandRead<right>(frame, node->childB);
+        return b.ok ? IntPathResult{integerRule<op>(a.value, b.value), true} : notInteger;
     }
 }
 
@@ -192,6 +208,14 @@ IntPathResult intPathSubscript(ExecFrame* frame, CodeNode* node) {
         return notInteger;
     }
     return integerElementOf<index>(node, frame, container);
+}
+
+template <uint16_t op>
+IntPathHandler leftDecidesPath(const CodeNode* node) {
+    return operandsPick(operandKindOf(node->childA), operandKindOf(node->childB),
+                        []<OperandKind left, OperandKind right>() -> IntPathHandler {
+                            return intPathLeftDecides<op, left, right>;
+                        });
 }
 
 template <uint16_t op>
@@ -256,9 +280,11 @@ IntPathHandler operatorPath(const CodeNode* node) {
     case opIdNotEqual: return comparePath<opIdNotEqual>(node);
     case opIdLessEqual: return comparePath<opIdLessEqual>(node);
     case opIdGreaterEqual: return comparePath<opIdGreaterEqual>(node);
-    case opIdAnd: return binaryPath<opIdAnd>(node);
-    case opIdOr: return binaryPath<opIdOr>(node);
+    case opIdAnd: return quietNodeIs(b) ? leftDecidesPath<opIdAnd>(node) : binaryPath<opIdAnd>(node);
+    case opIdOr: return quietNodeIs(b) ? leftDecidesPath<opIdOr>(node) : binaryPath<opIdOr>(node);
     case opIdXor: return binaryPath<opIdXor>(node);
+    case opIdAndF: return leftDecidesPath<opIdAndF>(node);
+    case opIdOrF: return leftDecidesPath<opIdOrF>(node);
     default: return nullptr;
     }
 }

@@ -4,9 +4,11 @@
 // reads it (an operator, a condition, an assignment into an INTEGER) as a
 // plain number: no temporary cell, no handler call for a local or a constant
 // operand. Comparisons with a FLOAT on the left have one too (their result
-// is an INTEGER; see script/float_path.h). A path reads and never writes, so
-// it answers not ok, having changed nothing, as soon as an operand has
-// another type, and the consumer then runs the node's handler as before.
+// is an INTEGER; see script/float_path.h). "andf" and "orf", and "and" and
+// "or" of a quiet right operand (script/quiet_nodes.h), stop at a left that
+// decides alone. A path reads and never writes, so it answers not ok,
+// having changed nothing, as soon as an operand has another type, and the
+// consumer then runs the node's handler as before.
 #include <cstdint>
 
 #include "script/code_node.h"

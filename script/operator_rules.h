@@ -107,8 +107,8 @@ inline bool compareRule(T a, T b) {
 }
 
 // Two INTEGERs: arithmetic wraps (core/int_math.h), comparisons give 1 or
-// 0, "and", "or" and "xor" test both sides, "min" and "max" keep the left
-// on a tie.
+// 0, "and", "or" and "xor" give 1 or 0 by the truth of both, "andf" and
+// "orf" the deciding operand itself, "min" and "max" keep the left on a tie.
 template <uint16_t op>
 inline int32_t integerRule(int32_t a, int32_t b) {
     if constexpr (op == opIdAdd) return intAdd(a, b);
@@ -121,7 +121,17 @@ inline int32_t integerRule(int32_t a, int32_t b) {
     else if constexpr (op == opIdAnd) return (a != 0) & (b != 0);
     else if constexpr (op == opIdOr) return (a != 0) | (b != 0);
     else if constexpr (op == opIdXor) return (a != 0) != (b != 0);
+    else if constexpr (op == opIdAndF) return a != 0 ? b : a;
+    else if constexpr (op == opIdOrF) return a != 0 ? a : b;
     else return compareRule<op>(a, b) ? 1 : 0;
+}
+
+// Whether the left operand of "and", "or", "andf" or "orf" decides alone:
+// integerRule then gives the same whatever the right one is.
+template <uint16_t op>
+constexpr bool logicLeftDecides(int32_t a) {
+    static_assert(op == opIdAnd || op == opIdOr || op == opIdAndF || op == opIdOrF);
+    return op == opIdAnd || op == opIdAndF ? a == 0 : a != 0;
 }
 
 // A FLOAT on the left, the right one a FLOAT or an INTEGER read as a float

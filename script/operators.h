@@ -112,6 +112,12 @@ Value* opTransfer(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opAnd(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opAndNot(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opOr(Value* out, ExecFrame* frame, CodeNode* node);
+// Their fast form, by the plain operator, where the right operand is quiet
+// (script/quiet_nodes.h): a deciding left is the whole run.
+template <uint16_t op>
+Value* opLogicQuietRight(Value* out, ExecFrame* frame, CodeNode* node);
+// That form for a bound "and" or "or", or null.
+NodeHandler opLogicChoose(const CodeNode* node);
 Value* opXor(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opNot(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opAndThen(Value* out, ExecFrame* frame, CodeNode* node);  // "andf"

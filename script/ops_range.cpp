@@ -6,6 +6,7 @@
 #include "script/operators.h"
 #include "script/run_warnings.h"
 #include "script/ops_common.h"
+#include "script/quiet_nodes.h"
 #include "script/script_class.h"
 #include "script/script_limits.h"
 #include "script/script_object.h"
@@ -154,6 +155,23 @@ Value* opOr(Value* out, ExecFrame* frame, CodeNode* node) {
     bool b = evalTruth(node->childB, frame);
     *out = tempInteger(a || b);
     return out;
+}
+
+// The right operand is quiet (script/quiet_nodes.h): where the left
+// decides, running it would change nothing the script can see.
+template <uint16_t op>
+Value* opLogicQuietRight(Value* out, ExecFrame* frame, CodeNode* node) {
+    int32_t a = evalTruth(node->childA, frame);
+    int32_t b = logicLeftDecides<op>(a) ? 0 : evalTruth(node->childB, frame);
+    *out = tempInteger(integerRule<op>(a, b));
+    return out;
+}
+template Value* opLogicQuietRight<opIdAnd>(Value* out, ExecFrame* frame, CodeNode* node);
+template Value* opLogicQuietRight<opIdOr>(Value* out, ExecFrame* frame, CodeNode* node);
+
+NodeHandler opLogicChoose(const CodeNode* node) {
+    if ((node->handler != opAnd && node->handler != opOr) || !quietNodeIs(node->childB)) return nullptr;
+    return node->handler == opAnd ? opLogicQuietRight<opIdAnd> : opLogicQuietRight<opIdOr>;
 }
 
 Value* opXor(Value* out, ExecFrame* frame, CodeNode* node) {

@@ -77,9 +77,12 @@ CASES = {
               (("round = 1 .. 300", "round = 1, 300 do", "range(1, 301)"), 300 * 300)]),
     "scan": ("number written, read", (r"n = 200000",) * 3,
              [(("n = 10000",) * 3, 10000), (("n = 30000",) * 3, 30000)]),
+    "boxes": ("box pair tested", (r"frame = 1 \.\. 100\b", r"frame = 1, 100 do", r"range\(100\)"),
+              [(("frame = 1 .. 2", "frame = 1, 2 do", "range(2)"), 2 * 44850),
+               (("frame = 1 .. 6", "frame = 1, 6 do", "range(6)"), 6 * 44850)]),
 }
 # The game-like cases: each within 1.5x Lua, their geometric mean within 1.25x.
-GAME_LIKE = ["nbody", "trees", "matnorm", "heapsort", "particles", "grid", "poly", "scan"]
+GAME_LIKE = ["nbody", "trees", "matnorm", "heapsort", "particles", "grid", "poly", "scan", "boxes"]
 
 
 def instructions(argv, cwd):

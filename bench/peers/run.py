@@ -37,6 +37,7 @@ CASES = [
     ("grid", "collision grid with break", 1.5),
     ("poly", "polymorphic calls, one site", 1.5),
     ("scan", "string building, scanning", 1.5),
+    ("boxes", "box overlaps, comparisons joined by and", 1.5),
 ]
 
 

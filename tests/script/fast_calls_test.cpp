@@ -158,6 +158,19 @@ branch compoundFloats(x, n, y)
   return w[1] * 3.0 + w[2] * 5.0 + w[3] * 7.0
 end
 
+branch joined(x, n, y)
+  FLOATS w = {1.5, -0.0, 3e38}
+  INTEGERS v = {7, 0, 2147483647}
+  INTEGER k = 0
+  while k < 4 and w[k] <> y or k == 0
+    k += 1
+  endwhile
+  if x < y and w[n] > x or v[n] == 0
+    return (x andf n) + k
+  endif
+  return (n orf y) + (x > 0 and y < 0) * 2 + (v[n] > 1 or w[n] < 0.0) * 4 + k
+end
+
 branch words(ATOM a, REFERENCE r, INTEGER n)
   REFERENCE kept = r
   a = 'q'
@@ -238,7 +251,9 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
                 tempReset();
             }
     // Steps of FLOAT and INTEGER locals, compound steps of INTEGER locals and
-    // of INTEGERS and FLOATS elements, and returns after compared locals.
+    // of INTEGERS and FLOATS elements, returns after compared locals, and
+    // comparisons of elements in range and out of it joined by "and", "or",
+    // "andf" and "orf" as conditions and values.
     // Untyped parameters step the argument's own cell: each call gets fresh ones.
     // Zeros, FLT_MAX's neighbour, infinities, NaNs of both signs.
     const int floatEdges[] = {0, 1, 2, 4, 6, 7, 8, 10};
@@ -252,7 +267,7 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
             for (int y = 0; y < edges; y++) {
                 std::string want = key(callValue(generic, "steps", {edge(x), edge(n), edge(y)}));
                 ASSERT_EQ(key(callValue(fast, "steps", {edge(x), edge(n), edge(y)})), want) << x << " " << n << " " << y;
-                for (const char* name : {"compound", "compoundFloats"}) {
+                for (const char* name : {"compound", "compoundFloats", "joined"}) {
                     want = key(callValue(generic, name, {edge(x), edge(n), edge(y)}));
                     ASSERT_EQ(key(callValue(fast, name, {edge(x), edge(n), edge(y)})), want)
                         << name << " " << x << " " << n << " " << y;

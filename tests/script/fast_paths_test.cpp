@@ -10,6 +10,7 @@
 
 #include "interp_test_support.h"
 #include "script/member_path.h"
+#include "tests/diag_capture.h"
 #include "tests/script/fast_forms_support.h"
 
 using namespace interptest;
@@ -32,7 +33,8 @@ const float floats[] = {0.0f,       -0.0f,      1.5f,       -2.25f,     3e38f, -
                         std::numeric_limits<float>::max()};
 const int32_t ints[] = {0, 1, -1, 7, 2147483647, -2147483647 - 1, 65536, -3};
 const uint16_t binaryOps[] = {opIdAdd, opIdSub, opIdMul, opIdDiv, opIdMod, opIdLess, opIdGreater, opIdEqual,
-                              opIdNotEqual, opIdLessEqual, opIdGreaterEqual, opIdAnd, opIdOr, opIdXor};
+                              opIdNotEqual, opIdLessEqual, opIdGreaterEqual, opIdAnd, opIdOr, opIdXor,
+                              opIdAndF, opIdOrF};
 
 // Negation and the maths operators that keep INTEGERs (abs, sgn, sqr, the
 // angle wrap) or turn them into FLOATs (sqrt, sin, exp, ...).
@@ -61,14 +63,24 @@ struct Generator {
     }
 };
 
+// Runs that printed a warning, over every test of the file: the warnings
+// compared are not all empty.
+int warnedRuns = 0;
+
 // The generic tree first, then the fast one, from the same state each run:
-// a failing path drops itself from the fast one.
+// the same value and the same warnings (a member an object lacks), each
+// run's counted anew. A failing path drops itself from the fast one.
 template <typename Fill>
 void expectSameBothWays(CodeNode* fast, CodeNode* generic, ExprRunner& r, int runs, int round, Fill fill) {
+    DiagCapture capture;
     for (int run = 0; run < runs; run++) {
         fill();
+        capture.take();
         std::string want = valueKey(r.eval(generic));
+        std::string wantWarnings = capture.take();
         ASSERT_EQ(valueKey(r.eval(fast)), want) << "round " << round << " run " << run;
+        ASSERT_EQ(capture.take(), wantWarnings) << "round " << round << " run " << run;
+        warnedRuns += !wantWarnings.empty();
     }
 }
 
@@ -120,6 +132,7 @@ protected:
 
 TEST_F(FastPathsTest, ExpressionsAgreeWithTheGenericHandlers) {
     Generator g;
+    int before = warnedRuns;
     for (int round = 0; round < 400; round++) {
         Generator shape = g;  // the same tree twice
         CodeNode* fast = keep(g.expr(3));
@@ -128,6 +141,34 @@ TEST_F(FastPathsTest, ExpressionsAgreeWithTheGenericHandlers) {
         ExprRunner r(8);
         ASSERT_NO_FATAL_FAILURE(expectSameBothWays(fast, generic, r, 6, round, [&] { fill(r, g); }));
     }
+    EXPECT_GT(warnedRuns - before, 50);
+}
+
+// "and", "or", "andf" and "orf" over the generator's expressions, the left
+// deciding about half the time: where the right may warn (a member read
+// through a REFERENCE), call or convert to a handle, it runs as the twin runs
+// it; where it is quiet the left decides alone, on the integer path and in
+// the handler.
+TEST_F(FastPathsTest, LogicWhoseLeftDecidesAgreesWithTheGenericHandlers) {
+    const uint16_t logic[] = {opIdAnd, opIdOr, opIdAndF, opIdOrF};
+    Generator g;
+    int shortForms = 0, before = warnedRuns;
+    for (int round = 0; round < 600; round++) {
+        uint16_t op = logic[g.pick(4)];
+        auto make = [&](Generator& from) {
+            // A comparison of a number local on the left: 0 or 1 as the values fall.
+            CodeNode* left = node(nodeKindBinary, nullptr, local(from.pick(4)), from.leaf(), opIdLess);
+            CodeNode* right = from.pick(3) ? from.expr(2) : node(nodeKindBinary, nullptr, from.expr(1),
+                                                                  from.expr(1), op);
+            return node(nodeKindBinary, nullptr, left, right, op);
+        };
+        auto [fast, generic] = fastAndTwin(g, make);
+        shortForms += fastFormTwin(fast->handler) != nullptr;
+        ExprRunner r(8);
+        ASSERT_NO_FATAL_FAILURE(expectSameBothWays(fast, generic, r, 6, round, [&] { fill(r, g); }));
+    }
+    EXPECT_GT(shortForms, 60);
+    EXPECT_GT(warnedRuns - before, 50);
 }
 
 // Every binary operator on every pair of the NaNs, each operand a local, a
@@ -588,8 +629,11 @@ struct ElementGenerator : Generator {
         case 1: return node(nodeKindBinary, nullptr, e, cFloat(floats[pick(int(std::size(floats)))]), opIdAdd);
         case 2: return node(nodeKindBinary, nullptr, e, element(), opIdMul);
         case 3: return node(nodeKindBinary, nullptr, e, cFloat(0.5f), opIdLess);
-        case 4: return node(nodeKindBinary, nullptr, node(nodeKindBinary, nullptr, e, cInt(2), opIdGreater),
-                            node(nodeKindBinary, nullptr, element(), cFloat(-1.0f), opIdLess), pick(2) ? opIdOr : opIdAnd);
+        case 4: {
+            static const uint16_t logic[] = {opIdAnd, opIdOr, opIdAndF, opIdOrF};
+            return node(nodeKindBinary, nullptr, node(nodeKindBinary, nullptr, e, cInt(2), opIdGreater),
+                        node(nodeKindBinary, nullptr, element(), cFloat(-1.0f), opIdLess), logic[pick(4)]);
+        }
         case 5: return unary(opIdNot, e);
         default: return unary(opIdNegate, e);
         }

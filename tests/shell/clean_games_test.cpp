@@ -57,6 +57,7 @@ const std::map<std::string, std::string> deliberateLines = {
      "classes/Scripta/main.tme:163: warning: frames called on an object that was destroyed (in a.frames)\n"
      "classes/Scripta/main.tme:189: warning: joints called on an object that was destroyed (in q.joints)\n"
      "classes/Scripta/main.tme:223: warning: free keeps a texture, dropping only its pixels (t)\n"},
+    {"games/conditions", "conditions/Scripta/game.tme:52: warning: bare.W: a bare has no member W\n"},
     {"games/drawing",
      "drawing/Scripta/main.tme:144: warning: argument 1 of rendSetBrush (canvas) is a texture, not a brush\n"
      "drawing/Scripta/main.tme:148: warning: argument 1 of rendSetArea (canvas) is a texture, not an area\n"

@@ -1,7 +1,9 @@
 // A game prints the same with the interpreter's fast forms and, where
 // TOLMI_NO_FAST_FORMS=1 asks for them, with their generic twins alone: in
-// both programs, for games of numbers at their edges, of every operator and
-// of members read through references to objects taken in turn.
+// both programs, for games of numbers at their edges, of every operator, of
+// members read through references to objects taken in turn and of
+// conditions joined by "and" and "or" whose right sides call, step, warn or
+// make a static instance where the left decides.
 #include <gtest/gtest.h>
 
 #include "game_run_support.h"
@@ -14,14 +16,17 @@ struct TwinCase {
     const char* game;
     const char* log;       // written by the game, in its folder
     const char* expected;  // beside the fixture, or null
+    const char* warning;   // a line both runs print on standard error, or null
 };
 
 TEST(FastFormsOff, AGamePrintsTheSameWithTheTwins) {
     const TwinCase cases[] = {
-        {"twins", "twins.txt", "expected.txt"},
-        {"printing", "printing.txt", "expected.txt"},
-        {"operators", "operators.txt", nullptr},
-        {"pairs", "pairs.txt", "expected.txt"},
+        {"twins", "twins.txt", "expected.txt", nullptr},
+        {"printing", "printing.txt", "expected.txt", nullptr},
+        {"operators", "operators.txt", nullptr, nullptr},
+        {"pairs", "pairs.txt", "expected.txt", nullptr},
+        {"conditions", "conditions.txt", "expected.txt",
+         "conditions/Scripta/game.tme:52: warning: bare.W: a bare has no member W\n"},
     };
     for (const TwinCase& c : cases)
         for (bool window : {false, true}) {
@@ -41,6 +46,9 @@ TEST(FastFormsOff, AGamePrintsTheSameWithTheTwins) {
             EXPECT_EQ(err[1], err[0]) << c.game;
             if (c.expected) {
                 EXPECT_EQ(out[0], GameCopy::expected(c.game, c.expected)) << c.game;
+            }
+            if (c.warning) {
+                EXPECT_NE(err[0].find(c.warning), std::string::npos) << c.game << ": " << err[0];
             }
         }
 }
