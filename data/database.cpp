@@ -7,6 +7,7 @@
 #include "core/limits.h"
 #include "core/memory.h"
 #include "data/chunk_stream.h"
+#include "data/data_messages.h"
 #include "data/game_config.h"
 #include "data/hooks.h"
 #include "data/packed_database.h"
@@ -229,7 +230,7 @@ void reportMissingFolder(const SharedString& path, DataRecord* row, Atom key, At
         vfsReleaseDir(dir);
         return;
     }
-    diagWarning(stringChars(path), 0, "no such folder (%s of database %s)", atomName(key), atomName(zone));
+    diagWarning(stringChars(path), 0, DataMsg::noDatabaseFolder, atomName(key), atomName(zone));
 }
 
 // A database that read no packed file has its source folder, named after
@@ -244,8 +245,7 @@ void reportMissingSource(const Database* db) {
     if (VfsDir* dir = openListed(stringChars(source))) {
         vfsReleaseDir(dir);
     } else if (!packedThere) {
-        diagWarning(stringChars(source), 0, "no such source folder, nor a packed file %s.tmd (database %s)",
-                    atomName(db->name), atomName(db->zone));
+        diagWarning(stringChars(source), 0, DataMsg::noSourceFolder, atomName(db->name), atomName(db->zone));
     }
     arrayRelease(source);
 }

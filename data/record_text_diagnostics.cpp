@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/diagnostics.h"
+#include "data/data_messages.h"
 
 namespace {
 
@@ -36,8 +37,6 @@ std::string tokenText(const Token& t) {
     return text;
 }
 
-const char* articleFor(const char* type) { return strchr("AEIOU", type[0]) ? "an" : "a"; }
-
 bool isBar(const Token& t) { return t.kind == tokenAtom && !strcmp(atomName(t.atom), "|"); }
 
 // Vector values count only inside "|" groups, and only numbers there.
@@ -49,15 +48,14 @@ void checkVectorValues(const char* file, int32_t line, const Token* values, int3
         if (isBar(t)) {
             open = !open;
         } else if (!open) {
-            diagWarning(file, line, "%s lies outside the | bars of %s %s and is not read", tokenText(t).c_str(), type,
-                        name);
+            diagWarning(file, line, DataMsg::vectorOutsideBars, tokenText(t), type, name);
             return;
         } else if (t.kind == tokenAtom) {
-            diagWarning(file, line, "%s is not a number (%s %s)", tokenText(t).c_str(), type, name);
+            diagWarning(file, line, DataMsg::vectorNotNumber, tokenText(t), type, name);
             return;
         }
     }
-    if (open) diagWarning(file, line, "the last | of %s %s is not closed: write |x y| with a | at each end", type, name);
+    if (open) diagWarning(file, line, DataMsg::vectorUnclosed, type, name);
 }
 
 }  // namespace
@@ -79,7 +77,7 @@ void recordCheckFieldLine(const char* file, int32_t line, const TokenLine& token
     const char* type = atomName(tokens.data[0].atom);
     const char* name = atomName(tokens.data[1].atom);
     if (!recordTypeWordKnown(tokens.data[0].atom)) {
-        diagWarning(file, line, "%s is not a type (%s)", type, name);
+        diagWarning(file, line, DataMsg::notAType, type, name);
         return;
     }
     const Token* values = tokens.data + 3;
@@ -93,25 +91,25 @@ void recordCheckFieldLine(const char* file, int32_t line, const TokenLine& token
         const Token& t = values[i];
         bool fits = wanted == Wanted::integer ? t.kind == tokenInteger : t.kind != tokenAtom;
         if (fits) continue;
-        const char* single = wanted == Wanted::integer ? "INTEGER" : "FLOAT";
-        diagWarning(file, line, "%s is not %s %s (%s)", tokenText(t).c_str(), articleFor(single), single, name);
+        const char* single = wanted == Wanted::integer ? "an INTEGER" : "a FLOAT";
+        diagWarning(file, line, DataMsg::valueNotOfType, tokenText(t), single, name);
         return;
     }
 }
 
 void recordReportSkippedLine(const char* file, int32_t line, const char* text) {
-    diagWarning(file, line, "%s is no field line (type, name, = and values): skipped", text);
+    diagWarning(file, line, DataMsg::noFieldLine, text);
 }
 
 void recordReportNoEnd(const char* file, int32_t line, Atom type, Atom name, int32_t nextBegin) {
     std::string head = std::string("BEGIN ") + atomName(type) + (name ? " " : "") + atomName(name);
     if (nextBegin > 0)
-        diagWarning(file, line, "%s has no END: it reads on through the BEGIN at line %d", head.c_str(), nextBegin);
+        diagWarning(file, line, DataMsg::rowIntoBegin, head, nextBegin);
     else
-        diagWarning(file, line, "%s has no END before the end of the file: the row is dropped", head.c_str());
+        diagWarning(file, line, DataMsg::rowNoEnd, head);
 }
 
 void recordReportNoRowName(const char* file, int32_t line, Atom type) {
-    const char* missing = type ? "name" : "type";
-    diagWarning(file, line, "BEGIN %s has no %s: the row is dropped", type ? atomName(type) : "", missing);
+    if (type) diagWarning(file, line, DataMsg::rowNoName, atomName(type));
+    else diagWarning(file, line, DataMsg::rowNoType);
 }

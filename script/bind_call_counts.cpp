@@ -7,6 +7,7 @@
 #include "script/code_node.h"
 #include "script/module.h"
 #include "script/script_class.h"
+#include "script/script_messages.h"
 
 // Walked without deep recursion.
 bool treeReadsArgumentList(const CodeNode* root) {
@@ -94,8 +95,6 @@ bool reachable(const BranchCallCounts& counts, const ScriptModule* module, const
     return true;
 }
 
-const char* plural(int32_t n) { return n == 1 ? "" : "s"; }
-
 Atom callName(const CodeNode* call) {
     const CodeNode* nameNode = call->kind == nodeKindModuleCall ? call->childA : call;
     if (!nameNode || nameNode->value.type != typeAtom || !nameNode->value.payload) return 0;
@@ -143,9 +142,7 @@ void branchCallCountsCheck(const BranchCallCounts& counts, const char* file, con
     if (!name || !reachable(counts, module, call, name, selfKnown, &arity)) return;
     int32_t given = codeNodeChainLength(call->childB);
     if (given < arity.least)
-        diagWarning(file, call->sourceLine, "branch %s wants %d argument%s, the call gives %d", atomName(name),
-                    arity.least, plural(arity.least), given);
+        diagWarning(file, call->sourceLine, ScriptMsg::branchWants, atomName(name), arity.least, given);
     else if (arity.most >= 0 && given > arity.most)
-        diagWarning(file, call->sourceLine, "branch %s takes %d argument%s, the call gives %d", atomName(name),
-                    arity.most, plural(arity.most), given);
+        diagWarning(file, call->sourceLine, ScriptMsg::branchTakes, atomName(name), arity.most, given);
 }

@@ -26,8 +26,9 @@
 #include "script/module.h"
 #include "script/operators.h"
 #include "script/run_site.h"
-#include "script/syntax_hints.h"
 #include "script/script_class.h"
+#include "script/script_messages.h"
+#include "script/syntax_hints.h"
 
 namespace {
 
@@ -118,8 +119,6 @@ bool nameAnswered(const KnownNames& known, Atom name) {
     return known.callable.count(name) || known.quoted.count(name) || scriptHooks.nativeNameKnown(name);
 }
 
-const char* plural(int32_t n) { return n == 1 ? "" : "s"; }
-
 struct CheckSite {
     const char* file;
     const ScriptModule* module;
@@ -131,15 +130,15 @@ struct CheckSite {
     bool membersKnown;
 };
 
-// place: where the call was made, " (in s.copy)", or empty. Arguments
+// target: what the call was made on ("s" of "s.copy"), or empty. Arguments
 // handed on as a list ("&") count only when the call runs.
-void checkLeastCount(const CheckSite& site, const CodeNode* node, int32_t least, const std::string& place) {
+void checkLeastCount(const CheckSite& site, const CodeNode* node, int32_t least, const std::string& target) {
     for (const CodeNode* a = node->childB; a; a = a->next)
         if (a->kind == nodeKindArguments) return;
     int32_t given = codeNodeChainLength(node->childB);
     if (given < least)
-        diagWarning(site.file, node->sourceLine, "%s reads %d argument%s, the call gives %d%s",
-                    atomName(nodeName(node)), least, plural(least), given, place.c_str());
+        diagWarning(site.file, node->sourceLine, ScriptMsg::readsArguments, atomName(nodeName(node)), least, given,
+                    target);
 }
 
 void checkBuiltinCall(const CheckSite& site, const CodeNode* node) {
@@ -170,8 +169,7 @@ void checkMethodCall(const CheckSite& site, const CodeNode* node) {
     if (signatures.empty()) return;
     int32_t least = signatures[0].leastArgs;
     for (const CallSignature& s : signatures) least = std::min(least, s.leastArgs);
-    std::string target = runSiteOperandText(node->link);
-    checkLeastCount(site, node, least, target.empty() ? "" : " (in " + target + "." + atomName(name) + ")");
+    checkLeastCount(site, node, least, runSiteOperandText(node->link));
     argKindsCheck(site.file, node, signatures, site.scope);
 }
 
@@ -190,18 +188,19 @@ void checkNamedCall(const CheckSite& site, const CodeNode* node) {
     Atom name = nodeName(node);
     if (!name) return;
     if (!nameAnswered(site.known, name)) {
-        diagWarning(site.file, node->sourceLine, "no branch or built-in named %s", atomName(name));
+        diagWarning(site.file, node->sourceLine, ScriptMsg::noBranchOrBuiltin, atomName(name));
         const_cast<CodeNode*>(node)->namedAtBind = 1;
         return;
     }
     checkBranchCount(site, node, name);
 }
 
-// " (Score?)" when the name differs from a known one in letter case alone.
-std::string caseHint(const KnownNames& known, Atom name) {
+// "Score" for "score": a known name that differs in letter case alone; ""
+// when there is none.
+const char* caseNear(const KnownNames& known, Atom name) {
     const char* text = atomName(name);
     for (Atom other : known.variables)
-        if (!strcasecmp(atomName(other), text)) return std::string(" (") + atomName(other) + "?)";
+        if (!strcasecmp(atomName(other), text)) return atomName(other);
     return "";
 }
 
@@ -219,10 +218,9 @@ bool checkNumberLikeName(const CheckSite& site, const CodeNode* node) {
     errno = 0;
     long long value = base && text[2] ? strtoll(text + 2, &end, base) : 0;
     if (base && end && !*end && errno == 0 && text[2] != '-' && text[2] != '+')
-        diagWarning(site.file, node->sourceLine, "%s is no number: numbers are written in decimal (%lld)", text,
-                    value);
+        diagWarning(site.file, node->sourceLine, ScriptMsg::hexNumber, text, value);
     else
-        diagWarning(site.file, node->sourceLine, "%s is no number: a name cannot begin with a digit", text);
+        diagWarning(site.file, node->sourceLine, ScriptMsg::digitName, text);
     return true;
 }
 
@@ -236,10 +234,9 @@ void checkSelfMember(const CheckSite& site, const CodeNode* node) {
     if (syntaxForeignOperatorText(atomName(name))) return;
     // A name written in quotes may be declared by value, unless it is a
     // known name in other letter case ('score' beside Score).
-    std::string hint = caseHint(site.known, name);
-    if (site.known.quoted.count(name) && hint.empty()) return;
-    diagWarning(site.file, node->sourceLine, "no variable named %s (no local, parameter, member, global or constant)%s",
-                atomName(name), hint.c_str());
+    const char* near = caseNear(site.known, name);
+    if (site.known.quoted.count(name) && !*near) return;
+    diagWarning(site.file, node->sourceLine, ScriptMsg::noVariable, atomName(name), near);
 }
 
 // "sfx::eat()": a module no database holds, by its name or zone:name; true
@@ -247,7 +244,7 @@ void checkSelfMember(const CheckSite& site, const CodeNode* node) {
 bool checkModuleCallee(const CheckSite& site, const CodeNode* node) {
     Atom module = nodeName(node);
     if (!module || site.known.modules.count(module) || site.known.quoted.count(module)) return false;
-    diagWarning(site.file, node->sourceLine, "no module named %s (%s::%s)", atomName(module), atomName(module),
+    diagWarning(site.file, node->sourceLine, ScriptMsg::noModuleCalled, atomName(module),
                 node->childA && nodeName(node->childA) ? atomName(nodeName(node->childA)) : "...");
     return true;
 }
@@ -271,7 +268,8 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
         if (checkModuleCallee(site, node)) break;
         if (node->childA && node->childA->kind == nodeKindConstant && nodeName(node->childA) &&
             !nameAnswered(site.known, nodeName(node->childA)) && !site.known.catchAll)
-            diagWarning(site.file, node->sourceLine, "no branch or built-in named %s", atomName(nodeName(node->childA)));
+            diagWarning(site.file, node->sourceLine, ScriptMsg::noBranchOrBuiltin,
+                        atomName(nodeName(node->childA)));
         else if (!each && node->childA && node->childA->kind == nodeKindConstant && nodeName(node->childA))
             checkBranchCount(site, node, nodeName(node->childA));
         break;
@@ -325,8 +323,7 @@ void checkClassModules(const KnownNames& known) {
             DiagSite site{nullptr, 0};
             if (!rowSiteFind(c->baseType, c->name, &site)) site = DiagSite{nullptr, 0};
             const char* near = nameNearest(written, names);
-            diagWarning(site.file, site.line, "no module named %s (OBJECT Scripta of class %s)%s%s%s", written,
-                        atomName(c->name), near ? ": " : "", near ? near : "", near ? "?" : "");
+            diagWarning(site.file, site.line, ScriptMsg::noModuleListed, written, atomName(c->name), near);
         }
     }
 }
