@@ -148,11 +148,12 @@ std::string stoppedLine(const std::string& err, const std::string& file, const s
 }
 
 // Long work (straight code of sorts, sorts after every return of a deep
-// recursion, the largest sorts) logs a number before each sort, and the
-// update logs "end" after it. SIGTERM once the first number is logged: the
-// statement running then is the last, so no more than a few numbers follow
-// the ones seen at the signal and no "end", and the game's quit and free
-// still run whole. The stop is named at a sort.
+// recursion, calls without a loop, the largest sorts) logs a number before
+// each sort, and the update logs "end" after it. SIGTERM once the first
+// number is logged: the statement running then is the last, so no more than
+// a few numbers follow the ones seen at the signal and no "end", and the
+// game's quit and free still run whole. The stop is named where it was
+// taken: a sort, or the entry of a call.
 TEST(StopRequest, ASignalEndsLongWorkAtTheStatementItCameIn) {
     std::string straight;
     for (int k = 1; k <= 100; k++) straight += "lwriteln(" + std::to_string(k) + ")\n  B = sort(A)\n  ";
@@ -166,14 +167,16 @@ TEST(StopRequest, ASignalEndsLongWorkAtTheStatementItCameIn) {
         const char* name;
         std::string work;  // the body of the branch the update calls
         const char* branch;
+        const char* line;  // what the line named holds
     } cases[] = {
-        {"straight code", straight, "work"},
-        {"300 deep", "down(300)", "down"},
-        {"3000 deep", "down(3000)", "down"},
-        {"sort of the most integers", largest(ints, "sort(A)"), "work"},
-        {"sort of the most floats", largest(floats, "sort(F)"), "work"},
-        {"isort of the most integers", largest(ints, "isort(A)"), "work"},
-        {"isort of the most floats", largest(floats, "isort(F)"), "work"},
+        {"straight code", straight, "work", "sort("},
+        {"300 deep", "down(300)", "down", "sort("},
+        {"3000 deep", "down(3000)", "down", "sort("},
+        {"calls alone", "lwriteln(1)\n  spin(0)", "spin", "if n < 40"},
+        {"sort of the most integers", largest(ints, "sort(A)"), "work", "sort("},
+        {"sort of the most floats", largest(floats, "sort(F)"), "work", "sort("},
+        {"isort of the most integers", largest(ints, "isort(A)"), "work", "sort("},
+        {"isort of the most floats", largest(floats, "isort(F)"), "work", "sort("},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,7 +204,7 @@ TEST(StopRequest, ASignalEndsLongWorkAtTheStatementItCameIn) {
         EXPECT_NE(err.find(std::string(": warning: stopped on request in branch ") + c.branch + "\n"),
                   std::string::npos)
             << err;
-        EXPECT_NE(stoppedLine(err, "stopwork/Scripta/game.tme", source).find("sort("), std::string::npos) << err;
+        EXPECT_NE(stoppedLine(err, "stopwork/Scripta/game.tme", source).find(c.line), std::string::npos) << err;
     }
 }
 
