@@ -372,7 +372,8 @@ template <bool direct = false>
     int32_t params = shape.params;
     int32_t slots = shape.locals;
     frame.locals = SharedArray<Value>{locals, slots};
-    if (!branchFrameEnter(&frame)) return;
+    CodeNode* body = branch->body;
+    if (!branchFrameEnter(&frame, body)) return;
     record->zone = branch->zone;
     zoneEnsure(branch->zone);
     uint32_t* cells = reinterpret_cast<uint32_t*>(locals + slots);
@@ -386,7 +387,7 @@ template <bool direct = false>
     }
     // The other locals start as none.
     for (int32_t i = params; i < slots; i++) locals[i] = valueNone;
-    branchBodyRun(&frame, branch->body);
+    branchBodyRun(&frame, body);
     branchFrameLeave(&frame);
 }
 

@@ -43,15 +43,32 @@ static size_t stackBudgetMeasure() {
     return bytes / 2;
 }
 
-bool interpCallEnterOutermost() {
-    // Frames differ in size between builds, so the depth alone cannot bound
-    // the native stack; the distance from the outermost run does.
+// Frames differ in size between builds, so the depth alone cannot bound
+// the native stack; the distance from the outermost run does.
+static bool interpCallEnterOutermost(ExecFrame* frame) {
     interpreter.stackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (interpreter.stackBudget == 0) interpreter.stackBudget = stackBudgetMeasure();
     interpreter.stackLimit =
         interpreter.stackBudget < interpreter.stackBase ? interpreter.stackBase - interpreter.stackBudget : 0;
     interpreter.callDepth = 1;
+    interpreter.frames[1] = frame;
     return true;
+}
+
+bool interpCallEnterSlow(ExecFrame* frame, const CodeNode* at) {
+    if (scriptStopFlag.load(std::memory_order_relaxed) != scriptStopNone && !scriptStopTake(at)) return false;
+    int32_t depth = interpreter.callDepth;
+    if (depth == 0) return interpCallEnterOutermost(frame);
+    if (depth >= kMaxCallDepth) return scriptCallRefused();
+    uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (here < interpreter.stackLimit) return scriptCallRefused();
+    interpreter.callDepth = depth + 1;
+    interpreter.frames[depth + 1] = frame;
+    return true;
+}
+
+void interpFramesStop() {
+    for (int32_t depth = 1; depth <= interpreter.callDepth; depth++) interpreter.frames[depth]->flagReturn = 1;
 }
 
 

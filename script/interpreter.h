@@ -43,6 +43,10 @@ struct InterpreterState {
     uintptr_t stackBase;  // frame address of the outermost run
     size_t stackBudget;   // native stack the nested runs may take; 0 until first measured
     uintptr_t stackLimit; // frame addresses below it are past the budget
+    // The frame of the run at each depth, 1 to callDepth: a stop request
+    // taken anywhere sets their return flags, so no caller goes on past the
+    // statement it is in. Written at every entry, so never read stale.
+    ExecFrame* frames[kMaxCallDepth + 1];
 };
 
 extern InterpreterState interpreter;
@@ -51,22 +55,34 @@ extern InterpreterState interpreter;
 // constructors are chosen by codeNodeBind instead.
 extern const NodeHandler nodeKindHandlers[nodeKindCount];
 
-// Nesting of script runs. Enter fails past kMaxCallDepth nested runs, or
-// when the runs have taken half the native stack: the caller then runs
-// nothing, so the call yields none instead of exhausting the stack.
-bool interpCallEnterOutermost();
-inline bool interpCallEnter() {
-    if (!scriptStepTake()) return false;
-    // One test for depth 0 and the limit: 0 - 1 wraps to the largest unsigned.
-    if (uint32_t(interpreter.callDepth) - 1u >= uint32_t(kMaxCallDepth) - 1u) {
-        if (interpreter.callDepth == 0) return interpCallEnterOutermost();
-        if (interpreter.callDepth >= kMaxCallDepth) return scriptCallRefused();
-    }
+// Nesting of script runs. Enter fails once a stop was asked for, past
+// kMaxCallDepth nested runs, or when the runs have taken half the native
+// stack: the caller then runs nothing, so the call yields none instead of
+// exhausting the stack. frame is the run's, noted at its depth; at is the
+// code it runs, named when a stop is taken here. The outermost run, a stop
+// and the limit go to the slow side.
+bool interpCallEnterSlow(ExecFrame* frame, const CodeNode* at);
+inline bool interpCallEnter(ExecFrame* frame, const CodeNode* at) {
+#ifdef TOLMI_STEP_BUDGET
+    if (!scriptStepTake(at)) return false;
+#endif
+    // One test for depth 0, the limit and a stop: 0 - 1 wraps to the
+    // largest unsigned, and the bound is 0 while a stop is asked for.
+    uint32_t depth = uint32_t(interpreter.callDepth);
+    if (depth - 1u >= scriptCallBound.load(std::memory_order_relaxed)) [[unlikely]]
+        return interpCallEnterSlow(frame, at);
     uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (here < interpreter.stackLimit) return scriptCallRefused();
-    interpreter.callDepth++;
+    // The bound is never above scriptCallBoundClear; unsigned, so the index
+    // needs no widening.
+    if (depth >= uint32_t(kMaxCallDepth)) __builtin_unreachable();
+    interpreter.callDepth = int32_t(depth + 1);
+    interpreter.frames[depth + 1] = frame;
     return true;
 }
+// Sets the return flag of every running frame: each statement list then
+// ends after the statement it is in, and every loop leaves.
+void interpFramesStop();
 inline void interpCallLeave() {
     if (interpreter.callDepth > 0) interpreter.callDepth--;
 }
@@ -75,8 +91,8 @@ inline void interpCallLeave() {
 // stand (false past the nesting limit: nothing was taken, run nothing);
 // leave rewinds the return values unless the result is kept, then the
 // temporaries.
-inline bool branchFrameEnter(ExecFrame* frame) {
-    if (!interpCallEnter()) return false;
+inline bool branchFrameEnter(ExecFrame* frame, const CodeNode* body) {
+    if (!interpCallEnter(frame, body)) return false;
     frame->entry = branchPositionTake();
     frame->marked = 1;
     return true;
