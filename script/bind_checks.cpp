@@ -170,9 +170,10 @@ struct CheckSite {
     // object whose code names its members at run time may hold any name.
     bool membersKnown;
     bool selfKnown;  // self is an object of a listed class, for the calls on it
+    bool selfOpen;   // self may hold members named at run time
     // Loop variables of the body named at their for line: their reads are
     // not named again.
-    const std::unordered_set<Atom>* loopNamed = nullptr;
+    std::unordered_set<Atom>* loopNamed;
 };
 
 // place: where the call was made, " (in s.copy)", or empty. Arguments
@@ -295,24 +296,20 @@ void checkSelfMember(const CheckSite& site, const CodeNode* node) {
 }
 
 // "for i = 1 .. n" with no type: i is a member of self, which nothing
-// declares. Named once at the for line; the names go to loopNamed.
-void checkLoopVariables(const KnownNames& known, const char* file, const CodeNode* body,
-                        std::unordered_set<Atom>* loopNamed) {
-    codeTreeVisit(body, [&](const CodeNode* node) {
-        const CodeNode* variable = node->kind == nodeKindFor ? node->link : nullptr;
-        if (!variable || variable->kind != nodeKindSelfMember || (variable->flags & nodeFlagCaller)) return;
-        if (node->sourceLine <= 0 || diagErrorAt(file, node->sourceLine)) return;
-        Atom name = nodeName(variable);
-        std::string hint;
-        if (!noVariableNamed(known, name, &hint)) return;
-        loopNamed->insert(name);
-        if (node->word == forModeElements)
-            diagWarning(file, node->sourceLine, "the loop variable %s needs a type: write the type of its elements before it",
-                        atomName(name));
-        else
-            diagWarning(file, node->sourceLine, "the loop variable %s needs a type: write for INTEGER %s", atomName(name),
-                        atomName(name));
-    });
+// declares. Named once at the for line; its reads in the body are not.
+void checkLoopVariable(const CheckSite& site, const CodeNode* node) {
+    const CodeNode* variable = node->link;
+    if (site.selfOpen || !variable || variable->kind != nodeKindSelfMember || (variable->flags & nodeFlagCaller)) return;
+    Atom name = nodeName(variable);
+    std::string hint;
+    if (!noVariableNamed(site.known, name, &hint)) return;
+    site.loopNamed->insert(name);
+    if (node->word == forModeElements)
+        diagWarning(site.file, node->sourceLine, "the loop variable %s needs a type: write the type of its elements before it",
+                    atomName(name));
+    else
+        diagWarning(site.file, node->sourceLine, "the loop variable %s needs a type: write for INTEGER %s", atomName(name),
+                    atomName(name));
 }
 
 // "'score' + Score": arithmetic on an ATOM gives the empty atom, whatever
@@ -370,6 +367,9 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
     case nodeKindBinary:
         checkAtomArithmetic(site, node);
         break;
+    case nodeKindFor:
+        checkLoopVariable(site, node);
+        break;
     default:
         break;
     }
@@ -386,15 +386,15 @@ void checkModule(const KnownNames& known, const ScriptModule* module) {
         ArgKindsScope scope = builtinArgKindsScope(b, runners);
         scope.flow = &known.kindFlow;
         std::unordered_set<Atom> loopNamed;
-        if (!selfOpen) checkLoopVariables(known, file, b->body, &loopNamed);
-        CheckSite site{file, module, known, scope, listed && !selfOpen, listed, &loopNamed};
+        CheckSite site{file, module, known, scope, listed && !selfOpen, listed, selfOpen, &loopNamed};
         codeTreeVisit(b->body, [&site](const CodeNode* node) { checkNode(site, node); });
     }
     for (const EvalProgram* e = module->firstEval; e; e = e->next) {
         ArgKindsScope scope = builtinArgKindsScope(nullptr, nullptr);
         scope.owner = e;
         scope.flow = &known.kindFlow;
-        CheckSite site{file, module, known, scope, false, false};
+        std::unordered_set<Atom> loopNamed;
+        CheckSite site{file, module, known, scope, false, false, selfOpen, &loopNamed};
         codeTreeVisit(e->expression, [&site](const CodeNode* node) { checkNode(site, node); });
     }
 }
