@@ -77,9 +77,12 @@ CASES = {
               (("round = 1 .. 300", "round = 1, 300 do", "range(1, 301)"), 300 * 300)]),
     "scan": ("number written, read", (r"n = 200000",) * 3,
              [(("n = 10000",) * 3, 10000), (("n = 30000",) * 3, 30000)]),
+    "roster": ("object sorted", (r"round = 1 \.\. 40", r"round = 1, 40 do", r"range\(40\)"),
+               [(("round = 1 .. 2", "round = 1, 2 do", "range(2)"), 2 * 2000),
+                (("round = 1 .. 6", "round = 1, 6 do", "range(6)"), 6 * 2000)]),
 }
 # The game-like cases: each within 1.5x Lua, their geometric mean within 1.25x.
-GAME_LIKE = ["nbody", "trees", "matnorm", "heapsort", "particles", "grid", "poly", "scan"]
+GAME_LIKE = ["nbody", "trees", "matnorm", "heapsort", "particles", "grid", "poly", "scan", "roster"]
 
 
 def instructions(argv, cwd):

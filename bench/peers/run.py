@@ -37,6 +37,7 @@ CASES = [
     ("grid", "collision grid with break", 1.5),
     ("poly", "polymorphic calls, one site", 1.5),
     ("scan", "string building, scanning", 1.5),
+    ("roster", "merge sort of 2,000 objects by a FLOAT member", 1.5),
 ]
 
 
