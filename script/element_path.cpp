@@ -75,7 +75,7 @@ template <ContainerKind held, OperandKind index>
     } else if (container->type == typeIntegers) {
         if (!subscript->intPath) return noTarget;
         type = typeInteger;
-    } else if (container->type == typeAtoms || container->type == typeReferences) {
+    } else if (container->type == typeAtoms || container->type == typeReferences || container->type == typeInstances) {
         type = elementTypeOf(container->type);
     } else {
         return noTarget;
@@ -85,7 +85,7 @@ template <ContainerKind held, OperandKind index>
     const ArrayCell* cell = valueArrayCell(*container);
     int64_t i = elementPathIndex(cell, position.value);
     if (i < 0) return noTarget;
-    // The elements of all four are four bytes.
+    // The elements of all five are four bytes.
     return {static_cast<char*>(cell->data) + 4 * i, type};
 }
 
@@ -117,7 +117,8 @@ IntPathHandler elementCountPathChoose(const CodeNode* node) {
     case containerLocal: return intPathCount<containerLocal>;
     case containerConstant: return intPathCount<containerConstant>;
     case containerSelfMember: return intPathCount<containerSelfMember>;
-    default: return intPathCount<containerReferenceMember>;
+    case containerReferenceMember: return intPathCount<containerReferenceMember>;
+    default: return intPathCount<containerElementMember>;
     }
 }
 
@@ -131,4 +132,28 @@ FloatPathHandler elementFloatPathChoose(const CodeNode* node) {
                          []<ContainerKind held, OperandKind index>() -> FloatPathHandler {
                              return floatPathSubscript<held, index>;
                          });
+}
+
+bool valueReadInPlace(CodeNode* node, ExecFrame* frame, Value* out) {
+    if (node->handler == nodeLocal) return localOf(node, frame, out);
+    if (node->handler == nodeConstant) {
+        *out = node->value;
+        return true;
+    }
+    if (node->kind == nodeKindBinary && node->word == opIdSubscript) {
+        Value container;
+        ElementTarget element = elementTargetOf(node, frame, &container);
+        *out = Value{element.type, element.cell};
+        return element.cell != nullptr;
+    }
+    bool member = node->handler == nodeMemberOfLocal || node->handler == nodeMemberOfElement ||
+                  (node->handler == nodeSelfMember && memberReadable(node));
+    if (!member) return false;
+    *out = memberReadCell(frame, node);
+    return out->type != typeNone;
+}
+
+bool valueReadableInPlace(const CodeNode* node) {
+    return node->handler == nodeLocal || node->handler == nodeConstant || elementPathReads(node) ||
+           memberReadable(node);
 }

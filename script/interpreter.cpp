@@ -100,6 +100,17 @@ static void assignInto(Value target, Value source) {
     valueAssign(target, source);
 }
 
+// An ATOM, REFERENCE or INSTANCE cell, as a value of its type read in place
+// assigns to it: the word copied. False, having changed nothing, for a
+// target of another type or a source not read so.
+static inline bool wordAssignInPlace(Value target, CodeNode* source, ExecFrame* frame) {
+    if (target.type < typeAtom || target.type > typeInstance || !target.payload) return false;
+    Value v;
+    if (!valueReadInPlace(source, frame, &v) || v.type != target.type || !v.payload) return false;
+    memcpy(target.payload, v.payload, 4);
+    return true;
+}
+
 // Zeroes a fresh scalar cell: nothing stale shows through a new declaration.
 static void zeroScalarCell(Value v) {
     if (v.payload && v.type > typeNone && v.type <= typeInstance)
@@ -228,8 +239,8 @@ Value* nodeAssignDeclared(Value* out, ExecFrame* frame, CodeNode* node) {
                 return declaredStore(out, frame, declared->slot, tempFloat(r.value));
         }
     } else {
-        // An ATOM or a REFERENCE from an element of an array of its type:
-        // the fresh cell takes the element's word, as the copy would.
+        // An ATOM, a REFERENCE or an INSTANCE from an element of an array of
+        // its type: the fresh cell takes the element's word, as the copy would.
         Value container;
         ElementTarget element = elementTargetOf(source, frame, &container);
         if (element.type == declared->word && frameHasLocal(frame, declared->slot)) {
@@ -264,7 +275,17 @@ Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node) {
     return out;
 }
 
-Value* nodeAssignFloatMember(Value* out, ExecFrame* frame, CodeNode* node) {
+// A member of one word from a value read in place, else as any assignment.
+[[gnu::noinline]] static Value* memberAssignOther(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value target = memberReadCell(frame, node->childA);
+    if (wordAssignInPlace(target, node->childB, frame)) {
+        *out = target;
+        return out;
+    }
+    return nodeAssign(out, frame, node);
+}
+
+Value* nodeAssignMember(Value* out, ExecFrame* frame, CodeNode* node) {
     CodeNode* source = node->childB;
     if (FloatPathHandler path = source->floatPath) {
         FloatPathResult r = path(frame, source);
@@ -277,7 +298,7 @@ Value* nodeAssignFloatMember(Value* out, ExecFrame* frame, CodeNode* node) {
             }
         }
     }
-    return nodeAssign(out, frame, node);
+    return memberAssignOther(out, frame, node);
 }
 
 [[gnu::always_inline]] static inline Value* assignLocalValue(Value* out, ExecFrame* frame, CodeNode* node,
@@ -342,9 +363,15 @@ template <uint16_t op>
 }
 
 // Any other source into a local whose slot is checked, out of line: the
-// paths below then need no frame of their own.
+// paths below then need no frame of their own. A local of one word takes a
+// value of its type read in place.
 [[gnu::noinline]] static Value* assignLocalGeneral(Value* out, ExecFrame* frame, CodeNode* node) {
-    return assignLocalValue(out, frame, node, frame->locals.data[node->childA->slot]);
+    Value target = frame->locals.data[node->childA->slot];
+    if (wordAssignInPlace(target, node->childB, frame)) {
+        *out = target;
+        return out;
+    }
+    return assignLocalValue(out, frame, node, target);
 }
 
 Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
@@ -452,9 +479,12 @@ static Value* elementAssignNumber(Value* out, ExecFrame* frame, CodeNode* node, 
 }
 
 // An INTEGERS or FLOATS element written in place when the subscript has an
-// element path of that type and the source a path of the element's type.
-// The element is found first, so the source is read on that path alone: at
-// most one of a node's two paths answers, and neither runs script.
+// element path of that type and the source a path of the element's type;
+// an ATOMS, REFERENCES or INSTANCES one from a value of its type read in
+// place. The element is found first, so the source is read on that path
+// alone: at most one of a node's two paths answers, and neither runs script.
+// The element is written in its array's block as the subscript's view would
+// be, whoever else shares the block.
 template <bool resultRead>
 static inline Value* assignElement(Value* out, ExecFrame* frame, CodeNode* node) {
     Value container;
@@ -472,6 +502,8 @@ static inline Value* assignElement(Value* out, ExecFrame* frame, CodeNode* node)
             *static_cast<int32_t*>(target.cell) = n;
             return elementWritten<resultRead>(out, container, typeInteger, target.cell);
         }
+    } else if (wordAssignInPlace(Value{target.type, target.cell}, source, frame)) {
+        return elementWritten<resultRead>(out, container, target.type, target.cell);
     }
     return elementAssignOther(out, frame, node);
 }
@@ -1138,6 +1170,11 @@ Value* nodeMemberOfLocal(Value* out, ExecFrame* frame, CodeNode* node) {
             return out;
         }
     }
+    return nodeMember(out, frame, node);
+}
+
+Value* nodeMemberOfElement(Value* out, ExecFrame* frame, CodeNode* node) {
+    if (memberPaths::memberCellQuick<memberPaths::targetElement>(frame, node, out)) return out;
     return nodeMember(out, frame, node);
 }
 

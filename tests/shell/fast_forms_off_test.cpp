@@ -1,7 +1,8 @@
 // A game prints the same with the interpreter's fast forms and, where
 // TOLMI_NO_FAST_FORMS=1 asks for them, with their generic twins alone: in
-// both programs, for games of numbers at their edges, of every operator and
-// of members read through references to objects taken in turn.
+// both programs, for games of numbers at their edges, of every operator, of
+// members read through references to objects taken in turn and of objects
+// kept in REFERENCES and INSTANCES arrays.
 #include <gtest/gtest.h>
 
 #include "game_run_support.h"
@@ -22,6 +23,7 @@ TEST(FastFormsOff, AGamePrintsTheSameWithTheTwins) {
         {"printing", "printing.txt", "expected.txt"},
         {"operators", "operators.txt", nullptr},
         {"pairs", "pairs.txt", "expected.txt"},
+        {"handles", "handles.txt", "expected.txt"},
     };
     for (const TwinCase& c : cases)
         for (bool window : {false, true}) {
