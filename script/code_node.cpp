@@ -279,9 +279,10 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
     if (node->childA->kind == nodeKindDeclareLocal &&
         (declared == typeInteger || declared == typeFloat || (word && elementPathReads(node->childB))))
         return nodeAssignDeclared;
-    // A FLOAT member set from a float path, or a member of one word from a
+    // A member set from a path of its number type, or of one word from a
     // value read in place: the value goes into the cell in place.
-    if (memberPathHas(node->childA) && node->childB->floatPath) return nodeAssignMember;
+    if (memberPathHas(node->childA) && node->childB->floatPath)
+        return node->childA->handler == nodeMemberOfElement ? nodeAssignMemberOfElement : nodeAssignMember;
     return generic;
 }
 

@@ -89,12 +89,22 @@ template <ContainerKind held, OperandKind index>
     return {static_cast<char*>(cell->data) + 4 * i, type};
 }
 
+// A member of an element as the container, out of line: it reads the
+// element first, and the other containers keep small frames.
+template <OperandKind index>
+[[gnu::noinline]] ElementTarget elementTargetInElementMember(CodeNode* subscript, ExecFrame* frame, Value* container) {
+    return elementTargetIn<containerElementMember, index>(subscript, frame, container);
+}
+
 // Any other container or position, out of line: the array in a local
 // indexed by a local then needs no frame of its own.
 [[gnu::noinline]] ElementTarget elementTargetFound(CodeNode* subscript, ExecFrame* frame, Value* container) {
     return containerPick(containerKindOf(subscript->childA), positionKindOf(subscript->childB),
                          [&]<ContainerKind held, OperandKind index>() -> ElementTarget {
-                             return elementTargetIn<held, index>(subscript, frame, container);
+                             if constexpr (held == containerElementMember)
+                                 return elementTargetInElementMember<index>(subscript, frame, container);
+                             else
+                                 return elementTargetIn<held, index>(subscript, frame, container);
                          });
 }
 
@@ -134,22 +144,13 @@ FloatPathHandler elementFloatPathChoose(const CodeNode* node) {
                          });
 }
 
-bool valueReadInPlace(CodeNode* node, ExecFrame* frame, Value* out) {
-    if (node->handler == nodeLocal) return localOf(node, frame, out);
-    if (node->handler == nodeConstant) {
-        *out = node->value;
-        return true;
-    }
-    if (node->kind == nodeKindBinary && node->word == opIdSubscript) {
-        Value container;
-        ElementTarget element = elementTargetOf(node, frame, &container);
-        *out = Value{element.type, element.cell};
-        return element.cell != nullptr;
-    }
-    bool member = node->handler == nodeMemberOfLocal || node->handler == nodeMemberOfElement ||
-                  (node->handler == nodeSelfMember && memberReadable(node));
-    if (!member) return false;
-    *out = memberReadCell(frame, node);
+bool valueReadInPlaceOfMember(CodeNode* node, ExecFrame* frame, Value* out) {
+    if (node->handler == nodeMemberOfElement)
+        *out = memberReadCellOfElement(frame, node);
+    else if (node->handler == nodeMemberOfLocal || (node->handler == nodeSelfMember && memberReadable(node)))
+        *out = memberReadCell(frame, node);
+    else
+        return false;
     return out->type != typeNone;
 }
 

@@ -168,6 +168,20 @@ FloatPathHandler elementFloatPathChoose(const CodeNode* node);
 // running script: false for any other node, and where the paths cannot find
 // the element or the member (its handler then gives what it gives, perhaps
 // naming a fault).
-bool valueReadInPlace(CodeNode* node, ExecFrame* frame, Value* out);
+bool valueReadInPlaceOfMember(CodeNode* node, ExecFrame* frame, Value* out);
+inline bool valueReadInPlace(CodeNode* node, ExecFrame* frame, Value* out) {
+    if (node->handler == nodeLocal) return pathOperands::localOf(node, frame, out);
+    if (node->handler == nodeConstant) {
+        *out = node->value;
+        return true;
+    }
+    if (node->kind == nodeKindBinary && node->word == opIdSubscript) {
+        Value container;
+        ElementTarget element = elementTargetOf(node, frame, &container);
+        *out = Value{element.type, element.cell};
+        return element.cell != nullptr;
+    }
+    return valueReadInPlaceOfMember(node, frame, out);
+}
 // Whether the node is one valueReadInPlace reads, as it is bound.
 bool valueReadableInPlace(const CodeNode* node);

@@ -22,6 +22,7 @@ const FastHandlerForm fastHandlerForms[] = {
     {nodeAssignElement, nodeAssign, "nodeAssignElement"},
     {nodeAssignElementUnread, nodeAssign, "nodeAssignElementUnread"},
     {nodeAssignMember, nodeAssign, "nodeAssignMember"},
+    {nodeAssignMemberOfElement, nodeAssign, "nodeAssignMemberOfElement"},
     {nodeMemberOfLocal, nodeMember, "nodeMemberOfLocal"},
     {nodeMemberOfElement, nodeMember, "nodeMemberOfElement"},
     {nodeAssignDeclared, nodeAssign, "nodeAssignDeclared"},

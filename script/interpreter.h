@@ -245,11 +245,14 @@ Value* nodeMember(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeMemberOfLocal(Value* out, ExecFrame* frame, CodeNode* node);
 // The same for `list[i].Name` on a REFERENCES element the element paths read.
 Value* nodeMemberOfElement(Value* out, ExecFrame* frame, CodeNode* node);
-// An assignment to a member read by a member path (chosen at binding): a
-// FLOAT member takes a float path's value, an ATOM, REFERENCE or INSTANCE
-// member a value of its type read in place; anything else goes the way of
-// nodeAssign.
+// An assignment to a member read by a member path through a local or on
+// the running object (chosen at binding): a FLOAT member takes a float
+// path's value, an INTEGER one an integer path's, an ATOM, REFERENCE or
+// INSTANCE member a value of its type read in place; anything else goes the
+// way of nodeAssign.
 Value* nodeAssignMember(Value* out, ExecFrame* frame, CodeNode* node);
+// The same for a member read through a REFERENCES element.
+Value* nodeAssignMemberOfElement(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeSelfMember(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeSelf(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeArguments(Value* out, ExecFrame* frame, CodeNode* node);

@@ -66,3 +66,5 @@ bool memberReadable(const CodeNode* node) {
     MemberTarget target;
     return memberTargetOf(node, &target);
 }
+
+Value memberReadCellOfElement(ExecFrame* frame, CodeNode* node) { return memberCellOf<targetElement>(frame, node); }

@@ -29,11 +29,6 @@ namespace memberPaths {
 
 enum MemberTarget { targetLocal, targetSelf, targetElement };
 
-// Of a member read a path can take (memberReadable), known from its link.
-inline MemberTarget memberTargetOfRead(const CodeNode* node) {
-    if (node->handler == nodeSelfMember) return targetSelf;
-    return node->link->handler == nodeLocal ? targetLocal : targetElement;
-}
 
 // The node's constant name: an ATOM with a cell.
 inline Atom memberName(const CodeNode* node) { return *valueAtomCell(node->value); }
@@ -161,11 +156,11 @@ template <MemberTarget target>
 }  // namespace memberPaths
 
 // The member cell a member read a path can take reads, of any type, found
-// as the paths find it; {0, null} when it reads none.
-inline Value memberReadCell(ExecFrame* frame, CodeNode* node) {
-    switch (memberPaths::memberTargetOfRead(node)) {
-    case memberPaths::targetSelf: return memberPaths::memberCellOf<memberPaths::targetSelf>(frame, node);
-    case memberPaths::targetLocal: return memberPaths::memberCellOf<memberPaths::targetLocal>(frame, node);
-    default: return memberPaths::memberCellOf<memberPaths::targetElement>(frame, node);
-    }
+// as the paths find it; {0, null} when it reads none. A member read through
+// a local or on the running object:
+[[gnu::always_inline]] inline Value memberReadCell(ExecFrame* frame, CodeNode* node) {
+    if (node->handler == nodeSelfMember) return memberPaths::memberCellOf<memberPaths::targetSelf>(frame, node);
+    return memberPaths::memberCellOf<memberPaths::targetLocal>(frame, node);
 }
+// ... and one through an element (nodeMemberOfElement).
+Value memberReadCellOfElement(ExecFrame* frame, CodeNode* node);

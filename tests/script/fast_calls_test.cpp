@@ -193,17 +193,24 @@ end
 
 std::string key(Value v) { return valueBitsKey(v); }
 
-class FastCallsTest : public CompilerTest {};
+class FastCallsTest : public CompilerTest {
+protected:
+    // The source compiled as usual and, under another name, with every fast
+    // form put back to its twin: an object of each, fast first.
+    std::pair<uint32_t, uint32_t> twinObjects(const char* code, const char* fastName, const char* plainName) {
+        compile(code, fastName);
+        ScriptModule* plain = compile(code, plainName);
+        for (Branch* b = plain->firstBranch; b; b = b->next) stripFastForms(b->body);
+        EXPECT_EQ(log(), "");
+        return {object({(std::string("MAIN:") + fastName).c_str()}).base->handle,
+                object({(std::string("MAIN:") + plainName).c_str()}).base->handle};
+    }
+};
 
 }  // namespace
 
 TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
-    compile(source, "fast");
-    ScriptModule* plain = compile(source, "plain");
-    for (Branch* b = plain->firstBranch; b; b = b->next) stripFastForms(b->body);
-    ASSERT_EQ(log(), "");
-    uint32_t fast = object({"MAIN:fast"}).base->handle;
-    uint32_t generic = object({"MAIN:plain"}).base->handle;
+    auto [fast, generic] = twinObjects(source, "fast", "plain");
     constexpr float inf = std::numeric_limits<float>::infinity();
     const float floats[] = {0.0f, -0.0f, 1.5f, -2.25f, 3e38f, -3e38f, inf, -inf, std::nanf(""), 4.0f};
     const int32_t ints[] = {0, 1, -1, 3, 4, 2147483647, -2147483647 - 1};
@@ -472,12 +479,7 @@ end
 )";
 
 TEST_F(FastCallsTest, HandleElementArgumentsAgreeWithTheGenericHandlers) {
-    compile(handleSite, "hfast");
-    ScriptModule* plain = compile(handleSite, "hplain");
-    for (Branch* b = plain->firstBranch; b; b = b->next) stripFastForms(b->body);
-    ASSERT_EQ(log(), "");
-    uint32_t fast = object({"MAIN:hfast"}).base->handle;
-    uint32_t generic = object({"MAIN:hplain"}).base->handle;
+    auto [fast, generic] = twinObjects(handleSite, "hfast", "hplain");
     const uint32_t handles[] = {fast, generic, 0, staleHandle()};
     const Atom names[] = {atomIntern("p"), 0, atomIntern("q")};
     const int32_t at[] = {1, 2, 3, 0, 4, -1, 2147483647, -2147483647 - 1};

@@ -769,57 +769,49 @@ struct HandleGenerator : Generator {
     }
 };
 
-// The generic tree and then the fast one from the same state: results,
-// cells and warnings agree.
-void expectSameWrites(HandlePathsTest& t, ExprRunner& r, HandleGenerator& g, CodeNode* fast, CodeNode* generic,
-                      bool statement, int round) {
-    for (int run = 0; run < 4; run++) {
-        HandleGenerator values = g;
-        DiagCapture diag;
-        t.fill(r, g);
-        std::string want = valueKey(r.eval(generic));
-        std::string wantCells = t.contents(r);
-        std::string wantWarnings = diag.take();
-        t.fill(r, values);
-        std::string got = valueKey(r.eval(fast));
-        if (!statement) {
-            ASSERT_EQ(got, want) << "round " << round << " run " << run;
+// Rounds of a tree made by make and its twin, each run from the same state
+// four times, the generic tree first: results (of an expression), cells and
+// warnings agree. Counts the trees on a fast form.
+template <typename Make>
+void expectTreesAgree(HandlePathsTest& t, Make make, bool statements, int* onFastForms) {
+    HandleGenerator g;
+    for (int round = 0; round < 600; round++) {
+        HandleGenerator shape = g;
+        CodeNode* fast = keep(make(g));
+        CodeNode* generic = keep(make(shape));
+        stripFastForms(generic);
+        bool statement = statements && g.pick(2);
+        if (statement) codeStatementsBind(fast);
+        *onFastForms += fast->intPath || fast->floatPath || fastFormTwin(fast->handler);
+        ExprRunner r(10);
+        for (int run = 0; run < 4; run++) {
+            HandleGenerator values = g;
+            DiagCapture diag;
+            t.fill(r, g);
+            std::string want = valueKey(r.eval(generic));
+            std::string wantCells = t.contents(r);
+            std::string wantWarnings = diag.take();
+            t.fill(r, values);
+            std::string got = valueKey(r.eval(fast));
+            if (!statement) {
+                ASSERT_EQ(got, want) << "round " << round << " run " << run;
+            }
+            ASSERT_EQ(t.contents(r), wantCells) << "round " << round << " run " << run;
+            ASSERT_EQ(diag.take(), wantWarnings) << "round " << round << " run " << run;
         }
-        ASSERT_EQ(t.contents(r), wantCells) << "round " << round << " run " << run;
-        ASSERT_EQ(diag.take(), wantWarnings) << "round " << round << " run " << run;
     }
 }
 
 }  // namespace
 
 TEST_F(HandlePathsTest, ReadsAgreeWithTheGenericHandlers) {
-    HandleGenerator g;
-    int onPaths = 0;
-    for (int round = 0; round < 600; round++) {
-        HandleGenerator shape = g;
-        CodeNode* fast = keep(g.reading());
-        CodeNode* generic = keep(shape.reading());
-        stripFastForms(generic);
-        onPaths += fast->intPath || fast->floatPath || fastFormTwin(fast->handler);
-        ExprRunner r(10);
-        ASSERT_NO_FATAL_FAILURE(expectSameWrites(*this, r, g, fast, generic, false, round));
-    }
-    EXPECT_GT(onPaths, 300);
+    int onFastForms = 0;
+    expectTreesAgree(*this, [](HandleGenerator& g) { return g.reading(); }, false, &onFastForms);
+    EXPECT_GT(onFastForms, 300);
 }
 
 TEST_F(HandlePathsTest, WritesAgreeWithTheGenericHandlers) {
-    HandleGenerator g;
-    int fastForms = 0;
-    for (int round = 0; round < 600; round++) {
-        HandleGenerator shape = g;
-        CodeNode* fast = keep(g.writing());
-        CodeNode* generic = keep(shape.writing());
-        stripFastForms(generic);
-        bool statement = g.pick(2);
-        if (statement) codeStatementsBind(fast);
-        fastForms += fastFormTwin(fast->handler) != nullptr;
-        ExprRunner r(10);
-        ASSERT_NO_FATAL_FAILURE(expectSameWrites(*this, r, g, fast, generic, statement, round));
-    }
-    EXPECT_GT(fastForms, 400);
+    int onFastForms = 0;
+    expectTreesAgree(*this, [](HandleGenerator& g) { return g.writing(); }, true, &onFastForms);
+    EXPECT_GT(onFastForms, 400);
 }
