@@ -59,7 +59,7 @@ void BM_LoopWithMemberReadAndOperator(benchmark::State& state) {
         ExecFrame frame{};
         frame.self = benchSelf;
         frame.record = &record;
-        branchFrameEnter(&frame);
+        branchFrameEnter(&frame, program);
         frame.locals = *tempValueArray(2);
         branchBodyRun(&frame, program);
         branchFrameLeave(&frame);

@@ -9,6 +9,8 @@
     row(vectorOutsideBars, "records", "{value} lies outside the | bars of {type} {name} and is not read")              \
     row(vectorNotNumber, "records", "{value} is not a number ({type} {name})")                                         \
     row(vectorUnclosed, "records", "the last | of {type} {name} is not closed: write |x y| with a | at each end")      \
+    row(scalarKeepsFirst, "records",                                                                                   \
+        "{type} {name} keeps the first of its {count} {values}: {a type} holds one ({type}S holds a list)")            \
     row(notAType, "records", "{type} is not a type ({name})")                                                          \
     row(valueNotOfType, "records", "{value} is not {a type} ({name})")                                                 \
     row(noFieldLine, "records", "{text} is no field line (type, name, = and values): skipped")                         \
@@ -16,6 +18,11 @@
     row(rowNoEnd, "records", "{row} has no END before the end of the file: the row is dropped")                        \
     row(rowNoName, "records", "BEGIN {type} has no name: the row is dropped")                                          \
     row(rowNoType, "records", "BEGIN has no type: the row is dropped")                                                 \
+    row(namelessEntry, "records",                                                                                      \
+        "{line} starts a string entry with no name: a line beginning with # starts an entry")                          \
+    row(namelessEntryEnds, "records",                                                                                  \
+        "{line} starts a string entry with no name: a line beginning with # starts an entry, so #{entry} (line "       \
+        "{at}) ends here")                                                                                             \
     row(noSuchFile, "files", "no such file ({builtin}[; database {zone} names no Resource folder])")                   \
     row(noSuchFolder, "files", "no such folder ({builtin}[; database {zone} names no Resource folder])")               \
     row(noBinaryEntry, "files", "no binary entry {name} ({builtin})")                                                  \

@@ -1,5 +1,6 @@
 #include "data/database.h"
 
+#include <cctype>
 #include <new>
 #include <string>
 
@@ -114,21 +115,43 @@ Atom stringKeyOf(const char* line) {
     return atom;
 }
 
+// A key of marks alone, with no letter or digit, is no name a script can
+// give: most likely a text line that begins with # ("#####", a row of a
+// level). An empty key ("#" alone) drops its text by design.
+bool stringKeyNameless(Atom key) {
+    const char* c = atomName(key);
+    if (!c || !*c) return false;
+    for (; *c; c++)
+        if (isalnum(static_cast<unsigned char>(*c))) return false;
+    return true;
+}
+
 // Entries of a "txt" string file: a line "#key" (or "##key") starts one, the
 // lines after it are its text, joined by blanks, an empty line standing for a
-// carriage return.
-void importStringText(Database* db, const SharedString& text) {
+// carriage return. A key line whose key is no name is named once, with the
+// entry it ended; the nameless ones after it before a named one are one slip.
+void importStringText(Database* db, const SharedString& text, const char* file) {
     StringList lines;
     stringSplitLines(lines, text);
-    bool inEntry = false;
+    bool inEntry = false, nameless = false;
     Atom key = 0;
+    int32_t keyLine = 0;
     std::string body;
     for (int32_t i = 0; i < lines.count; i++) {
         const char* line = stringChars(lines.items[i]);
         if (line[0] == '#') {
             if (inEntry && key) addStringEntry(db, key, body.data(), int32_t(body.size()));
+            Atom ended = inEntry && !nameless ? key : 0;
+            int32_t endedLine = keyLine;
             inEntry = true;
             key = stringKeyOf(line);
+            keyLine = i + 1;
+            bool named = !stringKeyNameless(key);
+            if (!named && !nameless && ended)
+                diagWarning(file, i + 1, DataMsg::namelessEntryEnds, line, atomName(ended), endedLine);
+            else if (!named && !nameless)
+                diagWarning(file, i + 1, DataMsg::namelessEntry, line);
+            nameless = !named;
             body.clear();
         } else if (inEntry) {
             if (!line[0]) {
@@ -530,15 +553,17 @@ void databaseImportStrings(const char* folder, Database* db) {
         if (!file) continue;
         // An open record, or a read that fell short, gives an empty text: no entry.
         SharedString bytes = vfsReadAll(file);
+        SharedString path = vfsFullPath(*file);
         vfsReleaseFile(file);
         if (text) {
-            importStringText(db, bytes);
+            importStringText(db, bytes, stringChars(path));
         } else if (bytes.size > 0) {
             *stringListPush(db->strings) = bytes;  // the list takes the read block
             bytes = SharedString{};
             *arrayGrow(db->stringKeys, 1) = key;
             busySignalRedraw(100);
         }
+        arrayRelease(path);
         arrayRelease(bytes);
     }
     vfsReleaseDir(dir);

@@ -191,7 +191,7 @@ void reportRowNotes(const MergeState& s, const RowNotes& notes, int32_t headLine
 void noteFieldLine(MergeState& s, const TokenLine& line, Atom rowType, Atom rowName, int32_t head, int32_t i) {
     if (!s.file) return;
     int32_t at = sourceLineOf(s, i);
-    recordCheckFieldLine(s.file, at, line);
+    recordCheckFieldLine(s.file, at, line, rowType, rowName);
     if (s.fieldCheck) s.fieldCheck(s.file, at, rowType, rowName, line.data[0].atom, line.data[1].atom);
     static const Atom settings = atomIntern("settings");
     if (rowType == settings && dataHooks.settingsFieldCheck)

@@ -37,10 +37,14 @@ std::string tokenText(const Token& t) {
     return text;
 }
 
+// "an INTEGER", "a FLOAT".
+std::string withArticle(const char* type) { return (strchr("AEIOU", type[0]) ? "an " : "a ") + std::string(type); }
+
 bool isBar(const Token& t) { return t.kind == tokenAtom && !strcmp(atomName(t.atom), "|"); }
 
-// Vector values count only inside "|" groups, and only numbers there.
-void checkVectorValues(const char* file, int32_t line, const Token* values, int32_t count, const char* type,
+// Vector values count only inside "|" groups, and only numbers there; true
+// when nothing was named.
+bool checkVectorValues(const char* file, int32_t line, const Token* values, int32_t count, const char* type,
                        const char* name) {
     bool open = false;
     for (int32_t i = 0; i < count; i++) {
@@ -49,13 +53,67 @@ void checkVectorValues(const char* file, int32_t line, const Token* values, int3
             open = !open;
         } else if (!open) {
             diagWarning(file, line, DataMsg::vectorOutsideBars, tokenText(t), type, name);
-            return;
+            return false;
         } else if (t.kind == tokenAtom) {
             diagWarning(file, line, DataMsg::vectorNotNumber, tokenText(t), type, name);
-            return;
+            return false;
         }
     }
     if (open) diagWarning(file, line, DataMsg::vectorUnclosed, type, name);
+    return !open;
+}
+
+// Field types that hold one value: a row of them keeps its first, a VECTOR
+// its first | group. INSTANCE rows read no value at all.
+const char* const kScalarWords[] = {"INTEGER", "FLOAT", "ATOM", "REFERENCE", "CLONE", "ICOLOR", "BOOL", "VECTOR"};
+
+// Keys the engine reads with every value whatever their type word says,
+// kept beside their readers: the database rows' lists and folders (a folder
+// is the values' text, blanks and all), every binding of the command
+// groups, the lists of the factories' templates. A null part matches any.
+const struct {
+    const char* rowType;
+    const char* rowName;
+    const char* key;
+} kListKeys[] = {
+    {"database", nullptr, "BusyColors"}, {"database", nullptr, "BusyBlends"}, {"database", nullptr, "BusySetup"},
+    {"database", nullptr, "Flags"},      {"database", nullptr, "Compression"}, {"database", nullptr, "Source"},
+    {"database", nullptr, "Resource"},   {"database", nullptr, "Save"},        {"database", nullptr, "Log"},
+    {"settings", "COMMANDS", nullptr},
+    {"settings", "JOYSTICK", nullptr},   {nullptr, nullptr, "AniName"},        {nullptr, nullptr, "AniStart"},
+    {nullptr, nullptr, "AniStop"},       {nullptr, nullptr, "FX"},             {nullptr, nullptr, "Ani"},
+    {nullptr, nullptr, "Piece"},         {nullptr, nullptr, "PiecePos"},
+};
+
+bool matches(const char* part, Atom atom) { return !part || (atom && !strcmp(part, atomName(atom))); }
+
+bool readAsList(Atom rowType, Atom rowName, Atom key) {
+    for (const auto& k : kListKeys)
+        if (matches(k.rowType, rowType) && matches(k.rowName, rowName) && matches(k.key, key)) return true;
+    return false;
+}
+
+bool scalarWord(const char* type) {
+    for (const char* word : kScalarWords)
+        if (!strcmp(type, word)) return true;
+    return false;
+}
+
+// How many values (| groups for a VECTOR) the line gives.
+int32_t valueCount(const char* type, const Token* values, int32_t count) {
+    if (strcmp(type, "VECTOR") != 0) return count;
+    int32_t bars = 0;
+    for (int32_t i = 0; i < count; i++) bars += isBar(values[i]);
+    return (bars + 1) / 2;
+}
+
+// "INTEGER X = 10 9 8" keeps 10.
+void checkScalarCount(const char* file, int32_t line, const char* type, const char* name, const Token* values,
+                      int32_t count) {
+    int32_t n = valueCount(type, values, count);
+    if (n < 2) return;
+    bool vector = !strcmp(type, "VECTOR");
+    diagWarning(file, line, DataMsg::scalarKeepsFirst, type, name, n, vector ? "vectors" : "values", withArticle(type));
 }
 
 }  // namespace
@@ -73,7 +131,7 @@ bool recordTypeWordKnown(Atom type) {
     return known;
 }
 
-void recordCheckFieldLine(const char* file, int32_t line, const TokenLine& tokens) {
+void recordCheckFieldLine(const char* file, int32_t line, const TokenLine& tokens, Atom rowType, Atom rowName) {
     const char* type = atomName(tokens.data[0].atom);
     const char* name = atomName(tokens.data[1].atom);
     if (!recordTypeWordKnown(tokens.data[0].atom)) {
@@ -84,17 +142,21 @@ void recordCheckFieldLine(const char* file, int32_t line, const TokenLine& token
     int32_t count = tokens.count - 3;
     Wanted wanted = wantedOf(type);
     if (wanted == Wanted::vector) {
-        checkVectorValues(file, line, values, count, type, name);
+        if (checkVectorValues(file, line, values, count, type, name) && scalarWord(type) &&
+            !readAsList(rowType, rowName, tokens.data[1].atom))
+            checkScalarCount(file, line, type, name, values, count);
         return;
     }
     for (int32_t i = 0; i < count && wanted != Wanted::anything; i++) {
         const Token& t = values[i];
         bool fits = wanted == Wanted::integer ? t.kind == tokenInteger : t.kind != tokenAtom;
         if (fits) continue;
-        const char* single = wanted == Wanted::integer ? "an INTEGER" : "a FLOAT";
-        diagWarning(file, line, DataMsg::valueNotOfType, tokenText(t), single, name);
+        const char* single = wanted == Wanted::integer ? "INTEGER" : "FLOAT";
+        diagWarning(file, line, DataMsg::valueNotOfType, tokenText(t), withArticle(single), name);
         return;
     }
+    if (scalarWord(type) && !readAsList(rowType, rowName, tokens.data[1].atom))
+        checkScalarCount(file, line, type, name, values, count);
 }
 
 void recordReportSkippedLine(const char* file, int32_t line, const char* text) {

@@ -11,9 +11,11 @@
 // aliases, and OBJECT.
 bool recordTypeWordKnown(Atom type);
 
-// A field line (type, name, "=", values): an unknown type word, or a first
-// value that does not read as an INTEGER, FLOAT, VECTOR or a list of them.
-void recordCheckFieldLine(const char* file, int32_t line, const TokenLine& tokens);
+// A field line (type, name, "=", values) of the row: an unknown type word, a
+// first value that does not read as an INTEGER, FLOAT, VECTOR or a list of
+// them, or a type of one value given more, of which the readers keep the
+// first (unless the engine reads the key as a list whatever its type).
+void recordCheckFieldLine(const char* file, int32_t line, const TokenLine& tokens, Atom rowType, Atom rowName);
 // A line inside a row that is no field line, as the reader found it.
 void recordReportSkippedLine(const char* file, int32_t line, const char* text);
 // A row that reaches the BEGIN at line nextBegin, or (nextBegin 0) the end of

@@ -267,6 +267,24 @@ TokenLines tokenizeLines(const char* text, SharedArray<int32_t>* sourceLines) {
     return lines;
 }
 
+TokenLine tokenizeFirstLine(const char* text, std::vector<bool>* wordStarts) {
+    TokenLine line{};
+    wordStarts->clear();
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    for (const char* p = text ? text : ""; *p && *p != '\r' && *p != '\n';) {
+        if (blank(*p)) {
+            p++;
+            continue;
+        }
+        const char* start = p;
+        while (*p && !blank(*p) && *p != '\r' && *p != '\n') p++;
+        int32_t before = line.count;
+        splitWord(line, start, size_t(p - start));
+        for (int32_t i = before; i < line.count; i++) wordStarts->push_back(i == before);
+    }
+    return line;
+}
+
 void tokenLinesRelease(TokenLines& lines) {
     if (lines.items) {
         void* block = arrayNestedBlock(lines.items);

@@ -4,6 +4,7 @@
 // compiler (a whole source). It knows no keywords and no two-character
 // operators: those reach the compiler as single punctuation tokens.
 #include <cstdint>
+#include <vector>
 
 #include "core/atoms.h"
 #include "core/shared_array.h"
@@ -43,6 +44,9 @@ struct TokenLines {
 TokenLines tokenizeLines(const char* text, SharedArray<int32_t>* sourceLines = nullptr);
 // Each line loses one owner, then the slot block.
 void tokenLinesRelease(TokenLines& lines);
+// The tokens of the text's first line, and for each whether it begins a
+// blank-separated word: "n -1" from "n-1". The caller releases the line.
+TokenLine tokenizeFirstLine(const char* text, std::vector<bool>* wordStarts);
 
 // An atom token of exactly that atom.
 bool tokenIsAtom(const Token& token, Atom atom);

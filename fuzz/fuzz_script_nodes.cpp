@@ -158,7 +158,7 @@ void run(CodeNode* body, uint32_t self) {
     ExecFrame frame{};
     frame.self = self;
     frame.record = &record;
-    if (!branchFrameEnter(&frame)) return;
+    if (!branchFrameEnter(&frame, body)) return;
     frame.locals = *tempValueArray(4);
     frame.locals.data[0] = tempFloat(1.5f);
     branchBodyRun(&frame, body);

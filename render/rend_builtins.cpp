@@ -217,7 +217,7 @@ const ExportBuiltin rendBuiltinRows[] = {
     {"rendLineWidth", builtinRendLineWidth, 5, "nnnncnn"},
     {"rendLinesIndex", builtinRendLinesIndex, 2, "n."},
     {"rendLoadTextureLibrary", builtinRendLoadTextureLibrary, 1, "a"},
-    {"rendParticleSelect", builtinRendParticleSelect, 2, "n."},
+    {"rendParticleSelect", builtinRendParticleSelect, 0, "n."},
     {"rendParticles", builtinRendParticles, 3, "n..."},
     {"rendParticlesFast", builtinRendParticlesFast, 4, "n..."},
     {"rendPolygon", builtinRendPolygon, 3, "n.c"},

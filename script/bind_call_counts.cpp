@@ -61,30 +61,33 @@ bool isSelfCall(const CodeNode* call) {
     return !target || (target->kind == nodeKindSelf && !(target->flags & nodeFlagCaller));
 }
 
+// The module a module call names, as the call finds it.
+const ScriptModule* calledModule(const ScriptModule* caller, const CodeNode* call) {
+    Atom name = call->value.type == typeAtom && call->value.payload ? *valueAtomCell(call->value) : 0;
+    const ScriptModule* target = moduleFindInZone(name, caller->zone);
+    return target ? target : moduleFind(name);
+}
+
 // What the call can reach; false when the check cannot tell.
 bool reachable(const BranchCallCounts& counts, const ScriptModule* module, const CodeNode* call, Atom name,
                bool selfKnown, BranchArity* out) {
     if (call->kind == nodeKindModuleCall) {
-        Atom moduleName = call->value.type == typeAtom && call->value.payload ? *valueAtomCell(call->value) : 0;
-        const ScriptModule* target = moduleFindInZone(moduleName, module->zone);
-        if (!target) target = moduleFind(moduleName);
+        const ScriptModule* target = calledModule(module, call);
         const Branch* b = target && !target->catchAll ? branchIn(target, name) : nullptr;
         if (b) *out = arityOf(b);
         return b != nullptr;
     }
-    if (selfKnown && isSelfCall(call)) {
-        auto listed = counts.listedBy.find(module);
+    const std::vector<const ScriptClass*>* runners = branchCallCountsRunners(counts, module);
+    if (selfKnown && isSelfCall(call) && runners) {
         bool found = false;
-        if (listed != counts.listedBy.end()) {
-            for (const ScriptClass* c : listed->second) {
-                const Branch* b = branchOfClass(c, name);
-                if (!b) continue;
-                if (!found) *out = arityOf(b);
-                else widen(*out, arityOf(b));
-                found = true;
-            }
-            return found;
+        for (const ScriptClass* c : *runners) {
+            const Branch* b = branchOfClass(c, name);
+            if (!b) continue;
+            if (!found) *out = arityOf(b);
+            else widen(*out, arityOf(b));
+            found = true;
         }
+        return found;
     }
     // A module no class lists runs through module calls on the caller's
     // self, an eval on whatever it is linked to: any branch of the name may
@@ -101,17 +104,66 @@ Atom callName(const CodeNode* call) {
     return *valueAtomCell(nameNode->value);
 }
 
+struct ModuleCallEdge {
+    const ScriptModule* from;
+    const ScriptModule* to;
+    bool fromEval;
+};
+
+void addRunners(std::vector<const ScriptClass*>& into, const std::vector<const ScriptClass*>& from, bool* grew) {
+    for (const ScriptClass* c : from)
+        if (std::find(into.begin(), into.end(), c) == into.end()) {
+            into.push_back(c);
+            *grew = true;
+        }
+}
+
+// A module call runs the called module on the caller's self: the runners of
+// the calling module run it too, until nothing grows.
+void gatherRunners(BranchCallCounts& counts) {
+    std::vector<ModuleCallEdge> edges;
+    for (const ScriptModule* m = moduleList.head; m; m = m->next) {
+        auto collect = [&edges, m](const CodeNode* root, bool fromEval) {
+            codeTreeVisit(root, [&](const CodeNode* node) {
+                if (node->kind == nodeKindModuleCall)
+                    if (const ScriptModule* to = calledModule(m, node)) edges.push_back({m, to, fromEval});
+            });
+        };
+        for (const Branch* b = m->firstBranch; b; b = b->next) collect(b->body, false);
+        for (const EvalProgram* e = m->firstEval; e; e = e->next) collect(e->expression, true);
+    }
+    counts.runBy = counts.listedBy;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const ModuleCallEdge& e : edges) {
+            if (e.fromEval || counts.runByAny.count(e.from)) {
+                grew |= counts.runByAny.insert(e.to).second;
+            } else if (e.from != e.to && counts.runBy.count(e.from)) {
+                std::vector<const ScriptClass*>& into = counts.runBy[e.to];  // before the find: it may rehash
+                addRunners(into, counts.runBy.find(e.from)->second, &grew);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 bool branchCallCountsSelfAnswered(const BranchCallCounts& counts, const ScriptModule* module, const CodeNode* call,
                                   bool selfKnown) {
     Atom name = callName(call);
     if (!name || call->kind == nodeKindModuleCall || !selfKnown || !isSelfCall(call)) return false;
-    auto listed = counts.listedBy.find(module);
-    if (listed == counts.listedBy.end() || listed->second.empty()) return false;
-    for (const ScriptClass* c : listed->second)
+    const std::vector<const ScriptClass*>* runners = branchCallCountsRunners(counts, module);
+    if (!runners) return false;
+    for (const ScriptClass* c : *runners)
         if (!branchOfClass(c, name)) return false;
     return true;
+}
+
+const std::vector<const ScriptClass*>* branchCallCountsRunners(const BranchCallCounts& counts,
+                                                              const ScriptModule* module) {
+    if (counts.runByAny.count(module)) return nullptr;
+    auto at = counts.runBy.find(module);
+    return at != counts.runBy.end() && !at->second.empty() ? &at->second : nullptr;
 }
 
 BranchCallCounts branchCallCountsGather() {
@@ -129,6 +181,7 @@ BranchCallCounts branchCallCountsGather() {
         for (int32_t k = 0; k < c->scripta.count; k++)
             if (const ScriptModule* m = moduleFind(c->scripta.data[k])) counts.listedBy[m].push_back(c);
     }
+    gatherRunners(counts);
     return counts;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // The argument count of every call of a branch by name, checked once the game
 // is bound against the branches the call can reach: on self, those the
-// classes listing the calling module find first; through a module, that
+// classes that may run the calling module find first; through a module, that
 // module's; on another object, every branch of the name. Fewer arguments
 // than the parameters without a default, or more than any of the branches
 // takes, is a warning at the call; a branch reading "&" takes any number.
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/atoms.h"
@@ -25,7 +26,18 @@ struct BranchCallCounts {
     std::unordered_map<Atom, BranchArity> byName;  // over every branch of the name
     // The classes whose module list holds the module.
     std::unordered_map<const ScriptModule*, std::vector<const ScriptClass*>> listedBy;
+    // The classes whose objects may run the module's branches as self: those
+    // listing it and, through module calls ("m::f()"), those running a module
+    // that calls it.
+    std::unordered_map<const ScriptModule*, std::vector<const ScriptClass*>> runBy;
+    // Modules that may run on any object: called from an eval.
+    std::unordered_set<const ScriptModule*> runByAny;
 };
+
+// The classes whose objects may run the module as self; null when any
+// object may (or none is known).
+const std::vector<const ScriptClass*>* branchCallCountsRunners(const BranchCallCounts& counts,
+                                                              const ScriptModule* module);
 
 // Whether the tree (a branch body: the statements after it too) reads "&".
 bool treeReadsArgumentList(const CodeNode* root);

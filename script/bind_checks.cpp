@@ -46,6 +46,12 @@ struct KnownNames {
     BranchCallCounts branchCounts;
     EngineKindFlow kindFlow;
     bool catchAll = false;  // some module answers any module call
+    // Modules whose code names members of self by a value it computes
+    // (p:name($, n, name), INTEGER $.(name)): the objects running them may
+    // hold any name.
+    std::unordered_set<const ScriptModule*> namingSelf;
+    std::unordered_set<const ScriptClass*> namingClasses;  // the classes running them
+    bool namingAnyObject = false;  // one of them may run on any object
 };
 
 Atom nodeName(const CodeNode* node) {
@@ -70,6 +76,21 @@ void addSetNames(std::unordered_set<Atom>& out, const VariableSet& set) {
     }
 }
 
+bool isSelf(const CodeNode* node) {
+    return !node || (node->kind == nodeKindSelf && !(node->flags & nodeFlagCaller));
+}
+
+// A member of self named by a value the code computes.
+bool namesSelfAtRun(const CodeNode* node) {
+    if (node->kind == nodeKindDeclareMember) return node->childA && isSelf(node->link);
+    if (node->kind != nodeKindBuiltin || !node->childB) return false;
+    static const Atom namers[] = {atomIntern("p:name"), atomIntern("pname")};
+    Atom name = nodeName(node);
+    if (name != namers[0] && name != namers[1]) return false;
+    const CodeNode* given = node->childB->next ? node->childB->next->next : nullptr;
+    return given && node->childB->kind == nodeKindSelf && isSelf(node->childB) && given->kind != nodeKindConstant;
+}
+
 void gatherModule(KnownNames& known, const ScriptModule* module) {
     if (module->catchAll) known.catchAll = true;
     known.modules.insert(module->name);
@@ -79,7 +100,8 @@ void gatherModule(KnownNames& known, const ScriptModule* module) {
     known.callable.insert(known.scripted.begin(), known.scripted.end());
     // The name of a module call is a constant no value reaches: not quoted.
     std::unordered_set<const CodeNode*> calledNames;
-    walkModuleCode(module, [&known, &calledNames](const CodeNode* node) {
+    walkModuleCode(module, [&known, &calledNames, module](const CodeNode* node) {
+        if (namesSelfAtRun(node)) known.namingSelf.insert(module);
         if (node->kind == nodeKindDeclareMember) {
             if (Atom name = nodeName(node)) known.variables.insert(name);
         }
@@ -112,7 +134,24 @@ KnownNames gatherKnownNames() {
     addSetNames(known.variables, scriptConstants);
     known.branchCounts = branchCallCountsGather();
     known.kindFlow = engineKindFlowGather(known.quoted);
+    for (const ScriptModule* m : known.namingSelf) {
+        if (known.branchCounts.runByAny.count(m)) known.namingAnyObject = true;
+        auto runners = known.branchCounts.runBy.find(m);
+        if (runners != known.branchCounts.runBy.end())
+            known.namingClasses.insert(runners->second.begin(), runners->second.end());
+    }
     return known;
+}
+
+// Whether an object running the module may hold members named at run time:
+// a read of a name nothing declares may be one it made.
+bool selfNamedAtRun(const KnownNames& known, const ScriptModule* module) {
+    if (known.namingAnyObject) return true;
+    auto runners = known.branchCounts.runBy.find(module);
+    if (runners == known.branchCounts.runBy.end()) return false;
+    for (const ScriptClass* c : runners->second)
+        if (known.namingClasses.count(c)) return true;
+    return false;
 }
 
 bool nameAnswered(const KnownNames& known, Atom name) {
@@ -126,8 +165,14 @@ struct CheckSite {
     const ArgKindsScope& scope;  // what the code knows of its variables' types
     // Members of self are checked where self is an object of a listed class:
     // evals run on whatever object they are linked to, and a module no
-    // class lists runs only through module calls, on the caller's self.
+    // class lists runs only through module calls, on the caller's self; an
+    // object whose code names its members at run time may hold any name.
     bool membersKnown;
+    bool selfKnown;  // self is an object of a listed class, for the calls on it
+    bool selfOpen;   // self may hold members named at run time
+    // Loop variables of the body named at their for line: their reads are
+    // not named again.
+    std::unordered_set<Atom>* loopNamed;
 };
 
 // target: what the call was made on ("s" of "s.copy"), or empty. Arguments
@@ -179,9 +224,9 @@ void checkMethodCall(const CheckSite& site, const CodeNode* node) {
 void checkBranchCount(const CheckSite& site, const CodeNode* node, Atom name) {
     if (site.known.quoted.count(name)) return;
     if ((site.known.methods.count(name) || scriptHooks.nativeNameKnown(name)) &&
-        !branchCallCountsSelfAnswered(site.known.branchCounts, site.module, node, site.membersKnown))
+        !branchCallCountsSelfAnswered(site.known.branchCounts, site.module, node, site.selfKnown))
         return;
-    branchCallCountsCheck(site.known.branchCounts, site.file, site.module, node, site.membersKnown);
+    branchCallCountsCheck(site.known.branchCounts, site.file, site.module, node, site.selfKnown);
 }
 
 void checkNamedCall(const CheckSite& site, const CodeNode* node) {
@@ -224,19 +269,56 @@ bool checkNumberLikeName(const CheckSite& site, const CodeNode* node) {
     return true;
 }
 
+// Whether a name read on self is no variable anything declares; hint gets
+// the known name it differs from in letter case alone.
+bool noVariableNamed(const KnownNames& known, Atom name, const char** near) {
+    if (!name || known.variables.count(name) || scriptHooks.nativeNameKnown(name)) return false;
+    // "&&" read as a name was named as an operator of another language.
+    if (syntaxForeignOperatorText(atomName(name))) return false;
+    // A name written in quotes may be declared by value, unless it is a
+    // known name in other letter case ('score' beside Score).
+    *near = caseNear(known, name);
+    return !known.quoted.count(name) || **near;
+}
+
 // A member of self by name, read or assigned; locals and globals were bound
 // when compiled.
 void checkSelfMember(const CheckSite& site, const CodeNode* node) {
     if ((node->flags & nodeFlagCaller) || node->namedAtBind) return;
     Atom name = nodeName(node);
-    if (!name || site.known.variables.count(name) || scriptHooks.nativeNameKnown(name)) return;
-    // "&&" read as a name was named as an operator of another language.
-    if (syntaxForeignOperatorText(atomName(name))) return;
-    // A name written in quotes may be declared by value, unless it is a
-    // known name in other letter case ('score' beside Score).
-    const char* near = caseNear(site.known, name);
-    if (site.known.quoted.count(name) && !*near) return;
+    const char* near = "";
+    if (site.loopNamed && site.loopNamed->count(name)) return;
+    if (!noVariableNamed(site.known, name, &near)) return;
     diagWarning(site.file, node->sourceLine, ScriptMsg::noVariable, atomName(name), near);
+}
+
+// "for i = 1 .. n" with no type: i is a member of self, which nothing
+// declares. Named once at the for line; its reads in the body are not.
+void checkLoopVariable(const CheckSite& site, const CodeNode* node) {
+    const CodeNode* variable = node->link;
+    if (site.selfOpen || !variable || variable->kind != nodeKindSelfMember || (variable->flags & nodeFlagCaller)) return;
+    Atom name = nodeName(variable);
+    const char* near = "";
+    if (!noVariableNamed(site.known, name, &near)) return;
+    site.loopNamed->insert(name);
+    if (node->word == forModeElements)
+        diagWarning(site.file, node->sourceLine, ScriptMsg::loopVariableOfElements, atomName(name));
+    else
+        diagWarning(site.file, node->sourceLine, ScriptMsg::loopVariableOfRange, atomName(name));
+}
+
+// "'score' + Score": arithmetic on an ATOM gives the empty atom, whatever
+// the other operand is. Text is joined by string:make.
+void checkAtomArithmetic(const CheckSite& site, const CodeNode* node) {
+    static const char* const operators[] = {"-", "+", "*", "/", "%"};
+    if (node->word < opIdSub || node->word > opIdMod || !node->childA || !node->childB) return;
+    if (argKindsTypeOf(node->childA, site.scope) != typeAtom) return;
+    std::string left = runSiteOperandText(node->childA), right = runSiteOperandText(node->childB);
+    if (left.empty()) return;
+    if (right.empty()) right = "...";
+    const char* op = operators[node->word - opIdSub];
+    if (node->word == opIdAdd) diagWarning(site.file, node->sourceLine, ScriptMsg::atomAddition, left, right);
+    else diagWarning(site.file, node->sourceLine, ScriptMsg::atomArithmetic, left, op, right);
 }
 
 // "sfx::eat()": a module no database holds, by its name or zone:name; true
@@ -277,6 +359,12 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
         if (checkNumberLikeName(site, node)) break;
         if (site.membersKnown) checkSelfMember(site, node);
         break;
+    case nodeKindBinary:
+        checkAtomArithmetic(site, node);
+        break;
+    case nodeKindFor:
+        checkLoopVariable(site, node);
+        break;
     default:
         break;
     }
@@ -284,21 +372,24 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
 
 void checkModule(const KnownNames& known, const ScriptModule* module) {
     const char* file = atomName(module->sourcePath);
+    // Members of self are judged where nothing names them at run time.
+    bool selfOpen = selfNamedAtRun(known, module);
     bool listed = known.classModules.count(module->qualifiedName) != 0;
-    auto listedBy = known.branchCounts.listedBy.find(module);
-    const std::vector<const ScriptClass*>* listers =
-        listedBy != known.branchCounts.listedBy.end() ? &listedBy->second : nullptr;
+    // Self's member types are those of every class that may run the module.
+    const std::vector<const ScriptClass*>* runners = branchCallCountsRunners(known.branchCounts, module);
     for (const Branch* b = module->firstBranch; b; b = b->next) {
-        ArgKindsScope scope = builtinArgKindsScope(b, listers);
+        ArgKindsScope scope = builtinArgKindsScope(b, runners);
         scope.flow = &known.kindFlow;
-        CheckSite site{file, module, known, scope, listed};
+        std::unordered_set<Atom> loopNamed;
+        CheckSite site{file, module, known, scope, listed && !selfOpen, listed, selfOpen, &loopNamed};
         codeTreeVisit(b->body, [&site](const CodeNode* node) { checkNode(site, node); });
     }
     for (const EvalProgram* e = module->firstEval; e; e = e->next) {
         ArgKindsScope scope = builtinArgKindsScope(nullptr, nullptr);
         scope.owner = e;
         scope.flow = &known.kindFlow;
-        CheckSite site{file, module, known, scope, false};
+        std::unordered_set<Atom> loopNamed;
+        CheckSite site{file, module, known, scope, false, false, selfOpen, &loopNamed};
         codeTreeVisit(e->expression, [&site](const CodeNode* node) { checkNode(site, node); });
     }
 }

@@ -49,7 +49,7 @@ static const BuiltinRow namedRows[] = {
     {"e:merge", builtinEvalMerge, 0, "n."}, {"e:link", builtinEvalLink, 2, ".a.a"},
     {"e:clear", builtinEvalClear, 1, ".a"},
     {"ini:read", builtinIniRead, 3, "aa."}, {"ini:write", NOTHING},
-    {"lopen", builtinLopen, 1, "aa"}, {"lprint", builtinLprint}, {"lwrite", builtinLwrite},
+    {"lopen", builtinLopen, 0, "aa"}, {"lprint", builtinLprint}, {"lwrite", builtinLwrite},
     {"lprintln", builtinLprintln}, {"lwriteln", builtinLwriteln},
     {"sequence", builtinSequence, 3, "vvn"}, {"repeat", builtinRepeat, 2, ".n"}, {"resize", builtinResize, 2, ".n."},
     {"insert", builtinInsert, 2}, {"feedin", builtinFeedin, 2, ".nn."}, {"delete", builtinDelete, 1, ".nn"},

@@ -9,6 +9,7 @@
 #include "script/builtins_support.h"
 #include "script/conversions.h"
 #include "script/script_limits.h"
+#include "script/step_budget.h"
 #include "script/temporaries.h"
 
 // ---- debugging hooks ----
@@ -149,6 +150,39 @@ static bool floatBefore(float a, float b) {
     return std::isnan(b) || a < b;
 }
 
+// A sort of 2^24 elements takes about a second, so it reads the stop
+// request between runs and merges: runs of sortRun elements are sorted, then
+// merged pairwise through a buffer. Stopped part way, data holds all its
+// elements in some order. Stable where the runs are sorted stably (the
+// merges keep the left run's elements first).
+constexpr int32_t sortRun = 1 << 16;
+
+template <bool stable, typename T, typename Less>
+static void sortStoppable(T* data, int32_t n, Less less) {
+    for (int32_t i = 0; i < n; i += sortRun) {
+        if (!scriptStepTakeInLoop(nullptr)) return;
+        T* end = data + i + std::min(n - i, sortRun);
+        if constexpr (stable) std::stable_sort(data + i, end, less);
+        else std::sort(data + i, end, less);
+    }
+    if (n <= sortRun) return;
+    T* buffer = static_cast<T*>(memHeapAlloc(size_t(n) * sizeof(T)));
+    T* from = data;
+    T* to = buffer;
+    for (int64_t width = sortRun; width < n; width *= 2) {
+        int64_t lo = 0;
+        for (; lo < n && scriptStepTakeInLoop(nullptr); lo += 2 * width) {
+            int64_t mid = std::min<int64_t>(lo + width, n), hi = std::min<int64_t>(lo + 2 * width, n);
+            std::merge(from + lo, from + mid, from + mid, from + hi, to + lo, less);
+        }
+        // A pass stopped part way leaves its source whole.
+        if (lo < n) break;
+        std::swap(from, to);
+    }
+    if (from != data) memcpy(data, from, size_t(n) * sizeof(T));
+    memHeapFree(buffer);
+}
+
 void builtinSort(CallRecord* record) {
     if (builtinArgCount(record) < 1) return;
     Value v = callArg(0, record);
@@ -157,13 +191,14 @@ void builtinSort(CallRecord* record) {
         int32_t n = builtinCellCount(valueArrayCell(v));
         int32_t* out = builtinResultTyped<int32_t>(record, typeIntegers, n);
         if (n > 0) memcpy(out, a->data, size_t(n) * sizeof(int32_t));
-        std::sort(out, out + n);
+        // Equal integers are alike: no need of a stable order.
+        sortStoppable<false>(out, n, std::less<int32_t>());
     } else if (v.type == typeFloats) {
         const SharedArray<float>* a = valueTypedCell<float>(v);
         int32_t n = builtinCellCount(valueArrayCell(v));
         float* out = builtinResultTyped<float>(record, typeFloats, n);
         if (n > 0) memcpy(out, a->data, size_t(n) * sizeof(float));
-        std::stable_sort(out, out + n, floatBefore);
+        sortStoppable<true>(out, n, floatBefore);
     } else {
         builtinResultValue(record, v);
     }
@@ -174,12 +209,13 @@ void builtinIsort(CallRecord* record) {
     if (v.type != typeIntegers && v.type != typeFloats) return;
     int32_t n = builtinCellCount(valueArrayCell(v));
     int32_t* out = builtinResultTyped<int32_t>(record, typeIntegers, n);
+    for (int32_t i = 0; i < n; i++) out[i] = i;
     if (v.type == typeFloats) {
-        indexSortByFloatKey(valueTypedCell<float>(v)->data, out, n);
+        const float* keys = valueTypedCell<float>(v)->data;
+        sortStoppable<true>(out, n, [keys](int32_t a, int32_t b) { return floatBefore(keys[a], keys[b]); });
     } else {
         const int32_t* keys = valueTypedCell<int32_t>(v)->data;
-        for (int32_t i = 0; i < n; i++) out[i] = i;
-        std::stable_sort(out, out + n, [keys](int32_t a, int32_t b) { return keys[a] < keys[b]; });
+        sortStoppable<true>(out, n, [keys](int32_t a, int32_t b) { return keys[a] < keys[b]; });
     }
     for (int32_t i = 0; i < n; i++) out[i] += 1;
 }

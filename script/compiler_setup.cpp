@@ -1,6 +1,7 @@
 #include "script/compiler_setup.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/diagnostics.h"
 #include "core/int_math.h"
@@ -218,19 +219,32 @@ CodeNode* compilerNodeNew(uint8_t kind) {
     return node;
 }
 
-std::string compilerLineText(int32_t tokenLine) {
-    const char* text = compilerState.sourceText;
-    if (!text) return {};
-    int32_t first = compilerSourceLine(tokenLine);
-    const SharedArray<int32_t>& lines = compilerState.sourceLineOf;
-    int32_t end = tokenLine + 1 < lines.count ? lines.data[tokenLine + 1] : first + 1;
-    std::string out;
-    int32_t at = 1;
-    for (const char* p = text; *p && at < end; p++) {
-        if (at >= first) out += *p;
-        if (*p == '\n') at++;
+void compilerSourceSet(const char* text) {
+    CompilerState& c = compilerState;
+    c.sourceText = text;
+    c.sourceLineStarts.count = 0;
+    if (!text) {
+        arrayRelease(c.sourceLineStarts);
+        return;
     }
-    return out;
+    // Lines end as the tokenizer ends them: at "\r\n", a lone "\r" or "\n".
+    *arrayGrow(c.sourceLineStarts, 1) = 0;
+    for (int32_t i = 0; text[i]; i++) {
+        if (text[i] == '\r' && text[i + 1] == '\n') i++;
+        if (text[i] == '\r' || text[i] == '\n') *arrayGrow(c.sourceLineStarts, 1) = i + 1;
+    }
+}
+
+std::string compilerLineText(int32_t tokenLine) {
+    const CompilerState& c = compilerState;
+    const SharedArray<int32_t>& starts = c.sourceLineStarts;
+    int32_t first = compilerSourceLine(tokenLine);
+    if (!c.sourceText || first < 1 || first > starts.count) return {};
+    const SharedArray<int32_t>& lines = c.sourceLineOf;
+    int32_t end = tokenLine + 1 < lines.count ? lines.data[tokenLine + 1] : first + 1;
+    const char* from = c.sourceText + starts.data[first - 1];
+    const char* to = end > first && end - 1 < starts.count ? c.sourceText + starts.data[end - 1] : from + strlen(from);
+    return std::string(from, to);
 }
 
 namespace {

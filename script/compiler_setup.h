@@ -66,6 +66,7 @@ struct CompilerState {
     TokenLines sourceLines;       // shared
     SharedArray<int32_t> sourceLineOf;  // the source line each token line begins on; empty: line index + 1
     const char* sourceText;       // the text being compiled from a file; null otherwise
+    SharedArray<int32_t> sourceLineStarts;  // where source line k + 1 of sourceText begins
     SharedString fileName;        // last path component of the source, for the log
     SharedArray<Atom> localNames; // local slot i is named localNames[i]; parameters first
     SharedArray<int32_t> scopeStack;  // local-name counts where open blocks began
@@ -124,6 +125,9 @@ void compilerError(int32_t line, DiagRow<int32_t(sizeof...(A))> row, const A&...
 void compilerSyntaxError(int32_t line, const DiagText& hint = {});
 // The source text of a token line as written (empty without a source text).
 std::string compilerLineText(int32_t tokenLine);
+// The text compileModuleSource compiles from (null when done), with where
+// each of its lines begins, so a line's text is found at once.
+void compilerSourceSet(const char* text);
 // A warning on the diagnostics channel alone, at a token line of the file
 // being compiled; nothing while logging is off.
 void compilerWarningText(int32_t line, const DiagText& text);

@@ -121,13 +121,13 @@ void evalLinkReset(SharedArray<EvalLink>* links, Atom name, const BranchTable* t
 
 void evalLinkRun(CallRecord* record, const EvalLink* entry) {
     CodeNode* expression = evalLinkExpression(entry);
-    if (!expression || !interpCallEnter()) return;
+    ExecFrame frame = {};
+    if (!expression || !interpCallEnter(&frame, expression)) return;
     int32_t locals = entry->owned ? entry->locals : entry->program->localCount;
     evalRuns.runDepth++;
     record->zone = entry->zone;
     zoneSetCurrent(entry->zone);
     argumentsAtLeast(record, locals);
-    ExecFrame frame = {};
     frame.self = record->target;
     frame.record = record;
     // The locals are the arguments themselves, held while the eval runs

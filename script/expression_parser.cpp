@@ -228,6 +228,38 @@ Value compileAtomLiteral(const TokenLine& line, int32_t* position) {
     return constAtom(result);
 }
 
+namespace {
+
+// Where a list item stands: the arguments of a call, the operands of a
+// constructor, or the numbers of a literal list or vector.
+enum class ListItem { argument, element, literalElement, component };
+
+// Items stand side by side without a comma, so a sign glued to a number
+// makes an item of its own: "f(n-1)" passes n and -1. A sign glued to the
+// operand before it too ("2-1", "n-1") was meant as arithmetic in every list;
+// after a blank ("n -1") only in an argument list after a name or a bracket,
+// since numbers in a row ("1 -2", "{1 -2 3}") are a list.
+void warnGluedSign(const TokenLine& line, int32_t position, ListItem item) {
+    std::string fix = syntaxSignedNumberFix(line, position);
+    if (fix.empty()) return;
+    bool afterName = line.data[position - 1].kind == tokenAtom;
+    if (!(item == ListItem::argument && afterName) && !syntaxSignGlued(line, position)) return;
+    const Token& t = line.data[position];
+    bool negative = t.kind == tokenInteger ? t.intValue < 0 : t.floatValue < 0.0f;
+    std::string number = std::string(negative ? "-" : "+") + fix.substr(fix.rfind(' ') + 1);
+    // A literal list or vector holds numbers as written: it does not compute.
+    std::string literal = fix.substr(0, fix.find(' ')) + " " + number;
+    int32_t at = compilerState.errorLine;
+    switch (item) {
+    case ListItem::argument: compilerWarning(at, ScriptMsg::signedArgument, number, fix); break;
+    case ListItem::element: compilerWarning(at, ScriptMsg::signedElement, number, fix); break;
+    case ListItem::literalElement: compilerWarning(at, ScriptMsg::signedLiteralElement, number, literal); break;
+    case ListItem::component: compilerWarning(at, ScriptMsg::signedComponent, number, literal); break;
+    }
+}
+
+}  // namespace
+
 Value compileVectorLiteral(const TokenLine& line, int32_t* position) {
     float parts[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     int32_t filled = 0;
@@ -238,6 +270,7 @@ Value compileVectorLiteral(const TokenLine& line, int32_t* position) {
             p++;
             break;
         }
+        if (t.kind != tokenAtom) warnGluedSign(line, p, ListItem::component);
         if (filled < 4 && t.kind == tokenInteger) parts[filled++] = float(t.intValue);
         else if (filled < 4 && t.kind == tokenFloat) parts[filled++] = t.floatValue;
     }
@@ -318,6 +351,7 @@ Value compileArrayLiteral(const TokenLine& line, int32_t* position, uint32_t arr
             break;
         }
         if (t.kind != tokenAtom) {
+            warnGluedSign(line, p, ListItem::literalElement);
             if (fills) appendNumber(array, t);
             p++;
         } else if (t.atom == a.symComma) {
@@ -629,23 +663,6 @@ CodeNode* compileOperand(const TokenLine& line, int32_t* position, const Termina
 
 // ---- argument lists ----
 
-namespace {
-
-// Items stand side by side without a comma: "f(n -1)" passes n and -1. A
-// written sign glued to the number after a name or a bracket is most likely
-// a subtraction; numbers in a row ("{1 -2 3}") are a list.
-void warnGluedSign(const TokenLine& line, int32_t position, Atom closing) {
-    if (closing != atoms().symParenClose || position < 1 || line.data[position - 1].kind != tokenAtom) return;
-    std::string fix = syntaxSignedNumberFix(line, position);
-    if (fix.empty()) return;
-    const Token& t = line.data[position];
-    bool negative = t.kind == tokenInteger ? t.intValue < 0 : t.floatValue < 0.0f;
-    std::string number = fix.substr(fix.rfind(' ') + 1);
-    compilerWarning(compilerState.errorLine, ScriptMsg::signedArgument, (negative ? "-" : "+") + number, fix);
-}
-
-}  // namespace
-
 CodeNode* compileArgList(const TokenLine& line, int32_t* position, Atom closing, int32_t* report) {
     const CompilerAtoms& a = atoms();
     *report = argListPlain;
@@ -686,7 +703,8 @@ CodeNode* compileArgList(const TokenLine& line, int32_t* position, Atom closing,
             *tail = item;
             tail = &item->next;
         }
-        if (!end.atTerminator) warnGluedSign(line, *position, closing);
+        if (!end.atTerminator && *position < line.count)
+            warnGluedSign(line, *position, closing == a.symParenClose ? ListItem::argument : ListItem::element);
         if (end.atTerminator && end.atom == a.symColon && !afterCount) countNext = true;
         if (end.atTerminator && end.atom == closing) closed = true;
         if (end.atTerminator && (end.atom == closing || end.atom == 0)) break;

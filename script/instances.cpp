@@ -582,6 +582,11 @@ static void serviceSetPositional(uint32_t reference, bool on) {
     if (ScriptObject* o = scriptObjectGet(reference)) objectSetPositional(o, on);
 }
 
+static bool servicePositional(uint32_t reference) {
+    const ScriptObject* o = scriptObjectGet(reference);
+    return o && (o->stateFlags & objectPositional);
+}
+
 static Value serviceMemberDeclareAt(uint32_t reference, int32_t index, uint32_t type) {
     ScriptObject* o = scriptObjectGet(reference);
     return o ? memberDeclareAt(o, index, type) : valueNone;
@@ -617,6 +622,7 @@ void instancesInstallServices() {
     objectServices.assignMembers = serviceAssignMembers;
     objectServices.declareNativeMembers = serviceDeclareNativeMembers;
     objectServices.setPositional = serviceSetPositional;
+    objectServices.positional = servicePositional;
     objectServices.memberDeclareAt = serviceMemberDeclareAt;
     objectServices.membersRewound = serviceMembersRewound;
     objectServices.callTarget = instanceCallTargetService;

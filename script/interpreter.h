@@ -43,6 +43,10 @@ struct InterpreterState {
     uintptr_t stackBase;  // frame address of the outermost run
     size_t stackBudget;   // native stack the nested runs may take; 0 until first measured
     uintptr_t stackLimit; // frame addresses below it are past the budget
+    // The frame of the run at each depth, 1 to callDepth: a stop request
+    // taken anywhere sets their return flags, so no caller goes on past the
+    // statement it is in. Written at every entry, so never read stale.
+    ExecFrame* frames[kMaxCallDepth + 1];
 };
 
 extern InterpreterState interpreter;
@@ -51,22 +55,34 @@ extern InterpreterState interpreter;
 // constructors are chosen by codeNodeBind instead.
 extern const NodeHandler nodeKindHandlers[nodeKindCount];
 
-// Nesting of script runs. Enter fails past kMaxCallDepth nested runs, or
-// when the runs have taken half the native stack: the caller then runs
-// nothing, so the call yields none instead of exhausting the stack.
-bool interpCallEnterOutermost();
-inline bool interpCallEnter() {
-    if (!scriptStepTake()) return false;
-    // One test for depth 0 and the limit: 0 - 1 wraps to the largest unsigned.
-    if (uint32_t(interpreter.callDepth) - 1u >= uint32_t(kMaxCallDepth) - 1u) {
-        if (interpreter.callDepth == 0) return interpCallEnterOutermost();
-        if (interpreter.callDepth >= kMaxCallDepth) return scriptCallRefused();
-    }
+// Nesting of script runs. Enter fails once a stop was asked for, past
+// kMaxCallDepth nested runs, or when the runs have taken half the native
+// stack: the caller then runs nothing, so the call yields none instead of
+// exhausting the stack. frame is the run's, noted at its depth; at is the
+// code it runs, named when a stop is taken here. The outermost run, a stop
+// and the limit go to the slow side.
+bool interpCallEnterSlow(ExecFrame* frame, const CodeNode* at);
+inline bool interpCallEnter(ExecFrame* frame, const CodeNode* at) {
+#ifdef TOLMI_STEP_BUDGET
+    if (!scriptStepTake(at)) return false;
+#endif
+    // One test for depth 0, the limit and a stop: 0 - 1 wraps to the
+    // largest unsigned, and the bound is 0 while a stop is asked for.
+    uint32_t depth = uint32_t(interpreter.callDepth);
+    if (depth - 1u >= scriptCallBound.load(std::memory_order_relaxed)) [[unlikely]]
+        return interpCallEnterSlow(frame, at);
     uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (here < interpreter.stackLimit) return scriptCallRefused();
-    interpreter.callDepth++;
+    // The bound is never above scriptCallBoundClear; unsigned, so the index
+    // needs no widening.
+    if (depth >= uint32_t(kMaxCallDepth)) __builtin_unreachable();
+    interpreter.callDepth = int32_t(depth + 1);
+    interpreter.frames[depth + 1] = frame;
     return true;
 }
+// Sets the return flag of every running frame: each statement list then
+// ends after the statement it is in, and every loop leaves.
+void interpFramesStop();
 inline void interpCallLeave() {
     if (interpreter.callDepth > 0) interpreter.callDepth--;
 }
@@ -75,8 +91,8 @@ inline void interpCallLeave() {
 // stand (false past the nesting limit: nothing was taken, run nothing);
 // leave rewinds the return values unless the result is kept, then the
 // temporaries.
-inline bool branchFrameEnter(ExecFrame* frame) {
-    if (!interpCallEnter()) return false;
+inline bool branchFrameEnter(ExecFrame* frame, const CodeNode* body) {
+    if (!interpCallEnter(frame, body)) return false;
     frame->entry = branchPositionTake();
     frame->marked = 1;
     return true;
@@ -196,6 +212,9 @@ Value* nodeContinue(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeConstant(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeLocal(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node);
+// Assignment to a local: an INTEGER or a FLOAT from a path of its type, an
+// ATOM, a REFERENCE or an INSTANCE from a value of its type read in place
+// (valueReadInPlace); anything else as nodeAssign.
 Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node);
 // "x = x + e" and "x = x - e" on an INTEGER or FLOAT local: a step in place.
 Value* nodeAssignLocalAdd(Value* out, ExecFrame* frame, CodeNode* node);
@@ -204,7 +223,9 @@ Value* nodeAssignLocalSub(Value* out, ExecFrame* frame, CodeNode* node);
 // operator's rule when e has a path; anything else as the operator's handler.
 template <uint16_t op>
 Value* nodeCompoundLocal(Value* out, ExecFrame* frame, CodeNode* node);
-// Assignment to a subscript: INTEGERS elements written in place where it can.
+// Assignment to a subscript: INTEGERS and FLOATS elements written in place
+// from a path, ATOMS, REFERENCES and INSTANCES ones from a value of their
+// type read in place, where the element paths find the element.
 Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node);
 // The same as a statement: the result is none, so the element needs no hold.
 Value* nodeAssignElementUnread(Value* out, ExecFrame* frame, CodeNode* node);
@@ -213,8 +234,8 @@ Value* nodeSwitch(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareMember(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareLocal(Value* out, ExecFrame* frame, CodeNode* node);
 // "INTEGER x = e" or "FLOAT x = e" on a local: the new cell takes e's
-// integer or float path's value; "ATOM x = a[i]" or "REFERENCE x = a[i]"
-// the element's word; anything else as nodeAssign.
+// integer or float path's value; "ATOM x = a[i]", "REFERENCE x = a[i]" or
+// "INSTANCE x = a[i]" the element's word; anything else as nodeAssign.
 Value* nodeAssignDeclared(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeIf(Value* out, ExecFrame* frame, CodeNode* node);
 // The handler of a bound if node: nodeIf, or for "if local <op> constant"
@@ -238,9 +259,16 @@ Value* nodeMember(Value* out, ExecFrame* frame, CodeNode* node);
 // member found as the member paths find it; anything else goes the way of
 // nodeMember.
 Value* nodeMemberOfLocal(Value* out, ExecFrame* frame, CodeNode* node);
-// An assignment of a float path's value to a member read by a member path
-// (chosen at binding); anything else goes the way of nodeAssign.
-Value* nodeAssignFloatMember(Value* out, ExecFrame* frame, CodeNode* node);
+// The same for `list[i].Name` on a REFERENCES element the element paths read.
+Value* nodeMemberOfElement(Value* out, ExecFrame* frame, CodeNode* node);
+// An assignment to a member read by a member path through a local or on
+// the running object (chosen at binding): a FLOAT member takes a float
+// path's value, an INTEGER one an integer path's, an ATOM, REFERENCE or
+// INSTANCE member a value of its type read in place; anything else goes the
+// way of nodeAssign.
+Value* nodeAssignMember(Value* out, ExecFrame* frame, CodeNode* node);
+// The same for a member read through a REFERENCES element.
+Value* nodeAssignMemberOfElement(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeSelfMember(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeSelf(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeArguments(Value* out, ExecFrame* frame, CodeNode* node);

@@ -8,6 +8,7 @@ static void noRequestDelete(uint32_t) {}
 static void noAssignMembers(uint32_t, uint32_t) {}
 static void noDeclareNativeMembers(uint32_t) {}
 static void noSetPositional(uint32_t, bool) {}
+static bool noPositional(uint32_t) { return false; }
 static Value noMemberDeclareAt(uint32_t, int32_t, uint32_t) { return Value{typeNone, nullptr}; }
 static void noMembersRewound(uint32_t) {}
 static bool noCallTarget(uint32_t, CallTarget*) { return false; }
@@ -25,6 +26,7 @@ static constexpr ObjectServices defaultServices = {
     .assignMembers = noAssignMembers,
     .declareNativeMembers = noDeclareNativeMembers,
     .setPositional = noSetPositional,
+    .positional = noPositional,
     .memberDeclareAt = noMemberDeclareAt,
     .membersRewound = noMembersRewound,
     .callTarget = noCallTarget,

@@ -50,6 +50,9 @@ struct ObjectServices {
     // Appends the instance's native members to its member set.
     void (*declareNativeMembers)(uint32_t reference);
     void (*setPositional)(uint32_t reference, bool on);
+    // Whether the members were declared or named by position at run time
+    // (p:name, p:declare): the object may hold names no code declares.
+    bool (*positional)(uint32_t reference);
     // Member index (0-based) made of the type, the set growing to hold it: a
     // member of that type is cleared in place, another gets fresh storage;
     // type 0 makes it none. The member's Value.

@@ -58,6 +58,14 @@ bool readsAsNone(Value v) {
     return v.type == typeInstance && !handleLive(*valueHandleCell(v));
 }
 
+// "argument 1 of rendSetBrush (t) is a texture, not a brush"
+void warnArgumentIs(int32_t i, Value v, const char* wanted) {
+    const CodeNode* call = runSiteCurrent();
+    Atom name = runSiteCalledName(call);
+    runWarnAt(call, ScriptMsg::argumentKind, i + 1, name ? atomName(name) : "", runSiteArgumentText(call, i),
+              runValueText(v), wanted);
+}
+
 }  // namespace
 
 void runWarnText(const CodeNode* node, const DiagText& text) {
@@ -82,6 +90,8 @@ void runWarnUnanswered(const CodeNode* call, uint32_t handle, uint32_t type, Ato
 void runWarnNoMember(const CodeNode* member, Value target, const VariableSet* members, Atom name) {
     const char* text = atomName(name);
     if (!text) return;
+    // Members named by position at run time may be any the code made.
+    if (target.type == typeReference && target.payload && objectServices.positional(*valueHandleCell(target))) return;
     const char* near = "";
     for (int32_t i = 0; members && i < members->names.count; i++) {
         const char* other = atomName(members->names.data[i]);
@@ -105,12 +115,12 @@ std::string runSiteArgumentText(const CodeNode* call, int32_t i) {
 
 void callArgWarnWanted(int32_t i, const CallRecord* record, const char* wanted) {
     Value v = callArg(i, record);
-    if (readsAsNone(v)) return;
-    // "argument 2 of rendSetBrush (t)"
-    const CodeNode* call = runSiteCurrent();
-    Atom name = runSiteCalledName(call);
-    runWarnAt(call, ScriptMsg::argumentKind, i + 1, name ? atomName(name) : "", runSiteArgumentText(call, i),
-              runValueText(v), wanted);
+    if (!readsAsNone(v)) warnArgumentIs(i, v, wanted);
+}
+
+void callArgWarnNumber(int32_t i, const CallRecord* record, const char* wanted) {
+    Value v = callArg(i, record);
+    if (v.type != typeNone && v.payload && v.type != typeInteger && v.type != typeFloat) warnArgumentIs(i, v, wanted);
 }
 
 void callArgWarnKind(int32_t i, const CallRecord* record, int32_t kind) {

@@ -31,7 +31,9 @@ template <typename... A>
 
 // A member read by a constant name through a reference ("Best.Scroe") on a
 // live object whose members hold no such name; the text names its class and
-// a member that differs in letter case alone.
+// a member that differs in letter case alone. An object whose members were
+// named by position at run time (p:name) is not judged: any name may be one
+// its code made.
 [[gnu::cold]] void runWarnNoMember(const CodeNode* member, Value target, const VariableSet* members, Atom name);
 
 // Argument i of the running built-in or method holds something other than
@@ -39,7 +41,11 @@ template <typename... A>
 // argument and a null or destroyed INSTANCE stay quiet: they read as none
 // by design.
 [[gnu::cold]] void callArgWarnWanted(int32_t i, const CallRecord* record, const char* wanted);
-// The same for an engine-object argument of the kind ("a sprite").
+// Argument i read as a number that stands for something ("an input device
+// number"): anything but a number is named, a null or destroyed object too,
+// since it reads as 0; only a plain none (a missing argument) stays quiet.
+[[gnu::cold]] void callArgWarnNumber(int32_t i, const CallRecord* record, const char* wanted);
+// The same as callArgWarnWanted for an engine-object argument of the kind ("a sprite").
 [[gnu::cold]] void callArgWarnKind(int32_t i, const CallRecord* record, int32_t kind);
 
 // Argument i of the running built-in, written as a literal name, is none of

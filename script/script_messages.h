@@ -25,6 +25,14 @@
     row(signStartsNumber, "syntax", "a sign before a digit starts a number: write {fix}")                              \
     row(signedArgument, "syntax",                                                                                      \
         "{number} is an argument of its own: a sign before a digit starts a number (write {fix})")                     \
+    row(signedElement, "syntax",                                                                                       \
+        "{number} is an element of its own: a sign before a digit starts a number (write {fix})")                      \
+    row(signedLiteralElement, "syntax",                                                                                \
+        "{number} is an element of its own: a sign before a digit starts a number (a literal does not compute: "       \
+        "write {literal} for two elements)")                                                                           \
+    row(signedComponent, "syntax",                                                                                     \
+        "{number} is a component of its own: a sign before a digit starts a number (a literal does not compute: "      \
+        "write {literal} for two components)")                                                                         \
     row(noType, "syntax", "{word} is no type[ ({near}?)]")                                                             \
     row(strayToken, "syntax", "stray {text}")                                                                          \
     row(noOperatorBetween, "syntax", "no operator between {left} and {right}")                                         \
@@ -59,11 +67,17 @@
         "facelist, window")                                                                                            \
     row(noBranchOrBuiltin, "names", "no branch or built-in named {name}")                                              \
     row(noVariable, "names", "no variable named {name} (no local, parameter, member, global or constant)[ ({near}?)]") \
+    row(loopVariableOfRange, "names", "the loop variable {name} needs a type: write for INTEGER {name}")               \
+    row(loopVariableOfElements, "names",                                                                               \
+        "the loop variable {name} needs a type: write the type of its elements before it")                             \
     row(noModuleCalled, "names", "no module named {module} ({module}::{branch})")                                      \
     row(noModuleListed, "names", "no module named {module} (OBJECT Scripta of class {class})[: {near}?]")              \
     row(readsArguments, "counts", "{name} reads {least} argument{s}, the call gives {given}[ (in {target}.{name})]")   \
     row(branchWants, "counts", "branch {name} wants {least} argument{s}, the call gives {given}")                      \
     row(branchTakes, "counts", "branch {name} takes {most} argument{s}, the call gives {given}")                       \
+    row(atomArithmetic, "kinds", "{left} {operator} {right} is the empty atom, as all arithmetic on an ATOM")          \
+    row(atomAddition, "kinds",                                                                                         \
+        "{left} + {right} is the empty atom, as all arithmetic on an ATOM: string:make({left}, {right}) joins text")   \
     row(argumentKind, "kinds", "argument {n}[ of {name}][ ({operand})] is {given}, not {wanted}")
 
 #define SCRIPT_RUN_MESSAGES(row)                                                                                       \

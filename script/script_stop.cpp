@@ -1,12 +1,24 @@
 #include "script/script_stop.h"
 
 #include "core/diagnostics.h"
+#include "script/interpreter.h"
 #include "script/module.h"
 #include "script/run_site.h"
 #include "script/script_messages.h"
 #include "script/step_budget.h"
 
 ScriptStopState scriptStop = {nullptr, 0, nullptr};
+
+namespace {
+
+// The bound back up with the flag clear; dropped again should a stop have
+// been asked meanwhile, whose own drop came before the raise.
+void callBoundRaise() {
+    scriptCallBound.store(scriptCallBoundClear);
+    if (scriptStopFlag.load() != scriptStopNone) scriptCallBound.store(0);
+}
+
+}  // namespace
 
 bool scriptStopTake(const CodeNode* at) {
     int32_t flag = scriptStopFlag.load(std::memory_order_relaxed);
@@ -15,11 +27,14 @@ bool scriptStopTake(const CodeNode* at) {
             // Nothing asked to close: the watchdog looks again later. A signal
             // that came meanwhile stays.
             scriptStopFlag.compare_exchange_strong(flag, scriptStopNone);
+            callBoundRaise();
             return scriptStopFlag.load(std::memory_order_relaxed) == scriptStopNone;
         }
         scriptStopFlag.store(scriptStopNow);
     }
     if (!scriptStop.site && at) scriptStop.site = at;
+    // Once is enough: no run starts while the stop stands.
+    if (!scriptStop.stopped) interpFramesStop();
     scriptStop.stopped = 1;
     return false;
 }
@@ -70,6 +85,7 @@ void scriptStopReport() {
 
 void scriptStopClear() {
     scriptStopFlag.store(scriptStopNone);
+    callBoundRaise();
     scriptStop.site = nullptr;
     scriptStop.stopped = 0;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Stopping a script on the user's request. The shell sets scriptStopFlag
 // (script/step_budget.h) from its signal handlers and its watchdog; the
-// interpreter's loop and call checks then end every run, and the first node
-// met is kept so the shell can say where the script was.
+// first loop, call or built-in check that sees it sets the return flag of
+// every running frame, so no further statement runs, and keeps the node it
+// met so the shell can say where the script was.
 #include <cstdint>
 
 struct CodeNode;

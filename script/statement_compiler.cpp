@@ -735,7 +735,7 @@ void compileModuleSource(ScriptModule* module, const char* text, const char* fil
     stringFromText(name, lastComponent(fileName ? fileName : ""));
     arrayRelease(c.fileName);
     c.fileName = name;
-    c.sourceText = text;
+    compilerSourceSet(text);
     TokenLines lines = tokenizeLines(text ? text : "", &c.sourceLineOf);
     stripComments(lines);
     compilerSetLines(lines);
@@ -758,7 +758,7 @@ void compileModuleSource(ScriptModule* module, const char* text, const char* fil
     TokenLines none = {};
     compilerSetLines(none);
     arrayRelease(c.sourceLineOf);
-    c.sourceText = nullptr;
+    compilerSourceSet(nullptr);
 }
 
 // ---- run-time compiles ----

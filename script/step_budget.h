@@ -1,9 +1,10 @@
 #pragma once
-// The checks at every loop iteration and every branch or eval entry: one
-// relaxed load and branch of the stop flag, set when the user asks a running
-// program to end (a signal, the window's close while a frame hangs). Once it
-// is set, loops leave and calls yield none, so a script stuck in an endless
-// loop gives control back to the frame loop.
+// The checks at every loop iteration: one relaxed load and branch of the
+// stop flag, set when the user asks a running program to end (a signal, the
+// window's close while a frame hangs). Branch and eval entries read the flag
+// only once the call bound below has dropped. Once a stop is taken, loops
+// leave, calls yield none and every running frame returns, so a script
+// stuck in an endless loop gives control back to the frame loop.
 //
 // In the fuzz build (TOLMI_STEP_BUDGET) the same sites also take one step of
 // a bound on the work of script runs: a harness that runs code it did not
@@ -12,6 +13,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/limits.h"
+
 struct CodeNode;
 
 // 0: run on. Written by signal handlers and the watchdog thread, so atomic;
@@ -19,6 +22,22 @@ struct CodeNode;
 enum : int32_t { scriptStopNone = 0, scriptStopNow = 1, scriptStopLookAtWindow = 2 };
 inline std::atomic<int32_t> scriptStopFlag{scriptStopNone};
 static_assert(std::atomic<int32_t>::is_always_lock_free);
+
+// The depth below which a call enters on its quick side: kMaxCallDepth - 1
+// while the flag is clear, 0 while it is set, so that the depth test every
+// entry makes anyway sends each entry to the side that reads the flag.
+inline constexpr uint32_t scriptCallBoundClear = kMaxCallDepth - 1;
+inline std::atomic<uint32_t> scriptCallBound{scriptCallBoundClear};
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
+
+// Sets the flag to how (scriptStopNow; or scriptStopLookAtWindow, which
+// never replaces a flag already set) and drops the bound. Signal-safe.
+inline void scriptStopAsk(int32_t how) {
+    int32_t none = scriptStopNone;
+    if (how == scriptStopNow) scriptStopFlag.store(how);
+    else if (!scriptStopFlag.compare_exchange_strong(none, how)) return;
+    scriptCallBound.store(0);
+}
 
 // The slow side of a set flag: notes where the script was (the first node
 // met) and answers whether the script may go on (a look at the window that

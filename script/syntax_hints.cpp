@@ -41,6 +41,15 @@ std::string tokenText(const Token& t) {
     return number;
 }
 
+// The operand a token closes, as a fix writes it: "(...)" for a ")".
+std::string operandText(const Token& t) {
+    static const char* const closers[][2] = {{")", "(...)"}, {"]", "[...]"}, {"}", "{...}"}, {"'", "'...'"}};
+    const char* name = t.kind == tokenAtom ? atomName(t.atom) : nullptr;
+    for (const auto& c : closers)
+        if (name && !strcmp(name, c[0])) return c[1];
+    return tokenText(t);
+}
+
 // A token an operand can end with: a name, a number, a closing bracket.
 bool operandEndAt(const TokenLine& line, int32_t i) {
     const CompilerAtoms& a = atoms();
@@ -153,7 +162,26 @@ std::string syntaxSignedNumberFix(const TokenLine& line, int32_t i) {
     if (!negative && !plusWritten(number)) return "";
     std::string digits = tokenText(number);
     if (negative) digits.erase(0, 1);
-    return tokenText(line.data[i - 1]) + (negative ? " - " : " + ") + digits;
+    return operandText(line.data[i - 1]) + (negative ? " - " : " + ") + digits;
+}
+
+bool syntaxSignGlued(const TokenLine& line, int32_t i) {
+    if (i < 1 || i >= line.count) return false;
+    std::vector<bool> starts;
+    TokenLine written = tokenizeFirstLine(compilerLineText(compilerState.errorLine).c_str(), &starts);
+    // The compiled line may have lost tokens (a comment in its middle): then
+    // the written one does not line up and tells nothing.
+    bool same = written.count > i;
+    for (int32_t j = 0; same && j <= i; j++) {
+        const Token& a = written.data[j];
+        const Token& b = line.data[j];
+        same = a.kind == b.kind && (a.kind == tokenAtom    ? a.atom == b.atom
+                                    : a.kind == tokenFloat ? a.floatValue == b.floatValue
+                                                           : a.intValue == b.intValue);
+    }
+    bool glued = same && !starts[size_t(i)];
+    arrayRelease(written);
+    return glued;
 }
 
 DiagText syntaxHint(const TokenLine& line, int32_t position) {

@@ -36,3 +36,7 @@ const char* syntaxTypeSuggestion(const char* word);
 // "n - 1" when the tokens at i - 1 and i are an operand and a number whose
 // sign was written against it ("n-1", "n+1"); empty otherwise.
 std::string syntaxSignedNumberFix(const TokenLine& line, int32_t i);
+// Whether the number at i of the line being compiled has its sign glued to
+// the token before it as written ("2-1", not "2 -1"); false when the
+// written line does not tell.
+bool syntaxSignGlued(const TokenLine& line, int32_t i);

@@ -11,10 +11,10 @@
 
 namespace {
 
-// A device is named by the number inputDevice gave; an object there is a mistake.
+// A device is named by the number inputDevice gave; an object there, none
+// or not, is a mistake.
 InputDevice* argDevice(const CallRecord* record, int32_t i) {
-    uint32_t type = callArg(i, record).type;
-    if (type != typeInteger && type != typeFloat) callArgWarnWanted(i, record, "an input device number");
+    callArgWarnNumber(i, record, "an input device number");
     return inputDeviceByHandle(callArgInteger(i, record));
 }
 

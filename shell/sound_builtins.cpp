@@ -151,7 +151,7 @@ const ExportBuiltin soundBuiltinRows[] = {
     {"musicSetLooping", builtinMusicSetLooping, 1, "."},
     {"musicSetVolume", builtinMusicSetVolume, 1, "n"},
     {"musicIsPlaying", builtinMusicIsPlaying},
-    {"musicGoTo", builtinMusicGoTo, 1, "n"},
+    {"musicGoTo", builtinMusicGoTo, 0, "n"},
     {"soundGetSample", builtinSoundGetSample, 1, "a>W"},
     {"soundSetSample", builtinSoundSetSample, 4, "Wnn."},
     {"soundNewSample", builtinSoundNewSample},

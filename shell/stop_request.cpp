@@ -43,7 +43,7 @@ void onStopSignal(int signal) {
         raise(signal);
         return;
     }
-    scriptStopFlag.store(scriptStopNow);
+    scriptStopAsk(scriptStopNow);
 }
 
 // Polls the frame's age; past the limit it asks for a look at the window,
@@ -54,8 +54,7 @@ void* watchdogRun(void*) {
     while (stopRequest.watchdogRunning.load()) {
         if (poll(&wake, 1, watchdogPollMs) > 0) break;
         if (monotonicMs() - stopRequest.frameStartMs.load() <= stopWatchdogMs) continue;
-        int32_t none = scriptStopNone;
-        scriptStopFlag.compare_exchange_strong(none, scriptStopLookAtWindow);
+        scriptStopAsk(scriptStopLookAtWindow);
     }
     return nullptr;
 }

@@ -80,9 +80,12 @@ CASES = {
     "boxes": ("box pair tested", (r"frame = 1 \.\. 100\b", r"frame = 1, 100 do", r"range\(100\)"),
               [(("frame = 1 .. 2", "frame = 1, 2 do", "range(2)"), 2 * 44850),
                (("frame = 1 .. 6", "frame = 1, 6 do", "range(6)"), 6 * 44850)]),
+    "roster": ("object sorted", (r"round = 1 \.\. 40", r"round = 1, 40 do", r"range\(40\)"),
+               [(("round = 1 .. 2", "round = 1, 2 do", "range(2)"), 2 * 2000),
+                (("round = 1 .. 6", "round = 1, 6 do", "range(6)"), 6 * 2000)]),
 }
 # The game-like cases: each within 1.5x Lua, their geometric mean within 1.25x.
-GAME_LIKE = ["nbody", "trees", "matnorm", "heapsort", "particles", "grid", "poly", "scan", "boxes"]
+GAME_LIKE = ["nbody", "trees", "matnorm", "heapsort", "particles", "grid", "poly", "scan", "boxes", "roster"]
 
 
 def instructions(argv, cwd):

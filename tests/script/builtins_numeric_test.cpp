@@ -1,11 +1,16 @@
 // Random numbers, sorting, swap, extremes, sums and clipping.
 #include <climits>
 #include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <set>
 
 #include "builtins_test_support.h"
 #include "core/random.h"
 #include "script/builtins_numeric.h"
+#include "script/script_stop.h"
+#include "script/step_budget.h"
 #include "script/temporaries.h"
 
 namespace {
@@ -234,6 +239,79 @@ TEST_F(NumericBuiltins, SortLeavesItsArgumentAlone) {
     EXPECT_EQ(renderValue(a), "[3,1,2]");
     Value s = tempInt(7);
     EXPECT_EQ(builtinCall(builtinSum, {s}).payload, s.payload);
+}
+
+template <typename T>
+Value arrayOf(uint32_t type, const std::vector<T>& xs) {
+    Value v = tempOfType(type);
+    arrayCellPrepare(valueArrayCell(v), int32_t(xs.size()), int32_t(sizeof(T)));
+    memcpy(valueArrayCell(v)->data, xs.data(), xs.size() * sizeof(T));
+    return v;
+}
+template <typename T>
+std::vector<T> elementsOf(Value v) {
+    const ArrayCell* cell = valueArrayCell(v);
+    const T* data = static_cast<const T*>(cell->data);
+    return std::vector<T>(data, data + cell->count);
+}
+std::vector<uint32_t> bitsOf(const std::vector<float>& xs) {
+    std::vector<uint32_t> out(xs.size());
+    memcpy(out.data(), xs.data(), xs.size() * sizeof(float));
+    return out;
+}
+
+// Sorts longer than one run sort runs and merge them; they give what one
+// stable sort of the whole gives, bit for bit: ties (and -0 beside 0, NaNs
+// of either sign) in their first order, NaNs last.
+TEST_F(NumericBuiltins, LongSortsAgreeWithOneStableSort) {
+    std::mt19937 rng(58);
+    const float floatPool[] = {-0.0f, 0.0f, nan, -nan, 1.5f, -2.0f, std::numeric_limits<float>::infinity()};
+    auto floatLess = [](float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); };
+    for (int32_t n : {65535, 65537, 3 * 65536 + 17, (1 << 19) + 3}) {
+        SCOPED_TRACE(n);
+        std::vector<int32_t> ints(static_cast<size_t>(n));
+        std::vector<float> floats(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; i++) {
+            ints[size_t(i)] = int32_t(rng() % 1000) - 500;
+            floats[size_t(i)] = rng() % 4 ? float(int32_t(rng() % 2000) - 1000) / 8 : floatPool[rng() % 7];
+        }
+        std::vector<int32_t> intsSorted = ints;
+        std::sort(intsSorted.begin(), intsSorted.end());
+        std::vector<float> floatsSorted = floats;
+        std::stable_sort(floatsSorted.begin(), floatsSorted.end(), floatLess);
+        std::vector<int32_t> byInt(static_cast<size_t>(n)), byFloat(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; i++) byInt[size_t(i)] = byFloat[size_t(i)] = i;
+        std::stable_sort(byInt.begin(), byInt.end(), [&](int32_t a, int32_t b) { return ints[size_t(a)] < ints[size_t(b)]; });
+        std::stable_sort(byFloat.begin(), byFloat.end(),
+                         [&](int32_t a, int32_t b) { return floatLess(floats[size_t(a)], floats[size_t(b)]); });
+        for (int32_t& i : byInt) i++;
+        for (int32_t& i : byFloat) i++;
+        EXPECT_EQ(elementsOf<int32_t>(builtinCall(builtinSort, {arrayOf(typeIntegers, ints)})), intsSorted);
+        EXPECT_EQ(bitsOf(elementsOf<float>(builtinCall(builtinSort, {arrayOf(typeFloats, floats)}))),
+                  bitsOf(floatsSorted));
+        EXPECT_EQ(elementsOf<int32_t>(builtinCall(builtinIsort, {arrayOf(typeIntegers, ints)})), byInt);
+        EXPECT_EQ(elementsOf<int32_t>(builtinCall(builtinIsort, {arrayOf(typeFloats, floats)})), byFloat);
+        tempReset();
+    }
+}
+
+// A stop asked for ends a sort at its next check: the result holds every
+// element still, and the stop is taken.
+TEST_F(NumericBuiltins, PendingStopEndsASortWithEveryElement) {
+    constexpr int32_t n = 1 << 20;
+    std::vector<int32_t> down(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; i++) down[size_t(i)] = n - i;
+    for (BuiltinHandler handler : {builtinSort, builtinIsort}) {
+        std::vector<int32_t> whole = elementsOf<int32_t>(builtinCall(handler, {arrayOf(typeIntegers, down)}));
+        scriptStopAsk(scriptStopNow);
+        std::vector<int32_t> got = elementsOf<int32_t>(builtinCall(handler, {arrayOf(typeIntegers, down)}));
+        EXPECT_TRUE(scriptStop.stopped);
+        scriptStopClear();
+        EXPECT_NE(got, whole);
+        std::sort(got.begin(), got.end());
+        for (int32_t i = 0; i < n; i++) ASSERT_EQ(got[size_t(i)], i + 1);
+        tempReset();
+    }
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ inline Value runBranch(CodeNode* body, int32_t localSlots = 4, uint32_t self = 0
     ExecFrame frame{};
     frame.self = self;
     frame.record = record;
-    if (!branchFrameEnter(&frame)) return Value{typeNone, nullptr};
+    if (!branchFrameEnter(&frame, body)) return Value{typeNone, nullptr};
     frame.locals = *tempValueArray(localSlots);
     branchBodyRun(&frame, body);
     branchFrameLeave(&frame);

@@ -165,7 +165,7 @@ TEST_F(InterpreterControlTest, LoopsRewindTheTemporariesEveryIteration) {
     ExecFrame frame{};
     CallRecord record{};
     frame.record = &record;
-    ASSERT_TRUE(branchFrameEnter(&frame));
+    ASSERT_TRUE(branchFrameEnter(&frame, body));
     frame.locals = *tempValueArray(2);
     int32_t usedBefore = scriptTemporaries.scalarPool->current->used;
     ArenaChunk* chunkBefore = scriptTemporaries.scalarPool->current;
@@ -204,7 +204,7 @@ TEST_F(InterpreterControlTest, LoopsRewindAfterAResetInTheirBody) {
         ExecFrame frame{};
         CallRecord record{};
         frame.record = &record;
-        ASSERT_TRUE(branchFrameEnter(&frame));
+        ASSERT_TRUE(branchFrameEnter(&frame, body));
         frame.locals = *tempValueArray(2);
         branchBodyRun(&frame, body);
         EXPECT_EQ(ticks, 1000);
@@ -226,14 +226,17 @@ int32_t windowLooks = 0;
 bool windowClosesOnSecondLook() { return ++windowLooks >= 2; }
 
 Value* raiseStopHandler(Value* out, ExecFrame*, CodeNode*) {
-    if (++ticks % 3 == 0) scriptStopFlag.store(stopAtThird);
+    if (++ticks % 3 == 0) scriptStopAsk(stopAtThird);
     *out = Value{typeNone, nullptr};
     return out;
 }
 
 }  // namespace
 
-TEST_F(InterpreterControlTest, AStopRequestEndsAnEndlessLoop) {
+// The stop is taken at the callee's loop check: from then on no statement
+// runs, neither the rest of the callee nor anything after the call in the
+// caller's if-list, loop body or branch.
+TEST_F(InterpreterControlTest, AStopRequestEndsTheRunWhereverItIs) {
     struct Case {
         const char* name;
         int32_t flag;
@@ -251,16 +254,22 @@ TEST_F(InterpreterControlTest, AStopRequestEndsAnEndlessLoop) {
         scriptStop.windowCloseRequested = windowClosesOnSecondLook;
         CodeNode* raise = codeNodeNew(nodeKindConstant);
         raise->handler = raiseStopHandler;
-        CodeNode* body = keep(chain({whileNode(nullptr, chain({raise, probe(cInt(1))}), nullptr), probe(cInt(2))}));
+        callees = {keep(chain({whileNode(nullptr, chain({raise, probe(cInt(1))}), nullptr), probe(cInt(2))}))};
+        CodeNode* body = keep(chain({whileNode(nullptr,
+                                               chain({ifNode(cInt(1), chain({callee(0), probe(cInt(3))})),
+                                                      probe(cInt(4))}),
+                                               nullptr),
+                                     probe(cInt(5))}));
         harness.probes.clear();
         runBranch(body);
         EXPECT_EQ(ticks, c.iterations);
         EXPECT_EQ(windowLooks, c.looks);
         EXPECT_TRUE(scriptStopPending());
         EXPECT_EQ(scriptStop.site, raise);
-        // The statement after the loop still runs; no new call would.
-        EXPECT_EQ(harness.probes.back(), "2");
-        EXPECT_FALSE(interpCallEnter());
+        // The iteration that raised the flag ran to its end.
+        EXPECT_EQ(harness.probes, std::vector<std::string>(size_t(c.iterations), "1"));
+        ExecFrame frame{};
+        EXPECT_FALSE(interpCallEnter(&frame, body));
         // The site lies in no module of a source: code compiled at run time.
         DiagCapture capture;
         scriptStopReport();

@@ -32,7 +32,8 @@ TEST_F(ScriptLimits, EachCapThatChangesAResultSaysSoOnce) {
     arrayRelease(cut);
     int32_t depth = interpreter.callDepth;
     interpreter.callDepth = kMaxCallDepth;
-    EXPECT_FALSE(interpCallEnter());
+    ExecFrame frame{};
+    EXPECT_FALSE(interpCallEnter(&frame, nullptr));
     interpreter.callDepth = depth;
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "warning: more than 16777216 elements asked of one array: the result is empty\n"

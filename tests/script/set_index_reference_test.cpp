@@ -277,7 +277,7 @@ TEST_F(SetIndexReference, PendingStopEndsLongLoops) {
     constexpr int32_t n = 200000;
     Value all = arrayOf(typeIntegers, counting(0, n, 1));
     Value items = arrayOf(typeIntegers, counting(0, n, 1));
-    scriptStopFlag.store(scriptStopNow);
+    scriptStopAsk(scriptStopNow);
     builtinsTest::builtinCall(builtinExclude, {all, items});
     builtinsTest::builtinCall(builtinInclude, {all, arrayOf(typeIntegers, counting(n, n, 1))});
     ExprRunner run;

@@ -174,3 +174,253 @@ TEST_F(Slips, ValidCodeOfTheSameShapesIsQuiet) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace gametest;
+
+// A game whose every kind of code body holds the slip under test: a branch
+// of the entry class, an eval, a branch of a module no class lists (called
+// as helper::f), a branch reached by a timed call and the arguments of that
+// call, and a branch that overrides its parent's (bird over animal).
+const char* const kContextClasses =
+    "BEGIN game GAME\n"
+    "  OBJECT Scripta = game\n"
+    "  ATOM Label = top\n"
+    "END\n"
+    "BEGIN object animal\n"
+    "  OBJECT Scripta = animal\n"
+    "END\n"
+    "BEGIN object bird\n"
+    "  OBJECT Parent = animal\n"
+    "  OBJECT Scripta = @ bird\n"
+    "END\n"
+    "BEGIN global VARS\n"
+    "  INTEGER Lives = 3\n"
+    "END\n";
+
+const char* const kCallsEveryBody =
+    "branch new(e)\n  helper::f(3)\n  REFERENCE b = new 'bird'\n  b.describe(3)\nend\n";
+
+// Where the lines of a slip go: into which file, wrapped how, and the line
+// the first of them lands on. An argument slip is given to a call.
+struct CodeContext {
+    const char* name;
+    const char* file;  // in the game's Scripta folder
+    std::string head;  // the file up to the slip
+    std::string tail;  // the file after it
+    const char* call;  // what an argument slip is handed to
+    int line;
+};
+
+const CodeContext kBodies[] = {
+    {"branch", "game.tme", "branch new(e)\n  INTEGER n = 3\n", "end\n", "lwriteln", 3},
+    {"eval", "game.tme", "eval probe(n)\n", "end\nbranch new(e)\n  lwriteln(probe(3))\nend\n", "lwriteln", 2},
+    {"helper module", "helper.tme", "branch f(INTEGER n)\n", "end\n", "lwriteln", 2},
+    {"timed call", "game.tme", "branch new(e)\n  q:queue('later', 10, 3)\nend\nbranch later(INTEGER n)\n", "end\n",
+     "lwriteln", 5},
+    {"timed call arguments", "game.tme", "branch new(e)\n  INTEGER n = 3\n", "end\nbranch later()\nend\n",
+     "q:queue('later', 10, ", 3},
+    {"override", "bird.tme", "branch describe(INTEGER n)\n", "  @.describe(n)\nend\n", "lwriteln", 2},
+};
+
+// The game with every body valid.
+void writeRulesGame(const GameFolder& game) {
+    game.write("rules.tmi", "BEGIN database MAIN\nEND\n");
+    game.write("rules/Object/classes.tme", kContextClasses);
+    game.write("rules/Scripta/game.tme", kCallsEveryBody);
+    game.write("rules/Scripta/helper.tme", "branch f(INTEGER n)\nend\n");
+    game.write("rules/Scripta/animal.tme", "branch describe(INTEGER n)\nend\n");
+    game.write("rules/Scripta/bird.tme", "branch describe(INTEGER n)\n  @.describe(n)\nend\n");
+}
+
+struct SlipRules : BootedGameTest {
+    // What booting the game prints with the context's file holding the lines.
+    std::string printed(const CodeContext& c, const std::string& lines) {
+        GameFolder game;
+        writeRulesGame(game);
+        game.write(std::string("rules/Scripta/") + c.file, c.head + lines + c.tail);
+        return bootDiagnostics("rules");
+    }
+    // What booting the game prints with files added or replaced.
+    std::string printedWith(const std::vector<std::pair<std::string, std::string>>& files) {
+        GameFolder game;
+        writeRulesGame(game);
+        for (const auto& [file, text] : files) game.write(file, text);
+        return bootDiagnostics("rules");
+    }
+    // An argument slip handed to the context's call.
+    std::string printedArgument(const CodeContext& c, const std::string& argument) {
+        std::string call = c.call;
+        std::string line = "  " + call + (call.back() == ' ' ? "" : "(") + argument + ")\n";
+        return printed(c, line);
+    }
+    // The lines at the context's line (plus offset), in order.
+    static std::string at(const CodeContext& c, const std::vector<std::string>& texts, int offset = 0) {
+        std::string out;
+        for (const std::string& t : texts)
+            out += "rules/Scripta/" + std::string(c.file) + ":" + std::to_string(c.line + offset) + ": warning: " + t +
+                   "\n";
+        return out;
+    }
+};
+
+TEST_F(SlipRules, AGluedSignIsNamedInEveryListOfEveryBody) {
+    const struct {
+        const char* argument;
+        std::vector<std::string> named;
+    } slips[] = {
+        {"clip(n-1, 0, 9)", {"-1 is an argument of its own: a sign before a digit starts a number (write n - 1)"}},
+        {"2-1", {"-1 is an argument of its own: a sign before a digit starts a number (write 2 - 1)"}},
+        {"n +2.5", {"+2.5 is an argument of its own: a sign before a digit starts a number (write n + 2.5)"}},
+        {"(n)-1", {"-1 is an argument of its own: a sign before a digit starts a number (write (...) - 1)"}},
+        {"INTEGERS{n-1, 4}", {"-1 is an element of its own: a sign before a digit starts a number (write n - 1)"}},
+        {"{5-1}",
+         {"-1 is an element of its own: a sign before a digit starts a number (a literal does not compute: write 5 -1 "
+          "for two elements)"}},
+        {"|160-10 100|",
+         {"-10 is a component of its own: a sign before a digit starts a number (a literal does not compute: write "
+          "160 -10 for two components)"}},
+    };
+    // Numbers in a row, signs after an operator or a blank before a number.
+    const char* const valid[] = {"n - 1, 1 -2, -3", "{1 -2 +3}, |1 -2|, INTEGERS{1 -2}", "clip(n, -1, +9), n * -1"};
+    for (const CodeContext& c : kBodies) {
+        for (const auto& s : slips)
+            EXPECT_EQ(printedArgument(c, s.argument), at(c, s.named)) << c.name << ": " << s.argument;
+        for (const char* v : valid) EXPECT_EQ(printedArgument(c, v), "") << c.name << ": " << v;
+    }
+}
+
+TEST_F(SlipRules, ArithmeticOnAnAtomIsNamedInEveryBody) {
+    const struct {
+        const char* argument;
+        std::vector<std::string> named;
+    } slips[] = {
+        {"'score' + Lives",
+         {"'score' + Lives is the empty atom, as all arithmetic on an ATOM: string:make('score', Lives) joins text"}},
+        {"'x' * Lives", {"'x' * Lives is the empty atom, as all arithmetic on an ATOM"}},
+        {"'level' + (n + 1)",
+         {"'level' + ... is the empty atom, as all arithmetic on an ATOM: string:make('level', ...) joins text"}},
+    };
+    const char* const valid[] = {"string:make('score', Lives), atom('level', n)", "Lives + 1, 'a' == 'b', n - 1"};
+    for (const CodeContext& c : kBodies) {
+        for (const auto& s : slips)
+            EXPECT_EQ(printedArgument(c, s.argument), at(c, s.named)) << c.name << ": " << s.argument;
+        for (const char* v : valid) EXPECT_EQ(printedArgument(c, v), "") << c.name << ": " << v;
+    }
+    // Operands whose type the code declares: a typed local, a global, a
+    // member of the class.
+    const CodeContext& branch = kBodies[0];
+    EXPECT_EQ(printed(branch, "  ATOM w = 'x'\n  lwriteln(w + n, Label - 1)\n"),
+              at(branch,
+                 {"w + n is the empty atom, as all arithmetic on an ATOM: string:make(w, n) joins text",
+                  "Label - 1 is the empty atom, as all arithmetic on an ATOM"},
+                 1));
+}
+
+TEST_F(SlipRules, AnUntypedLoopVariableIsNamedOnceAtItsFor) {
+    const struct {
+        const char* lines;
+        std::string named;
+    } slips[] = {
+        {"  for i = 1 .. n\n    lwriteln(i, i + 1)\n  next\n", "the loop variable i needs a type: write for INTEGER i"},
+        {"  for k = seqi(1, n)\n    lwriteln(k)\n  next\n", "the loop variable k needs a type: write for INTEGER k"},
+        {"  for each = {1, 2}\n    lwriteln(each)\n  next\n",
+         "the loop variable each needs a type: write the type of its elements before it"},
+    };
+    // A typed loop variable, and a loop over a global.
+    const char* const valid[] = {"  for INTEGER i = 1 .. n\n    lwriteln(i)\n  next\n",
+                                 "  for Lives = 1 .. n\n    lwriteln(Lives)\n  next\n"};
+    for (const CodeContext& c : kBodies) {
+        if (std::string(c.name) == "eval" || std::string(c.name) == "timed call arguments") continue;  // no statements
+        for (const auto& s : slips) EXPECT_EQ(printed(c, s.lines), at(c, {s.named})) << c.name << ": " << s.lines;
+        for (const char* v : valid) EXPECT_EQ(printed(c, v), "") << c.name << ": " << v;
+    }
+}
+
+// Every kind of record file: the class and global records of the Object
+// folder, a template cluster's records, and the configuration's settings
+// groups (the engine's and the game's own) and database rows.
+TEST_F(SlipRules, AScalarRowOfManyValuesIsNamedInEveryRecordFile) {
+    const struct {
+        const char* file;
+        std::string text;
+        std::string named;  // after the file name
+    } cases[] = {
+        {"rules/Object/more.tme", "BEGIN object crate\n  INTEGER X = 10 9 8\n  FLOAT Speed = 1.5\n= 2.5\nEND\n",
+         "2: warning: INTEGER X keeps the first of its 3 values: an INTEGER holds one (INTEGERS holds a list)\n"
+         "rules/Object/more.tme:3: warning: FLOAT Speed keeps the first of its 2 values: a FLOAT holds one (FLOATS "
+         "holds a list)\n"},
+        {"rules/Object/more.tme", "BEGIN global EXTRA\n  ATOM Title = Big Game\n  VECTOR Home = |1 2| |3 4|\nEND\n",
+         "2: warning: ATOM Title keeps the first of its 2 values: an ATOM holds one (ATOMS holds a list)\n"
+         "rules/Object/more.tme:3: warning: VECTOR Home keeps the first of its 2 vectors: a VECTOR holds one "
+         "(VECTORS holds a list)\n"},
+        {"rules/Sprite/sprites.tme", "BEGIN Sprite hero\n  ATOM Source = heroimg other\nEND\n",
+         "2: warning: ATOM Source keeps the first of its 2 values: an ATOM holds one (ATOMS holds a list)\n"},
+        {"rules.tmi", "BEGIN database MAIN\nEND\nBEGIN settings VISUAL\n  INTEGER ScreenX = 320 240\nEND\n",
+         "4: warning: INTEGER ScreenX keeps the first of its 2 values: an INTEGER holds one (INTEGERS holds a "
+         "list)\n"},
+        {"rules.tmi", "BEGIN database MAIN\nEND\nBEGIN settings RULES\n  BOOL Hard = 1 0\nEND\n",
+         "4: warning: BOOL Hard keeps the first of its 2 values: a BOOL holds one (BOOLS holds a list)\n"},
+        // Lists, one value each, and keys the engine reads as lists whatever
+        // their type word says.
+        {"rules/Object/more.tme",
+         "BEGIN object crate\n  INTEGERS X = 10 9 8\n  VECTORS Path = |1 2| |3 4|\n  ATOMS Tags = a b\n"
+         "  OBJECT Scripta = game\n  INTEGER Y = -1\n  VECTOR At = |1 2 3 4|\nEND\n",
+         ""},
+        {"rules/Sprite/sprites.tme", "BEGIN Sprite hero\n  ATOM AniName = walk run\n  INTEGER AniStart = 0 4\nEND\n",
+         ""},
+        {"rules.tmi",
+         "BEGIN database MAIN\n  INTEGER BusyColors = 1 2 3 4\n  ATOM Flags = INSTALL EXPORT\nEND\n"
+         "BEGIN settings COMMANDS\n  ATOM Fire = SPACE RETURN\nEND\nBEGIN settings JOYSTICK\n  INTEGER UP = 1 2\nEND\n",
+         ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(printedWith({{c.file, c.text}}), c.named.empty() ? "" : c.file + std::string(":") + c.named) << c.text;
+}
+
+// A String file line that begins with # starts an entry: a row of marks is
+// named once, with the entry it ends; "#" alone drops its text by design.
+TEST_F(SlipRules, AStringEntryWhoseNameIsNoNameIsNamed) {
+    const struct {
+        const char* text;
+        std::string named;
+    } cases[] = {
+        {"#Level\n.....\n#####\n#...#\n#####\n#Title\nHi\n",
+         "3: warning: ##### starts a string entry with no name: a line beginning with # starts an entry, so #Level "
+         "(line 1) ends here\n"},
+        {"##--==--\nrow\n#Next\ntext\n##-\n",
+         "1: warning: ##--==-- starts a string entry with no name: a line beginning with # starts an entry\n"
+         "rules/String/texts.txt:5: warning: ##- starts a string entry with no name: a line beginning with # starts an "
+         "entry, so #Next (line 3) ends here\n"},
+        {"#Title\nHello\n#\nnotes\n## Two words\n#3\n", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(printedWith({{"rules/String/texts.txt", c.text}}),
+                  c.named.empty() ? "" : "rules/String/texts.txt:" + c.named)
+            << c.text;
+}
+
+// Members a class's code names at run time by a computed name, on self: its
+// objects are not judged on names they may have made, in whichever module
+// of theirs the read stands, and other classes still are.
+TEST_F(SlipRules, MembersNamedAtRunTimeAreNotJudged) {
+    const CodeContext& branch = kBodies[0];
+    const CodeContext& helper = kBodies[2];
+    const CodeContext& override = kBodies[5];
+    const std::string naming = "  p:name($, 1, atom('Bo', 'nus'))\n";
+    const std::string read = "  lwriteln(Bo_nus)\n";
+    const std::string named = "no variable named Bo_nus (no local, parameter, member, global or constant)";
+    EXPECT_EQ(printed(branch, read), at(branch, {named}));
+    EXPECT_EQ(printed(branch, naming + read), "");
+    // Named in a helper the game calls: the game's objects run it.
+    EXPECT_EQ(printedWith({{"rules/Scripta/helper.tme", helper.head + naming + helper.tail},
+                           {"rules/Scripta/game.tme", "branch new(e)\n  helper::f(3)\n" + read + "end\n"}}),
+              "");
+    EXPECT_EQ(printed(override, read), at(override, {named}));
+    EXPECT_EQ(printed(override, naming + read), "");
+    // A computed declaration opens the object the same way.
+    EXPECT_EQ(printed(branch, "  ATOM w = 'Ex'\n  INTEGER $.(w) = 1\n  lwriteln(Ex2)\n"), "");
+}
+
+}  // namespace

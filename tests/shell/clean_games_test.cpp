@@ -89,6 +89,9 @@ const std::map<std::string, std::string> deliberateLines = {
      "operators/Scripta/main.tme:123: warning: more than 16777216 elements asked of one array: the result is empty\n"},
     {"games/players",
      "players/Scripta/game.tme:11: warning: new of class pane, which cannot be instantiated: its base window is none of object, game, player, actor, plugin, neural, facelist\n"},
+    {"games/printing",
+     "printing/Scripta/main.tme:13: warning: 'a' + 1 is the empty atom, as all arithmetic on an ATOM: "
+     "string:make('a', 1) joins text\n"},
     {"games/texts",
      "texts/Scripta/main.tme:31: warning: rendTextRectLen reads 6 arguments, the call gives 5\n"},
     {"games/saving",

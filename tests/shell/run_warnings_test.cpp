@@ -64,6 +64,17 @@ TEST(RunWarnings, EachMistakeNamesItsFileLineAndWhatWasWanted) {
          "  rendSetBrush(0)\n", "", ""},
         {"an object for an input device number", "  Spr = new:sprite()\n  inputDeviceKeys(Spr)\n", "",
          at + "3: warning: argument 1 of inputDeviceKeys (Spr) is a sprite, not an input device number\n"},
+        {"a none or destroyed object for an input device number, which reads 0",
+         "  inputDeviceKeys(Spr)\n  INSTANCE s = new:sprite()\n  free(s)\n  inputDeviceJoystick(s)\n"
+         "  INTEGER k = inputDevice('keyboard')\n  inputDeviceKeyName(1, Pad)\n  inputDeviceKeys(k)\n"
+         "  inputDeviceKeys(nul)\n  inputDeviceKeys(0)\n", "",
+         at + "2: warning: argument 1 of inputDeviceKeys (Spr) is an INSTANCE, not an input device number\n" + at +
+             "5: warning: argument 1 of inputDeviceJoystick (s) is an INSTANCE, not an input device number\n" + at +
+             "7: warning: argument 2 of inputDeviceKeyName (Pad) is a REFERENCE, not an input device number\n"},
+        {"a member an object lacks, unless its members were named at run time",
+         "  Pad = new 'paddle'\n  lwriteln(Pad.Bonus)\n  REFERENCE q = new 'paddle'\n  p:name(q, 1, atom('Bo', 'nus'))\n"
+         "  lwriteln(q.Bonus, q.Bo_nus)\n", "",
+         at + "3: warning: Pad.Bonus: a paddle has no member Bonus\n"},
         {"a texture for a brush", "  Tex = new:texture(4, 4, 'x')\n  rendSetBrush(Tex)\n", "",
          at + "3: warning: argument 1 of rendSetBrush (Tex) is a texture, not a brush\n"},
         {"a texture for a layer, in a method",
@@ -108,7 +119,8 @@ TEST(RunWarnings, HostedBuiltinsCountTheArgumentsTheyNeed) {
         {"  sys:title()\n", at + "2: warning: sys:title reads 1 argument, the call gives 0\n"},
         {"  soundPlayAt(0, 1.0)\n", at + "2: warning: soundPlayAt reads 4 arguments, the call gives 2\n"},
         {"  rendSetShape()\n  rendSetViewport(0, 0, 8)\n  rendSetTexture()\n  frameFPSLock()\n"
-         "  INSTANCE a = new:area()\n  busySignalSetup()\n  collisionPop()\n",
+         "  INSTANCE a = new:area()\n  busySignalSetup()\n  collisionPop()\n"
+         "  rendParticleSelect()\n  rendParticleSelect(0)\n  lopen()\n  musicGoTo()\n",
          ""},
     };
     for (const Case& c : cases) EXPECT_EQ(runMistake(c.body).err, c.expected) << c.body;

@@ -171,6 +171,23 @@ TEST(SlipsInputs, PlainValuesOfAKindTheBuiltInCannotUseAreNamed) {
                            "22: warning: argument 3 of rendText (n) is an INTEGER, not text\n");
 }
 
+// A module runs on the objects of the classes listing it and of those whose
+// code calls it as a module: a member's type is known where they all agree.
+// Chan is an INTEGER of GAME and an ATOM of lister.
+TEST(SlipsInputs, AModuleCalledFromAnotherClassIsJudgedByTheTypesOfItsCallers) {
+    GameCopy game("mistakes");
+    std::ofstream(game.path("mistakes/Object/game.tme"), std::ios::app)
+        << "BEGIN object lister\n  OBJECT Scripta = shown counted\n  ATOM Chan = three\nEND\n";
+    std::ofstream(game.path("mistakes/Scripta/game.tme"))
+        << "branch new(e)\n  shown::show()\n  helper::draw()\n  counted::fill()\nend\n";
+    std::ofstream(game.path("mistakes/Scripta/shown.tme")) << "branch show()\n  rendText(0, 0, Chan)\nend\n";
+    std::ofstream(game.path("mistakes/Scripta/counted.tme")) << "branch fill()\n  rendFill(0, 0, Chan, 2)\nend\n";
+    std::ofstream(game.path("mistakes/Scripta/helper.tme")) << "branch draw()\n  rendText(0, 0, Chan)\nend\n";
+    GameRun run = runHeadless({"--frames", "2", "mistakes/mistakes.tmi"}, game.path(".."));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "mistakes/Scripta/helper.tme:2: warning: argument 3 of rendText (Chan) is an INTEGER, not text\n");
+}
+
 TEST(SlipsInputs, WhatIsNamedLaterIsNamedAtItsLine) {
     GameCopy game("mistakes");
     std::ofstream(game.path("mistakes/Object/game.tme"), std::ios::app)

@@ -266,7 +266,7 @@ TEST(SlipsTrial, ValidCodeOfTheSameShapesStaysQuiet) {
          "  INTEGER k = inputDevice('keyboard')\n  lwriteln(inputDeviceKeyCode('!', k), '\"', x2 <> 1)",
          ""},
         {"vectors and class modules in records", "pong/Object/game.tme", "  VECTOR Speed = |2 1|",
-         "  VECTOR Speed = |2 1|\n  VECTOR Far = |1 2| |3 4|\nEND\nBEGIN object spare\n  OBJECT Scripta =\nEND\n"
+         "  VECTOR Speed = |2 1|\n  VECTORS Far = |1 2| |3 4|\nEND\nBEGIN object spare\n  OBJECT Scripta =\nEND\n"
          "BEGIN object child\n  OBJECT Parent = ball",
          ""},
     });

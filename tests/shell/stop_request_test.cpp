@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "game_run_support.h"
 
@@ -126,6 +128,84 @@ TEST(StopRequest, AGameInLongArrayBuiltinsEndsOnSigterm) {
     std::string log = game.read("longedit.txt");
     EXPECT_EQ(log.substr(log.size() - 6), "quit \n");
     EXPECT_LT(seconds, 10.0);
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The source line the stop line names, after its file's name; empty when
+// there is none.
+std::string stoppedLine(const std::string& err, const std::string& file, const std::string& source) {
+    size_t at = err.find(file + ":");
+    if (at == std::string::npos) return "";
+    int line = std::atoi(err.c_str() + at + file.size() + 1);
+    std::vector<std::string> lines = linesOf(source);
+    return line >= 1 && size_t(line) <= lines.size() ? lines[size_t(line) - 1] : "";
+}
+
+// Long work (straight code of sorts, sorts after every return of a deep
+// recursion, calls without a loop, the largest sorts) logs a number before
+// each sort, and the update logs "end" after it. SIGTERM once the first
+// number is logged: the statement running then is the last, so no more than
+// a few numbers follow the ones seen at the signal and no "end", and the
+// game's quit and free still run whole. The stop is named where it was
+// taken: a sort, or the entry of a call.
+TEST(StopRequest, ASignalEndsLongWorkAtTheStatementItCameIn) {
+    std::string straight;
+    for (int k = 1; k <= 100; k++) straight += "lwriteln(" + std::to_string(k) + ")\n  B = sort(A)\n  ";
+    auto largest = [](const std::string& make, const std::string& sort) {
+        std::string work = make;
+        for (int k = 1; k <= 3; k++) work += "\n  lwriteln(" + std::to_string(k) + ")\n  B = " + sort;
+        return work;
+    };
+    const std::string ints = "A = rand(0, 1000000, 16777216)", floats = "F = rand(0.0, 1.0, 16777216)";
+    struct Case {
+        const char* name;
+        std::string work;  // the body of the branch the update calls
+        const char* branch;
+        const char* line;  // what the line named holds
+    } cases[] = {
+        {"straight code", straight, "work", "sort("},
+        {"300 deep", "down(300)", "down", "sort("},
+        {"3000 deep", "down(3000)", "down", "sort("},
+        {"calls alone", "lwriteln(1)\n  spin(0)", "spin", "if n < 40"},
+        {"sort of the most integers", largest(ints, "sort(A)"), "work", "sort("},
+        {"sort of the most floats", largest(floats, "sort(F)"), "work", "sort("},
+        {"isort of the most integers", largest(ints, "isort(A)"), "work", "sort("},
+        {"isort of the most floats", largest(floats, "isort(F)"), "work", "sort("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameCopy game("stopwork");
+        std::string source = game.read("stopwork/Scripta/game.tme");
+        source.replace(source.find("  sys:shutdown()", source.find("branch work()")), 16, "  " + c.work);
+        std::ofstream(game.path("stopwork/Scripta/game.tme")) << source;
+        Started run = start("tolmi-headless", "stopwork/stopwork.tmi", game.path(".."));
+        ASSERT_GT(run.pid, 0);
+        size_t seen = 0;
+        for (int i = 0; i < 3000 && (seen = linesOf(game.read("stopwork.txt")).size()) < 2; i++) usleep(10000);
+        kill(run.pid, SIGTERM);
+        int status = 0;
+        ASSERT_TRUE(endsAfter(run.pid, &status)) << "still running after SIGTERM";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        std::string err = readFile(run.errPath);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+        std::vector<std::string> log = linesOf(game.read("stopwork.txt"));
+        ASSERT_GE(log.size(), seen + 2) << err;
+        EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+                  (std::vector<std::string>{"quit 3 ", "free shutdown "}));
+        size_t worked = log.size() - 2;
+        EXPECT_LE(worked, seen + 3) << "numbers logged after the signal";
+        EXPECT_NE(log[worked - 1], "end ");
+        EXPECT_NE(err.find(std::string(": warning: stopped on request in branch ") + c.branch + "\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(stoppedLine(err, "stopwork/Scripta/game.tme", source).find(c.line), std::string::npos) << err;
+    }
 }
 
 TEST(StopRequest, ASecondSigtermEndsTheProgramAtOnce) {

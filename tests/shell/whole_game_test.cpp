@@ -95,7 +95,7 @@ TEST(WholeGame, CompileErrorsAreCountedOnStandardError) {
          "broken/Scripta/bad.tme:11: error: Unexpected keyword: endif\n"
          "broken/Scripta/bad.tme:15: error: Missing operand: if or elseif\n"
          "tolmi-headless: 3 compile errors, see "},
-        {"printing", ""},
+        {"solo", ""},
     };
     for (const Case& c : cases) {
         GameCopy game(c.game);
