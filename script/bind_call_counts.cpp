@@ -266,14 +266,15 @@ bool callFormOf(const CodeNode* call, CallForm* form) {
 const CodeNode* timedCallName(const CodeNode* call, const ArgKindsScope& types) {
     const TimedAtoms& a = timedAtoms();
     Atom called = atomOf(call);
-    std::vector<const CodeNode*> args = argumentList(call);
     if (called == a.queue) {
+        std::vector<const CodeNode*> args = argumentList(call);
         int32_t at = queuedNamePlace(args, types);
         return at >= 0 ? args[size_t(at)] : nullptr;
     }
     // The others take a selection first: the name is the second argument.
     bool selects = called == a.unqueue || called == a.pause || called == a.unpause;
-    return selects && args.size() >= 2 && isNameConstant(args[1]) ? args[1] : nullptr;
+    const CodeNode* second = selects && call->childB ? call->childB->next : nullptr;
+    return isNameConstant(second) ? second : nullptr;
 }
 
 bool callFormQueued(const CodeNode* call, const ArgKindsScope& types, CallForm* form, bool* noDelay) {
@@ -291,6 +292,11 @@ bool callFormQueued(const CodeNode* call, const ArgKindsScope& types, CallForm* 
     // built-in's own count.
     if (given < 0) *noDelay = at > 0;
     return given >= 0;
+}
+
+bool branchCallCountsReached(const BranchCallCounts& counts, const CallScope& scope, const CallForm& form) {
+    BranchArity arity{};
+    return reachable(counts, scope, form, &arity);
 }
 
 bool branchCallCountsSelfAnswered(const BranchCallCounts&, const CallScope& scope, const CallForm& form) {

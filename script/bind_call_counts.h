@@ -94,6 +94,9 @@ bool callFormQueued(const CodeNode* call, const ArgKindsScope& types, CallForm* 
 // branchCallCountsSelfAnswered.
 void branchCallCountsCheck(const BranchCallCounts& counts, const char* file, const CallScope& scope,
                            const CallForm& form);
+// Whether anything the call may reach is known: false for a call one module
+// further down ("@.f()") that no module before the running one answers.
+bool branchCallCountsReached(const BranchCallCounts& counts, const CallScope& scope, const CallForm& form);
 // Whether a call on self is answered by a branch or an eval in every class
 // running the code: those answer before an engine method or native name of
 // the same name would, so such a call is checked even when those exist.

@@ -256,6 +256,10 @@ void checkMethodCall(const CheckSite& site, const CodeNode* node) {
     argKindsCheck(site.file, node, signatures, site.scope);
 }
 
+bool linkedAtRunTime(const KnownNames& known, Atom name) {
+    return known.linksComputed ? known.quoted.count(name) != 0 : known.linkable.count(name) != 0;
+}
+
 // A name that an eval link made at run time, a method or a native object may
 // answer takes any arguments, unless a branch or eval of self answers it
 // first; a count is checked against what the call can reach.
@@ -265,7 +269,7 @@ void checkBranchCount(const CheckSite& site, const CodeNode* node) {
     const KnownNames& known = site.known;
     // A module call runs the module's branch, whatever else has the name.
     if (form.reach != callReachModule) {
-        if (known.linksComputed ? known.quoted.count(form.name) : known.linkable.count(form.name)) return;
+        if (linkedAtRunTime(known, form.name)) return;
         if ((known.methods.count(form.name) || scriptHooks.nativeNameKnown(form.name)) &&
             !branchCallCountsSelfAnswered(known.branchCounts, site.calls, form))
             return;
@@ -292,6 +296,20 @@ void checkTimedCall(const CheckSite& site, const CodeNode* node) {
         diagWarning(site.file, node->sourceLine, "q:queue gives no delay after %s: nothing is queued", atomName(name));
 }
 
+// "@.fly()" in a module of classes none of which has a branch or eval fly in
+// the modules before it: nothing answers. True when it was named.
+bool checkSuperReached(const CheckSite& site, const CodeNode* node) {
+    CallForm form{};
+    if (!(node->flags & nodeFlagSuper) || !callFormOf(node, &form) || !site.calls.selfClasses) return false;
+    const KnownNames& known = site.known;
+    if (linkedAtRunTime(known, form.name) || scriptHooks.nativeNameKnown(form.name) ||
+        branchCallCountsReached(known.branchCounts, site.calls, form))
+        return false;
+    diagWarning(site.file, node->sourceLine, "no branch %s in the modules before %s (@.%s)", atomName(form.name),
+                atomName(site.calls.module->name), atomName(form.name));
+    return true;
+}
+
 void checkNamedCall(const CheckSite& site, const CodeNode* node) {
     Atom name = nodeName(node);
     if (!name) return;
@@ -300,7 +318,7 @@ void checkNamedCall(const CheckSite& site, const CodeNode* node) {
         const_cast<CodeNode*>(node)->namedAtBind = 1;
         return;
     }
-    checkBranchCount(site, node);
+    if (!checkSuperReached(site, node)) checkBranchCount(site, node);
 }
 
 // " (Score?)" when the name differs from a known one in letter case alone.

@@ -151,6 +151,7 @@ TEST(SlipsBodies, EveryCallFormHasItsCountChecked) {
         {kBranch, "q:queue(7, 'later')", "q:queue gives no delay after later: nothing is queued"},
         {kOverride, "@.describe()", "branch describe wants 1 argument, the call gives 0"},
         {kOverride, "@.describe(1, 2)", "branch describe takes 1 argument, the call gives 2"},
+        {kOverride, "@.help(1)", "no branch help in the modules before bird (@.help)"},
         {kBranch, "Pet.describe()", "branch describe wants 1 argument, the call gives 0"},
         {kTimed, "Pet.describe(1, 2)", "branch describe takes 1 argument, the call gives 2"},
         {kEval, "tools::help()", "branch help wants 1 argument, the call gives 0"},
