@@ -66,15 +66,20 @@
         "{type} is no base type (class {class}): the base types are object, game, player, actor, plugin, neural, "     \
         "facelist, window")                                                                                            \
     row(noBranchOrBuiltin, "names", "no branch or built-in named {name}")                                              \
-    row(noVariable, "names", "no variable named {name} (no local, parameter, member, global or constant)[ ({near}?)]") \
+    row(noVariable, "names",                                                                                           \
+        "no variable named {name} (no local, parameter, member, global or constant)[ ({near}?)][: the command "        \
+        "{command} arrives as the ATOM '{command}']")                                                                  \
     row(loopVariableOfRange, "names", "the loop variable {name} needs a type: write for INTEGER {name}")               \
     row(loopVariableOfElements, "names",                                                                               \
         "the loop variable {name} needs a type: write the type of its elements before it")                             \
+    row(noTimedBranch, "names", "no branch named {name} ({builtin})")                                                  \
+    row(noBranchBefore, "names", "no branch {name} in the modules before {module} (@.{name})")                         \
     row(noModuleCalled, "names", "no module named {module} ({module}::{branch})")                                      \
     row(noModuleListed, "names", "no module named {module} (OBJECT Scripta of class {class})[: {near}?]")              \
     row(readsArguments, "counts", "{name} reads {least} argument{s}, the call gives {given}[ (in {target}.{name})]")   \
-    row(branchWants, "counts", "branch {name} wants {least} argument{s}, the call gives {given}")                      \
-    row(branchTakes, "counts", "branch {name} takes {most} argument{s}, the call gives {given}")                       \
+    row(bodyWants, "counts", "{what} {name} wants {least} argument{s}, {by} gives {given}")                            \
+    row(bodyTakes, "counts", "{what} {name} takes {most} argument{s}, {by} gives {given}")                             \
+    row(queueWithoutDelay, "counts", "q:queue gives no delay after {name}: nothing is queued")                         \
     row(atomArithmetic, "kinds", "{left} {operator} {right} is the empty atom, as all arithmetic on an ATOM")          \
     row(atomAddition, "kinds",                                                                                         \
         "{left} + {right} is the empty atom, as all arithmetic on an ATOM: string:make({left}, {right}) joins text")   \
