@@ -6,7 +6,6 @@
 namespace {
 
 struct Fill {
-    const char* form;
     std::span<const DiagValue> values;
     std::vector<std::pair<const char*, size_t>> names;  // slot names in the order they first appear
     std::string lastSlot;
@@ -54,7 +53,7 @@ bool fillPiece(Fill& f, const char*& p, char end, std::string& out) {
 }  // namespace
 
 DiagText diagFill(const DiagForm& form, std::initializer_list<DiagValue> values) {
-    Fill f{form.form, std::span<const DiagValue>(values.begin(), values.size()), {}, {}};
+    Fill f{std::span<const DiagValue>(values.begin(), values.size()), {}, {}};
     std::string text;
     const char* p = form.form;
     fillPiece(f, p, 0, text);

@@ -76,10 +76,10 @@ constexpr bool diagTableWellFormed(const DiagForm (&rows)[N]) {
 #define DIAG_TABLE_ROW(id, rule, form) {#id, rule, form},
 // One subsystem's rows: the enum Enum of their ids, the array table in the
 // same order, and the lookup the raising functions use.
-#define DIAG_TABLE(Enum, table, ROWS)                                                    \
-    enum class Enum : uint16_t { ROWS(DIAG_TABLE_ID) };                                  \
-    inline constexpr DiagForm table[] = {ROWS(DIAG_TABLE_ROW)};                          \
-    static_assert(diagTableWellFormed(table), "a form of " #table " breaks the form rules"); \
+#define DIAG_TABLE(Enum, table, ROWS)                                                                \
+    enum class Enum : uint16_t { ROWS(DIAG_TABLE_ID) };                                              \
+    inline constexpr DiagForm table[] = {ROWS(DIAG_TABLE_ROW)};                                      \
+    static_assert(diagTableWellFormed(table), "a form of " #table " breaks the form rules");         \
     constexpr const DiagForm& diagFormOf(Enum id) { return table[static_cast<uint16_t>(id)]; }
 
 // Not defined: a row raised with another count of values than its form has
