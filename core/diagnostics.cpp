@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "core/core_messages.h"
 #include "core/log_sink.h"
 #include "core/startup.h"
 
@@ -47,20 +47,6 @@ std::string diagRelativeFile(const char* file) {
 
 namespace {
 
-std::string formatText(const char* format, va_list args) {
-    char small[512];
-    va_list copy;
-    va_copy(copy, args);
-    int n = vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    if (n < 0) return {};
-    if (size_t(n) < sizeof small) return std::string(small, size_t(n));
-    std::string text(size_t(n) + 1, '\0');
-    vsnprintf(text.data(), text.size(), format, args);
-    text.resize(size_t(n));
-    return text;
-}
-
 void emit(const std::string& line) {
     DiagState& d = diagState();
     if (!d.stderrOff) {
@@ -79,7 +65,7 @@ void registerFinish() {
 
 std::string siteText(const char* file, int32_t line) { return diagRelativeFile(file) + ":" + std::to_string(line); }
 
-void reportV(DiagLevel level, const char* file, int32_t line, const char* format, va_list args) {
+void report(DiagLevel level, const char* file, int32_t line, const std::string& message) {
     DiagState& d = diagState();
     std::string text;
     if (file && *file) {
@@ -94,7 +80,7 @@ void reportV(DiagLevel level, const char* file, int32_t line, const char* format
     }
     text += levelWord(level);
     text += ": ";
-    text += formatText(format, args);
+    text += message;
     text += '\n';
     if (!d.seen.insert(text).second) return;
     (level == DiagLevel::error ? d.errors : d.warnings)++;
@@ -114,34 +100,14 @@ bool diagErrorAt(const char* file, int32_t line) {
     return file && *file && line > 0 && diagState().errorSites.count(siteText(file, line));
 }
 
-void diagReport(DiagLevel level, const char* file, int32_t line, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    reportV(level, file, line, format, args);
-    va_end(args);
+void diagRaise(DiagLevel level, const char* file, int32_t line, const DiagText& text) {
+    report(level, file, line, text.text());
 }
 
-void diagWarning(const char* file, int32_t line, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    reportV(DiagLevel::warning, file, line, format, args);
-    va_end(args);
-}
-
-void diagError(const char* file, int32_t line, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    reportV(DiagLevel::error, file, line, format, args);
-    va_end(args);
-}
-
-void diagWarningHere(const char* format, ...) {
+void diagRaiseHere(DiagLevel level, const DiagText& text) {
     DiagSite site{nullptr, 0};
     if (!diagCurrentSite(&site)) site = DiagSite{nullptr, 0};
-    va_list args;
-    va_start(args, format);
-    reportV(DiagLevel::warning, site.file, site.line, format, args);
-    va_end(args);
+    report(level, site.file, site.line, text.text());
 }
 
 void diagSetSiteHook(DiagSiteHook hook) { diagState().siteHook = hook; }
@@ -164,8 +130,7 @@ int32_t diagErrorCount() { return diagState().errors; }
 void diagFinish() {
     DiagState& d = diagState();
     if (d.dropped == 0) return;
-    std::string line = "tolmi: " + std::to_string(d.dropped) + " more diagnostic" + (d.dropped == 1 ? "" : "s") +
-                       " were not shown\n";
+    std::string line = diagText(CoreMsg::moreNotShown, d.dropped).text() + "\n";
     d.dropped = 0;
     emit(line);
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/diag_forms.h"
+
 enum class DiagLevel : uint8_t { warning, error };
 
 inline constexpr int32_t diagLineCap = 200;
@@ -23,14 +25,25 @@ struct DiagSite {
 };
 using DiagSiteHook = bool (*)(DiagSite* site);
 
-// file null or "" prints the text alone; line 0 or less prints "FILE: ...".
-// An absolute file below the current folder is printed relative to it.
-void diagReport(DiagLevel level, const char* file, int32_t line, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
-void diagWarning(const char* file, int32_t line, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void diagError(const char* file, int32_t line, const char* format, ...) __attribute__((format(printf, 3, 4)));
-// A warning at the running script's site (the text alone outside a script).
-void diagWarningHere(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Raises a row of a message table (core/diag_forms.h): file null or ""
+// prints the text alone; line 0 or less prints "FILE: ...". An absolute file
+// below the current folder is printed relative to it.
+void diagRaise(DiagLevel level, const char* file, int32_t line, const DiagText& text);
+// The same at the running script's site (the text alone outside a script).
+void diagRaiseHere(DiagLevel level, const DiagText& text);
+
+template <typename... A>
+void diagWarning(const char* file, int32_t line, DiagRow<int32_t(sizeof...(A))> row, const A&... values) {
+    diagRaise(DiagLevel::warning, file, line, diagText(row, values...));
+}
+template <typename... A>
+void diagError(const char* file, int32_t line, DiagRow<int32_t(sizeof...(A))> row, const A&... values) {
+    diagRaise(DiagLevel::error, file, line, diagText(row, values...));
+}
+template <typename... A>
+void diagWarningHere(DiagRow<int32_t(sizeof...(A))> row, const A&... values) {
+    diagRaiseHere(DiagLevel::warning, diagText(row, values...));
+}
 
 void diagSetSiteHook(DiagSiteHook hook);
 // The file as a line names it: an absolute path inside the current folder

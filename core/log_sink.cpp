@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/core_messages.h"
 #include "core/diagnostics.h"
 #include "core/hooks.h"
 #include "core/startup.h"
@@ -65,7 +66,7 @@ void logSinkCloseFile(LogSink* sink) {
 static void logSinkWriteFailed(const LogSink* sink, int error) {
     if (logState.reportingFailure) return;
     logState.reportingFailure = true;
-    diagWarning(stringChars(sink->path), 0, "not written: %s", strerror(error ? error : EIO));
+    diagWarning(stringChars(sink->path), 0, CoreMsg::notWritten, strerror(error ? error : EIO));
     logState.reportingFailure = false;
 }
 

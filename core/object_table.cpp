@@ -1,5 +1,6 @@
 #include "core/object_table.h"
 
+#include "core/core_messages.h"
 #include "core/diagnostics.h"
 #include "core/memory.h"
 
@@ -34,8 +35,7 @@ uint32_t objectTableAdd(void* object) {
     } else {
         index = objectSlotNew();
         if (!index) {
-            diagWarningHere("object table full (%u objects, %u slots retired): the new object is none",
-                            objectTable.live, objectTable.retired);
+            diagWarningHere(CoreMsg::objectTableFull, objectTable.live, objectTable.retired);
             return 0;
         }
     }

@@ -8,6 +8,7 @@
 #include "core/limits.h"
 #include "core/memory.h"
 #include "data/chunk_stream.h"
+#include "data/data_messages.h"
 #include "data/game_config.h"
 #include "data/hooks.h"
 #include "data/packed_database.h"
@@ -147,13 +148,9 @@ void importStringText(Database* db, const SharedString& text, const char* file) 
             keyLine = i + 1;
             bool named = !stringKeyNameless(key);
             if (!named && !nameless && ended)
-                diagWarning(file, i + 1,
-                            "%s starts a string entry with no name: a line beginning with # starts an entry, so #%s "
-                            "(line %d) ends here",
-                            line, atomName(ended), endedLine);
+                diagWarning(file, i + 1, DataMsg::namelessEntryEnds, line, atomName(ended), endedLine);
             else if (!named && !nameless)
-                diagWarning(file, i + 1, "%s starts a string entry with no name: a line beginning with # starts an entry",
-                            line);
+                diagWarning(file, i + 1, DataMsg::namelessEntry, line);
             nameless = !named;
             body.clear();
         } else if (inEntry) {
@@ -256,7 +253,7 @@ void reportMissingFolder(const SharedString& path, DataRecord* row, Atom key, At
         vfsReleaseDir(dir);
         return;
     }
-    diagWarning(stringChars(path), 0, "no such folder (%s of database %s)", atomName(key), atomName(zone));
+    diagWarning(stringChars(path), 0, DataMsg::noDatabaseFolder, atomName(key), atomName(zone));
 }
 
 // A database that read no packed file has its source folder, named after
@@ -271,8 +268,7 @@ void reportMissingSource(const Database* db) {
     if (VfsDir* dir = openListed(stringChars(source))) {
         vfsReleaseDir(dir);
     } else if (!packedThere) {
-        diagWarning(stringChars(source), 0, "no such source folder, nor a packed file %s.tmd (database %s)",
-                    atomName(db->name), atomName(db->zone));
+        diagWarning(stringChars(source), 0, DataMsg::noSourceFolder, atomName(db->name), atomName(db->zone));
     }
     arrayRelease(source);
 }

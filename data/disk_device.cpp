@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "core/core_messages.h"
 #include "core/diagnostics.h"
+#include "data/data_messages.h"
 
 class DiskDevice : public VfsDevice {
 public:
@@ -247,14 +249,13 @@ void syncFolderOf(const std::string& native) {
 // A failed write is still only false to its caller; the author learns which
 // file and why.
 bool writeFailed(const std::string& native) {
-    diagWarning(native.c_str(), 0, "not written: %s", strerror(errno));
+    diagWarning(native.c_str(), 0, CoreMsg::notWritten, strerror(errno));
     return false;
 }
 
 bool slotsTaken(const std::string& native) {
     std::string first = temporaryPath(native, 0);
-    diagWarning(native.c_str(), 0, "not written: all %d temporaries beside it (%s to %d) are taken by writers at work or "
-                "by files of another user", kTemporarySlots, first.substr(first.rfind('/') + 1).c_str(),
+    diagWarning(native.c_str(), 0, DataMsg::temporariesTaken, kTemporarySlots, first.substr(first.rfind('/') + 1),
                 kTemporarySlots - 1);
     return false;
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/diagnostics.h"
+#include "data/data_messages.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ std::string tokenText(const Token& t) {
     return text;
 }
 
-const char* articleFor(const char* type) { return strchr("AEIOU", type[0]) ? "an" : "a"; }
+// "an INTEGER", "a FLOAT".
+std::string withArticle(const char* type) { return (strchr("AEIOU", type[0]) ? "an " : "a ") + std::string(type); }
 
 bool isBar(const Token& t) { return t.kind == tokenAtom && !strcmp(atomName(t.atom), "|"); }
 
@@ -50,15 +52,14 @@ bool checkVectorValues(const char* file, int32_t line, const Token* values, int3
         if (isBar(t)) {
             open = !open;
         } else if (!open) {
-            diagWarning(file, line, "%s lies outside the | bars of %s %s and is not read", tokenText(t).c_str(), type,
-                        name);
+            diagWarning(file, line, DataMsg::vectorOutsideBars, tokenText(t), type, name);
             return false;
         } else if (t.kind == tokenAtom) {
-            diagWarning(file, line, "%s is not a number (%s %s)", tokenText(t).c_str(), type, name);
+            diagWarning(file, line, DataMsg::vectorNotNumber, tokenText(t), type, name);
             return false;
         }
     }
-    if (open) diagWarning(file, line, "the last | of %s %s is not closed: write |x y| with a | at each end", type, name);
+    if (open) diagWarning(file, line, DataMsg::vectorUnclosed, type, name);
     return !open;
 }
 
@@ -112,8 +113,7 @@ void checkScalarCount(const char* file, int32_t line, const char* type, const ch
     int32_t n = valueCount(type, values, count);
     if (n < 2) return;
     bool vector = !strcmp(type, "VECTOR");
-    diagWarning(file, line, "%s %s keeps the first of its %d %s: %s %s holds one (%sS holds a list)", type, name, n,
-                vector ? "vectors" : "values", articleFor(type), type, type);
+    diagWarning(file, line, DataMsg::scalarKeepsFirst, type, name, n, vector ? "vectors" : "values", withArticle(type));
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ void recordCheckFieldLine(const char* file, int32_t line, const TokenLine& token
     const char* type = atomName(tokens.data[0].atom);
     const char* name = atomName(tokens.data[1].atom);
     if (!recordTypeWordKnown(tokens.data[0].atom)) {
-        diagWarning(file, line, "%s is not a type (%s)", type, name);
+        diagWarning(file, line, DataMsg::notAType, type, name);
         return;
     }
     const Token* values = tokens.data + 3;
@@ -152,7 +152,7 @@ void recordCheckFieldLine(const char* file, int32_t line, const TokenLine& token
         bool fits = wanted == Wanted::integer ? t.kind == tokenInteger : t.kind != tokenAtom;
         if (fits) continue;
         const char* single = wanted == Wanted::integer ? "INTEGER" : "FLOAT";
-        diagWarning(file, line, "%s is not %s %s (%s)", tokenText(t).c_str(), articleFor(single), single, name);
+        diagWarning(file, line, DataMsg::valueNotOfType, tokenText(t), withArticle(single), name);
         return;
     }
     if (scalarWord(type) && !readAsList(rowType, rowName, tokens.data[1].atom))
@@ -160,18 +160,18 @@ void recordCheckFieldLine(const char* file, int32_t line, const TokenLine& token
 }
 
 void recordReportSkippedLine(const char* file, int32_t line, const char* text) {
-    diagWarning(file, line, "%s is no field line (type, name, = and values): skipped", text);
+    diagWarning(file, line, DataMsg::noFieldLine, text);
 }
 
 void recordReportNoEnd(const char* file, int32_t line, Atom type, Atom name, int32_t nextBegin) {
     std::string head = std::string("BEGIN ") + atomName(type) + (name ? " " : "") + atomName(name);
     if (nextBegin > 0)
-        diagWarning(file, line, "%s has no END: it reads on through the BEGIN at line %d", head.c_str(), nextBegin);
+        diagWarning(file, line, DataMsg::rowIntoBegin, head, nextBegin);
     else
-        diagWarning(file, line, "%s has no END before the end of the file: the row is dropped", head.c_str());
+        diagWarning(file, line, DataMsg::rowNoEnd, head);
 }
 
 void recordReportNoRowName(const char* file, int32_t line, Atom type) {
-    const char* missing = type ? "name" : "type";
-    diagWarning(file, line, "BEGIN %s has no %s: the row is dropped", type ? atomName(type) : "", missing);
+    if (type) diagWarning(file, line, DataMsg::rowNoName, atomName(type));
+    else diagWarning(file, line, DataMsg::rowNoType);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/diagnostics.h"
+#include "data/data_messages.h"
 #include "data/database.h"
 #include "data/hooks.h"
 #include "data/vfs.h"
@@ -25,16 +26,13 @@ std::string tidyPath(const char* path) {
 
 }  // namespace
 
-void resourceReportMissing(const char* path, const char* why, const char* builtin) {
-    std::string file = tidyPath(path);
-    if (Atom zone = resourceFolderUnnamedZone())
-        diagWarning(file.c_str(), 0, "%s (%s; database %s names no Resource folder)", why, builtin, atomName(zone));
-    else
-        diagWarning(file.c_str(), 0, "%s (%s)", why, builtin);
+void resourceReportMissing(const char* path, DiagRow<2> missing, const char* builtin) {
+    Atom zone = resourceFolderUnnamedZone();
+    resourceReport(path, diagText(missing, builtin, zone ? atomName(zone) : ""));
 }
 
-void resourceReport(const char* path, const char* why, const char* builtin) {
-    diagWarning(tidyPath(path).c_str(), 0, "%s (%s)", why, builtin);
+void resourceReport(const char* path, const DiagText& why) {
+    diagRaise(DiagLevel::warning, tidyPath(path).c_str(), 0, why);
 }
 
 void databaseReportMissingString(int32_t index, Atom key, bool binary, const char* builtin) {
@@ -43,8 +41,8 @@ void databaseReportMissingString(int32_t index, Atom key, bool binary, const cha
     const char* name = atomName(key);
     if (db->builtPacked) {
         SharedString packed = vfsDirFilePath(*db->folderDir, atomName(db->name), "tmd");
-        if (binary) diagWarning(stringChars(packed), 0, "no binary entry %s (%s)", name, builtin);
-        else diagWarningHere("no string entry %s in %s (%s)", name, diagRelativeFile(stringChars(packed)).c_str(), builtin);
+        if (binary) diagWarning(stringChars(packed), 0, DataMsg::noBinaryEntry, name, builtin);
+        else diagWarningHere(DataMsg::noPackedStringEntry, name, diagRelativeFile(stringChars(packed)), builtin);
         arrayRelease(packed);
         return;
     }
@@ -52,11 +50,10 @@ void databaseReportMissingString(int32_t index, Atom key, bool binary, const cha
     SharedString strings = vfsDirFilePath(*db->folderDir, folder.c_str(), nullptr);
     if (binary) {
         std::string file = std::string(stringChars(strings)) + "/" + name + ".bin";
-        diagWarning(file.c_str(), 0, "no such file (%s)", builtin);
+        diagWarning(file.c_str(), 0, DataMsg::noSuchFile, builtin, "");
     } else {
         // Named at the call: the folder is only where the entry was looked for.
-        diagWarningHere("no string entry #%s in the txt files of %s (%s)", name,
-                        diagRelativeFile(stringChars(strings)).c_str(), builtin);
+        diagWarningHere(DataMsg::noStringEntry, name, diagRelativeFile(stringChars(strings)), builtin);
     }
     arrayRelease(strings);
 }

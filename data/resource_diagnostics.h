@@ -4,16 +4,18 @@
 #include <cstdint>
 
 #include "core/atoms.h"
+#include "core/diag_forms.h"
 
 // The zone of the current zone's database when its row names no Resource
 // folder, so resources are looked for in the game's folder; 0 when it names
 // one or there is no database.
 Atom resourceFolderUnnamedZone();
 
-// "PATH: warning: why (builtin)"; a missing resource also says when the
-// database names no Resource folder.
-void resourceReportMissing(const char* path, const char* why, const char* builtin);
-void resourceReport(const char* path, const char* why, const char* builtin);
+// "PATH: warning: why (builtin)". A missing resource's row takes the
+// built-in and the zone whose database names no Resource folder, if any
+// ("no such file (soundLoad; database main names no Resource folder)").
+void resourceReportMissing(const char* path, DiagRow<2> missing, const char* builtin);
+void resourceReport(const char* path, const DiagText& why);
 
 // A string entry that the database of the index does not hold: named against
 // its String folder, or its packed file when it was read from one. A binary

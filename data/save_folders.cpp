@@ -6,6 +6,7 @@
 
 #include "core/diagnostics.h"
 #include "data/chunk_stream.h"
+#include "data/data_messages.h"
 #include "data/database.h"
 #include "data/game_config.h"
 #include "data/hooks.h"
@@ -64,7 +65,7 @@ SharedString savePath(Atom name) {
     const char* text = name ? atomName(name) : "";
     // A save stays inside the save folder, in a sub-folder or not.
     if (!pathIsInsideName(text)) {
-        diagWarningHere("'%s' is not a save name inside the save folder", text);
+        diagWarningHere(DataMsg::notInsideSaves, text);
         return SharedString{};
     }
     // The extension comes from scripts as well.
@@ -136,9 +137,8 @@ ChunkStream* saveCreate(Atom name) {
 ChunkStream* saveOpen(Atom name, const char* builtin) {
     SharedString path = savePath(name);
     if (stringLength(path) == 0 || !vfsFileExists(nullptr, stringChars(path))) {
-        // A save that does not exist yet is no slip: the result tells the script.
-        if (builtin && stringLength(path) == 0)
-            diagWarning(nullptr, 0, "%s is no save name (%s)", name ? atomName(name) : "", builtin);
+        // A save that does not exist yet is no slip: the result tells the
+        // script. A name outside the save folder was named by savePath.
         arrayRelease(path);
         return nullptr;
     }
@@ -146,10 +146,10 @@ ChunkStream* saveOpen(Atom name, const char* builtin) {
     int32_t version = 0;
     bool read = streamReadInts(stream, &version, 1);
     if (!read || version < saveFolders.versionLowest || version > saveFolders.versionHighest) {
-        if (builtin && !read) diagWarning(stringChars(path), 0, "damaged save: no version (%s)", builtin);
+        if (builtin && !read) diagWarning(stringChars(path), 0, DataMsg::saveNoVersion, builtin);
         else if (builtin)
-            diagWarning(stringChars(path), 0, "save of version %d, outside %d to %d (%s)", version,
-                        saveFolders.versionLowest, saveFolders.versionHighest, builtin);
+            diagWarning(stringChars(path), 0, DataMsg::saveVersionOutside, version, saveFolders.versionLowest,
+                        saveFolders.versionHighest, builtin);
         streamClose(stream);
         stream = nullptr;
     }

@@ -12,6 +12,7 @@
 #include "data/settings.h"
 #include "objects/factory_handles.h"
 #include "objects/fx.h"
+#include "objects/objects_messages.h"
 #include "objects/sprite.h"
 #include "render/brush.h"
 #include "render/render_state.h"
@@ -108,8 +109,8 @@ void textureRowRead(TextureTemplate* t, DataRecord* r) {
     DiagSite site{nullptr, 0};
     if (source && !texture && !rowSiteFind(recordRowType(r), recordRowName(r), &site)) site = DiagSite{nullptr, 0};
     if (source && !texture)
-        diagWarning(site.file, site.line, "Texture row %s names %s, a texture no loaded library holds (loadFactories)",
-                    atomName(recordRowName(r)), atomName(source));
+        diagWarning(site.file, site.line, ObjectsMsg::textureRowMissing, atomName(recordRowName(r)),
+                    atomName(source));
     t->aniName = recordAtomsByName(r, fa.aniName);
     t->aniStart = recordIntsByName(r, fa.aniStart);
     t->aniStop = recordIntsByName(r, fa.aniStop);

@@ -1,7 +1,6 @@
 #include "objects/puppet.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cmath>
 #include <new>
 
@@ -9,6 +8,7 @@
 #include "core/limits.h"
 #include "core/maths.h"
 #include "core/memory.h"
+#include "objects/objects_messages.h"
 #include "script/engine_kinds.h"
 
 // ---- angles ----
@@ -157,8 +157,7 @@ void puppetSetJointCount(Puppet* p, int32_t n) {
     if (n < 0) n = 0;
     constexpr int64_t bytes = int64_t(sizeof(PuppetJoint) + sizeof(Vector4));  // a joint and its position
     if (!recordCountWithinLimit(n, bytes)) {
-        diagWarningHere("%d joints are more than a puppet holds (%" PRId64 "); the puppet keeps %zu (jointsInit)", n,
-                        recordCountLimit(bytes), p->joints.size());
+        diagWarningHere(ObjectsMsg::tooManyJoints, n, recordCountLimit(bytes), p->joints.size());
         return;
     }
     p->joints.resize(size_t(n));

@@ -11,6 +11,7 @@
 #include "objects/fx.h"
 #include "objects/game_object.h"
 #include "objects/layer.h"
+#include "objects/objects_messages.h"
 #include "objects/physics.h"
 #include "render/brush.h"
 #include "render/rect_draw.h"
@@ -76,7 +77,7 @@ void spritePartsAlloc(Sprite* sprite, int32_t n) {
     spritePartsFree(old, oldCount);
     if (n <= 0) return;
     if (n > kMaxParts) {
-        diagWarningHere("%d parts are more than a sprite holds (%d) (partsInit)", n, kMaxParts);
+        diagWarningHere(ObjectsMsg::tooManyParts, n, kMaxParts);
         return;
     }
     void* block = memAllocDefault(int32_t(int64_t(n) * int64_t(sizeof(SpritePart))));

@@ -1,6 +1,7 @@
 #include "render/font.h"
 
 #include "core/diagnostics.h"
+#include "render/render_messages.h"
 #include "render/system_font.h"
 #include "render/text.h"
 #include "render/texture.h"
@@ -109,8 +110,7 @@ Texture* fontCreate(SharedArray<int32_t>& table, const char* faceName, FontOptio
         {faceName, table.data[glyphLineHeight], table.data[glyphSpaceAdvance], options.bold, options.italic});
     if (!font) {
         if (systemFontDriverOpensFaces())
-            diagWarning(nullptr, 0, "no font %s of height %d can be opened (new:font)", faceName ? faceName : "",
-                        table.data[glyphLineHeight]);
+            diagWarning(nullptr, 0, RenderMsg::noFontOpens, faceName, table.data[glyphLineHeight]);
         return nullptr;
     }
     SystemFontMetrics metrics = systemFontMetrics(font);

@@ -8,10 +8,12 @@
 #include "core/diagnostics.h"
 #include "core/shared_string.h"
 #include "data/chunk_stream.h"
+#include "data/data_messages.h"
 #include "data/path.h"
 #include "data/resource_diagnostics.h"
 #include "data/save_folders.h"
 #include "data/vfs.h"
+#include "render/render_messages.h"
 #include "render/texture.h"
 
 namespace {
@@ -273,12 +275,12 @@ constexpr const char* kLoadBuiltin = "rendLoadTextureLibrary";
 void textureLoadLibrary(Atom library) {
     std::string folder = textureLibraryFolder(library);
     if (folder.empty() && library) {
-        diagWarning(nullptr, 0, "%s is no texture library name (%s)", atomName(library), kLoadBuiltin);
+        diagWarning(nullptr, 0, RenderMsg::noTextureLibraryName, atomName(library), kLoadBuiltin);
         return;
     }
     VfsDir* dir = vfsOpenDir(nullptr, (folder + "/").c_str());
     bool listed = dir && vfsDirList(dir);
-    if (!listed) resourceReportMissing(folder.c_str(), "no such folder", kLoadBuiltin);
+    if (!listed) resourceReportMissing(folder.c_str(), DataMsg::noSuchFolder, kLoadBuiltin);
     if (!dir) return;
     std::vector<ListedImage> tgas, tmgs;
     if (listed) {
@@ -302,14 +304,13 @@ void textureLoadLibrary(Atom library) {
         std::string path = folder + "/" + tmg.base + ".tmg";
         ChunkStream* stream = streamOpenPath(path.c_str());
         if (stream && tmgRead(stream, &bitmap) && bitmap.pixels) textureAdopt(&bitmap, tmg.base, library);
-        else resourceReport(path.c_str(), "damaged tmg image", kLoadBuiltin);
+        else resourceReport(path.c_str(), diagText(RenderMsg::damagedTmg, kLoadBuiltin));
         streamClose(stream);
     }
     for (const ListedImage& tga : tgas) {
         std::string stem = folder + "/" + tga.base;
         if (!tgaRead(&bitmap, (stem + ".tga").c_str()) || !bitmap.pixels) {
-            resourceReport((stem + ".tga").c_str(), "not an uncompressed true-colour TGA of 32 bits",
-                                     kLoadBuiltin);
+            resourceReport((stem + ".tga").c_str(), diagText(RenderMsg::notTga32, kLoadBuiltin));
             continue;
         }
         SharedString descriptor = readWholeFile((stem + ".txt").c_str());

@@ -8,6 +8,7 @@
 #include "script/code_node.h"
 #include "script/module.h"
 #include "script/script_class.h"
+#include "script/script_messages.h"
 
 // Walked without deep recursion.
 bool treeReadsArgumentList(const CodeNode* root) {
@@ -154,8 +155,6 @@ bool reachable(const BranchCallCounts& counts, const CallScope& scope, const Cal
     if (reach.found) *out = reach.arity;
     return reach.found;
 }
-
-const char* plural(int32_t n) { return n == 1 ? "" : "s"; }
 
 Atom atomOf(const CodeNode* node) {
     if (!node || node->value.type != typeAtom || !node->value.payload) return 0;
@@ -345,9 +344,7 @@ void branchCallCountsCheck(const BranchCallCounts& counts, const char* file, con
     const char* what = arity.evals ? "eval" : "branch";
     const char* by = form.queued ? "q:queue" : "the call";
     if (form.given < arity.least)
-        diagWarning(file, form.line, "%s %s wants %d argument%s, %s gives %d", what, atomName(form.name),
-                    arity.least, plural(arity.least), by, form.given);
+        diagWarning(file, form.line, ScriptMsg::bodyWants, what, atomName(form.name), arity.least, by, form.given);
     else if (arity.most >= 0 && form.given > arity.most)
-        diagWarning(file, form.line, "%s %s takes %d argument%s, %s gives %d", what, atomName(form.name),
-                    arity.most, plural(arity.most), by, form.given);
+        diagWarning(file, form.line, ScriptMsg::bodyTakes, what, atomName(form.name), arity.most, by, form.given);
 }

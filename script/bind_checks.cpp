@@ -27,8 +27,9 @@
 #include "script/module.h"
 #include "script/operators.h"
 #include "script/run_site.h"
-#include "script/syntax_hints.h"
 #include "script/script_class.h"
+#include "script/script_messages.h"
+#include "script/syntax_hints.h"
 
 namespace {
 
@@ -196,8 +197,6 @@ bool nameAnswered(const KnownNames& known, Atom name) {
     return known.callable.count(name) || known.quoted.count(name) || scriptHooks.nativeNameKnown(name);
 }
 
-const char* plural(int32_t n) { return n == 1 ? "" : "s"; }
-
 // One body of code the game holds, with what the checks know around it.
 // Every body is checked alike; only its scope differs.
 struct CheckSite {
@@ -212,15 +211,15 @@ struct CheckSite {
     std::unordered_set<Atom>* loopNamed;
 };
 
-// place: where the call was made, " (in s.copy)", or empty. Arguments
+// target: what the call was made on ("s" of "s.copy"), or empty. Arguments
 // handed on as a list ("&") count only when the call runs.
-void checkLeastCount(const CheckSite& site, const CodeNode* node, int32_t least, const std::string& place) {
+void checkLeastCount(const CheckSite& site, const CodeNode* node, int32_t least, const std::string& target) {
     for (const CodeNode* a = node->childB; a; a = a->next)
         if (a->kind == nodeKindArguments) return;
     int32_t given = codeNodeChainLength(node->childB);
     if (given < least)
-        diagWarning(site.file, node->sourceLine, "%s reads %d argument%s, the call gives %d%s",
-                    atomName(nodeName(node)), least, plural(least), given, place.c_str());
+        diagWarning(site.file, node->sourceLine, ScriptMsg::readsArguments, atomName(nodeName(node)), least, given,
+                    target);
 }
 
 void checkBuiltinCall(const CheckSite& site, const CodeNode* node) {
@@ -251,8 +250,7 @@ void checkMethodCall(const CheckSite& site, const CodeNode* node) {
     if (signatures.empty()) return;
     int32_t least = signatures[0].leastArgs;
     for (const CallSignature& s : signatures) least = std::min(least, s.leastArgs);
-    std::string target = runSiteOperandText(node->link);
-    checkLeastCount(site, node, least, target.empty() ? "" : " (in " + target + "." + atomName(name) + ")");
+    checkLeastCount(site, node, least, runSiteOperandText(node->link));
     argKindsCheck(site.file, node, signatures, site.scope);
 }
 
@@ -285,7 +283,7 @@ void checkTimedCall(const CheckSite& site, const CodeNode* node) {
     if (!named) return;
     Atom name = nodeName(named);
     if (!site.known.branchCounts.branches.count(name)) {
-        diagWarning(site.file, node->sourceLine, "no branch named %s (%s)", atomName(name), atomName(nodeName(node)));
+        diagWarning(site.file, node->sourceLine, ScriptMsg::noTimedBranch, atomName(name), atomName(nodeName(node)));
         return;
     }
     CallForm form{};
@@ -293,7 +291,7 @@ void checkTimedCall(const CheckSite& site, const CodeNode* node) {
     if (callFormQueued(node, site.scope, &form, &noDelay))
         branchCallCountsCheck(site.known.branchCounts, site.file, site.calls, form);
     else if (noDelay)
-        diagWarning(site.file, node->sourceLine, "q:queue gives no delay after %s: nothing is queued", atomName(name));
+        diagWarning(site.file, node->sourceLine, ScriptMsg::queueWithoutDelay, atomName(name));
 }
 
 // "@.fly()" in a module of classes none of which has a branch or eval fly in
@@ -305,8 +303,8 @@ bool checkSuperReached(const CheckSite& site, const CodeNode* node) {
     if (linkedAtRunTime(known, form.name) || scriptHooks.nativeNameKnown(form.name) ||
         branchCallCountsReached(known.branchCounts, site.calls, form))
         return false;
-    diagWarning(site.file, node->sourceLine, "no branch %s in the modules before %s (@.%s)", atomName(form.name),
-                atomName(site.calls.module->name), atomName(form.name));
+    diagWarning(site.file, node->sourceLine, ScriptMsg::noBranchBefore, atomName(form.name),
+                atomName(site.calls.module->name));
     return true;
 }
 
@@ -314,18 +312,19 @@ void checkNamedCall(const CheckSite& site, const CodeNode* node) {
     Atom name = nodeName(node);
     if (!name) return;
     if (!nameAnswered(site.known, name)) {
-        diagWarning(site.file, node->sourceLine, "no branch or built-in named %s", atomName(name));
+        diagWarning(site.file, node->sourceLine, ScriptMsg::noBranchOrBuiltin, atomName(name));
         const_cast<CodeNode*>(node)->namedAtBind = 1;
         return;
     }
     if (!checkSuperReached(site, node)) checkBranchCount(site, node);
 }
 
-// " (Score?)" when the name differs from a known one in letter case alone.
-std::string caseHint(const KnownNames& known, Atom name) {
+// "Score" for "score": a known name that differs in letter case alone; ""
+// when there is none.
+const char* caseNear(const KnownNames& known, Atom name) {
     const char* text = atomName(name);
     for (Atom other : known.variables)
-        if (!strcasecmp(atomName(other), text)) return std::string(" (") + atomName(other) + "?)";
+        if (!strcasecmp(atomName(other), text)) return atomName(other);
     return "";
 }
 
@@ -343,27 +342,25 @@ bool checkNumberLikeName(const CheckSite& site, const CodeNode* node) {
     errno = 0;
     long long value = base && text[2] ? strtoll(text + 2, &end, base) : 0;
     if (base && end && !*end && errno == 0 && text[2] != '-' && text[2] != '+')
-        diagWarning(site.file, node->sourceLine, "%s is no number: numbers are written in decimal (%lld)", text,
-                    value);
+        diagWarning(site.file, node->sourceLine, ScriptMsg::hexNumber, text, value);
     else
-        diagWarning(site.file, node->sourceLine, "%s is no number: a name cannot begin with a digit", text);
+        diagWarning(site.file, node->sourceLine, ScriptMsg::digitName, text);
     return true;
 }
 
 // Whether a name read on self is no variable anything declares; hint gets
-// the known name it differs from in letter case alone, or what a command's
+// the known name it differs from in letter case alone, or the command its
 // name is.
-bool noVariableNamed(const KnownNames& known, Atom name, std::string* hint) {
+bool noVariableNamed(const KnownNames& known, Atom name, const char** near, const char** command) {
     if (!name || known.variables.count(name) || scriptHooks.nativeNameKnown(name)) return false;
     // "&&" read as a name was named as an operator of another language.
     if (syntaxForeignOperatorText(atomName(name))) return false;
     // A name written in quotes may be declared by value, unless it is a
     // known name in other letter case ('score' beside Score) or a command,
     // which the game compares as an ATOM.
-    *hint = caseHint(known, name);
-    if (known.commands.count(name))
-        *hint += std::string(": the command ") + atomName(name) + " arrives as the ATOM '" + atomName(name) + "'";
-    return !known.quoted.count(name) || !hint->empty();
+    *near = caseNear(known, name);
+    *command = known.commands.count(name) ? atomName(name) : "";
+    return !known.quoted.count(name) || **near || **command;
 }
 
 // A member of self by name, read or assigned; locals (an eval's parameters
@@ -373,11 +370,10 @@ bool noVariableNamed(const KnownNames& known, Atom name, std::string* hint) {
 void checkSelfMember(const CheckSite& site, const CodeNode* node) {
     if ((node->flags & nodeFlagCaller) || node->namedAtBind) return;
     Atom name = nodeName(node);
-    std::string hint;
+    const char *near = "", *command = "";
     if (site.loopNamed && site.loopNamed->count(name)) return;
-    if (!noVariableNamed(site.known, name, &hint)) return;
-    diagWarning(site.file, node->sourceLine, "no variable named %s (no local, parameter, member, global or constant)%s",
-                atomName(name), hint.c_str());
+    if (!noVariableNamed(site.known, name, &near, &command)) return;
+    diagWarning(site.file, node->sourceLine, ScriptMsg::noVariable, atomName(name), near, command);
 }
 
 // Names of self are judged where some class gives objects members and
@@ -391,15 +387,13 @@ void checkLoopVariable(const CheckSite& site, const CodeNode* node) {
     if (!selfJudged(site) || !variable || variable->kind != nodeKindSelfMember || (variable->flags & nodeFlagCaller))
         return;
     Atom name = nodeName(variable);
-    std::string hint;
-    if (!noVariableNamed(site.known, name, &hint)) return;
+    const char *near = "", *command = "";
+    if (!noVariableNamed(site.known, name, &near, &command)) return;
     site.loopNamed->insert(name);
     if (node->word == forModeElements)
-        diagWarning(site.file, node->sourceLine, "the loop variable %s needs a type: write the type of its elements before it",
-                    atomName(name));
+        diagWarning(site.file, node->sourceLine, ScriptMsg::loopVariableOfElements, atomName(name));
     else
-        diagWarning(site.file, node->sourceLine, "the loop variable %s needs a type: write for INTEGER %s", atomName(name),
-                    atomName(name));
+        diagWarning(site.file, node->sourceLine, ScriptMsg::loopVariableOfRange, atomName(name));
 }
 
 // "'score' + Score": arithmetic on an ATOM gives the empty atom, whatever
@@ -412,9 +406,8 @@ void checkAtomArithmetic(const CheckSite& site, const CodeNode* node) {
     if (left.empty()) return;
     if (right.empty()) right = "...";
     const char* op = operators[node->word - opIdSub];
-    std::string join = node->word == opIdAdd ? ": string:make(" + left + ", " + right + ") joins text" : "";
-    diagWarning(site.file, node->sourceLine, "%s %s %s is the empty atom, as all arithmetic on an ATOM%s", left.c_str(),
-                op, right.c_str(), join.c_str());
+    if (node->word == opIdAdd) diagWarning(site.file, node->sourceLine, ScriptMsg::atomAddition, left, right);
+    else diagWarning(site.file, node->sourceLine, ScriptMsg::atomArithmetic, left, op, right);
 }
 
 // "sfx::eat()": a module no database holds, by its name or zone:name; true
@@ -422,7 +415,7 @@ void checkAtomArithmetic(const CheckSite& site, const CodeNode* node) {
 bool checkModuleCallee(const CheckSite& site, const CodeNode* node) {
     Atom module = nodeName(node);
     if (!module || site.known.modules.count(module) || site.known.quoted.count(module)) return false;
-    diagWarning(site.file, node->sourceLine, "no module named %s (%s::%s)", atomName(module), atomName(module),
+    diagWarning(site.file, node->sourceLine, ScriptMsg::noModuleCalled, atomName(module),
                 node->childA && nodeName(node->childA) ? atomName(nodeName(node->childA)) : "...");
     return true;
 }
@@ -448,7 +441,8 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
         if (checkModuleCallee(site, node)) break;
         if (node->childA && node->childA->kind == nodeKindConstant && nodeName(node->childA) &&
             !nameAnswered(site.known, nodeName(node->childA)) && !site.known.catchAll)
-            diagWarning(site.file, node->sourceLine, "no branch or built-in named %s", atomName(nodeName(node->childA)));
+            diagWarning(site.file, node->sourceLine, ScriptMsg::noBranchOrBuiltin,
+                        atomName(nodeName(node->childA)));
         else if (!each)
             checkBranchCount(site, node);
         break;
@@ -528,8 +522,7 @@ void checkClassModules(const KnownNames& known) {
             DiagSite site{nullptr, 0};
             if (!rowSiteFind(c->baseType, c->name, &site)) site = DiagSite{nullptr, 0};
             const char* near = nameNearest(written, names);
-            diagWarning(site.file, site.line, "no module named %s (OBJECT Scripta of class %s)%s%s%s", written,
-                        atomName(c->name), near ? ": " : "", near ? near : "", near ? "?" : "");
+            diagWarning(site.file, site.line, ScriptMsg::noModuleListed, written, atomName(c->name), near);
         }
     }
 }

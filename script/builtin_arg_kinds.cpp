@@ -9,6 +9,7 @@
 #include "script/module.h"
 #include "script/run_site.h"
 #include "script/script_class.h"
+#include "script/script_messages.h"
 
 namespace {
 
@@ -138,10 +139,8 @@ void argKindsCheck(const char* file, const CodeNode* call, std::span<const CallS
         for (const CallSignature& s : signatures) agreed = agreed && callSignatureArg(s, i) == letter;
         KnownArg k = knownArg(a, scope);
         if (!agreed || !misread(letter, k)) continue;
-        std::string written = runSiteOperandText(a);
-        std::string place = written.empty() ? "" : " (" + written + ")";
-        diagWarning(file, a->sourceLine > 0 ? a->sourceLine : call->sourceLine, "argument %d of %s%s is %s, not %s",
-                    i + 1, atomName(name), place.c_str(), k.kind ? argKindWanted(k.kind) : typeText(k.type),
+        diagWarning(file, a->sourceLine > 0 ? a->sourceLine : call->sourceLine, ScriptMsg::argumentKind, i + 1,
+                    atomName(name), runSiteOperandText(a), k.kind ? argKindWanted(k.kind) : typeText(k.type),
                     argKindWanted(letter));
     }
 }

@@ -14,6 +14,7 @@
 #include "script/run_site.h"
 #include "script/run_warnings.h"
 #include "script/script_limits.h"
+#include "script/script_messages.h"
 #include "script/step_budget.h"
 #include "script/temporaries.h"
 
@@ -638,15 +639,11 @@ void membersResetSoft(uint32_t object) {
     void* object = engineObjectGet(handle);
     if (!object) return;
     const EngineKindOps& ops = engineKindOps(memKind(object));
-    const char* how;
-    if (objectTablePinned(handle)) how = "free does not destroy %s that a factory template owns%s";
-    else if (ops.release) how = "free keeps %s, dropping only its pixels%s";
-    else if (!ops.destroy) how = "free does not destroy %s%s";
-    else return;
     std::string what = runValueText(Value{typeInstance, &handle});
     std::string operand = runSiteArgumentText(site, i);
-    if (!operand.empty()) operand = " (" + operand + ")";
-    runWarnAt(site, how, what.c_str(), operand.c_str());
+    if (objectTablePinned(handle)) runWarnAt(site, ScriptMsg::freeTemplateOwned, what, operand);
+    else if (ops.release) runWarnAt(site, ScriptMsg::freeKeepsRecord, what, operand);
+    else if (!ops.destroy) runWarnAt(site, ScriptMsg::freeDoesNotDestroy, what, operand);
 }
 
 void builtinFree(CallRecord* record) {

@@ -19,6 +19,7 @@
 #include "script/runtime.h"
 #include "script/saved_state.h"
 #include "script/script_class.h"
+#include "script/script_messages.h"
 #include "script/script_object.h"
 #include "script/timed_calls.h"
 
@@ -60,8 +61,8 @@ void saveFinish(ChunkStream* stream, bool written) {
 [[gnu::cold]] static void warnSnapshotWithoutMain(Atom name) {
     Atom phase = instanceState.phaseEvent;
     bool starting = phase && (phase == runtimeState.atomBootup || phase == runtimeState.atomReboot);
-    runWarnAt(runSiteCurrent(), "sys:snapshot of %s holds no main instance%s", atomName(name),
-              starting ? ": the game is still booting" : "");
+    if (starting) runWarnAt(runSiteCurrent(), ScriptMsg::snapshotWhileBooting, atomName(name));
+    else runWarnAt(runSiteCurrent(), ScriptMsg::snapshotWithoutMain, atomName(name));
 }
 
 // A save past a bound of what one save holds is not written: the old file
@@ -75,8 +76,7 @@ void saveFinish(ChunkStream* stream, bool written) {
     case savedFaultDepth: what = "levels of ARRAY inside ARRAY", most = kSavedMaxArrayDepth; break;
     default: return;
     }
-    runWarnAt(runSiteCurrent(), "%s of %s not written: it holds more than %d %s, the most one save holds", builtin,
-              atomName(name), most, what);
+    runWarnAt(runSiteCurrent(), ScriptMsg::saveTooLarge, builtin, atomName(name), most, what);
 }
 
 void builtinSysSnapshot(CallRecord* record) {
@@ -142,8 +142,7 @@ void builtinSysVersion(CallRecord* record) {
 void builtinSysGroup(CallRecord* record) {
     Atom extension = callArgAtom(0, record);
     if (!saveSetExtension(extension))
-        diagWarningHere("%s is not a save extension: the engine's own files or no plain name; %s stays (sys:group)",
-                        atomName(extension), atomName(saveExtension()));
+        diagWarningHere(ScriptMsg::notSaveExtension, atomName(extension), atomName(saveExtension()));
 }
 
 void builtinSysDirectory(CallRecord* record) { resultTaken(record, typeAtoms, saveList()); }

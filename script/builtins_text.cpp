@@ -12,9 +12,9 @@
 #include "core/limits.h"
 #include "core/log_sink.h"
 #include "data/database.h"
-#include "data/resource_diagnostics.h"
 #include "data/game_config.h"
 #include "data/path.h"
+#include "data/resource_diagnostics.h"
 #include "data/vfs.h"
 #include "script/builtins_support.h"
 #include "script/conversions.h"
@@ -22,6 +22,7 @@
 #include "script/interpreter.h"
 #include "script/object_services.h"
 #include "script/script_limits.h"
+#include "script/script_messages.h"
 
 namespace {
 
@@ -343,14 +344,14 @@ void builtinLopen(CallRecord* record) {
     // opened before.
     if (!pathIsInsideName(name)) {
         scriptLog.fileOn = 0;
-        diagWarningHere("'%s' is not a log name inside the work folder (lopen)", name);
+        diagWarningHere(ScriptMsg::logOutside, name);
         return;
     }
     if (!gameConfig.workFolder) gameConfigOpenFolders();
     SharedString path = gameConfig.workFolder ? vfsDirFilePath(*gameConfig.workFolder, name, "txt") : SharedString{};
     if (stringLength(path) == 0 || !logFileWritable(stringChars(path))) {
         scriptLog.fileOn = 0;
-        diagWarningHere("cannot open the log %s.txt for writing (lopen)", name);
+        diagWarningHere(ScriptMsg::logNotWritable, name);
     } else if (callArgAtom(1, record) == textAtoms().append) {
         logSinkAppendFile(&scriptLog, stringChars(path));
     } else {

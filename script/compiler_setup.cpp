@@ -1,6 +1,5 @@
 #include "script/compiler_setup.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +10,7 @@
 #include "script/code_node.h"
 #include "script/module.h"
 #include "script/operators.h"
+#include "script/script_messages.h"
 
 CompilerState compilerState = {};
 
@@ -208,14 +208,9 @@ const char* compilerDiagFile() {
     return stringChars(c.fileName);
 }
 
-void compilerWarning(int32_t line, const char* format, ...) {
+void compilerWarningText(int32_t line, const DiagText& text) {
     if (compilerState.loggingOff) return;
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    diagWarning(compilerDiagFile(), compilerSourceLine(line), "%s", text);
+    diagRaise(DiagLevel::warning, compilerDiagFile(), compilerSourceLine(line), text);
 }
 
 CodeNode* compilerNodeNew(uint8_t kind) {
@@ -223,8 +218,6 @@ CodeNode* compilerNodeNew(uint8_t kind) {
     node->sourceLine = compilerSourceLine(compilerState.errorLine);
     return node;
 }
-
-void compilerError(int32_t line, const char* message) { compilerErrorHinted(line, message, std::string()); }
 
 void compilerSourceSet(const char* text) {
     CompilerState& c = compilerState;
@@ -254,12 +247,15 @@ std::string compilerLineText(int32_t tokenLine) {
     return std::string(from, to);
 }
 
-void compilerErrorHinted(int32_t line, const char* message, const std::string& hint) {
+namespace {
+
+// The log's entry holds the message, the channel's line the shown text.
+void errorLogged(int32_t line, const DiagText& message, const DiagText& shown) {
     CompilerState& c = compilerState;
     if (c.loggingOff) return;
     c.errorsLogged = intAdd(c.errorsLogged, 1);
     logSinkWriteText(&compilerLog, "ERROR: ");
-    logSinkWriteText(&compilerLog, message);
+    logSinkWriteText(&compilerLog, message.text().c_str());
     logSinkWriteText(&compilerLog, ".");
     logSinkWriteText(&compilerLog, "\n");
     if (c.currentBranch) {
@@ -279,8 +275,15 @@ void compilerErrorHinted(int32_t line, const char* message, const std::string& h
     logSinkWriteText(&compilerLog, number);
     logSinkWriteText(&compilerLog, "\n");
     logSinkWriteText(&compilerLog, "\n");
-    if (hint.empty()) diagError(compilerDiagFile(), compilerSourceLine(line), "%s", message);
-    else diagError(compilerDiagFile(), compilerSourceLine(line), "%s: %s", message, hint.c_str());
+    diagRaise(DiagLevel::error, compilerDiagFile(), compilerSourceLine(line), shown);
+}
+
+}  // namespace
+
+void compilerErrorText(int32_t line, const DiagText& message) { errorLogged(line, message, message); }
+
+void compilerSyntaxError(int32_t line, const DiagText& hint) {
+    errorLogged(line, diagText(ScriptMsg::syntaxError, ""), diagText(ScriptMsg::syntaxError, hint));
 }
 
 void compilerScopePush() {

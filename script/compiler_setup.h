@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/atoms.h"
+#include "core/diag_forms.h"
 #include "core/shared_array.h"
 #include "core/shared_string.h"
 #include "data/tokenizer.h"
@@ -114,10 +115,14 @@ int32_t compilerSourceLine(int32_t tokenLine);
 CodeNode* compilerNodeNew(uint8_t kind);
 // Logs one error entry unless logging is off, and puts it on the
 // diagnostics channel; the line is a token-line index.
-void compilerError(int32_t line, const char* message);
-// The same; the channel's line adds the hint (when not empty) after the
-// message, the log keeps the message alone.
-void compilerErrorHinted(int32_t line, const char* message, const std::string& hint);
+void compilerErrorText(int32_t line, const DiagText& message);
+template <typename... A>
+void compilerError(int32_t line, DiagRow<int32_t(sizeof...(A))> row, const A&... values) {
+    compilerErrorText(line, diagText(row, values...));
+}
+// "Unrecognised syntax": the channel's line adds the hint (when not empty),
+// the log keeps the message alone.
+void compilerSyntaxError(int32_t line, const DiagText& hint = {});
 // The source text of a token line as written (empty without a source text).
 std::string compilerLineText(int32_t tokenLine);
 // The text compileModuleSource compiles from (null when done), with where
@@ -125,7 +130,11 @@ std::string compilerLineText(int32_t tokenLine);
 void compilerSourceSet(const char* text);
 // A warning on the diagnostics channel alone, at a token line of the file
 // being compiled; nothing while logging is off.
-void compilerWarning(int32_t line, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void compilerWarningText(int32_t line, const DiagText& text);
+template <typename... A>
+void compilerWarning(int32_t line, DiagRow<int32_t(sizeof...(A))> row, const A&... values) {
+    if (!compilerState.loggingOff) compilerWarningText(line, diagText(row, values...));
+}
 // The file diagnostics name for the source being compiled.
 const char* compilerDiagFile();
 

@@ -10,6 +10,7 @@
 #include "script/global_sets.h"
 #include "script/module.h"
 #include "script/operators.h"
+#include "script/script_messages.h"
 #include "script/syntax_hints.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
@@ -83,11 +84,11 @@ int32_t wordIndex(const SharedArray<Atom>& list, Atom atom) {
     return -1;
 }
 
-void logSyntax() { compilerError(compilerState.errorLine, "Unrecognised syntax"); }
+void logSyntax() { compilerSyntaxError(compilerState.errorLine); }
 
 // The same with what the line most likely meant, from where the parse stopped.
 void logSyntaxAt(const TokenLine& line, int32_t position) {
-    compilerErrorHinted(compilerState.errorLine, "Unrecognised syntax", syntaxHint(line, position));
+    compilerSyntaxError(compilerState.errorLine, syntaxHint(line, position));
 }
 
 // The opening bracket of a closing one, for the message.
@@ -102,9 +103,7 @@ const char* openerOf(Atom closing) {
 // line compiles to something else, silently.
 void logUnclosed(Atom closing) {
     if (parser.overflowed) return;
-    char message[32];
-    snprintf(message, sizeof message, "Unclosed %s", openerOf(closing));
-    compilerError(compilerState.errorLine, message);
+    compilerError(compilerState.errorLine, ScriptMsg::unclosedBracket, openerOf(closing));
 }
 
 // Drops the rest of the line, once, with one message: past the nesting
@@ -206,9 +205,9 @@ void logBadQuote(const TokenLine& line, int32_t from) {
     parser.reportedQuotes = line.data;
     int32_t close = from;
     while (close < line.count && !tokenIsAtom(line.data[close], atoms().symQuote)) close++;
-    std::string message = close < line.count ? "Quoted text is not one atom: '" + quotedText(line, from, close) + "'"
-                                             : "Unclosed ': '" + quotedText(line, from, close);
-    compilerError(compilerState.errorLine, message.c_str());
+    std::string text = quotedText(line, from, close);
+    if (close < line.count) compilerError(compilerState.errorLine, ScriptMsg::quotedNotOneAtom, text);
+    else compilerError(compilerState.errorLine, ScriptMsg::unclosedQuote, text);
 }
 
 }  // namespace
@@ -248,15 +247,15 @@ void warnGluedSign(const TokenLine& line, int32_t position, ListItem item) {
     const Token& t = line.data[position];
     bool negative = t.kind == tokenInteger ? t.intValue < 0 : t.floatValue < 0.0f;
     std::string number = std::string(negative ? "-" : "+") + fix.substr(fix.rfind(' ') + 1);
-    static const char* const items[] = {"an argument", "an element", "an element", "a component"};
     // A literal list or vector holds numbers as written: it does not compute.
     std::string literal = fix.substr(0, fix.find(' ')) + " " + number;
-    std::string tail = item == ListItem::argument || item == ListItem::element
-                           ? "write " + fix
-                           : "a literal does not compute: write " + literal + " for two " +
-                                 (item == ListItem::component ? "components" : "elements");
-    compilerWarning(compilerState.errorLine, "%s is %s of its own: a sign before a digit starts a number (%s)",
-                    number.c_str(), items[int(item)], tail.c_str());
+    int32_t at = compilerState.errorLine;
+    switch (item) {
+    case ListItem::argument: compilerWarning(at, ScriptMsg::signedArgument, number, fix); break;
+    case ListItem::element: compilerWarning(at, ScriptMsg::signedElement, number, fix); break;
+    case ListItem::literalElement: compilerWarning(at, ScriptMsg::signedLiteralElement, number, literal); break;
+    case ListItem::component: compilerWarning(at, ScriptMsg::signedComponent, number, literal); break;
+    }
 }
 
 }  // namespace
@@ -732,9 +731,9 @@ CodeNode* declaration(const TokenLine& line, int32_t* position, const Terminator
         decl->childA = operand;
     }
     if (compilerState.declareError) {
-        compilerError(compilerState.errorLine, "Variable already declared");
+        compilerError(compilerState.errorLine, ScriptMsg::localDeclaredTwice);
     } else if (parser.evalLocalRefused) {
-        compilerError(compilerState.errorLine, "Local declaration in eval");
+        compilerError(compilerState.errorLine, ScriptMsg::localInEval);
     } else if (decl->kind == nodeKindSelfMember && (decl->flags & nodeFlagCaller)) {
         decl->kind = nodeKindDeclareLocal;
     } else {
@@ -825,7 +824,7 @@ CodeNode* barPostfix(const TokenLine& line, int32_t* position, const TerminatorS
     if (!wordAt(line, *position) || tokenPeekTerminator(*position, peek, line)) {
         // "a || b" reads as a query without its word, then more: none.
         if (atomAt(line, *position, atoms().symBar))
-            compilerWarning(compilerState.errorLine, "|| is no operator: write or (this reads as none)");
+            compilerWarning(compilerState.errorLine, ScriptMsg::orReadsNone);
         codeNodeFree(result);
         return compileConstantNode(Value{typeNone, nullptr});
     }
@@ -918,7 +917,7 @@ CodeNode* expressionBody(const TokenLine& line, int32_t* position, const Termina
             std::string written;
             for (int32_t i = before; i < afterOperator; i++)
                 if (const char* piece = atomName(line.data[i].atom)) written += piece;
-            compilerWarning(compilerState.errorLine, "%s has nothing on its right: it reads none there", written.c_str());
+            compilerWarning(compilerState.errorLine, ScriptMsg::nothingOnRight, written);
         }
         result = binaryNode(match.id, result, right);
     }
@@ -945,8 +944,8 @@ CodeNode* compileLineExpression(const TokenLine& line, int32_t position, Atom te
     // A line that compiled may still hold a mark of another language, which
     // reads as something else without a word ("||" is named where it is read).
     if (compilerState.errorsLogged == errorsBefore) {
-        std::string mark = syntaxForeignMark(line, position, false);
-        if (!mark.empty()) compilerWarning(compilerState.errorLine, "%s", mark.c_str());
+        DiagText mark = syntaxForeignMark(line, position, false);
+        if (!mark.empty()) compilerWarningText(compilerState.errorLine, mark);
     }
     return node;
 }

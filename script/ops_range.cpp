@@ -1,12 +1,13 @@
 // The integer range "..", object creation "new", the sharing assignment
 // "<<", the logical operators and the sequence operator ";".
+#include "script/script_messages.h"
 #include "script/conversions.h"
 #include "script/global_sets.h"
 #include "script/instances.h"
 #include "script/operators.h"
-#include "script/run_warnings.h"
 #include "script/ops_common.h"
 #include "script/quiet_nodes.h"
+#include "script/run_warnings.h"
 #include "script/script_class.h"
 #include "script/script_limits.h"
 #include "script/script_object.h"
@@ -34,16 +35,13 @@ Value* opRange(Value* out, ExecFrame* frame, CodeNode* node) {
 static uint32_t newInstanceNamed(Atom name, const CodeNode* node) {
     ClassEntry* entry = name ? classFind(name) : nullptr;
     if (!entry) {
-        if (name && node) runWarnAt(node, "new of class %s, which no database defines", atomName(name));
+        if (name && node) runWarnAt(node, ScriptMsg::newOfNoClass, atomName(name));
         return 0;
     }
     instanceState.refusedBase = 0;
     uint32_t made = scriptObjectHandle(instanceGetOrCreate(entry, classEntryNextIndex(entry), true));
     if (!made && instanceState.refusedBase && node)
-        runWarnAt(node,
-                  "new of class %s, which cannot be instantiated: its base %s is none of object, game, player, "
-                  "actor, plugin, neural, facelist",
-                  atomName(name), atomName(instanceState.refusedBase));
+        runWarnAt(node, ScriptMsg::newNotInstantiable, atomName(name), atomName(instanceState.refusedBase));
     return made;
 }
 

@@ -1,7 +1,5 @@
 #include "script/run_warnings.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -12,6 +10,7 @@
 #include "script/engine_kinds.h"
 #include "script/object_services.h"
 #include "script/run_site.h"
+#include "script/script_messages.h"
 #include "script/variable_set.h"
 
 namespace {
@@ -45,35 +44,10 @@ std::string objectText(uint32_t handle, uint32_t type) {
     return kind ? atomName(kind) : "INSTANCE";
 }
 
-// " (in ball.flip)" for a call on a named operand; empty otherwise.
-std::string callPlace(const CodeNode* call, Atom name) {
-    std::string target = runSiteOperandText(call->link);
-    if (target.empty()) return {};
-    return " (in " + target + "." + atomName(name) + ")";
-}
-
-void warnAtV(const CodeNode* node, const char* format, va_list args) {
-    char text[512];
-    vsnprintf(text, sizeof text, format, args);
-    DiagSite site{nullptr, 0};
-    if (!runSiteOf(node, &site)) site = DiagSite{nullptr, 0};
-    diagWarning(site.file, site.line, "%s", text);
-}
-
 const CodeNode* argumentNode(const CodeNode* call, int32_t i) {
     const CodeNode* a = call ? call->childB : nullptr;
     for (; a && i > 0; i--) a = a->next;
     return a;
-}
-
-// "argument 2 of rendSetBrush (t)"
-std::string argumentPlace(int32_t i) {
-    std::string place = "argument " + std::to_string(i + 1);
-    const CodeNode* call = runSiteCurrent();
-    if (Atom name = runSiteCalledName(call)) place += std::string(" of ") + atomName(name);
-    std::string operand = runSiteArgumentText(call, i);
-    if (!operand.empty()) place += " (" + operand + ")";
-    return place;
 }
 
 // None, a missing argument, a null or destroyed object and the INTEGER 0 (the
@@ -86,29 +60,31 @@ bool readsAsNone(Value v) {
 
 // "argument 1 of rendSetBrush (t) is a texture, not a brush"
 void warnArgumentIs(int32_t i, Value v, const char* wanted) {
-    std::string place = argumentPlace(i);
-    runWarnAt(runSiteCurrent(), "%s is %s, not %s", place.c_str(), runValueText(v).c_str(), wanted);
+    const CodeNode* call = runSiteCurrent();
+    Atom name = runSiteCalledName(call);
+    runWarnAt(call, ScriptMsg::argumentKind, i + 1, name ? atomName(name) : "", runSiteArgumentText(call, i),
+              runValueText(v), wanted);
 }
 
 }  // namespace
 
-void runWarnAt(const CodeNode* node, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    warnAtV(node, format, args);
-    va_end(args);
+void runWarnText(const CodeNode* node, const DiagText& text) {
+    DiagSite site{nullptr, 0};
+    if (!runSiteOf(node, &site)) site = DiagSite{nullptr, 0};
+    diagRaise(DiagLevel::warning, site.file, site.line, text);
 }
 
 void runWarnUnanswered(const CodeNode* call, uint32_t handle, uint32_t type, Atom name) {
     if (!handle || !name || (call->flags & nodeFlagSuper)) return;
+    // " (in ball.flip)" for a call on a named operand.
+    std::string target = runSiteOperandText(call->link);
     if (!handleLive(handle)) {
-        runWarnAt(call, "%s called on an object that was destroyed%s", atomName(name), callPlace(call, name).c_str());
+        runWarnAt(call, ScriptMsg::calledDestroyed, atomName(name), target);
         return;
     }
     // A name nothing in the game answers was named when the game was bound.
     if (call->namedAtBind) return;
-    runWarnAt(call, "no method named %s for %s%s", atomName(name), objectText(handle, type).c_str(),
-              callPlace(call, name).c_str());
+    runWarnAt(call, ScriptMsg::noMethod, atomName(name), objectText(handle, type), target);
 }
 
 void runWarnNoMember(const CodeNode* member, Value target, const VariableSet* members, Atom name) {
@@ -116,14 +92,14 @@ void runWarnNoMember(const CodeNode* member, Value target, const VariableSet* me
     if (!text) return;
     // Members named by position at run time may be any the code made.
     if (target.type == typeReference && target.payload && objectServices.positional(*valueHandleCell(target))) return;
-    std::string hint;
+    const char* near = "";
     for (int32_t i = 0; members && i < members->names.count; i++) {
         const char* other = atomName(members->names.data[i]);
-        if (other && !strcasecmp(other, text)) hint = std::string(" (") + other + "?)";
+        if (other && !strcasecmp(other, text)) near = other;
     }
     std::string place = runSiteOperandText(member);
     if (place.empty()) place = std::string(".") + text;
-    runWarnAt(member, "%s: %s has no member %s%s", place.c_str(), runValueText(target).c_str(), text, hint.c_str());
+    runWarnAt(member, ScriptMsg::noMember, place, runValueText(target), text, near);
 }
 
 std::string runValueText(Value v) {
@@ -163,6 +139,5 @@ void callArgWarnName(int32_t i, const CallRecord* record, const char* what, std:
     const char* near = nameNearest(name, names);
     if (!near && nearOnly) return;
     Atom called = runSiteCalledName(call);
-    runWarnAt(call, "'%s' is no %s (%s)%s%s%s", name, what, called ? atomName(called) : "?", near ? ": " : "",
-              near ? near : "", near ? "?" : "");
+    runWarnAt(call, ScriptMsg::noNameOfKind, name, what, called ? atomName(called) : "?", near);
 }

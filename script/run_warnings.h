@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/atoms.h"
+#include "core/diag_forms.h"
 #include "script/value.h"
 
 struct CallRecord;
@@ -15,7 +16,11 @@ struct VariableSet;
 
 // A warning at the node's file and line; the text alone for code without
 // lines (loaded compiled or made at run time).
-[[gnu::cold]] void runWarnAt(const CodeNode* node, const char* format, ...) __attribute__((format(printf, 2, 3)));
+[[gnu::cold]] void runWarnText(const CodeNode* node, const DiagText& text);
+template <typename... A>
+[[gnu::cold]] void runWarnAt(const CodeNode* node, DiagRow<int32_t(sizeof...(A))> row, const A&... values) {
+    runWarnText(node, diagText(row, values...));
+}
 
 // A call by one name that nothing answered, on the object of a REFERENCE or
 // INSTANCE handle: a destroyed object, or a name its class does not answer,

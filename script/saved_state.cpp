@@ -16,6 +16,7 @@
 #include "script/global_sets.h"
 #include "script/instances.h"
 #include "script/script_class.h"
+#include "script/script_messages.h"
 #include "script/script_object.h"
 #include "script/value_stream.h"
 #include "script/variable_set.h"
@@ -818,16 +819,15 @@ bool exportRead(ChunkStream* stream, bool append, SharedArray<uint32_t>* objects
 
 void savedWarnUnread(Atom name, const char* builtin, int32_t kind, uint8_t wanted) {
     SharedString path = savePath(name);
-    const char* what = wanted == savedKindSnapshot ? "snapshot" : "export";
+    bool snapshot = wanted == savedKindSnapshot;
     if (kind == wanted)
-        diagWarning(stringChars(path), 0, "damaged %s (%s)", what, builtin);
+        diagWarning(stringChars(path), 0, ScriptMsg::damagedSave, snapshot ? "snapshot" : "export", builtin);
     else if (kind == savedKindExport || kind == savedKindSnapshot)
-        diagWarning(stringChars(path), 0, "not %s %s (%s)", wanted == savedKindSnapshot ? "a" : "an", what, builtin);
+        diagWarning(stringChars(path), 0, ScriptMsg::notSaveOfKind, snapshot ? "a snapshot" : "an export", builtin);
     else if (kind < 0)
-        diagWarning(stringChars(path), 0, "damaged save: no kind byte (%s)", builtin);
+        diagWarning(stringChars(path), 0, ScriptMsg::saveWithoutKind, builtin);
     else
-        diagWarning(stringChars(path), 0, "damaged save: kind byte %d, neither a snapshot nor an export (%s)", kind,
-                    builtin);
+        diagWarning(stringChars(path), 0, ScriptMsg::saveOfNoKind, kind, builtin);
     arrayRelease(path);
 }
 

@@ -17,6 +17,7 @@
 #include "script/class_atoms.h"
 #include "script/conversions.h"
 #include "script/instances.h"
+#include "script/script_messages.h"
 #include "script/script_object.h"
 #include "script/variable_set.h"
 
@@ -247,8 +248,7 @@ static void globalDeclarationNote(const char* file, int32_t line, bool constant,
     if (first || (firstPath == path && firstLine == line)) return;
     std::string where = firstPath == path ? "line " + std::to_string(firstLine)
                                           : firstPath.substr(folder) + ":" + std::to_string(firstLine);
-    diagWarning(file, line, "%s %s declared again (the first, at %s, counts)", constant ? "constant" : "global", name,
-                where.c_str());
+    diagWarning(file, line, ScriptMsg::declaredAgain, constant ? "constant" : "global", name, where);
 }
 
 // The lines of an Object row that the builders above leave unread: an
@@ -261,7 +261,7 @@ void classFieldLineCheck(const char* file, int32_t line, Atom rowType, Atom rowN
     if (!strcmp(atomName(rowType), "global")) {
         for (const char* idle : {"OBJECT", "ARRAY", "CLONE", "CLONES"})
             if (!strcmp(type, idle)) {
-                diagWarning(file, line, "%s %s declares nothing in a global row", type, name);
+                diagWarning(file, line, ScriptMsg::declaresNothing, type, name);
                 return;
             }
         globalDeclarationNote(file, line, !strcmp(atomName(rowName), "CONST"), name);
@@ -270,7 +270,7 @@ void classFieldLineCheck(const char* file, int32_t line, Atom rowType, Atom rowN
     if (strcmp(type, "OBJECT") != 0) return;
     for (const char* read : {"Scripta", "Parent", "Datatype"})
         if (!strcmp(name, read)) return;
-    diagWarning(file, line, "OBJECT %s is not read: a class takes OBJECT Scripta, Parent and Datatype", name);
+    diagWarning(file, line, ScriptMsg::objectLineUnread, name);
 }
 
 static void classHashInsert(Atom key, int32_t entryIndex) {
@@ -306,11 +306,8 @@ static void classCheckBaseType(Atom type, Atom name) {
     DiagSite site{nullptr, 0};
     if (!rowSiteFind(type, name, &site)) site = DiagSite{nullptr, 0};
     const char* near = type ? nameNearest(atomName(type), baseTypes) : nullptr;
-    if (near)
-        diagWarning(site.file, site.line, "%s is no base type (class %s): %s?", atomName(type), atomName(name), near);
-    else
-        diagWarning(site.file, site.line, "%s is no base type (class %s): the base types are %s", atomName(type),
-                    atomName(name), "object, game, player, actor, plugin, neural, facelist, window");
+    if (near) diagWarning(site.file, site.line, ScriptMsg::noBaseTypeNear, atomName(type), atomName(name), near);
+    else diagWarning(site.file, site.line, ScriptMsg::noBaseType, atomName(type), atomName(name));
 }
 
 static void classBuildRow(int32_t zoneIndex, Atom zone, DataRecord* record) {

@@ -1,16 +1,15 @@
 #include "script/script_limits.h"
 
-#include <cinttypes>
-
 #include "core/diagnostics.h"
+#include "script/script_messages.h"
 
 void scriptCountRefused() {
-    diagWarningHere("more than %" PRId64 " elements asked of one array: the result is empty", kMaxScriptElements);
+    diagWarningHere(ScriptMsg::tooManyElements, kMaxScriptElements);
 }
 
-void scriptTextCut() { diagWarningHere("text longer than %" PRId64 " characters cut there", kMaxScriptElements); }
+void scriptTextCut() { diagWarningHere(ScriptMsg::textCut, kMaxScriptElements); }
 
 bool scriptCallRefused() {
-    diagWarningHere("calls nested deeper than %d or past the native stack: the call yields none", kMaxCallDepth);
+    diagWarningHere(ScriptMsg::callsTooDeep, kMaxCallDepth);
     return false;
 }

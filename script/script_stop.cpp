@@ -4,6 +4,7 @@
 #include "script/interpreter.h"
 #include "script/module.h"
 #include "script/run_site.h"
+#include "script/script_messages.h"
 #include "script/step_budget.h"
 
 ScriptStopState scriptStop = {nullptr, 0, nullptr};
@@ -58,10 +59,8 @@ bool treeHolds(const CodeNode* node, const CodeNode* target) {
 
 // Code loaded compiled has no source file: its module names it instead.
 void reportIn(const ScriptModule* m, Atom path, int32_t line, const char* what, Atom name) {
-    if (path) diagWarning(atomName(path), line, "stopped on request in %s %s", what, atomName(name));
-    else
-        diagWarning(nullptr, 0, "stopped on request in %s %s of module %s", what, atomName(name),
-                    atomName(m->qualifiedName));
+    if (path) diagWarning(atomName(path), line, ScriptMsg::stoppedIn, what, atomName(name));
+    else diagWarning(nullptr, 0, ScriptMsg::stoppedInModule, what, atomName(name), atomName(m->qualifiedName));
 }
 
 }  // namespace
@@ -81,7 +80,7 @@ void scriptStopReport() {
             return;
         }
     }
-    diagWarning(nullptr, site->sourceLine, "stopped on request in code compiled at run time");
+    diagWarning(nullptr, site->sourceLine, ScriptMsg::stoppedAtRunTime);
 }
 
 void scriptStopClear() {

@@ -14,6 +14,7 @@
 #include "script/expression_parser.h"
 #include "script/module.h"
 #include "script/operators.h"
+#include "script/script_messages.h"
 #include "script/syntax_hints.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
@@ -51,8 +52,6 @@ CodeNode* bindNode(CodeNode* node) {
     return node;
 }
 
-void logAt(int32_t line, const char* message) { compilerError(line, message); }
-
 // The last component of a path, "/" or ">" separated.
 const char* lastComponent(const char* path) {
     const char* name = path;
@@ -82,44 +81,44 @@ void stripComments(TokenLines& lines) {
 
 // Why a block that was never closed stopped where it did; empty when the
 // stop is an error line or a stray keyword, which have their own message.
-std::string stopReason(int32_t stop) {
-    if (stop >= lineCount()) return "the file ends first";
+DiagText stopReason(int32_t stop) {
+    if (stop >= lineCount()) return diagText(ScriptMsg::fileEndsFirst);
     Atom a = firstAtom(lineAt(stop));
     int32_t line = compilerSourceLine(stop);
-    if (a == atoms().kwBranch) return "the next branch begins at line " + std::to_string(line);
+    if (a == atoms().kwBranch) return diagText(ScriptMsg::nextBranchBegins, line);
     // This block's own list has ended; a closer of an enclosing one shows
     // where this block should have ended.
     const std::vector<Atom>& open = statements.closers;
     for (size_t i = 0; a != 0 && i < open.size(); i++)
-        if (open[i] == a) return std::string("the ") + atomName(a) + " at line " + std::to_string(line) + " comes first";
-    return "";
+        if (open[i] == a) return diagText(ScriptMsg::closerComesFirst, atomName(a), line);
+    return {};
 }
 
 // "ednif at line 7 is no keyword" for a misspelt closer inside the block.
-std::string misspeltCloser(int32_t opening, Atom closer, int32_t stop) {
+DiagText misspeltCloser(int32_t opening, Atom closer, int32_t stop) {
     for (const auto& [keyword, at] : statements.misspelt) {
         if (keyword != closer || at <= opening || at >= stop) continue;
         const TokenLine& line = lineAt(at);
-        return std::string(atomName(line.data[0].atom)) + " at line " + std::to_string(compilerSourceLine(at)) +
-               " is no keyword";
+        return diagText(ScriptMsg::closerMisspelt, atomName(line.data[0].atom), compilerSourceLine(at));
     }
-    return "";
+    return {};
 }
 
 // A block opened at the line whose list stopped at stop without its closer.
 void warnUnclosed(int32_t opening, const char* what, Atom closer, int32_t stop) {
     if (statements.abandoned) return;
-    std::string reason = stopReason(stop);
-    std::string misspelt = misspeltCloser(opening, closer, stop);
-    if (!misspelt.empty()) reason = reason.empty() ? misspelt : misspelt + "; " + reason;
+    // A misspelt closer first, then why the block ended.
+    DiagText reason = misspeltCloser(opening, closer, stop);
+    DiagText then = stopReason(stop);
+    if (reason.empty()) std::swap(reason, then);
     if (reason.empty()) return;
-    compilerWarning(opening, "%s has no %s (%s)", what, atomName(closer), reason.c_str());
+    compilerWarning(opening, ScriptMsg::blockWithoutCloser, what, atomName(closer), reason, then);
 }
 
 // "if a = b" assigns; a condition wants "==".
 void warnAssignedCondition(int32_t line, const CodeNode* condition) {
     if (condition && condition->kind == nodeKindAssign)
-        compilerWarning(line, "= assigns where a condition is expected (== compares)");
+        compilerWarning(line, ScriptMsg::assignInCondition);
 }
 
 struct StatementList {
@@ -197,14 +196,13 @@ struct ParamList {
 void warnUntypedPair(const TokenLine& line, int32_t lineIndex, int32_t next, const ParamDecl& param) {
     if (param.type != 0 || !tokenAtIsAtomKind(line, next) || tokenAtIsPunctuation(line, next)) return;
     const char* word = atomName(param.name);
-    std::string suggestion = syntaxTypeSuggestion(word);
+    const char* suggestion = syntaxTypeSuggestion(word);
     // Two plain names may be two parameters without a comma; a word in
     // capitals or near a type name was meant as a type.
     bool capitals = true;
     for (const char* c = word; *c; c++) capitals = capitals && *c >= 'A' && *c <= 'Z';
-    if (suggestion.empty() && !capitals) return;
-    compilerWarning(lineIndex, "%s is no type%s: %s and %s are two parameters", word, suggestion.c_str(), word,
-                    atomName(line.data[next].atom));
+    if (!*suggestion && !capitals) return;
+    compilerWarning(lineIndex, ScriptMsg::typeTakenAsParameter, word, suggestion, atomName(line.data[next].atom));
 }
 
 // Parameters from the token after "(" to ")" or the end of the line; each
@@ -225,7 +223,7 @@ void readParams(const TokenLine& line, int32_t lineIndex, int32_t* position, Par
         }
         ParamDecl param;
         if (!compileParamDecl(line, &p, &param)) {
-            logAt(lineIndex, "Unrecognised syntax");
+            compilerSyntaxError(lineIndex);
             p++;
             continue;
         }
@@ -236,7 +234,7 @@ void readParams(const TokenLine& line, int32_t lineIndex, int32_t* position, Par
         *arrayGrow(compilerState.localNames, 1) = param.name;
         if (param.type != 0) params->typed = true;
     }
-    if (!closed) logAt(lineIndex, "Unclosed (");
+    if (!closed) compilerError(lineIndex, ScriptMsg::unclosedBracket, "(");
     *position = p;
 }
 
@@ -257,7 +255,7 @@ int32_t compileBranch(int32_t lineIndex) {
     c.errorLine = lineIndex;
     const TokenLine& header = lineAt(lineIndex);
     if (!tokenAtIsAtomKind(header, 1)) {
-        logAt(lineIndex, "Unrecognised syntax");
+        compilerSyntaxError(lineIndex);
         return -1;
     }
     branch->name = header.data[1].atom;
@@ -333,7 +331,7 @@ int32_t compileEval(int32_t lineIndex) {
     statements.lastUnclosed = false;
     const TokenLine& header = lineAt(lineIndex);
     if (!tokenAtIsAtomKind(header, 1)) {
-        logAt(lineIndex, "Unrecognised syntax");
+        compilerSyntaxError(lineIndex);
         return -1;
     }
     eval->name = header.data[1].atom;
@@ -348,7 +346,7 @@ int32_t compileEval(int32_t lineIndex) {
         bool typed = params.typed;
         releaseParams(&params);
         if (typed) {
-            compilerErrorHinted(lineIndex, "Unrecognised syntax", "an eval's parameters take no type");
+            compilerSyntaxError(lineIndex, diagText(ScriptMsg::typedEvalParameter));
             return -1;
         }
     }
@@ -372,7 +370,7 @@ int32_t compileEval(int32_t lineIndex) {
     eval->expression = joinLines(parts);
     arrayRelease(parts);
     if (!eval->expression) {
-        logAt(lineIndex, "Unrecognised syntax");
+        compilerSyntaxError(lineIndex);
         return -1;
     }
     return index;
@@ -396,7 +394,7 @@ bool ifStatement(int32_t* index, Atom keyword, StatementList* out) {
     compilerScopePush();
     CodeNode* condition = compileLineExpression(line, 1, 0);
     if (!condition) {
-        logAt(lineIndex, "Missing operand: if or elseif");
+        compilerError(lineIndex, ScriptMsg::ifWithoutOperand);
         compilerScopePop();
         return false;
     }
@@ -476,7 +474,7 @@ bool forStatement(int32_t* index, StatementList* out) {
     compilerScopePush();
     CodeNode* header = compileLineExpression(line, 1, 0);
     if (!header) {
-        logAt(lineIndex, "Missing operand: for");
+        compilerError(lineIndex, ScriptMsg::forWithoutOperand);
         compilerScopePop();
         return false;
     }
@@ -530,7 +528,7 @@ bool misspeltKeyword(int32_t index, StatementList* out) {
     if (!keyword || compilerLocalFind(word) >= 0 || compilerNames.globalFind(word).type != typeNone ||
         compilerNames.constantFind(word).type != typeNone)
         return false;
-    compilerWarning(index, "%s is no statement: %s?", atomName(word), atomName(keyword));
+    compilerWarning(index, ScriptMsg::noStatement, atomName(word), atomName(keyword));
     statements.misspelt.emplace_back(keyword, index);
     namedStatement(line, out);
     return true;
@@ -563,7 +561,7 @@ CodeNode* compileStatements(int32_t* index, bool* elseSeen, Atom terminator, boo
             break;
         }
         if (a != 0 && blockKeyword(a) && statements.blockDepth > kMaxBlockDepth) {
-            logAt(*index, "Unrecognised syntax");
+            compilerSyntaxError(*index);
             statements.abandoned = true;
             break;
         }
@@ -575,7 +573,7 @@ CodeNode* compileStatements(int32_t* index, bool* elseSeen, Atom terminator, boo
             list.add(bindNode(node));
         } else if (a == k.kwElse) {
             // The else-part of an "if" starts past its "else" line.
-            if (line.count > 1) compilerWarning(*index, "else ignores the rest of its line: write elseif for a condition");
+            if (line.count > 1) compilerWarning(*index, ScriptMsg::elseIgnoresRest);
         } else if (a == k.kwIf || a == k.kwElseif) {
             if (!ifStatement(index, a, &list)) break;
             continue;
@@ -590,13 +588,12 @@ CodeNode* compileStatements(int32_t* index, bool* elseSeen, Atom terminator, boo
         } else if (a == k.kwCompiler) {
             compilerPragma(line);
         } else if (a == k.kwInterrupt) {
-            compilerWarning(*index, "interrupt does nothing");
+            compilerWarning(*index, ScriptMsg::interruptDoesNothing);
             namedStatement(line, &list);
         } else if (a == k.kwBranch || a == k.kwEnd || a == k.kwEndwhile || a == k.kwEndif) {
             // One stray keyword ends every open block it meets; it is one error.
             if (statements.strayLogged != &line) {
-                std::string message = std::string("Unexpected keyword: ") + atomName(a);
-                logAt(*index, message.c_str());
+                compilerError(*index, ScriptMsg::unexpectedKeyword, atomName(a));
                 statements.strayLogged = &line;
             }
             break;
@@ -649,8 +646,7 @@ void noteBranchName(const ScriptModule* module, Atom name, int32_t index) {
     int32_t line = compilerSourceLine(index);
     auto [at, first] = statements.branchLines.emplace(name, line);
     if (first) return;
-    compilerWarning(index, "branch %s again (the first is at line %d): calls on an object run this one, %s::%s() the first",
-                    atomName(name), at->second, atomName(module->name), atomName(name));
+    compilerWarning(index, ScriptMsg::branchAgain, atomName(name), at->second, atomName(module->name));
 }
 
 // A source of the Object folder holds class rows beside its branches.
@@ -662,15 +658,15 @@ bool holdsRecords(const char* path) {
     return false;
 }
 
-// " (function is no keyword: branch?)": the head of a routine as other
-// languages write it, or branch misspelt.
-std::string branchWordHint(Atom word) {
+// "function": the head of a routine as other languages write it, or branch
+// misspelt; empty otherwise.
+const char* branchWordMeant(Atom word) {
     const char* text = word ? atomName(word) : nullptr;
     if (!text) return "";
     static const char* const foreign[] = {"function", "func", "def", "fn", "sub", "proc", "procedure", "void", "method"};
     bool meant = syntaxOneEdit(text, "branch");
     for (const char* f : foreign) meant = meant || !strcmp(text, f);
-    return meant ? std::string(" (") + text + " is no keyword: branch?)" : "";
+    return meant ? text : "";
 }
 
 // Lines outside any branch or eval from the index on: named once, at the
@@ -683,13 +679,13 @@ int32_t skipStrayLines(int32_t index, bool records) {
         if (a != 0 && (a == atoms().kwBranch || a == atoms().kwEval)) break;
         if (lineAt(index).count == 0) continue;
         if (a != 0 && a == atoms().kwCompiler) {
-            compilerWarning(index, "a compiler line outside a branch does nothing");
+            compilerWarning(index, ScriptMsg::compilerLineOutside);
             continue;
         }
         if (first < 0) first = index;
     }
     if (first >= 0 && !records && !statements.lastUnclosed)
-        compilerWarning(first, "text outside any branch or eval is ignored%s", branchWordHint(firstAtom(lineAt(first))).c_str());
+        compilerWarning(first, ScriptMsg::textOutside, branchWordMeant(firstAtom(lineAt(first))));
     return index;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/name_distance.h"
 #include "script/compiler_setup.h"
+#include "script/script_messages.h"
 #include "script/value.h"
 
 namespace {
@@ -72,11 +73,11 @@ bool plusWritten(const Token& t) {
 // Operators of other languages, by their two characters.
 const struct {
     char first, second;
-    const char* hint;
+    DiagRow<0> hint;
 } kForeignOperators[] = {
-    {'!', '=', "!= is no operator: write <> for not equal"},
-    {'&', '&', "&& is no operator: write and"},
-    {'|', '|', "|| is no operator: write or"},
+    {'!', '=', ScriptMsg::notEqualOperator},
+    {'&', '&', ScriptMsg::andOperator},
+    {'|', '|', ScriptMsg::orOperator},
 };
 
 // The pair as two tokens, or as one where the tokenizer keeps a run of the
@@ -89,18 +90,18 @@ bool pairAt(const TokenLine& line, int32_t i, char first, char second) {
 }
 
 // The first word of the line, when it is a misspelt keyword or "elif".
-std::string leadingWord(const TokenLine& line) {
-    if (!wordAt(line, 0)) return "";
+DiagText leadingWord(const TokenLine& line) {
+    if (!wordAt(line, 0)) return {};
     const char* word = atomName(line.data[0].atom);
-    if (!strcmp(word, "elif")) return "elif is no keyword: write elseif";
+    if (!strcmp(word, "elif")) return diagText(ScriptMsg::elifKeyword);
     if (Atom keyword = syntaxNearKeyword(line.data[0].atom))
-        return std::string(word) + " is no keyword: " + atomName(keyword) + "?";
-    return "";
+        return diagText(ScriptMsg::nearKeyword, word, atomName(keyword));
+    return {};
 }
 
 }  // namespace
 
-std::string syntaxForeignMark(const TokenLine& line, int32_t from, bool bars) {
+DiagText syntaxForeignMark(const TokenLine& line, int32_t from, bool bars) {
     // Marks inside '...' are the text of a name ('!' is a key name).
     std::vector<bool> quoted(size_t(line.count > 0 ? line.count : 0), false);
     bool open = false;
@@ -110,17 +111,18 @@ std::string syntaxForeignMark(const TokenLine& line, int32_t from, bool bars) {
     }
     for (int32_t i = from < 0 ? 0 : from; i < line.count; i++)
         for (const auto& op : kForeignOperators)
-            if (!quoted[size_t(i)] && (bars || op.first != '|') && pairAt(line, i, op.first, op.second)) return op.hint;
+            if (!quoted[size_t(i)] && (bars || op.first != '|') && pairAt(line, i, op.first, op.second))
+                return diagText(op.hint);
     for (int32_t i = from < 0 ? 0 : from; i < line.count; i++) {
         if (quoted[size_t(i)]) continue;
-        if (punctAt(line, i, '!')) return "! is no operator: write not";
+        if (punctAt(line, i, '!')) return diagText(ScriptMsg::notOperator);
         if (!punctAt(line, i, '"')) continue;
         std::string quoted;
         for (int32_t j = i + 1; j < line.count && !punctAt(line, j, '"'); j++)
             quoted += (quoted.empty() ? "" : " ") + tokenText(line.data[j]);
-        return "\" is no quote: a name is quoted with ' ('" + quoted + "')";
+        return diagText(ScriptMsg::doubleQuote, quoted);
     }
-    return "";
+    return {};
 }
 
 // One edit apart, by the game's one measure of names: also the same word in
@@ -133,12 +135,12 @@ bool syntaxForeignOperatorText(const char* text) {
 
 bool syntaxOneEdit(const char* a, const char* b) { return strcmp(a, b) != 0 && nameDistance(a, b) <= 1; }
 
-std::string syntaxTypeSuggestion(const char* word) {
+const char* syntaxTypeSuggestion(const char* word) {
     const ValueSystem& v = valueSystem;
     if (strlen(word) < 3) return "";
     for (int32_t i = 0; i < v.typeNames.count; i++) {
         const char* name = atomName(v.typeNames.data[i]);
-        if (name && strlen(name) >= 3 && syntaxOneEdit(word, name)) return std::string(" (") + name + "?)";
+        if (name && strlen(name) >= 3 && syntaxOneEdit(word, name)) return name;
     }
     return "";
 }
@@ -182,19 +184,22 @@ bool syntaxSignGlued(const TokenLine& line, int32_t i) {
     return glued;
 }
 
-std::string syntaxHint(const TokenLine& line, int32_t position) {
-    std::string hint = syntaxForeignMark(line, 0, true);
+DiagText syntaxHint(const TokenLine& line, int32_t position) {
+    DiagText hint = syntaxForeignMark(line, 0, true);
     if (hint.empty()) hint = leadingWord(line);
     if (!hint.empty()) return hint;
     std::string fix = syntaxSignedNumberFix(line, position);
-    if (!fix.empty()) return "a sign before a digit starts a number: write " + fix;
+    if (!fix.empty()) return diagText(ScriptMsg::signStartsNumber, fix);
     const Token* t = tokenAt(line, position);
-    if (!t) return "";
+    if (!t) return {};
     std::string text = tokenText(*t);
     // Two words open the line: the first was meant as a type.
-    if (position == 1 && wordAt(line, 0) && wordAt(line, 1) && valueTypeByName(line.data[0].atom) == 0)
-        return tokenText(line.data[0]) + " is no type" + syntaxTypeSuggestion(tokenText(line.data[0]).c_str());
-    if (tokenIsPunctuation(*t)) return "stray " + text;
-    if (operandEndAt(line, position - 1)) return "no operator between " + tokenText(line.data[position - 1]) + " and " + text;
-    return "not understood from " + text + " on";
+    if (position == 1 && wordAt(line, 0) && wordAt(line, 1) && valueTypeByName(line.data[0].atom) == 0) {
+        std::string word = tokenText(line.data[0]);
+        return diagText(ScriptMsg::noType, word, syntaxTypeSuggestion(word.c_str()));
+    }
+    if (tokenIsPunctuation(*t)) return diagText(ScriptMsg::strayToken, text);
+    if (operandEndAt(line, position - 1))
+        return diagText(ScriptMsg::noOperatorBetween, tokenText(line.data[position - 1]), text);
+    return diagText(ScriptMsg::notUnderstood, text);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/atoms.h"
+#include "core/diag_forms.h"
 #include "data/tokenizer.h"
 
 // True when one insertion, deletion, substitution or swap of two neighbours
@@ -17,7 +18,7 @@ bool syntaxOneEdit(const char* a, const char* b);
 // The mark of another language on the line from the position on (!=, &&,
 // || unless bars is false, a '"' quote, a '!' for not); empty when there is
 // none.
-std::string syntaxForeignMark(const TokenLine& line, int32_t from, bool bars);
+DiagText syntaxForeignMark(const TokenLine& line, int32_t from, bool bars);
 // Whether the text is one of those operators ("&&"), which the compiler names.
 bool syntaxForeignOperatorText(const char* text);
 
@@ -26,10 +27,11 @@ Atom syntaxNearKeyword(Atom word);
 
 // The hint for a line whose parse stopped at the token position (-1 when the
 // place is not known); empty when nothing more specific can be said.
-std::string syntaxHint(const TokenLine& line, int32_t position);
+DiagText syntaxHint(const TokenLine& line, int32_t position);
 
-// " (INTEGER?)" when a type name is one edit from the word; empty otherwise.
-std::string syntaxTypeSuggestion(const char* word);
+// The type name one edit from the word ("INTEGER" for "INTGER"); "" when
+// there is none.
+const char* syntaxTypeSuggestion(const char* word);
 
 // "n - 1" when the tokens at i - 1 and i are an operand and a number whose
 // sign was written against it ("n-1", "n+1"); empty otherwise.

@@ -11,6 +11,7 @@
 #include "objects/factories.h"
 #include "shell/display.h"
 #include "shell/input.h"
+#include "shell/shell_messages.h"
 #include "shell/sound.h"
 #include "shell/startup.h"
 
@@ -55,12 +56,12 @@ void checkKey(const char* file, int32_t line, Atom group, Atom key) {
     for (const char* k : keys)
         if (atomIntern(k) == key) return;
     if (const char* near = nameNearest(atomName(key), keys)) {
-        diagWarning(file, line, "%s has no key %s: %s?", atomName(group), atomName(key), near);
+        diagWarning(file, line, ShellMsg::noKeyNear, atomName(group), atomName(key), near);
         return;
     }
     std::string list;
     for (const char* k : keys) list += std::string(list.empty() ? "" : ", ") + k;
-    diagWarning(file, line, "%s has no key %s (its keys: %s)", atomName(group), atomName(key), list.c_str());
+    diagWarning(file, line, ShellMsg::noKeyOf, atomName(group), atomName(key), list);
 }
 
 void settingsFieldLine(const char* file, int32_t line, int32_t headLine, Atom group, Atom key) {
@@ -106,6 +107,6 @@ void settingsReportInputName(Atom group, int32_t occurrence, Atom key, InputDevi
     const char* file = site ? site->file.c_str() : nullptr;
     int32_t line = site ? site->line : 0;
     const char* near = nameNearest(atomName(name), names);
-    diagWarning(file, line, "%s is no input of the %s (%s %s)%s%s%s", atomName(name), atomName(device->name),
-                atomName(group), atomName(key), near ? ": " : "", near ? near : "", near ? "?" : "");
+    diagWarning(file, line, ShellMsg::noInputOfDevice, atomName(name), atomName(device->name), atomName(group),
+                atomName(key), near);
 }

@@ -8,12 +8,14 @@
 #include "core/memory.h"
 #include "core/object_table.h"
 #include "core/shared_string.h"
+#include "data/data_messages.h"
 #include "data/path.h"
 #include "data/resource_diagnostics.h"
 #include "data/save_folders.h"
 #include "data/settings.h"
 #include "data/vfs.h"
 #include "script/engine_kinds.h"
+#include "shell/shell_messages.h"
 #include "shell/sound_file.h"
 
 SoundState soundState;
@@ -36,13 +38,12 @@ SharedString resourcePath(SharedString folder, Atom name, const char* first, con
             *isSecond = true;
             if (!vfsFileExists(nullptr, stringChars(path))) {
                 arrayRelease(path);
-                resourceReportMissing(stringChars(firstPath), "no such file", builtin);
+                resourceReportMissing(stringChars(firstPath), DataMsg::noSuchFile, builtin);
             }
             arrayRelease(firstPath);
         }
     } else if (*text) {
-        std::string why = std::string(text) + " is no file name in this folder";
-        resourceReport(stringChars(folder), why.c_str(), builtin);
+        resourceReport(stringChars(folder), diagText(ShellMsg::noSoundFileName, text, builtin));
     }
     arrayRelease(folder);
     return path;
@@ -105,8 +106,7 @@ bool soundFileAccepted(const SharedString& path, const SharedString& bytes, bool
     bool ogg = size >= 4 && memcmp(data, "OggS", 4) == 0;
     if (size > 0 && (sample ? soundSampleFileCheck(data, size, &reason) : !ogg || soundOggFileCheck(data, size, &reason)))
         return true;
-    std::string why = std::string("refused: ") + reason;
-    resourceReport(stringChars(path), why.c_str(), builtin);
+    resourceReport(stringChars(path), diagText(ShellMsg::soundFileRefused, reason, builtin));
     return false;
 }
 
@@ -159,7 +159,8 @@ bool musicLoadStream(Atom name) {
     audioMusicFree(soundState.musicStream);
     AudioMusicKind kind = ogg ? audioMusicOgg : audioMusicModule;
     soundState.musicStream = accepted ? audioMusicLoad(bytes.text, bytes.size - 1, kind) : nullptr;
-    if (accepted && !soundState.musicStream) resourceReport(stringChars(path), "does not decode", "musicLoad");
+    if (accepted && !soundState.musicStream)
+        resourceReport(stringChars(path), diagText(ShellMsg::doesNotDecode, "musicLoad"));
     arrayRelease(path);
     arrayRelease(bytes);
     return soundState.musicStream != nullptr;
@@ -180,7 +181,7 @@ SoundSample* findSample(Atom name) {
     sample->name = name;
     // A file that is refused or does not decode is cached all the same, silent.
     AudioPcm* pcm = accepted ? audioPcmDecode(bytes.text, bytes.size - 1) : nullptr;
-    if (accepted && !pcm) resourceReport(stringChars(path), "does not decode", "soundGetSample");
+    if (accepted && !pcm) resourceReport(stringChars(path), diagText(ShellMsg::doesNotDecode, "soundGetSample"));
     arrayRelease(path);
     arrayRelease(bytes);
     audioVoiceSetPcm(&sample->buffer, pcm);

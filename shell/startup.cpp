@@ -23,6 +23,7 @@
 #include "script/fast_forms.h"
 #include "shell/display.h"
 #include "shell/settings_check.h"
+#include "shell/shell_messages.h"
 
 StartupState startupState;
 
@@ -74,8 +75,7 @@ int32_t screenSize(const char* key, int32_t current) {
     if (v >= 1 && v <= startupMaxScreenSize) return v;
     DiagSite site = {nullptr, 0};
     settingsKeySite(atomIntern("VISUAL"), atomIntern(key), &site);
-    diagWarning(site.file, site.line, "%s = %d is outside 1..%d: %d is used (VISUAL)", key, v, startupMaxScreenSize,
-                current);
+    diagWarning(site.file, site.line, ShellMsg::screenSizeOutside, key, v, startupMaxScreenSize, current);
     return current;
 }
 
@@ -173,7 +173,7 @@ void reportNoMainDatabase() {
     while (recordNextRow(main, database, 0))
         names += std::string(names.empty() ? "" : ", ") + atomName(recordRowName(main));
     main->cursor = cursor;
-    diagWarning(site.file, site.line, "no MAIN database to install among %s", names.c_str());
+    diagWarning(site.file, site.line, ShellMsg::noMainDatabase, names);
 }
 
 }  // namespace

@@ -10,6 +10,12 @@
 
 namespace {
 
+#define TEST_MESSAGES(row)            \
+    row(said, "tests", "{text}")      \
+    row(same, "tests", "same {n}")
+
+DIAG_TABLE(TestMsg, testMessages, TEST_MESSAGES)
+
 std::string* consoleText;
 
 void capturePrint(void*, const char* text, int32_t length) { consoleText->append(text, size_t(length)); }
@@ -58,7 +64,8 @@ TEST_F(DiagnosticsTest, LinesTakeTheCompilerForm) {
     };
     for (const Case& c : cases) {
         printed.clear();
-        diagReport(c.level, c.file, c.line, "%s", c.text);
+        if (c.level == DiagLevel::error) diagError(c.file, c.line, TestMsg::said, c.text);
+        else diagWarning(c.file, c.line, TestMsg::said, c.text);
         EXPECT_EQ(printed, c.expected) << c.text;
     }
     EXPECT_EQ(diagLinesPrinted(), 5);
@@ -68,16 +75,16 @@ TEST_F(DiagnosticsTest, AnAbsolutePathInsideTheCurrentFolderPrintsRelative) {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     std::string inside = std::string(cwd) + "/game/Sound/a.wav";
-    diagWarning(inside.c_str(), 0, "missing");
-    diagWarning("/elsewhere/b.wav", 0, "missing");
+    diagWarning(inside.c_str(), 0, TestMsg::said, "missing");
+    diagWarning("/elsewhere/b.wav", 0, TestMsg::said, "missing");
     EXPECT_EQ(printed, "game/Sound/a.wav: warning: missing\n/elsewhere/b.wav: warning: missing\n");
 }
 
 TEST_F(DiagnosticsTest, EachLineOncePerRunAndAtMostTheCap) {
-    for (int i = 0; i < 3; i++) diagWarning("a.tme", 4, "same %d", 1);
-    diagWarning("a.tme", 5, "same %d", 1);  // another site
+    for (int i = 0; i < 3; i++) diagWarning("a.tme", 4, TestMsg::same, 1);
+    diagWarning("a.tme", 5, TestMsg::same, 1);  // another site
     EXPECT_EQ(diagLinesPrinted(), 2);
-    for (int i = 0; i < diagLineCap + 10; i++) diagWarning("b.tme", i + 1, "many");
+    for (int i = 0; i < diagLineCap + 10; i++) diagWarning("b.tme", i + 1, TestMsg::said, "many");
     EXPECT_EQ(diagLinesPrinted(), diagLineCap);
     EXPECT_EQ(diagLinesDropped(), 12);
     printed.clear();
@@ -87,19 +94,19 @@ TEST_F(DiagnosticsTest, EachLineOncePerRunAndAtMostTheCap) {
     diagFinish();
     EXPECT_EQ(printed, "");
     diagReset();
-    diagWarning("a.tme", 4, "same %d", 1);
+    diagWarning("a.tme", 4, TestMsg::same, 1);
     EXPECT_EQ(diagLinesPrinted(), 1);
 }
 
 // A warning that follows from a line that did not compile is left out;
 // the line's other file, other lines and the file without a line still print.
 TEST_F(DiagnosticsTest, NoWarningAtALineThatHadACompileError) {
-    diagWarning("g.tme", 3, "before the error");
-    diagError("g.tme", 3, "Quoted text is not one atom: 'runs/first'");
-    diagWarning("g.tme", 3, "'' is not a log name");
-    diagWarning("g.tme", 4, "next line");
-    diagWarning("h.tme", 3, "other file");
-    diagWarning("g.tme", 0, "no line");
+    diagWarning("g.tme", 3, TestMsg::said, "before the error");
+    diagError("g.tme", 3, TestMsg::said, "Quoted text is not one atom: 'runs/first'");
+    diagWarning("g.tme", 3, TestMsg::said, "'' is not a log name");
+    diagWarning("g.tme", 4, TestMsg::said, "next line");
+    diagWarning("h.tme", 3, TestMsg::said, "other file");
+    diagWarning("g.tme", 0, TestMsg::said, "no line");
     EXPECT_EQ(printed,
               "g.tme:3: warning: before the error\n"
               "g.tme:3: error: Quoted text is not one atom: 'runs/first'\n"
@@ -108,31 +115,31 @@ TEST_F(DiagnosticsTest, NoWarningAtALineThatHadACompileError) {
               "g.tme: warning: no line\n");
     diagReset();
     printed.clear();
-    diagWarning("g.tme", 3, "a new run");
+    diagWarning("g.tme", 3, TestMsg::said, "a new run");
     EXPECT_EQ(printed, "g.tme:3: warning: a new run\n");
 }
 
 TEST_F(DiagnosticsTest, WarningHereTakesTheRunningScriptsSite) {
-    diagWarningHere("outside %s", "a script");
+    diagWarningHere(TestMsg::said, "outside a script");
     diagSetSiteHook([](DiagSite* site) {
         *site = DiagSite{"game/Scripta/game.tme", 12};
         return true;
     });
-    diagWarningHere("inside");
+    diagWarningHere(TestMsg::said, "inside");
     EXPECT_EQ(printed, "warning: outside a script\ngame/Scripta/game.tme:12: warning: inside\n");
 }
 
 TEST_F(DiagnosticsTest, LongTextIsKeptWhole) {
     std::string longText(2000, 'x');
-    diagWarning("f", 1, "%s", longText.c_str());
+    diagWarning("f", 1, TestMsg::said, longText);
     EXPECT_EQ(printed, "f:1: warning: " + longText + "\n");
 }
 
 // The lines printed so far, in order, for a console made after them.
 TEST_F(DiagnosticsTest, PrintedLinesAreKeptInOrderUntilReset) {
-    diagWarning("a.tmi", 2, "second seen first");
-    diagWarning("a.tmi", 1, "first");
-    diagWarning("a.tmi", 2, "second seen first");  // a repeat is not printed, nor kept
+    diagWarning("a.tmi", 2, TestMsg::said, "second seen first");
+    diagWarning("a.tmi", 1, TestMsg::said, "first");
+    diagWarning("a.tmi", 2, TestMsg::said, "second seen first");  // a repeat is not printed, nor kept
     ASSERT_EQ(diagLinesPrinted(), 2);
     EXPECT_STREQ(diagPrintedLine(0), "a.tmi:2: warning: second seen first\n");
     EXPECT_STREQ(diagPrintedLine(1), "a.tmi:1: warning: first\n");

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tests/diag_capture.h"
 #include "data/record_text.h"
+#include "tests/diag_capture.h"
 
 namespace {
 
@@ -66,6 +66,8 @@ TEST(RecordTextDiagnostics, EachMistakeIsOneLineAtItsSourceLine) {
          "brick.tmi:1: warning: BEGIN object hero has no END before the end of the file: the row is dropped\n"},
         {"a row without a name", "BEGIN settings\n  INTEGER X = 1\nEND\n",
          "brick.tmi:1: warning: BEGIN settings has no name: the row is dropped\n"},
+        {"a row without a type", "BEGIN\n  INTEGER X = 1\nEND\n",
+         "brick.tmi:1: warning: BEGIN has no type: the row is dropped\n"},
         // A continuation line belongs to the line it continues; comment lines count.
         {"a continued line", "BEGIN settings A\n  // note\n  INTEGERS K = 1\n  = 2 y\nEND\n",
          "brick.tmi:3: warning: y is not an INTEGER (K)\n"},

@@ -12,6 +12,7 @@
 #include "data/save_folders.h"
 #include "data/vfs.h"
 #include "tests/data/game_test_support.h"
+#include "tests/diag_capture.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ TEST_F(Saves, NamesOutsideTheSaveFolderNameNoSave) {
         EXPECT_EQ(takeText(savePath(A(name))), "") << name;
         EXPECT_EQ(saveCreate(A(name)), nullptr) << name;
         EXPECT_EQ(saveOpen(A(name)), nullptr) << name;
+        EXPECT_EQ(saveOpen(A(name), "sys:import"), nullptr) << name;
         saveDelete(A(name));
         // One line however often the name comes.
         EXPECT_EQ(game.read("diagnostics.txt"),
@@ -188,6 +190,14 @@ TEST_F(Saves, VersionRange) {
     game.write("saves/empty.tms", "");
     saveSetVersionRange(0, 0);
     EXPECT_EQ(readSave("empty"), -1);
+
+    // Read for a script, a save outside the range is named with the range.
+    DiagCapture capture;
+    saveSetVersionRange(2, 5);
+    EXPECT_EQ(saveOpen(A("one"), "sys:import"), nullptr);
+    EXPECT_EQ(saveOpen(A("empty"), "sys:import"), nullptr);
+    EXPECT_EQ(capture.take(), "saves/one.tms: warning: save of version 1, outside 2 to 5 (sys:import)\n"
+                              "saves/empty.tms: warning: damaged save: no version (sys:import)\n");
 }
 
 TEST_F(Saves, AnUnfinishedSaveLeavesTheOldOne) {

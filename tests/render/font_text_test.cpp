@@ -8,8 +8,10 @@
 
 #include "render/brush.h"
 #include "render/font.h"
+#include "render/fonts/font_driver.h"
 #include "render/render_state.h"
 #include "render/texture.h"
+#include "tests/diag_capture.h"
 
 namespace {
 
@@ -333,6 +335,30 @@ TEST_F(TextScreen, WindowSystemFontTexture) {
     EXPECT_TRUE(powers->bitmap.powerOfTwo);
     arrayRelease(square);
     arrayRelease(other);
+}
+
+// A face the window system cannot open is named by the driver that opens
+// faces; the dummy driver opens none by design and says nothing.
+TEST_F(TextScreen, AFaceThatDoesNotOpenIsNamed) {
+    static const FontDriver refusing = {"refusing", [](const SystemFontRequest&) -> SystemFont* { return nullptr; },
+                                        nullptr, nullptr, nullptr, nullptr};
+    const struct {
+        const FontDriver* driver;
+        const char* printed;
+    } cases[] = {
+        {&refusing, "warning: no font Nowhere Sans of height 16 can be opened (new:font)\n"},
+        {&fontsDummy, ""},
+    };
+    const FontDriver* kept = fontDriver;
+    for (const auto& c : cases) {
+        DiagCapture capture;
+        fontDriver = c.driver;
+        SharedArray<int32_t> table = intArray({16, 0, 65, 90});
+        EXPECT_EQ(fontCreate(table, "Nowhere Sans", {false, false, false}), nullptr);
+        arrayRelease(table);
+        EXPECT_EQ(capture.take(), c.printed) << c.driver->name;
+    }
+    fontDriver = kept;
 }
 
 TEST_F(TextScreen, WindowSystemFontRefusesBadTables) {

@@ -24,6 +24,7 @@
 #include "script/global_sets.h"
 #include "script/runtime.h"
 #include "script/temporaries.h"
+#include "tests/diag_capture.h"
 
 namespace {
 
@@ -252,6 +253,16 @@ TEST_F(SystemBuiltins, SavesWrittenAndDeletedWhileAnImportReadsThem) {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), c.left[0] == '-' ? 0 : 1)
             << c.label << ": no temporary is left";
     }
+}
+
+// A snapshot taken once the main instance is gone (the game has booted)
+// holds the globals alone, and says so.
+TEST_F(SystemBuiltins, ASnapshotWithoutTheMainInstanceSaysSo) {
+    runtimeState.mainInstance = 0;
+    DiagCapture capture;
+    EXPECT_EQ(run(builtinSysSnapshot, {atomValue("slot")}), "none");
+    EXPECT_TRUE(exists("slot.tms"));
+    EXPECT_EQ(capture.take(), "warning: sys:snapshot of slot holds no main instance\n");
 }
 
 // A save past a bound of what one save holds is not written, and says so;

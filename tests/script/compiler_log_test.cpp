@@ -15,6 +15,7 @@
 #include "script/compiler_setup.h"
 #include "script/module.h"
 #include "script/operators.h"
+#include "script/script_messages.h"
 
 namespace {
 
@@ -68,13 +69,13 @@ TEST_F(CompilerLogTest, ErrorEntriesHaveTheirExactForm) {
     stringFromText(compilerState.fileName, "hero.tme");
 
     compilerState.currentBranch = branch;
-    compilerError(2, "Unrecognised syntax");
+    compilerSyntaxError(2);
     compilerState.currentBranch = nullptr;
     compilerState.currentEval = eval;
-    compilerError(0, "Local declaration in eval");
+    compilerError(0, ScriptMsg::localInEval);
     compilerState.currentEval = nullptr;
     stringInitEmpty(compilerState.fileName);
-    compilerError(11, "Missing operand: for");
+    compilerError(11, ScriptMsg::forWithoutOperand);
 
     EXPECT_EQ(readFile("Compiler.txt"),
               "ERROR: Unrecognised syntax.\n"
@@ -104,9 +105,9 @@ TEST_F(CompilerLogTest, TheLogIsEmptiedOncePerRunAtTheFirstSourceCompile) {
     EXPECT_EQ(readFile("Compiler.txt"), "old log\n");
     compilerLogStart();
     EXPECT_EQ(readFile("Compiler.txt"), "<missing>");
-    compilerError(0, "Unrecognised syntax");
+    compilerSyntaxError(0);
     compilerLogStart();  // the next source compile keeps what the run logged
-    compilerError(1, "Unrecognised syntax");
+    compilerSyntaxError(1);
     std::string log = readFile("Compiler.txt");
     EXPECT_EQ(log.find("ERROR"), 0u);
     EXPECT_NE(log.find("  Line: 2\n"), std::string::npos);
@@ -116,7 +117,7 @@ TEST_F(CompilerLogTest, TheLogIsEmptiedOncePerRunAtTheFirstSourceCompile) {
 TEST_F(CompilerLogTest, NothingIsLoggedOnceLoggingIsOff) {
     compilerLogStart();
     compilerState.loggingOff = 1;
-    compilerError(0, "Unrecognised syntax");
+    compilerSyntaxError(0);
     EXPECT_EQ(readFile("Compiler.txt"), "<missing>");
 }
 

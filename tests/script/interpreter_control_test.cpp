@@ -3,10 +3,11 @@
 #include <climits>
 #include <functional>
 
+#include "interp_test_support.h"
 #include "script/global_sets.h"
 #include "script/script_stop.h"
 #include "script/temporaries.h"
-#include "interp_test_support.h"
+#include "tests/diag_capture.h"
 
 namespace {
 
@@ -269,6 +270,10 @@ TEST_F(InterpreterControlTest, AStopRequestEndsTheRunWhereverItIs) {
         EXPECT_EQ(harness.probes, std::vector<std::string>(size_t(c.iterations), "1"));
         ExecFrame frame{};
         EXPECT_FALSE(interpCallEnter(&frame, body));
+        // The site lies in no module of a source: code compiled at run time.
+        DiagCapture capture;
+        scriptStopReport();
+        EXPECT_EQ(capture.take(), "warning: stopped on request in code compiled at run time\n");
         scriptStopClear();
         scriptStop.windowCloseRequested = nullptr;
         EXPECT_EQ(interpreter.callDepth, 0);

@@ -63,6 +63,9 @@ TEST_F(Slips, EachIsNamedAtItsLineWithWhatWasMeant) {
         {"  FLAOT speed\n", "3: error: Unrecognised syntax: FLAOT is no type (FLOAT?)\n"},
         {"  n = n # 2\n", "3: error: Unrecognised syntax: stray #\n"},
         {"  n = n 1\n", "3: error: Unrecognised syntax: no operator between n and 1\n"},
+        {"  INTEGER = 4\n", "3: error: Unrecognised syntax: not understood from 4 on\n"},
+        {"  lwriteln(n || 2))\n", "3: warning: || is no operator: write or (this reads as none)\n" + kFile +
+                                      "3: error: Unrecognised syntax: || is no operator: write or\n"},
         // A glued sign in an argument list makes an argument of its own.
         {"  lwriteln(n-1)\n",
          "3: warning: -1 is an argument of its own: a sign before a digit starts a number (write n - 1)\n"},

@@ -25,6 +25,10 @@
 
 namespace {
 
+#define TEST_MESSAGES(row) row(said, "tests", "{text}")
+
+DIAG_TABLE(TestMsg, testMessages, TEST_MESSAGES)
+
 using shelltest::ScreenSize;
 
 constexpr int32_t keySpace = 32;
@@ -116,7 +120,7 @@ struct ErrorConsoleWindow : ::testing::Test {
 
 TEST_F(ErrorConsoleWindow, AWholeMessageCanBeReadInASmallWindow) {
     const std::string message = "game.tme:133: warning: no branch or built-in named rendFil";
-    diagWarning("game.tme", 133, "no branch or built-in named rendFil");
+    diagWarning("game.tme", 133, TestMsg::said, "no branch or built-in named rendFil");
     errorConsoleFollow();
     ASSERT_TRUE(errorConsoleKeyPressed(errorConsoleKey));
     ASSERT_EQ(console->visible, 1);
@@ -151,14 +155,14 @@ TEST_F(ErrorConsoleWindow, AWholeMessageCanBeReadInASmallWindow) {
 // The settings are read, and may be wrong, before the console can be made.
 TEST_F(ErrorConsoleWindow, LinesPrintedBeforeTheConsoleWasMadeShowInIt) {
     defaultLog.console = nullptr;
-    diagWarning("brick.tmi", 6, "32O no INTEGER");
-    diagWarning("brick.tmi", 7, "INTEGR no type");
+    diagWarning("brick.tmi", 6, TestMsg::said, "32O no INTEGER");
+    diagWarning("brick.tmi", 7, TestMsg::said, "INTEGR no type");
     errorConsoleCreate();
     console = gameLoop.errorConsole;
     ASSERT_NE(console, nullptr);
     EXPECT_EQ(row(console->cursorRow - 2).rfind("brick.tmi:6: warning: 32O no INTEGER ", 0), 0u);
     EXPECT_EQ(row(console->cursorRow - 1).rfind("brick.tmi:7: warning: INTEGR no type ", 0), 0u);
-    diagWarning("game.tme", 3, "later");
+    diagWarning("game.tme", 3, TestMsg::said, "later");
     EXPECT_EQ(row(console->cursorRow - 1).rfind("game.tme:3: warning: later ", 0), 0u);
 }
 
@@ -170,9 +174,10 @@ TEST_F(ErrorConsoleWindow, ComesUpOnceSomethingWentWrong) {
         bool armed;  // the key is the console's
     } cases[] = {
         {"nothing went wrong", [] {}, false, false},
-        {"the channel printed a warning", [] { diagWarning("brick.tmi", 6, "32O is not an INTEGER (ScreenX)"); },
-         false, true},
-        {"the channel printed a compile error", [] { diagError("game.tme", 3, "Unclosed ("); }, true, true},
+        {"the channel printed a warning",
+         [] { diagWarning("brick.tmi", 6, TestMsg::said, "32O is not an INTEGER (ScreenX)"); }, false, true},
+        {"the channel printed a compile error", [] { diagError("game.tme", 3, TestMsg::said, "Unclosed ("); }, true,
+         true},
         {"compile errors were logged", [] { compilerState.errorsLogged = 2; }, true, true},
         {"the game cannot run", [] { gameLoop.errorConsole->visible = 1; }, true, true},
     };
@@ -204,7 +209,7 @@ TEST_F(ErrorConsoleWindow, TheKeyHidesAndShowsItOverTheGameAndItsConsoles) {
     consolePrint(own, "the game's console", 18);
     own->x = 30, own->y = 30, own->width = 160, own->height = 64;
     std::vector<uint32_t> ownOnly = presented();
-    diagError("game.tme", 20, "Unexpected keyword: branch");
+    diagError("game.tme", 20, TestMsg::said, "Unexpected keyword: branch");
     errorConsoleFollow();
     std::vector<uint32_t> shown = presented();
     own->visible = 0;
@@ -274,7 +279,7 @@ TEST_F(ErrorConsoleWindow, AWarningPutsANoticeAtTheBottomForThreeSeconds) {
     EXPECT_EQ(differing(presented(), &inNotice), 0);
     EXPECT_EQ(inNotice, 0) << "no warning, no notice";
 
-    diagWarning("game.tme", 7, "no branch or built-in named rendFil");
+    diagWarning("game.tme", 7, TestMsg::said, "no branch or built-in named rendFil");
     errorConsoleFollow();
     EXPECT_EQ(console->visible, 0) << "the console stays hidden";
     EXPECT_EQ(differing(presented(), &inNotice), 0) << "the game's picture is untouched above the notice";
@@ -294,7 +299,7 @@ TEST_F(ErrorConsoleWindow, AWarningPutsANoticeAtTheBottomForThreeSeconds) {
     EXPECT_EQ(differing(presented(), &inNotice), 0);
     EXPECT_EQ(inNotice, 0) << "gone after three seconds";
 
-    diagWarning("game.tme", 8, "another");
+    diagWarning("game.tme", 8, TestMsg::said, "another");
     errorConsoleFollow();
     differing(presented(), &inNotice);
     EXPECT_GT(inNotice, 0) << "a new warning brings it back";

@@ -55,4 +55,25 @@ TEST(PackedGame, RunsTheSameFromItsPackedFiles) {
     }
 }
 
+// A string or binary entry a packed game lacks is named against its packed
+// file, as the same game from its sources names its String folder.
+TEST(PackedGame, AMissingEntryIsNamedAgainstThePackedFile) {
+    GameCopy game("packed");
+    writeText(game.path("packed.tmi"), "BEGIN database MAIN\n  ATOMS Flags = INSTALL EXPORT\nEND\n");
+    writeText(game.path("packed/Object/game.tme"), "BEGIN object GAME\n  OBJECT Scripta = game\nEND\n");
+    writeText(game.path("packed/Scripta/game.tme"),
+              "branch new(e)\n  lwriteln(string:load('Title'), binary:load('Level'))\nend\n");
+    GameRun first = runHeadless({"--frames", "1", "packed/packed.tmi"}, game.path(".."));
+    EXPECT_EQ(first.err,
+              "packed/Scripta/game.tme:2: warning: no string entry #Title in the txt files of packed/String "
+              "(string:load)\n"
+              "packed/String/Level.bin: warning: no such file (binary:load)\n");
+    for (const char* gone : {"packed", "packed.tmi"}) fs::remove_all(game.path(gone));
+    // Compiled code has no source lines: the lines name the packed file alone.
+    GameRun second = runHeadless({"--frames", "1", "packed/packed.tmd"}, game.path(".."));
+    EXPECT_EQ(second.err,
+              "warning: no string entry #Title in packed.tmd (string:load)\n"
+              "packed.tmd: warning: no binary entry Level (binary:load)\n");
+}
+
 }  // namespace
