@@ -36,6 +36,24 @@ def tak_calls(x, y, z):
     return calls
 
 
+def mandel_steps(size):
+    steps = 0
+    for y in range(size):
+        ci = 2.0 * y / size - 1.0
+        for x in range(size):
+            cr = 2.0 * x / size - 1.5
+            zr = zi = rr = ii = 0.0
+            k = 0
+            while k < 50 and rr + ii <= 4.0:
+                zi = 2.0 * zr * zi + ci
+                zr = rr - ii + cr
+                rr = zr * zr
+                ii = zi * zi
+                k += 1
+            steps += k
+    return steps
+
+
 # case: unit, (tolmi pattern, lua pattern), and per size the replacement
 # text and the units of work it makes.
 CASES = {
@@ -80,9 +98,13 @@ CASES = {
     "boxes": ("box pair tested", (r"frame = 1 \.\. 100\b", r"frame = 1, 100 do", r"range\(100\)"),
               [(("frame = 1 .. 2", "frame = 1, 2 do", "range(2)"), 2 * 44850),
                (("frame = 1 .. 6", "frame = 1, 6 do", "range(6)"), 6 * 44850)]),
+    "sieve": ("number sieved, looked up", (r"n = 200000",) * 3,
+              [(("n = 20000",) * 3, 20000), (("n = 60000",) * 3, 60000)]),
+    "mandel": ("point step", (r"size = 128",) * 3,
+               [(("size = 40",) * 3, mandel_steps(40)), (("size = 80",) * 3, mandel_steps(80))]),
 }
 # The game-like cases: each within 1.5x Lua, their geometric mean within 1.25x.
-GAME_LIKE = ["nbody", "trees", "matnorm", "heapsort", "particles", "grid", "poly", "scan", "boxes"]
+GAME_LIKE = ["nbody", "trees", "matnorm", "heapsort", "particles", "grid", "poly", "scan", "boxes", "sieve", "mandel"]
 
 
 def instructions(argv, cwd):
