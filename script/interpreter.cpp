@@ -403,9 +403,41 @@ Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
     return assignLocalValue(out, frame, node, target);
 }
 
+// A number local stepped by a constant or a local of its own type, the
+// commonest step: it calls nothing, so the handlers taking it first need no
+// frame of their own on this path. False, having changed nothing, for any
+// other local or operand.
+template <uint16_t op>
+[[gnu::always_inline]] static inline bool localStepLeaf(Value* out, ExecFrame* frame, int32_t slot,
+                                                        const CodeNode* operand) {
+    if (!frameHasLocal(frame, slot)) return false;
+    Value target = frame->locals.data[slot];
+    Value by;
+    if (operand->handler == nodeConstant)
+        by = operand->value;
+    else if (operand->handler == nodeLocal && frameHasLocal(frame, operand->slot))
+        by = frame->locals.data[operand->slot];
+    else
+        return false;
+    if (!target.payload || !by.payload || by.type != target.type) return false;
+    if (target.type == typeInteger) {
+        int32_t* cell = valueIntegerCell(target);
+        *cell = integerRule<op>(*cell, *valueIntegerCell(by));
+    } else if (target.type == typeFloat) {
+        // The FLOAT remainder calls out: left to the paths.
+        if constexpr (op == opIdMod) return false;
+        float* cell = valueFloatCell(target);
+        *cell = floatRule<op>(*cell, *valueFloatCell(by));
+    } else {
+        return false;
+    }
+    *out = target;
+    return true;
+}
+
 // The local on both sides is the same slot, as the binding checked.
 template <bool add>
-static inline Value* assignLocalStep(Value* out, ExecFrame* frame, CodeNode* node) {
+[[gnu::noinline]] static Value* assignLocalStepPaths(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t slot = node->childA->slot;
     if (!frameHasLocal(frame, slot)) return setNone(out);
     CodeNode* step = node->childB;
@@ -417,14 +449,29 @@ static inline Value* assignLocalStep(Value* out, ExecFrame* frame, CodeNode* nod
     return stepLocalOther(out, frame, node);
 }
 
-// "x op= e" on a local, as the compound operator's own handler (the node's
-// twin) would step it.
+template <bool add>
+static inline Value* assignLocalStep(Value* out, ExecFrame* frame, CodeNode* node) {
+    CodeNode* step = node->childB;
+    if (step->handler == operatorHandlers[step->word] &&
+        localStepLeaf<add ? opIdAdd : opIdSub>(out, frame, node->childA->slot, step->childB))
+        return out;
+    return assignLocalStepPaths<add>(out, frame, node);
+}
+
 template <uint16_t op>
-Value* nodeCompoundLocal(Value* out, ExecFrame* frame, CodeNode* node) {
+[[gnu::noinline]] static Value* compoundLocalPaths(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t slot = node->childA->slot;
     if (frameHasLocal(frame, slot) && localStepQuick<op>(out, frame, frame->locals.data[slot], node->childB))
         return out;
     return operatorHandlers[node->word](out, frame, node);
+}
+
+// "x op= e" on a local, as the compound operator's own handler (the node's
+// twin) would step it.
+template <uint16_t op>
+Value* nodeCompoundLocal(Value* out, ExecFrame* frame, CodeNode* node) {
+    if (localStepLeaf<op>(out, frame, node->childA->slot, node->childB)) return out;
+    return compoundLocalPaths<op>(out, frame, node);
 }
 template Value* nodeCompoundLocal<opIdAdd>(Value* out, ExecFrame* frame, CodeNode* node);
 template Value* nodeCompoundLocal<opIdSub>(Value* out, ExecFrame* frame, CodeNode* node);
