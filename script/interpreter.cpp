@@ -542,8 +542,52 @@ static inline Value* assignElement(Value* out, ExecFrame* frame, CodeNode* node)
 
 Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node) { return assignElement<true>(out, frame, node); }
 
-Value* nodeAssignElementUnread(Value* out, ExecFrame* frame, CodeNode* node) {
+// An element of INTEGERS or FLOATS in a local, at a position in a local,
+// taking a constant or a local of the element's type: the commonest store
+// of a statement, found as the element paths find it but without a call, so
+// the statement's handler makes no frame on it. False, having changed
+// nothing, for anything else.
+[[gnu::always_inline]] static inline bool elementStoreLeaf(ExecFrame* frame, CodeNode* node) {
+    CodeNode* source = node->childB;
+    Value from;
+    if (source->handler == nodeConstant)
+        from = source->value;
+    else if (source->handler == nodeLocal && frameHasLocal(frame, source->slot))
+        from = frame->locals.data[source->slot];
+    else
+        return false;
+    CodeNode* subscript = node->childA;
+    CodeNode* array = subscript->childA;
+    CodeNode* position = subscript->childB;
+    if (array->handler != nodeLocal || position->handler != nodeLocal || !frameHasLocal(frame, array->slot) ||
+        !frameHasLocal(frame, position->slot))
+        return false;
+    Value held = frame->locals.data[array->slot];
+    Value at = frame->locals.data[position->slot];
+    if (!from.payload || !held.payload || !at.payload || at.type != typeInteger) return false;
+    // As for the paths, only a subscript with the path of its element type
+    // is written through.
+    if (held.type == typeIntegers) {
+        if (from.type != typeInteger || !subscript->intPath) return false;
+    } else if (held.type == typeFloats) {
+        if (from.type != typeFloat || !subscript->floatPath) return false;
+    } else {
+        return false;
+    }
+    const ArrayCell* cell = valueArrayCell(held);
+    int64_t i = elementPathIndex(cell, *valueIntegerCell(at));
+    if (i < 0) return false;
+    memcpy(static_cast<char*>(cell->data) + 4 * i, from.payload, 4);
+    return true;
+}
+
+[[gnu::noinline]] static Value* assignElementUnreadPaths(Value* out, ExecFrame* frame, CodeNode* node) {
     return assignElement<false>(out, frame, node);
+}
+
+Value* nodeAssignElementUnread(Value* out, ExecFrame* frame, CodeNode* node) {
+    if (elementStoreLeaf(frame, node)) return setNone(out);
+    return assignElementUnreadPaths(out, frame, node);
 }
 
 Value* nodeAssignEach(Value* out, ExecFrame* frame, CodeNode* node) {
