@@ -257,7 +257,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string got = valueBitsKey(*nodeEval(fast, &s2, &frame));
         Snapshot result{};
         result.take(&frame);
-        if (got != want || !sameCells(after, result, &frame) || capture.take() != wantWarnings) abort();
+        // A statement's value is not read: its cells and warnings are compared.
+        bool read = !fast->resultUnread;
+        if ((read && got != want) || !sameCells(after, result, &frame) || capture.take() != wantWarnings) abort();
     }
     tempReset();
     codeNodeFree(fast);

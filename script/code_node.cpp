@@ -267,7 +267,7 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
     if (generic == nodeMember) return memberReadable(node) ? nodeMemberOfLocal : generic;
     if (generic != nodeAssign) return generic;
     if (node->childA->kind == nodeKindLocal) {
-        if (!stepsLocal(node)) return nodeAssignLocal;
+        if (!stepsLocal(node)) return node->resultUnread ? nodeAssignLocalUnread : nodeAssignLocal;
         return node->childB->word == opIdAdd ? nodeAssignLocalAdd : nodeAssignLocalSub;
     }
     if (node->childA->kind == nodeKindBinary && node->childA->word == opIdSubscript)

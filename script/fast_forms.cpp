@@ -17,6 +17,7 @@
 
 const FastHandlerForm fastHandlerForms[] = {
     {nodeAssignLocal, nodeAssign, "nodeAssignLocal"},
+    {nodeAssignLocalUnread, nodeAssign, "nodeAssignLocalUnread"},
     {nodeAssignLocalAdd, nodeAssign, "nodeAssignLocalAdd"},
     {nodeAssignLocalSub, nodeAssign, "nodeAssignLocalSub"},
     {nodeAssignElement, nodeAssign, "nodeAssignElement"},

@@ -364,7 +364,19 @@ template <uint16_t op>
     return assignLocalValue(out, frame, node, frame->locals.data[node->childA->slot]);
 }
 
-Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
+// What a statement whose value nobody reads hands out: none, never written.
+static Value unreadResult;
+
+[[gnu::noinline]] static Value* assignLocalGeneralUnread(ExecFrame* frame, CodeNode* node) {
+    Value scratch;
+    assignLocalGeneral(&scratch, frame, node);
+    return &unreadResult;
+}
+
+// A statement keeps neither its output nor the output's address across the
+// source's path: only the cell, the frame and the node.
+template <bool resultRead>
+static inline Value* assignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t slot = node->childA->slot;
     if (!frameHasLocal(frame, slot)) return setNone(out);
     Value target = frame->locals.data[slot];
@@ -374,6 +386,7 @@ Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
             IntPathResult r = path(frame, source);
             if (r.ok) {
                 *valueIntegerCell(target) = r.value;
+                if (!resultRead) return &unreadResult;
                 *out = target;
                 return out;
             }
@@ -383,12 +396,20 @@ Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
             FloatPathResult r = path(frame, source);
             if (r.ok) {
                 *valueFloatCell(target) = r.value;
+                if (!resultRead) return &unreadResult;
                 *out = target;
                 return out;
             }
         }
     }
+    if (!resultRead) return assignLocalGeneralUnread(frame, node);
     return assignLocalGeneral(out, frame, node);
+}
+
+Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) { return assignLocal<true>(out, frame, node); }
+
+Value* nodeAssignLocalUnread(Value* out, ExecFrame* frame, CodeNode* node) {
+    return assignLocal<false>(out, frame, node);
 }
 
 // The other forms of a step on a local whose slot is checked: a FLOAT in

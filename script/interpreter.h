@@ -213,6 +213,8 @@ Value* nodeConstant(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeLocal(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node);
+// The same as a statement: its value is not read.
+Value* nodeAssignLocalUnread(Value* out, ExecFrame* frame, CodeNode* node);
 // "x = x + e" and "x = x - e" on an INTEGER or FLOAT local: a step in place.
 Value* nodeAssignLocalAdd(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssignLocalSub(Value* out, ExecFrame* frame, CodeNode* node);
