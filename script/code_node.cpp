@@ -270,8 +270,14 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
         if (!stepsLocal(node)) return node->resultUnread ? nodeAssignLocalUnread : nodeAssignLocal;
         return node->childB->word == opIdAdd ? nodeAssignLocalAdd : nodeAssignLocalSub;
     }
-    if (node->childA->kind == nodeKindBinary && node->childA->word == opIdSubscript)
-        return node->resultUnread ? nodeAssignElementUnread : nodeAssignElement;
+    if (node->childA->kind == nodeKindBinary && node->childA->word == opIdSubscript) {
+        if (!node->resultUnread) return nodeAssignElement;
+        const CodeNode* a = node->childA;
+        const CodeNode* b = node->childB;
+        bool locals = a->childA && a->childA->handler == nodeLocal && a->childB && a->childB->handler == nodeLocal &&
+                      b && (b->handler == nodeLocal || b->handler == nodeConstant);
+        return locals ? nodeAssignElementLocals : nodeAssignElementUnread;
+    }
     if (node->childA->kind == nodeKindDeclareLocal &&
         (node->childA->word == typeInteger || node->childA->word == typeFloat ||
          ((node->childA->word == typeAtom || node->childA->word == typeReference) && elementPathReads(node->childB))))

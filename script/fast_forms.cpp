@@ -22,6 +22,7 @@ const FastHandlerForm fastHandlerForms[] = {
     {nodeAssignLocalSub, nodeAssign, "nodeAssignLocalSub"},
     {nodeAssignElement, nodeAssign, "nodeAssignElement"},
     {nodeAssignElementUnread, nodeAssign, "nodeAssignElementUnread"},
+    {nodeAssignElementLocals, nodeAssign, "nodeAssignElementLocals"},
     {nodeAssignFloatMember, nodeAssign, "nodeAssignFloatMember"},
     {nodeMemberOfLocal, nodeMember, "nodeMemberOfLocal"},
     {nodeAssignDeclared, nodeAssign, "nodeAssignDeclared"},

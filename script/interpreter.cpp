@@ -424,6 +424,18 @@ Value* nodeAssignLocalUnread(Value* out, ExecFrame* frame, CodeNode* node) {
     return assignLocalValue(out, frame, node, target);
 }
 
+// A constant's Value or a local's, read without a call; false for any
+// other operand.
+[[gnu::always_inline]] static inline bool leafOperandOf(const CodeNode* operand, const ExecFrame* frame, Value* out) {
+    if (operand->handler == nodeConstant) {
+        *out = operand->value;
+        return true;
+    }
+    if (operand->handler != nodeLocal || !frameHasLocal(frame, operand->slot)) return false;
+    *out = frame->locals.data[operand->slot];
+    return true;
+}
+
 // A number local stepped by a constant or a local of its own type, the
 // commonest step: it calls nothing, so the handlers taking it first need no
 // frame of their own on this path. False, having changed nothing, for any
@@ -434,12 +446,7 @@ template <uint16_t op>
     if (!frameHasLocal(frame, slot)) return false;
     Value target = frame->locals.data[slot];
     Value by;
-    if (operand->handler == nodeConstant)
-        by = operand->value;
-    else if (operand->handler == nodeLocal && frameHasLocal(frame, operand->slot))
-        by = frame->locals.data[operand->slot];
-    else
-        return false;
+    if (!leafOperandOf(operand, frame, &by)) return false;
     if (!target.payload || !by.payload || by.type != target.type) return false;
     if (target.type == typeInteger) {
         int32_t* cell = valueIntegerCell(target);
@@ -458,7 +465,7 @@ template <uint16_t op>
 
 // The local on both sides is the same slot, as the binding checked.
 template <bool add>
-[[gnu::noinline]] static Value* assignLocalStepPaths(Value* out, ExecFrame* frame, CodeNode* node) {
+static inline Value* assignLocalStep(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t slot = node->childA->slot;
     if (!frameHasLocal(frame, slot)) return setNone(out);
     CodeNode* step = node->childB;
@@ -468,15 +475,6 @@ template <bool add>
         localStepQuick<add ? opIdAdd : opIdSub>(out, frame, frame->locals.data[slot], step->childB))
         return out;
     return stepLocalOther(out, frame, node);
-}
-
-template <bool add>
-static inline Value* assignLocalStep(Value* out, ExecFrame* frame, CodeNode* node) {
-    CodeNode* step = node->childB;
-    if (step->handler == operatorHandlers[step->word] &&
-        localStepLeaf<add ? opIdAdd : opIdSub>(out, frame, node->childA->slot, step->childB))
-        return out;
-    return assignLocalStepPaths<add>(out, frame, node);
 }
 
 template <uint16_t op>
@@ -566,23 +564,15 @@ Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node) { return 
 // An element of INTEGERS or FLOATS in a local, at a position in a local,
 // taking a constant or a local of the element's type: the commonest store
 // of a statement, found as the element paths find it but without a call, so
-// the statement's handler makes no frame on it. False, having changed
-// nothing, for anything else.
+// the statement's handler makes no frame on it; the binding checked the
+// nodes' kinds. False, having changed nothing, for anything else.
 [[gnu::always_inline]] static inline bool elementStoreLeaf(ExecFrame* frame, CodeNode* node) {
-    CodeNode* source = node->childB;
     Value from;
-    if (source->handler == nodeConstant)
-        from = source->value;
-    else if (source->handler == nodeLocal && frameHasLocal(frame, source->slot))
-        from = frame->locals.data[source->slot];
-    else
-        return false;
+    if (!leafOperandOf(node->childB, frame, &from)) return false;
     CodeNode* subscript = node->childA;
     CodeNode* array = subscript->childA;
     CodeNode* position = subscript->childB;
-    if (array->handler != nodeLocal || position->handler != nodeLocal || !frameHasLocal(frame, array->slot) ||
-        !frameHasLocal(frame, position->slot))
-        return false;
+    if (!frameHasLocal(frame, array->slot) || !frameHasLocal(frame, position->slot)) return false;
     Value held = frame->locals.data[array->slot];
     Value at = frame->locals.data[position->slot];
     if (!from.payload || !held.payload || !at.payload || at.type != typeInteger) return false;
@@ -607,6 +597,10 @@ Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node) { return 
 }
 
 Value* nodeAssignElementUnread(Value* out, ExecFrame* frame, CodeNode* node) {
+    return assignElement<false>(out, frame, node);
+}
+
+Value* nodeAssignElementLocals(Value* out, ExecFrame* frame, CodeNode* node) {
     if (elementStoreLeaf(frame, node)) return setNone(out);
     return assignElementUnreadPaths(out, frame, node);
 }

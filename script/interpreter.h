@@ -226,6 +226,9 @@ Value* nodeCompoundLocal(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node);
 // The same as a statement: the result is none, so the element needs no hold.
 Value* nodeAssignElementUnread(Value* out, ExecFrame* frame, CodeNode* node);
+// The same where the array and the position are locals and the source a
+// constant or a local.
+Value* nodeAssignElementLocals(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssignEach(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeSwitch(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareMember(Value* out, ExecFrame* frame, CodeNode* node);

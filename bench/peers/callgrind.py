@@ -37,21 +37,11 @@ def tak_calls(x, y, z):
 
 
 def mandel_steps(size):
-    steps = 0
-    for y in range(size):
-        ci = 2.0 * y / size - 1.0
-        for x in range(size):
-            cr = 2.0 * x / size - 1.5
-            zr = zi = rr = ii = 0.0
-            k = 0
-            while k < 50 and rr + ii <= 4.0:
-                zi = 2.0 * zr * zi + ci
-                zr = rr - ii + cr
-                rr = zr * zr
-                ii = zi * zi
-                k += 1
-            steps += k
-    return steps
+    """The steps the Mandelbrot twin prints at the size."""
+    with open(os.path.join(HERE, "mandel.py")) as f:
+        source = f.read().replace("size = 128", "size = %d" % size)
+    out = subprocess.run([sys.executable or "python3", "-c", source], capture_output=True, text=True, check=True)
+    return int(out.stdout.split()[-1])
 
 
 # case: unit, (tolmi pattern, lua pattern), and per size the replacement

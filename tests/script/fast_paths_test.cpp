@@ -313,6 +313,7 @@ TEST_F(FastPathsTest, ElementAssignmentsAgreeWithTheGenericHandlers) {
     arrayPrepare(*valueTypedCell<int32_t>(integers), 5);
     Value floatArray = moduleConstCell(harness.module, typeFloats);
     arrayPrepare(*valueTypedCell<float>(floatArray), 5);
+    int locals = 0;
     for (int round = 0; round < 400; round++) {
         Value array = g.pick(2) ? integers : floatArray;
         auto reset = [&] {
@@ -331,7 +332,8 @@ TEST_F(FastPathsTest, ElementAssignmentsAgreeWithTheGenericHandlers) {
         };
         CodeNode* statement = keep(element(g));
         codeStatementsBind(statement);
-        ASSERT_EQ(statement->handler, nodeAssignElementUnread);
+        ASSERT_TRUE(statement->handler == nodeAssignElementUnread || statement->handler == nodeAssignElementLocals);
+        locals += statement->handler == nodeAssignElementLocals;
         Generator again = shape;
         CodeNode* expression = keep(element(again));
         ASSERT_EQ(expression->handler, nodeAssignElement);
@@ -361,6 +363,7 @@ TEST_F(FastPathsTest, ElementAssignmentsAgreeWithTheGenericHandlers) {
             ASSERT_EQ(capture.take(), wantWarnings) << "round " << round << " run " << run;
         }
     }
+    EXPECT_GT(locals, 20);
 }
 
 // "x = e", "x = x + e", "x = x - e", "x += e" and "x -= e" on the FLOAT and
