@@ -1,6 +1,7 @@
 // The fast forms against their twins: the input shapes an expression, a
-// member or local assignment or a step of a local over locals, numbers
-// at the edges and members of objects of other classes, objects whose member
+// member, local or element assignment or a step of a local over locals,
+// numbers at the edges, elements of REFERENCES and INSTANCES arrays and
+// members of objects of other classes read through them, objects whose member
 // has another type, lacks it, gains it at run time or is gone. The tree runs
 // bound as usual and with every fast form put back to its twin, from the
 // same values; any difference in the value's type or bits (a NaN's sign
@@ -53,7 +54,10 @@ const int32_t ints[] = {0, 1, -1, 7, 2147483647, -2147483647 - 1, 65536, -3};
 const uint16_t binaryOps[] = {opIdAdd, opIdSub, opIdMul, opIdDiv, opIdMod, opIdLess, opIdGreater, opIdEqual,
                               opIdNotEqual, opIdLessEqual, opIdGreaterEqual, opIdAnd, opIdOr, opIdXor,
                               opIdAndF, opIdOrF};
-const char* const names[] = {"X", "Y", "N"};
+const char* const names[] = {"X", "Y", "N", "R"};
+constexpr int memberCount = 4;
+// Locals 8 and 9: a REFERENCES and an INSTANCES array of the objects' handles.
+constexpr int handleCount = 3;
 
 CodeNode* bound(CodeNode* n) {
     codeNodeBind(n);
@@ -72,12 +76,38 @@ CodeNode* localNode(int32_t slot) {
     return bound(n);
 }
 
-CodeNode* memberNode(Input& in) {
-    bool self = in.pick(3) == 0;
-    CodeNode* n = codeNodeNew(self ? nodeKindSelfMember : nodeKindMember);
-    if (!self) n->link = localNode(4 + in.pick(4));
-    n->value = moduleConstAtom(fuzz.module, atomIntern(names[in.pick(3)]));
+CodeNode* positionNode(Input& in) {
+    const int32_t at[] = {1, 2, 3, 0, 4, -1, 2147483647, -2147483647 - 1};
+    return in.pick(3) ? constantNode(moduleConstInteger(fuzz.module, at[in.pick(8)])) : localNode(2 + in.pick(2));
+}
+
+// An element of one of the handle arrays.
+CodeNode* elementNode(Input& in) {
+    CodeNode* n = codeNodeNew(nodeKindBinary);
+    n->word = opIdSubscript;
+    n->childA = localNode(8 + in.pick(2));
+    n->childB = positionNode(in);
     return bound(n);
+}
+
+// A member of the running object, of a REFERENCE local or of an element.
+CodeNode* memberNode(Input& in) {
+    int target = in.pick(4);
+    CodeNode* n = codeNodeNew(target == 0 ? nodeKindSelfMember : nodeKindMember);
+    if (target == 1) n->link = elementNode(in);
+    else if (target > 1) n->link = localNode(4 + in.pick(4));
+    n->value = moduleConstAtom(fuzz.module, atomIntern(names[in.pick(memberCount)]));
+    return bound(n);
+}
+
+// A handle read whole: an element, a REFERENCE local, a member or none.
+CodeNode* handleNode(Input& in) {
+    switch (in.pick(4)) {
+    case 0: return localNode(4 + in.pick(4));
+    case 1: return memberNode(in);
+    case 2: return in.pick(2) ? elementNode(in) : constantNode(Value{typeNone, nullptr});
+    default: return elementNode(in);
+    }
 }
 
 CodeNode* expr(Input& in, int depth) {
@@ -95,21 +125,30 @@ CodeNode* expr(Input& in, int depth) {
         n->childA = expr(in, depth - 1);
         return bound(n);
     }
-    switch (in.pick(4)) {
+    switch (in.pick(5)) {
     case 0: return localNode(in.pick(4));
     case 1: return constantNode(moduleConstFloat(fuzz.module, floats[in.pick(floatCount)]));
     case 2: return constantNode(moduleConstInteger(fuzz.module, ints[in.pick(8)]));
+    case 3: return handleNode(in);
     default: return memberNode(in);
     }
 }
 
 const uint16_t compoundOps[] = {opIdAddAssign, opIdSubAssign, opIdMulAssign, opIdDivAssign, opIdModAssign};
 
-// An expression, or an assignment to a member, to a local, or a step of a
-// local by an expression ("x = x + e", "x = x - e", "x op= e").
+// An expression, or an assignment to a member, to a local, to an element of
+// a handle array, or a step of a local by an expression ("x = x + e",
+// "x = x - e", "x op= e").
 CodeNode* tree(Input& in) {
-    int shape = in.pick(5);
+    int shape = in.pick(6);
     if (shape == 0) return expr(in, 4);
+    if (shape == 5) {
+        CodeNode* n = codeNodeNew(nodeKindAssign);
+        n->childA = in.pick(3) ? elementNode(in) : localNode(4 + in.pick(4));
+        n->childB = in.pick(3) ? handleNode(in) : expr(in, 2);
+        n->resultUnread = uint8_t(in.pick(2));
+        return bound(n);
+    }
     if (shape == 4) {
         CodeNode* n = codeNodeNew(nodeKindBinary);
         n->word = compoundOps[in.pick(int(sizeof compoundOps / sizeof compoundOps[0]))];
@@ -139,20 +178,23 @@ CodeNode* tree(Input& in) {
     return bound(n);
 }
 
-// Every member cell's bytes and the number locals', so both trees start
-// from the same values.
+// Every member cell's bytes, the scalar locals' and the handle arrays'
+// elements, so both trees start from the same values.
 struct Snapshot {
     uint8_t bytes[objectCount][8][16];
-    uint8_t locals[4][4];
+    uint8_t locals[8][4];
+    uint32_t handles[2][handleCount];
     void take(const ExecFrame* frame) {
         for (int o = 0; o < objectCount; o++)
             for (int i = 0; i < variableSetCount(&fuzz.members[o]) && i < 8; i++) copy(o, i, true);
-        for (int i = 0; i < 4; i++) memcpy(locals[i], frame->locals.data[i].payload, 4);
+        for (int i = 0; i < 8; i++) memcpy(locals[i], frame->locals.data[i].payload, 4);
+        for (int k = 0; k < 2; k++) memcpy(handles[k], valueArrayCell(frame->locals.data[8 + k])->data, sizeof handles[k]);
     }
     void put(const ExecFrame* frame) {
         for (int o = 0; o < objectCount; o++)
             for (int i = 0; i < variableSetCount(&fuzz.members[o]) && i < 8; i++) copy(o, i, false);
-        for (int i = 0; i < 4; i++) memcpy(frame->locals.data[i].payload, locals[i], 4);
+        for (int i = 0; i < 8; i++) memcpy(frame->locals.data[i].payload, locals[i], 4);
+        for (int k = 0; k < 2; k++) memcpy(valueArrayCell(frame->locals.data[8 + k])->data, handles[k], sizeof handles[k]);
     }
     void copy(int o, int i, bool out) {
         Value v = variableSetValueAt(&fuzz.members[o], i);
@@ -169,11 +211,11 @@ bool sameCells(const Snapshot& a, const Snapshot& b, const ExecFrame* frame) {
             if (type == typeNone || type > typeInstance) continue;
             if (cellBitsKey(type, a.bytes[o][i]) != cellBitsKey(type, b.bytes[o][i])) return false;
         }
-    for (int i = 0; i < 4; i++) {
+    for (int i = 0; i < 8; i++) {
         uint32_t type = frame->locals.data[i].type;
         if (cellBitsKey(type, a.locals[i]) != cellBitsKey(type, b.locals[i])) return false;
     }
-    return true;
+    return memcmp(a.handles, b.handles, sizeof a.handles) == 0;
 }
 
 void fill(Input& in, ExecFrame* frame) {
@@ -184,27 +226,35 @@ void fill(Input& in, ExecFrame* frame) {
         *valueHandleCell(ref) = fuzz.handles[in.pick(objectCount)];
         frame->locals.data[i] = ref;
     }
+    for (int k = 0; k < 2; k++) {
+        Value list = k ? tempInstances() : tempReferences();
+        auto* a = valueTypedCell<uint32_t>(list);
+        arrayPrepare(*a, handleCount);
+        for (int i = 0; i < handleCount; i++) a->data[i] = in.pick(6) ? fuzz.handles[in.pick(objectCount)] : 0;
+        frame->locals.data[8 + k] = list;
+    }
     for (int o = 0; o < objectCount; o++)
         for (int i = 0; i < variableSetCount(&fuzz.members[o]); i++) {
             Value m = variableSetValueAt(&fuzz.members[o], i);
             if (m.type == typeFloat) *valueFloatCell(m) = floats[in.pick(floatCount)];
             if (m.type == typeInteger) *valueIntegerCell(m) = ints[in.pick(8)];
+            if (m.type == typeReference) *valueHandleCell(m) = fuzz.handles[in.pick(objectCount)];
         }
-    if (in.pick(4) == 0) variableSetAdd(&fuzz.members[3], atomIntern(names[in.pick(3)]), typeFloat);
+    if (in.pick(4) == 0) variableSetAdd(&fuzz.members[3], atomIntern(names[in.pick(memberCount)]), typeFloat);
     frame->self = fuzz.handles[in.pick(objectCount)];
 }
 
 void setUp() {
-    const uint32_t layouts[objectCount][3] = {{typeFloat, typeFloat, typeInteger},
-                                              {typeInteger, typeFloat, typeFloat},
-                                              {typeInteger, typeVector, typeFloat},
-                                              {0, 0, 0},
-                                              {typeFloat, typeFloat, typeFloat}};
+    const uint32_t layouts[objectCount][memberCount] = {{typeFloat, typeFloat, typeInteger, typeReference},
+                                                        {typeInteger, typeFloat, typeReference, typeFloat},
+                                                        {typeInteger, typeVector, typeFloat, typeInteger},
+                                                        {0, 0, 0, 0},
+                                                        {typeFloat, typeFloat, typeFloat, typeReference}};
     for (int o = 0; o < objectCount; o++) {
         variableSetInit(&fuzz.members[o]);
         // Other classes list the names in another order.
-        for (int k = 0; k < 3; k++) {
-            int name = (k + o) % 3;
+        for (int k = 0; k < memberCount; k++) {
+            int name = (k + o) % memberCount;
             if (layouts[o][k]) variableSetAdd(&fuzz.members[o], atomIntern(names[name]), layouts[o][k]);
         }
         fuzz.handles[o] = objectTableAdd(&fuzz.members[o]);
@@ -239,7 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CallRecord record{};
     ExecFrame frame{};
     frame.record = &record;
-    frame.locals = *tempValueArray(8);
+    frame.locals = *tempValueArray(10);
     DiagCapture capture;
     for (int run = 0; run < 4; run++) {
         fill(values, &frame);
@@ -257,9 +307,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string got = valueBitsKey(*nodeEval(fast, &s2, &frame));
         Snapshot result{};
         result.take(&frame);
-        // A statement's value is not read: its cells and warnings are compared.
-        bool read = !fast->resultUnread;
-        if ((read && got != want) || !sameCells(after, result, &frame) || capture.take() != wantWarnings) abort();
+        // A statement's value is not read: its element write may give none.
+        if ((got != want && !fast->resultUnread) || !sameCells(after, result, &frame) ||
+            capture.take() != wantWarnings)
+            abort();
     }
     tempReset();
     codeNodeFree(fast);

@@ -14,6 +14,7 @@
 #include "core/diagnostics.h"
 #include "core/name_distance.h"
 #include "data/row_sites.h"
+#include "data/settings.h"
 #include "script/bind_call_counts.h"
 #include "script/builtin_arg_kinds.h"
 #include "script/builtin_registry.h"
@@ -36,12 +37,19 @@ struct KnownNames {
     std::unordered_set<Atom> callable;   // branches, evals, built-ins, methods
     std::unordered_set<Atom> methods;    // of the engine classes
     std::unordered_set<Atom> variables;  // members, globals, constants
-    std::unordered_set<Atom> classModules;  // qualified names of the modules some class lists
     std::unordered_set<Atom> modules;       // every module by its name and its qualified name
     // Atoms written as literals anywhere: a name the code may reach by
     // value (a computed call, a link, a member declared at run time).
     std::unordered_set<Atom> quoted;
     std::unordered_set<Atom> scripted;  // branches and evals, which answer before a method
+    // The commands of the COMMANDS groups: their names arrive as ATOMs in a
+    // player's update, never as variables, so a quoted one declares nothing.
+    std::unordered_set<Atom> commands;
+    // Names an eval link may be made under at run time (e:link's name), which
+    // then answers calls of that name with any count; every quoted name when
+    // some link's name is computed.
+    std::unordered_set<Atom> linkable;
+    bool linksComputed = false;
     BranchCallCounts branchCounts;
     EngineKindFlow kindFlow;
     bool catchAll = false;  // some module answers any module call
@@ -51,6 +59,9 @@ struct KnownNames {
     std::unordered_set<const ScriptModule*> namingSelf;
     std::unordered_set<const ScriptClass*> namingClasses;  // the classes running them
     bool namingAnyObject = false;  // one of them may run on any object
+    // Some class gives objects members; in a game without one no code runs
+    // on an object, and names of self are not judged.
+    bool classes = false;
 };
 
 Atom nodeName(const CodeNode* node) {
@@ -90,6 +101,19 @@ bool namesSelfAtRun(const CodeNode* node) {
     return given && node->childB->kind == nodeKindSelf && isSelf(node->childB) && given->kind != nodeKindConstant;
 }
 
+struct BindAtoms {
+    Atom link, commands, object;
+};
+
+const BindAtoms& bindAtoms() { return atomsInterned<BindAtoms>("e:link", "COMMANDS", "OBJECT"); }
+
+void gatherLinkName(KnownNames& known, const CodeNode* call) {
+    if (nodeName(call) != bindAtoms().link || !call->childB || !call->childB->next) return;
+    const CodeNode* name = call->childB->next;
+    if (name->kind == nodeKindConstant && nodeName(name)) known.linkable.insert(nodeName(name));
+    else known.linksComputed = true;
+}
+
 void gatherModule(KnownNames& known, const ScriptModule* module) {
     if (module->catchAll) known.catchAll = true;
     known.modules.insert(module->name);
@@ -97,14 +121,20 @@ void gatherModule(KnownNames& known, const ScriptModule* module) {
     for (const Branch* b = module->firstBranch; b; b = b->next) known.scripted.insert(b->name);
     for (const EvalProgram* e = module->firstEval; e; e = e->next) known.scripted.insert(e->name);
     known.callable.insert(known.scripted.begin(), known.scripted.end());
-    // The name of a module call is a constant no value reaches: not quoted.
+    // The name of a module call, and the branch name a timed call gives, are
+    // constants no value reaches: not quoted.
     std::unordered_set<const CodeNode*> calledNames;
-    walkModuleCode(module, [&known, &calledNames, module](const CodeNode* node) {
+    ArgKindsScope untyped = builtinArgKindsScope(nullptr, nullptr);
+    walkModuleCode(module, [&](const CodeNode* node) {
         if (namesSelfAtRun(node)) known.namingSelf.insert(module);
         if (node->kind == nodeKindDeclareMember) {
             if (Atom name = nodeName(node)) known.variables.insert(name);
         }
         if (node->kind == nodeKindModuleCall && node->childA) calledNames.insert(node->childA);
+        if (node->kind == nodeKindBuiltin) {
+            if (const CodeNode* queued = timedCallName(node, untyped)) calledNames.insert(queued);
+            gatherLinkName(known, node);
+        }
         if (node->kind != nodeKindConstant || !node->value.payload || calledNames.count(node)) return;
         if (node->value.type == typeAtom) {
             known.quoted.insert(*valueAtomCell(node->value));
@@ -115,8 +145,18 @@ void gatherModule(KnownNames& known, const ScriptModule* module) {
     });
 }
 
+void gatherCommands(KnownNames& known) {
+    Atom commands = bindAtoms().commands, object = bindAtoms().object;
+    DataRecord* settings = settingsMain();
+    for (bool on = settingsSelectGroup(commands); on; on = settingsNextGroup(commands))
+        for (int32_t column = 0; column < recordFieldCount(settings); column++)
+            if (recordFieldTypeAt(settings, column) != object) known.commands.insert(recordFieldNameAt(settings, column));
+    recordResetCursor(settings);
+}
+
 KnownNames gatherKnownNames() {
     KnownNames known;
+    gatherCommands(known);
     for (ScriptModule* m = moduleList.head; m; m = m->next) gatherModule(known, m);
     builtinLookup(0);
     known.callable.insert(builtinRegistry.builtinNames.begin(), builtinRegistry.builtinNames.end());
@@ -125,9 +165,8 @@ KnownNames gatherKnownNames() {
     for (int32_t i = 0; i < classCount(); i++) {
         const ClassEntry* entry = classEntryAt(i);
         if (!entry || !entry->scriptClass) continue;
-        const ScriptClass* c = entry->scriptClass;
-        addSetNames(known.variables, c->memberDefaults);
-        for (int32_t k = 0; k < c->scripta.count; k++) known.classModules.insert(c->scripta.data[k]);
+        addSetNames(known.variables, entry->scriptClass->memberDefaults);
+        known.classes = true;
     }
     addSetNames(known.variables, scriptGlobals);
     addSetNames(known.variables, scriptConstants);
@@ -142,13 +181,13 @@ KnownNames gatherKnownNames() {
     return known;
 }
 
-// Whether an object running the module may hold members named at run time:
-// a read of a name nothing declares may be one it made.
-bool selfNamedAtRun(const KnownNames& known, const ScriptModule* module) {
+// Whether self, an object of one of the classes (null: of any), may hold
+// members named at run time: a read of a name nothing declares may be one
+// it made.
+bool selfNamedAtRun(const KnownNames& known, const std::vector<const ScriptClass*>* classes) {
     if (known.namingAnyObject) return true;
-    auto runners = known.branchCounts.runBy.find(module);
-    if (runners == known.branchCounts.runBy.end()) return false;
-    for (const ScriptClass* c : runners->second)
+    if (!classes) return !known.namingClasses.empty();
+    for (const ScriptClass* c : *classes)
         if (known.namingClasses.count(c)) return true;
     return false;
 }
@@ -159,18 +198,15 @@ bool nameAnswered(const KnownNames& known, Atom name) {
 
 const char* plural(int32_t n) { return n == 1 ? "" : "s"; }
 
+// One body of code the game holds, with what the checks know around it.
+// Every body is checked alike; only its scope differs.
 struct CheckSite {
     const char* file;
-    const ScriptModule* module;
     const KnownNames& known;
+    CallScope calls;             // its module, and the classes running it as self
     const ArgKindsScope& scope;  // what the code knows of its variables' types
-    // Members of self are checked where self is an object of a listed class:
-    // evals run on whatever object they are linked to, and a module no
-    // class lists runs only through module calls, on the caller's self; an
-    // object whose code names its members at run time may hold any name.
-    bool membersKnown;
-    bool selfKnown;  // self is an object of a listed class, for the calls on it
-    bool selfOpen;   // self may hold members named at run time
+    // Self may hold members named at run time: names of self are not judged.
+    bool selfOpen;
     // Loop variables of the body named at their for line: their reads are
     // not named again.
     std::unordered_set<Atom>* loopNamed;
@@ -220,15 +256,58 @@ void checkMethodCall(const CheckSite& site, const CodeNode* node) {
     argKindsCheck(site.file, node, signatures, site.scope);
 }
 
-// A name that an eval link, a method or a native object may answer takes any
-// arguments, unless a branch of self answers it first; a branch's count is
-// checked against what the call can reach.
-void checkBranchCount(const CheckSite& site, const CodeNode* node, Atom name) {
-    if (site.known.quoted.count(name)) return;
-    if ((site.known.methods.count(name) || scriptHooks.nativeNameKnown(name)) &&
-        !branchCallCountsSelfAnswered(site.known.branchCounts, site.module, node, site.selfKnown))
+bool linkedAtRunTime(const KnownNames& known, Atom name) {
+    return known.linksComputed ? known.quoted.count(name) != 0 : known.linkable.count(name) != 0;
+}
+
+// A name that an eval link made at run time, a method or a native object may
+// answer takes any arguments, unless a branch or eval of self answers it
+// first; a count is checked against what the call can reach.
+void checkBranchCount(const CheckSite& site, const CodeNode* node) {
+    CallForm form{};
+    if (!callFormOf(node, &form)) return;
+    const KnownNames& known = site.known;
+    // A module call runs the module's branch, whatever else has the name.
+    if (form.reach != callReachModule) {
+        if (linkedAtRunTime(known, form.name)) return;
+        if ((known.methods.count(form.name) || scriptHooks.nativeNameKnown(form.name)) &&
+            !branchCallCountsSelfAnswered(known.branchCounts, site.calls, form))
+            return;
+    }
+    branchCallCountsCheck(known.branchCounts, site.file, site.calls, form);
+}
+
+// q:queue('tick', 100, x) and the calls that end or hold timed calls name a
+// branch, which alone answers them; q:queue's arguments after the delay are
+// the branch's.
+void checkTimedCall(const CheckSite& site, const CodeNode* node) {
+    const CodeNode* named = timedCallName(node, site.scope);
+    if (!named) return;
+    Atom name = nodeName(named);
+    if (!site.known.branchCounts.branches.count(name)) {
+        diagWarning(site.file, node->sourceLine, "no branch named %s (%s)", atomName(name), atomName(nodeName(node)));
         return;
-    branchCallCountsCheck(site.known.branchCounts, site.file, site.module, node, site.selfKnown);
+    }
+    CallForm form{};
+    bool noDelay = false;
+    if (callFormQueued(node, site.scope, &form, &noDelay))
+        branchCallCountsCheck(site.known.branchCounts, site.file, site.calls, form);
+    else if (noDelay)
+        diagWarning(site.file, node->sourceLine, "q:queue gives no delay after %s: nothing is queued", atomName(name));
+}
+
+// "@.fly()" in a module of classes none of which has a branch or eval fly in
+// the modules before it: nothing answers. True when it was named.
+bool checkSuperReached(const CheckSite& site, const CodeNode* node) {
+    CallForm form{};
+    if (!(node->flags & nodeFlagSuper) || !callFormOf(node, &form) || !site.calls.selfClasses) return false;
+    const KnownNames& known = site.known;
+    if (linkedAtRunTime(known, form.name) || scriptHooks.nativeNameKnown(form.name) ||
+        branchCallCountsReached(known.branchCounts, site.calls, form))
+        return false;
+    diagWarning(site.file, node->sourceLine, "no branch %s in the modules before %s (@.%s)", atomName(form.name),
+                atomName(site.calls.module->name), atomName(form.name));
+    return true;
 }
 
 void checkNamedCall(const CheckSite& site, const CodeNode* node) {
@@ -239,7 +318,7 @@ void checkNamedCall(const CheckSite& site, const CodeNode* node) {
         const_cast<CodeNode*>(node)->namedAtBind = 1;
         return;
     }
-    checkBranchCount(site, node, name);
+    if (!checkSuperReached(site, node)) checkBranchCount(site, node);
 }
 
 // " (Score?)" when the name differs from a known one in letter case alone.
@@ -272,19 +351,25 @@ bool checkNumberLikeName(const CheckSite& site, const CodeNode* node) {
 }
 
 // Whether a name read on self is no variable anything declares; hint gets
-// the known name it differs from in letter case alone.
+// the known name it differs from in letter case alone, or what a command's
+// name is.
 bool noVariableNamed(const KnownNames& known, Atom name, std::string* hint) {
     if (!name || known.variables.count(name) || scriptHooks.nativeNameKnown(name)) return false;
     // "&&" read as a name was named as an operator of another language.
     if (syntaxForeignOperatorText(atomName(name))) return false;
     // A name written in quotes may be declared by value, unless it is a
-    // known name in other letter case ('score' beside Score).
+    // known name in other letter case ('score' beside Score) or a command,
+    // which the game compares as an ATOM.
     *hint = caseHint(known, name);
+    if (known.commands.count(name))
+        *hint += std::string(": the command ") + atomName(name) + " arrives as the ATOM '" + atomName(name) + "'";
     return !known.quoted.count(name) || !hint->empty();
 }
 
-// A member of self by name, read or assigned; locals and globals were bound
-// when compiled.
+// A member of self by name, read or assigned; locals (an eval's parameters
+// among them) and globals were bound when compiled. Self may be an object
+// of any class: of one that runs the module in its branches, of whatever an
+// eval is linked to.
 void checkSelfMember(const CheckSite& site, const CodeNode* node) {
     if ((node->flags & nodeFlagCaller) || node->namedAtBind) return;
     Atom name = nodeName(node);
@@ -295,11 +380,16 @@ void checkSelfMember(const CheckSite& site, const CodeNode* node) {
                 atomName(name), hint.c_str());
 }
 
+// Names of self are judged where some class gives objects members and
+// nothing names them at run time.
+bool selfJudged(const CheckSite& site) { return site.known.classes && !site.selfOpen; }
+
 // "for i = 1 .. n" with no type: i is a member of self, which nothing
 // declares. Named once at the for line; its reads in the body are not.
 void checkLoopVariable(const CheckSite& site, const CodeNode* node) {
     const CodeNode* variable = node->link;
-    if (site.selfOpen || !variable || variable->kind != nodeKindSelfMember || (variable->flags & nodeFlagCaller)) return;
+    if (!selfJudged(site) || !variable || variable->kind != nodeKindSelfMember || (variable->flags & nodeFlagCaller))
+        return;
     Atom name = nodeName(variable);
     std::string hint;
     if (!noVariableNamed(site.known, name, &hint)) return;
@@ -344,7 +434,9 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
     bool each = node->flags & nodeFlagEach;
     switch (node->kind) {
     case nodeKindBuiltin:
-        if (!each) checkBuiltinCall(site, node);
+        if (each) break;
+        checkBuiltinCall(site, node);
+        checkTimedCall(site, node);
         break;
     case nodeKindCall:
         // A name computed at run time (child A) is not known here.
@@ -357,12 +449,11 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
         if (node->childA && node->childA->kind == nodeKindConstant && nodeName(node->childA) &&
             !nameAnswered(site.known, nodeName(node->childA)) && !site.known.catchAll)
             diagWarning(site.file, node->sourceLine, "no branch or built-in named %s", atomName(nodeName(node->childA)));
-        else if (!each && node->childA && node->childA->kind == nodeKindConstant && nodeName(node->childA))
-            checkBranchCount(site, node, nodeName(node->childA));
+        else if (!each)
+            checkBranchCount(site, node);
         break;
     case nodeKindSelfMember:
-        if (checkNumberLikeName(site, node)) break;
-        if (site.membersKnown) checkSelfMember(site, node);
+        if (!checkNumberLikeName(site, node) && selfJudged(site)) checkSelfMember(site, node);
         break;
     case nodeKindBinary:
         checkAtomArithmetic(site, node);
@@ -375,27 +466,45 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
     }
 }
 
+// One body of a module: a branch's statements or an eval's expression.
+struct Body {
+    int32_t line;  // its first source line
+    const CodeNode* root;
+    const Branch* branch;  // null for an eval
+    const EvalProgram* eval;
+};
+
+int32_t firstLine(const CodeNode* root) {
+    int32_t line = 0;
+    codeTreeVisit(root, [&line](const CodeNode* node) {
+        if (node->sourceLine > 0 && (line == 0 || node->sourceLine < line)) line = node->sourceLine;
+    });
+    return line;
+}
+
+// Every body of the module in the order of its file, each with its scope: a
+// branch runs on an object of a class that runs the module (a lister, or one
+// running a module that calls it as m::f()), its members typed by those
+// classes; an eval runs on whatever it is linked to, its parameters its only
+// locals.
 void checkModule(const KnownNames& known, const ScriptModule* module) {
+    std::vector<Body> bodies;
+    for (const Branch* b = module->firstBranch; b; b = b->next)
+        bodies.push_back({firstLine(b->body), b->body, b, nullptr});
+    for (const EvalProgram* e = module->firstEval; e; e = e->next)
+        bodies.push_back({firstLine(e->expression), e->expression, nullptr, e});
+    std::stable_sort(bodies.begin(), bodies.end(), [](const Body& a, const Body& b) { return a.line < b.line; });
     const char* file = atomName(module->sourcePath);
-    // Members of self are judged where nothing names them at run time.
-    bool selfOpen = selfNamedAtRun(known, module);
-    bool listed = known.classModules.count(module->qualifiedName) != 0;
-    // Self's member types are those of every class that may run the module.
     const std::vector<const ScriptClass*>* runners = branchCallCountsRunners(known.branchCounts, module);
-    for (const Branch* b = module->firstBranch; b; b = b->next) {
-        ArgKindsScope scope = builtinArgKindsScope(b, runners);
+    for (const Body& body : bodies) {
+        const std::vector<const ScriptClass*>* selfClasses = body.branch ? runners : nullptr;
+        ArgKindsScope scope = builtinArgKindsScope(body.branch, selfClasses);
+        if (body.eval) scope.owner = body.eval;
         scope.flow = &known.kindFlow;
         std::unordered_set<Atom> loopNamed;
-        CheckSite site{file, module, known, scope, listed && !selfOpen, listed, selfOpen, &loopNamed};
-        codeTreeVisit(b->body, [&site](const CodeNode* node) { checkNode(site, node); });
-    }
-    for (const EvalProgram* e = module->firstEval; e; e = e->next) {
-        ArgKindsScope scope = builtinArgKindsScope(nullptr, nullptr);
-        scope.owner = e;
-        scope.flow = &known.kindFlow;
-        std::unordered_set<Atom> loopNamed;
-        CheckSite site{file, module, known, scope, false, false, selfOpen, &loopNamed};
-        codeTreeVisit(e->expression, [&site](const CodeNode* node) { checkNode(site, node); });
+        CheckSite site{file, known, CallScope{module, selfClasses}, scope, selfNamedAtRun(known, selfClasses),
+                       &loopNamed};
+        codeTreeVisit(body.root, [&site](const CodeNode* node) { checkNode(site, node); });
     }
 }
 

@@ -12,15 +12,16 @@
 
 namespace {
 
-// The member's type when every class running the module gives it the same one.
+// The member's type when every class running the module gives it the same
+// one: its flag word's, since a REFERENCE's default is the ATOM naming a class.
 uint32_t memberType(Atom name, const std::vector<const ScriptClass*>* listers) {
     uint32_t type = typeNone;
     if (!listers || listers->empty()) return typeNone;
     for (const ScriptClass* c : *listers) {
         const VariableSet& set = c->memberDefaults;
         uint32_t found = typeNone;
-        for (int32_t i = 0; i < set.names.count && i < set.values.count; i++)
-            if (set.names.data[i] == name) found = set.values.data[i].type;
+        for (int32_t i = 0; i < set.names.count && i < c->memberFlags.count; i++)
+            if (set.names.data[i] == name) found = memberFlagType(c->memberFlags.data[i]);
         if (found == typeNone || (type != typeNone && found != type)) return typeNone;
         type = found;
     }

@@ -10,6 +10,7 @@
 #include "core/memory.h"
 #include "script/bind_call_counts.h"
 #include "script/conversions.h"
+#include "script/element_path.h"
 #include "script/float_path.h"
 #include "script/global_sets.h"
 #include "script/instances.h"
@@ -886,6 +887,7 @@ enum ArgumentPlan : uint8_t {
     planIntegerStep,      // an INTEGER local plus or minus a literal, to an INTEGER or untyped parameter
     planFloatStep,        // a FLOAT local plus or minus a literal, to a FLOAT or untyped parameter
     planNumberPath,       // read on its integer or float path, else the call goes the general way
+    planElementWord,      // an ATOMS, REFERENCES or INSTANCES element of the parameter's type, else likewise
     planCallGeneral,      // an argument that takes the whole call the general way
 };
 // In the mask of parameters bound later (at most 31 for a direct call):
@@ -952,7 +954,11 @@ static ArgumentPlan argumentPlanOf(const CodeNode* a, uint32_t type) {
         // for a number parameter. An untyped parameter is the value its
         // handler gives, which may be a cell of the array or the member read:
         // only arithmetic, whose values are new, is read on its path for one.
+        // An element for a parameter of its one-word type is copied from its
+        // array as the handler's view would be.
         if (type == typeInteger || type == typeFloat) return planNumberPath;
+        if ((type == typeAtom || type == typeReference || type == typeInstance) && elementPathReads(a))
+            return planElementWord;
         return type == 0 && a->argumentForm == argumentArithmetic ? planNumberPath : planCallGeneral;
     default: return planGeneral;
     }
@@ -993,7 +999,7 @@ static void planLocalRead(ArgumentSteps* plan, ArgumentStep* step, int32_t slot)
         step.type = uint32_t(branch->paramTypes.data[j]);
         step.kind = argumentPlanOf(a, step.type);
         if (step.kind == planCallGeneral) node->callGeneral = 1;
-        if (step.kind == planNumberPath) plan->paths = 1;
+        if (step.kind == planNumberPath || step.kind == planElementWord) plan->paths = 1;
         step.node = a;
         int32_t slot = -1;
         switch (step.kind) {
@@ -1099,6 +1105,20 @@ static void planLocalRead(ArgumentSteps* plan, ArgumentStep* step, int32_t slot)
             }
         }
         argumentPathBind(plan, j, frame, locals, cells, later);
+        return;
+    }
+    case planElementWord: {
+        Value container;
+        ElementTarget element = elementTargetOf(step.node, frame, &container);
+        if (element.type == step.type) [[likely]] {
+            locals[j] = bindNumber(step.type, Value{element.type, element.cell}, cells + j);
+            return;
+        }
+        // The general way reads the element again and converts it; an element
+        // of another type sends the site that way from now on, a position out
+        // of range this call alone.
+        if (element.cell) plan->site->callGeneral = 1;
+        *later |= planPathFailed;
         return;
     }
     case planIntegerStep: {

@@ -264,7 +264,10 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
     if (NodeHandler logic = opLogicChoose(node)) return logic;
     if (NodeHandler step = compoundLocalChoose(node, generic)) return step;
     if (NodeHandler step = opStepChoose(node)) return step;
-    if (generic == nodeMember) return memberReadable(node) ? nodeMemberOfLocal : generic;
+    if (generic == nodeMember) {
+        if (!memberReadable(node)) return generic;
+        return node->link->handler == nodeLocal ? nodeMemberOfLocal : nodeMemberOfElement;
+    }
     if (generic != nodeAssign) return generic;
     if (node->childA->kind == nodeKindLocal) {
         if (!stepsLocal(node)) return node->resultUnread ? nodeAssignLocalUnread : nodeAssignLocal;
@@ -278,12 +281,15 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
                       b && (b->handler == nodeLocal || b->handler == nodeConstant);
         return locals ? nodeAssignElementLocals : nodeAssignElementUnread;
     }
+    uint16_t declared = node->childA->word;
+    bool word = declared == typeAtom || declared == typeReference || declared == typeInstance;
     if (node->childA->kind == nodeKindDeclareLocal &&
-        (node->childA->word == typeInteger || node->childA->word == typeFloat ||
-         ((node->childA->word == typeAtom || node->childA->word == typeReference) && elementPathReads(node->childB))))
+        (declared == typeInteger || declared == typeFloat || (word && elementPathReads(node->childB))))
         return nodeAssignDeclared;
-    // A FLOAT member set from a float path: the value goes into the cell in place.
-    if (memberPathHas(node->childA) && node->childB->floatPath) return nodeAssignFloatMember;
+    // A member set from a path of its number type, or of one word from a
+    // value read in place: the value goes into the cell in place.
+    if (memberPathHas(node->childA) && node->childB->floatPath)
+        return node->childA->handler == nodeMemberOfElement ? nodeAssignMemberOfElement : nodeAssignMember;
     return generic;
 }
 

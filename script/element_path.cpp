@@ -75,7 +75,7 @@ template <ContainerKind held, OperandKind index>
     } else if (container->type == typeIntegers) {
         if (!subscript->intPath) return noTarget;
         type = typeInteger;
-    } else if (container->type == typeAtoms || container->type == typeReferences) {
+    } else if (container->type == typeAtoms || container->type == typeReferences || container->type == typeInstances) {
         type = elementTypeOf(container->type);
     } else {
         return noTarget;
@@ -85,8 +85,15 @@ template <ContainerKind held, OperandKind index>
     const ArrayCell* cell = valueArrayCell(*container);
     int64_t i = elementPathIndex(cell, position.value);
     if (i < 0) return noTarget;
-    // The elements of all four are four bytes.
+    // The elements of all five are four bytes.
     return {static_cast<char*>(cell->data) + 4 * i, type};
+}
+
+// A member of an element as the container, out of line: it reads the
+// element first, and the other containers keep small frames.
+template <OperandKind index>
+[[gnu::noinline]] ElementTarget elementTargetInElementMember(CodeNode* subscript, ExecFrame* frame, Value* container) {
+    return elementTargetIn<containerElementMember, index>(subscript, frame, container);
 }
 
 // Any other container or position, out of line: the array in a local
@@ -94,7 +101,10 @@ template <ContainerKind held, OperandKind index>
 [[gnu::noinline]] ElementTarget elementTargetFound(CodeNode* subscript, ExecFrame* frame, Value* container) {
     return containerPick(containerKindOf(subscript->childA), positionKindOf(subscript->childB),
                          [&]<ContainerKind held, OperandKind index>() -> ElementTarget {
-                             return elementTargetIn<held, index>(subscript, frame, container);
+                             if constexpr (held == containerElementMember)
+                                 return elementTargetInElementMember<index>(subscript, frame, container);
+                             else
+                                 return elementTargetIn<held, index>(subscript, frame, container);
                          });
 }
 
@@ -117,7 +127,8 @@ IntPathHandler elementCountPathChoose(const CodeNode* node) {
     case containerLocal: return intPathCount<containerLocal>;
     case containerConstant: return intPathCount<containerConstant>;
     case containerSelfMember: return intPathCount<containerSelfMember>;
-    default: return intPathCount<containerReferenceMember>;
+    case containerReferenceMember: return intPathCount<containerReferenceMember>;
+    default: return intPathCount<containerElementMember>;
     }
 }
 
@@ -131,4 +142,19 @@ FloatPathHandler elementFloatPathChoose(const CodeNode* node) {
                          []<ContainerKind held, OperandKind index>() -> FloatPathHandler {
                              return floatPathSubscript<held, index>;
                          });
+}
+
+bool valueReadInPlaceOfMember(CodeNode* node, ExecFrame* frame, Value* out) {
+    if (node->handler == nodeMemberOfElement)
+        *out = memberReadCellOfElement(frame, node);
+    else if (node->handler == nodeMemberOfLocal || (node->handler == nodeSelfMember && memberReadable(node)))
+        *out = memberReadCell(frame, node);
+    else
+        return false;
+    return out->type != typeNone;
+}
+
+bool valueReadableInPlace(const CodeNode* node) {
+    return node->handler == nodeLocal || node->handler == nodeConstant || elementPathReads(node) ||
+           memberReadable(node);
 }

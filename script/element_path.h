@@ -1,15 +1,16 @@
 #pragma once
 // Element paths: a subscript x[i] whose container is a local (a parameter
-// too), a constant, or a member by constant name of the running object or
-// of a REFERENCE local, and whose position has an integer path, reads its
-// element for the integer and float paths in place: no handler call for the
-// container, no temporary, no hold on the array, since nothing runs between
-// finding the element and reading or writing it. Anything else (another
-// container type, a position out of range or not an INTEGER) answers not
-// ok, and the subscript's handler runs as before.
+// too), a constant, or a member by constant name of the running object, of
+// a REFERENCE local or of a REFERENCES element, and whose position has an
+// integer path, reads its element for the integer and float paths in place:
+// no handler call for the container, no temporary, no hold on the array,
+// since nothing runs between finding the element and reading or writing it.
+// Anything else (another container type, a position out of range or not an
+// INTEGER) answers not ok, and the subscript's handler runs as before.
 #include <cstdint>
 
 #include "script/code_node.h"
+#include "script/element_target.h"
 #include "script/member_path.h"
 #include "script/operators.h"
 #include "script/path_operands.h"
@@ -23,19 +24,26 @@ namespace elementPaths {
 
 // Where the container is held, known at binding: each kind is read in place
 // by a handler instance of its own.
-enum ContainerKind { containerLocal, containerConstant, containerSelfMember, containerReferenceMember };
+enum ContainerKind {
+    containerLocal,
+    containerConstant,
+    containerSelfMember,
+    containerReferenceMember,
+    containerElementMember
+};
 
+// Of a container the paths read (elementContainerReadable).
 inline ContainerKind containerKindOf(const CodeNode* node) {
     if (node->handler == nodeLocal) return containerLocal;
     if (node->handler == nodeConstant) return containerConstant;
-    return node->handler == nodeSelfMember ? containerSelfMember : containerReferenceMember;
+    if (node->handler == nodeSelfMember) return containerSelfMember;
+    return node->link->handler == nodeLocal ? containerReferenceMember : containerElementMember;
 }
 
-constexpr bool containerIsMember(ContainerKind kind) {
-    return kind == containerSelfMember || kind == containerReferenceMember;
-}
+constexpr bool containerIsMember(ContainerKind kind) { return kind >= containerSelfMember; }
 constexpr memberPaths::MemberTarget memberTargetOf(ContainerKind kind) {
-    return kind == containerSelfMember ? memberPaths::targetSelf : memberPaths::targetLocal;
+    if (kind == containerSelfMember) return memberPaths::targetSelf;
+    return kind == containerReferenceMember ? memberPaths::targetLocal : memberPaths::targetElement;
 }
 
 // The container's value; false when the paths cannot read it.
@@ -77,7 +85,8 @@ auto containerPick(ContainerKind container, pathOperands::OperandKind position, 
     case containerLocal: return withContainer.template operator()<containerLocal>();
     case containerConstant: return withContainer.template operator()<containerConstant>();
     case containerSelfMember: return withContainer.template operator()<containerSelfMember>();
-    default: return withContainer.template operator()<containerReferenceMember>();
+    case containerReferenceMember: return withContainer.template operator()<containerReferenceMember>();
+    default: return withContainer.template operator()<containerElementMember>();
     }
 }
 
@@ -154,14 +163,25 @@ IntPathHandler elementCountPathChoose(const CodeNode* node);
 // FLOAT), or null.
 FloatPathHandler elementFloatPathChoose(const CodeNode* node);
 
-// The element of an INTEGERS or FLOATS container that a subscript with an
-// element path of that type addresses, for a write in place, or of an ATOMS
-// or REFERENCES container that a subscript the paths read addresses: its
-// cell and the element's type, with the container. A null cell when the
-// paths cannot take the container or the position. Finding it runs no
-// script and changes nothing, so it may come before the source is read.
-struct ElementTarget {
-    void* cell;
-    uint32_t type;
-};
-ElementTarget elementTargetOf(CodeNode* subscript, ExecFrame* frame, Value* container);
+// What the handler of a local, a constant, a subscript the element paths
+// read or a member read a path can take gives, read in place without
+// running script: false for any other node, and where the paths cannot find
+// the element or the member (its handler then gives what it gives, perhaps
+// naming a fault).
+bool valueReadInPlaceOfMember(CodeNode* node, ExecFrame* frame, Value* out);
+inline bool valueReadInPlace(CodeNode* node, ExecFrame* frame, Value* out) {
+    if (node->handler == nodeLocal) return pathOperands::localOf(node, frame, out);
+    if (node->handler == nodeConstant) {
+        *out = node->value;
+        return true;
+    }
+    if (node->kind == nodeKindBinary && node->word == opIdSubscript) {
+        Value container;
+        ElementTarget element = elementTargetOf(node, frame, &container);
+        *out = Value{element.type, element.cell};
+        return element.cell != nullptr;
+    }
+    return valueReadInPlaceOfMember(node, frame, out);
+}
+// Whether the node is one valueReadInPlace reads, as it is bound.
+bool valueReadableInPlace(const CodeNode* node);

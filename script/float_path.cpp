@@ -2,6 +2,7 @@
 
 #include "script/convert_path.h"
 #include "script/element_path.h"
+#include "script/integer_path.h"
 #include "script/interpreter.h"
 #include "script/member_path.h"
 #include "script/operators.h"
@@ -133,13 +134,20 @@ bool unaryNegateOf(const CodeNode* node) {
            node->handler == operatorHandlers[opIdNegate];
 }
 
+// An operand that is no number: an equality may compare handles.
+template <uint16_t op>
+IntPathResult compareOtherwise(ExecFrame* frame, CodeNode* node) {
+    if constexpr (op == opIdEqual || op == opIdNotEqual) return intPathCompareHandles(frame, node);
+    return {0, false};
+}
+
 // Comparisons with a FLOAT on the left give INTEGER 1 or 0.
 template <uint16_t op, OperandKind left, OperandKind right>
 IntPathResult floatPathCompare(ExecFrame* frame, CodeNode* node) {
     FloatPathResult a = leftRead<left>(frame, node->childA);
-    if (!a.ok) return {0, false};
+    if (!a.ok) return compareOtherwise<op>(frame, node);
     FloatPathResult b = rightRead<right>(frame, node->childB);
-    if (!b.ok) return {0, false};
+    if (!b.ok) return compareOtherwise<op>(frame, node);
     return {compareRule<op>(a.value, b.value) ? 1 : 0, true};
 }
 

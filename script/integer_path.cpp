@@ -117,6 +117,30 @@ template <uint16_t op>
     return {compareRule<op>(a.f, b.isFloat ? b.f : numberAsFloat(b.i)) ? 1 : 0, true};
 }
 
+constexpr bool isEquality(uint16_t op) { return op == opIdEqual || op == opIdNotEqual; }
+
+// "==" and "<>" of a REFERENCE with a REFERENCE or none, or of an INSTANCE
+// with an INSTANCE or none, as the operator compares them: by the objects
+// they name while those live, a gone one as null. None on the left equals
+// nothing and differs from nothing. Not ok for any other pair.
+template <uint16_t op>
+IntPathResult handlesCompare(Value a, Value b) {
+    if (a.type == typeNone) return {0, true};
+    if ((a.type != typeReference && a.type != typeInstance) || !a.payload) return notInteger;
+    uint32_t right = 0;
+    if (b.type == a.type && b.payload) right = handleLive(*valueHandleCell(b));
+    else if (b.type != typeNone) return notInteger;
+    return {(handleLive(*valueHandleCell(a)) == right) == (op == opIdEqual) ? 1 : 0, true};
+}
+
+// Both operands read in place (valueReadInPlace) and compared as handles.
+template <uint16_t op>
+[[gnu::noinline]] IntPathResult handlesCompareRead(ExecFrame* frame, CodeNode* node) {
+    Value a, b;
+    if (!valueReadInPlace(node->childA, frame, &a) || !valueReadInPlace(node->childB, frame, &b)) return notInteger;
+    return handlesCompare<op>(a, b);
+}
+
 // An operand held in place (a local or a constant) as its Value.
 template <OperandKind kind>
 [[gnu::always_inline]] inline bool heldOperand(ExecFrame* frame, CodeNode* node, Value* v) {
@@ -125,12 +149,16 @@ template <OperandKind kind>
     return true;
 }
 
-// Any operand through its paths, once the left's integer path has failed.
+// Any operand through its paths, once the left's integer path has failed;
+// an equality of two operands that are no numbers compares them as handles.
 template <uint16_t op, OperandKind left, OperandKind right>
 [[gnu::noinline]] IntPathResult compareNumbersRead(ExecFrame* frame, CodeNode* node) {
     NumberRead a = numberRead<left>(frame, node->childA);
-    if (!a.ok) return notInteger;
-    return compareRead<op>(a, numberRead<right>(frame, node->childB));
+    IntPathResult r = a.ok ? compareRead<op>(a, numberRead<right>(frame, node->childB)) : notInteger;
+    if constexpr (isEquality(op)) {
+        if (!r.ok) return handlesCompareRead<op>(frame, node);
+    }
+    return r;
 }
 
 // Most comparisons are of two INTEGERs: those are told first, by the two
@@ -144,7 +172,11 @@ IntPathResult intPathCompareNumbers(ExecFrame* frame, CodeNode* node) {
             return notInteger;
         if (a.type == typeInteger && b.type == typeInteger && a.payload && b.payload)
             return {integerRule<op>(*valueIntegerCell(a), *valueIntegerCell(b)), true};
-        return compareRead<op>(numberOf(a), numberOf(b));
+        IntPathResult r = compareRead<op>(numberOf(a), numberOf(b));
+        if constexpr (isEquality(op)) {
+            if (!r.ok) return handlesCompare<op>(a, b);
+        }
+        return r;
     } else {
         IntPathResult a = operandRead<left>(frame, node->childA);
         if (!a.ok) return compareNumbersRead<op, left, right>(frame, node);
@@ -263,8 +295,11 @@ IntPathHandler operatorPath(const CodeNode* node) {
     const CodeNode* a = node->childA;
     const CodeNode* b = node->childB;
     if (!a || !b || node->word >= operatorHandlerCount || node->handler != operatorHandlers[node->word]) return nullptr;
-    if (node->word >= opIdLess && node->word <= opIdGreaterEqual && !(a->intPath && b->intPath))
-        return floatPathCompareChoose(node);
+    if (node->word >= opIdLess && node->word <= opIdGreaterEqual && !(a->intPath && b->intPath)) {
+        if (IntPathHandler path = floatPathCompareChoose(node)) return path;
+        bool handles = isEquality(node->word) && valueReadableInPlace(a) && valueReadableInPlace(b);
+        return handles ? intPathCompareHandles : nullptr;
+    }
     if (!b->intPath) return nullptr;
     if (node->word == opIdSubscript) return elementContainerReadable(a) ? subscriptPath(node) : nullptr;
     if (!a->intPath) return nullptr;
@@ -290,6 +325,12 @@ IntPathHandler operatorPath(const CodeNode* node) {
 }
 
 }  // namespace
+
+IntPathResult intPathCompareHandles(ExecFrame* frame, CodeNode* node) {
+    if (node->word == opIdEqual) return handlesCompareRead<opIdEqual>(frame, node);
+    if (node->word == opIdNotEqual) return handlesCompareRead<opIdNotEqual>(frame, node);
+    return notInteger;
+}
 
 IntPathHandler intPathChoose(const CodeNode* node) {
     if (node->handler == nodeLocal) return intPathLocal;

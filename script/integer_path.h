@@ -17,6 +17,12 @@
 // operator gets one only when its operands already have theirs.
 IntPathHandler intPathChoose(const CodeNode* node);
 
+// The integer path of "==" or "<>" of two operands read in place
+// (valueReadInPlace, script/element_path.h) that are handles: a REFERENCE
+// with a REFERENCE or none, an INSTANCE with an INSTANCE or none, compared
+// as the operator compares them. Not ok for anything else.
+IntPathResult intPathCompareHandles(ExecFrame* frame, CodeNode* node);
+
 inline bool intPathEval(CodeNode* node, ExecFrame* frame, int32_t* out) {
     if (!node->intPath) return false;
     IntPathResult r = node->intPath(frame, node);

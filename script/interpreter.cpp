@@ -117,6 +117,23 @@ static void assignInto(Value target, Value source) {
     valueAssign(target, source);
 }
 
+// An ATOM, REFERENCE or INSTANCE, one word, that the source holds, read in
+// place (valueReadInPlace); false for anything else.
+static inline bool wordReadInPlace(CodeNode* source, ExecFrame* frame, Value* v) {
+    return valueReadInPlace(source, frame, v) && v->type >= typeAtom && v->type <= typeInstance && v->payload;
+}
+
+// A cell of one word, as a value of its type read in place assigns to it:
+// the word copied. False, having changed nothing, for a target of another
+// type or a source not read so.
+static inline bool wordAssignInPlace(Value target, CodeNode* source, ExecFrame* frame) {
+    if (target.type < typeAtom || target.type > typeInstance || !target.payload) return false;
+    Value v;
+    if (!wordReadInPlace(source, frame, &v) || v.type != target.type) return false;
+    memcpy(target.payload, v.payload, 4);
+    return true;
+}
+
 // Zeroes a fresh scalar cell: nothing stale shows through a new declaration.
 static void zeroScalarCell(Value v) {
     if (v.payload && v.type > typeNone && v.type <= typeInstance)
@@ -245,8 +262,8 @@ Value* nodeAssignDeclared(Value* out, ExecFrame* frame, CodeNode* node) {
                 return declaredStore(out, frame, declared->slot, tempFloat(r.value));
         }
     } else {
-        // An ATOM or a REFERENCE from an element of an array of its type:
-        // the fresh cell takes the element's word, as the copy would.
+        // An ATOM, a REFERENCE or an INSTANCE from an element of an array of
+        // its type: the fresh cell takes the element's word, as the copy would.
         Value container;
         ElementTarget element = elementTargetOf(source, frame, &container);
         if (element.type == declared->word && frameHasLocal(frame, declared->slot)) {
@@ -281,12 +298,46 @@ Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node) {
     return out;
 }
 
-Value* nodeAssignFloatMember(Value* out, ExecFrame* frame, CodeNode* node) {
+// The member cell an assignment writes, found as the member paths find it.
+template <bool ofElement>
+[[gnu::always_inline]] static inline Value assignedMember(ExecFrame* frame, CodeNode* member) {
+    if constexpr (ofElement) return memberReadCellOfElement(frame, member);
+    return memberReadCell(frame, member);
+}
+
+// An INTEGER member from an integer path, one of one word from a value of
+// its type read in place, else as any assignment. The source is read first:
+// a value of neither kind needs no member found.
+template <bool ofElement>
+[[gnu::noinline]] static Value* memberAssignOther(Value* out, ExecFrame* frame, CodeNode* node) {
+    CodeNode* source = node->childB;
+    int32_t n;
+    Value v;
+    if (intPathEval(source, frame, &n)) {
+        Value target = assignedMember<ofElement>(frame, node->childA);
+        if (target.type == typeInteger && target.payload) {
+            *valueIntegerCell(target) = n;
+            *out = target;
+            return out;
+        }
+    } else if (wordReadInPlace(source, frame, &v)) {
+        Value target = assignedMember<ofElement>(frame, node->childA);
+        if (target.type == v.type && target.payload) {
+            memcpy(target.payload, v.payload, 4);
+            *out = target;
+            return out;
+        }
+    }
+    return nodeAssign(out, frame, node);
+}
+
+template <bool ofElement>
+static inline Value* assignMember(Value* out, ExecFrame* frame, CodeNode* node) {
     CodeNode* source = node->childB;
     if (FloatPathHandler path = source->floatPath) {
         FloatPathResult r = path(frame, source);
         if (r.ok) {
-            Value target = memberReadCell(frame, node->childA);
+            Value target = assignedMember<ofElement>(frame, node->childA);
             if (target.type == typeFloat && target.payload) {
                 *valueFloatCell(target) = r.value;
                 *out = target;
@@ -294,7 +345,13 @@ Value* nodeAssignFloatMember(Value* out, ExecFrame* frame, CodeNode* node) {
             }
         }
     }
-    return nodeAssign(out, frame, node);
+    return memberAssignOther<ofElement>(out, frame, node);
+}
+
+Value* nodeAssignMember(Value* out, ExecFrame* frame, CodeNode* node) { return assignMember<false>(out, frame, node); }
+
+Value* nodeAssignMemberOfElement(Value* out, ExecFrame* frame, CodeNode* node) {
+    return assignMember<true>(out, frame, node);
 }
 
 [[gnu::always_inline]] static inline Value* assignLocalValue(Value* out, ExecFrame* frame, CodeNode* node,
@@ -364,12 +421,25 @@ template <uint16_t op>
     return assignLocalValue(out, frame, node, frame->locals.data[node->childA->slot]);
 }
 
+// A local of one word from a value of its type read in place, else as any
+// assignment; out of line as the general way.
+[[gnu::noinline]] static Value* assignLocalWord(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value target = frame->locals.data[node->childA->slot];
+    if (wordAssignInPlace(target, node->childB, frame)) {
+        *out = target;
+        return out;
+    }
+    return assignLocalGeneral(out, frame, node);
+}
+
 // What a statement whose value nobody reads hands out: none, never written.
 static Value unreadResult;
 
-[[gnu::noinline]] static Value* assignLocalGeneralUnread(ExecFrame* frame, CodeNode* node) {
+// The way out of line for a statement, into a scratch of its own.
+template <NodeHandler way>
+[[gnu::noinline]] static Value* assignLocalUnreadBy(ExecFrame* frame, CodeNode* node) {
     Value scratch;
-    assignLocalGeneral(&scratch, frame, node);
+    way(&scratch, frame, node);
     return &unreadResult;
 }
 
@@ -401,8 +471,11 @@ static inline Value* assignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
                 return out;
             }
         }
+    } else if (target.type >= typeAtom && target.type <= typeInstance) {
+        if (!resultRead) return assignLocalUnreadBy<assignLocalWord>(frame, node);
+        return assignLocalWord(out, frame, node);
     }
-    if (!resultRead) return assignLocalGeneralUnread(frame, node);
+    if (!resultRead) return assignLocalUnreadBy<assignLocalGeneral>(frame, node);
     return assignLocalGeneral(out, frame, node);
 }
 
@@ -534,10 +607,23 @@ static Value* elementAssignNumber(Value* out, ExecFrame* frame, CodeNode* node, 
     return nodeAssign(out, frame, node);
 }
 
+// An ATOMS, REFERENCES or INSTANCES element the paths found, from a value
+// of its type read in place; out of line, as the general way.
+template <bool resultRead>
+[[gnu::noinline]] static Value* elementAssignWord(Value* out, ExecFrame* frame, CodeNode* node, Value container,
+                                                  ElementTarget target) {
+    if (wordAssignInPlace(Value{target.type, target.cell}, node->childB, frame))
+        return elementWritten<resultRead>(out, container, target.type, target.cell);
+    return elementAssignOther(out, frame, node);
+}
+
 // An INTEGERS or FLOATS element written in place when the subscript has an
-// element path of that type and the source a path of the element's type.
-// The element is found first, so the source is read on that path alone: at
-// most one of a node's two paths answers, and neither runs script.
+// element path of that type and the source a path of the element's type;
+// an ATOMS, REFERENCES or INSTANCES one from a value of its type read in
+// place. The element is found first, so the source is read on that path
+// alone: at most one of a node's two paths answers, and neither runs script.
+// The element is written in its array's block as the subscript's view would
+// be, whoever else shares the block.
 template <bool resultRead>
 static inline Value* assignElement(Value* out, ExecFrame* frame, CodeNode* node) {
     Value container;
@@ -555,6 +641,8 @@ static inline Value* assignElement(Value* out, ExecFrame* frame, CodeNode* node)
             *static_cast<int32_t*>(target.cell) = n;
             return elementWritten<resultRead>(out, container, typeInteger, target.cell);
         }
+    } else if (target.cell) {
+        return elementAssignWord<resultRead>(out, frame, node, container, target);
     }
     return elementAssignOther(out, frame, node);
 }
@@ -1261,6 +1349,11 @@ Value* nodeMemberOfLocal(Value* out, ExecFrame* frame, CodeNode* node) {
             return out;
         }
     }
+    return nodeMember(out, frame, node);
+}
+
+Value* nodeMemberOfElement(Value* out, ExecFrame* frame, CodeNode* node) {
+    if (memberPaths::memberCellQuick<memberPaths::targetElement>(frame, node, out)) return out;
     return nodeMember(out, frame, node);
 }
 

@@ -212,6 +212,9 @@ Value* nodeContinue(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeConstant(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeLocal(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node);
+// Assignment to a local: an INTEGER or a FLOAT from a path of its type, an
+// ATOM, a REFERENCE or an INSTANCE from a value of its type read in place
+// (valueReadInPlace); anything else as nodeAssign.
 Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node);
 // The same as a statement: its value is not read.
 Value* nodeAssignLocalUnread(Value* out, ExecFrame* frame, CodeNode* node);
@@ -222,7 +225,9 @@ Value* nodeAssignLocalSub(Value* out, ExecFrame* frame, CodeNode* node);
 // operator's rule when e has a path; anything else as the operator's handler.
 template <uint16_t op>
 Value* nodeCompoundLocal(Value* out, ExecFrame* frame, CodeNode* node);
-// Assignment to a subscript: INTEGERS elements written in place where it can.
+// Assignment to a subscript: INTEGERS and FLOATS elements written in place
+// from a path, ATOMS, REFERENCES and INSTANCES ones from a value of their
+// type read in place, where the element paths find the element.
 Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node);
 // The same as a statement: the result is none, so the element needs no hold.
 Value* nodeAssignElementUnread(Value* out, ExecFrame* frame, CodeNode* node);
@@ -234,8 +239,8 @@ Value* nodeSwitch(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareMember(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareLocal(Value* out, ExecFrame* frame, CodeNode* node);
 // "INTEGER x = e" or "FLOAT x = e" on a local: the new cell takes e's
-// integer or float path's value; "ATOM x = a[i]" or "REFERENCE x = a[i]"
-// the element's word; anything else as nodeAssign.
+// integer or float path's value; "ATOM x = a[i]", "REFERENCE x = a[i]" or
+// "INSTANCE x = a[i]" the element's word; anything else as nodeAssign.
 Value* nodeAssignDeclared(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeIf(Value* out, ExecFrame* frame, CodeNode* node);
 // The handler of a bound if node: nodeIf, or for "if local <op> constant"
@@ -259,9 +264,16 @@ Value* nodeMember(Value* out, ExecFrame* frame, CodeNode* node);
 // member found as the member paths find it; anything else goes the way of
 // nodeMember.
 Value* nodeMemberOfLocal(Value* out, ExecFrame* frame, CodeNode* node);
-// An assignment of a float path's value to a member read by a member path
-// (chosen at binding); anything else goes the way of nodeAssign.
-Value* nodeAssignFloatMember(Value* out, ExecFrame* frame, CodeNode* node);
+// The same for `list[i].Name` on a REFERENCES element the element paths read.
+Value* nodeMemberOfElement(Value* out, ExecFrame* frame, CodeNode* node);
+// An assignment to a member read by a member path through a local or on
+// the running object (chosen at binding): a FLOAT member takes a float
+// path's value, an INTEGER one an integer path's, an ATOM, REFERENCE or
+// INSTANCE member a value of its type read in place; anything else goes the
+// way of nodeAssign.
+Value* nodeAssignMember(Value* out, ExecFrame* frame, CodeNode* node);
+// The same for a member read through a REFERENCES element.
+Value* nodeAssignMemberOfElement(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeSelfMember(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeSelf(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeArguments(Value* out, ExecFrame* frame, CodeNode* node);

@@ -1,5 +1,6 @@
 #include "script/member_path.h"
 
+#include "script/element_path.h"
 #include "script/interpreter.h"
 
 namespace {
@@ -27,9 +28,14 @@ FloatPathResult memberFloatPath(ExecFrame* frame, CodeNode* node) {
 // Which member read the node is, when it is one a path can take.
 bool memberTargetOf(const CodeNode* node, MemberTarget* target) {
     if (node->childA || node->value.type != typeAtom || !node->value.payload) return false;
-    bool member = node->handler == nodeMember || node->handler == nodeMemberOfLocal;
+    bool member = node->handler == nodeMember || node->handler == nodeMemberOfLocal ||
+                  node->handler == nodeMemberOfElement;
     if (member && node->link && node->link->handler == nodeLocal) {
         *target = targetLocal;
+        return true;
+    }
+    if (member && node->link && elementPathReads(node->link)) {
+        *target = targetElement;
         return true;
     }
     if (node->handler == nodeSelfMember) {
@@ -44,14 +50,21 @@ bool memberTargetOf(const CodeNode* node, MemberTarget* target) {
 FloatPathHandler memberFloatPathChoose(const CodeNode* node) {
     MemberTarget target;
     if (!memberTargetOf(node, &target)) return nullptr;
-    return target == targetLocal ? memberFloatPath<targetLocal> : memberFloatPath<targetSelf>;
+    switch (target) {
+    case targetLocal: return memberFloatPath<targetLocal>;
+    case targetSelf: return memberFloatPath<targetSelf>;
+    default: return memberFloatPath<targetElement>;
+    }
 }
 
 bool memberPathHas(const CodeNode* node) {
-    return node->floatPath == memberFloatPath<targetLocal> || node->floatPath == memberFloatPath<targetSelf>;
+    return node->floatPath == memberFloatPath<targetLocal> || node->floatPath == memberFloatPath<targetSelf> ||
+           node->floatPath == memberFloatPath<targetElement>;
 }
 
 bool memberReadable(const CodeNode* node) {
     MemberTarget target;
     return memberTargetOf(node, &target);
 }
+
+Value memberReadCellOfElement(ExecFrame* frame, CodeNode* node) { return memberCellOf<targetElement>(frame, node); }

@@ -1,14 +1,17 @@
 #pragma once
-// Member paths: a member read `local.Name` or `Name` on the running object,
-// by a constant name, handed to the float paths like a local. (An INTEGER
-// member has none: a comparison with an integer constant would then take
-// the integer path and lose the float one for FLOAT members.)
+// Member paths: a member read `local.Name`, `Name` on the running object or
+// `list[i].Name` on a REFERENCES element the element paths read
+// (script/element_path.h), by a constant name, handed to the float paths
+// like a local. (An INTEGER member has none: a comparison with an integer
+// constant would then take the integer path and lose the float one for
+// FLOAT members.)
 // The member is found by the node's cached position, checked against the
 // name in one compare, so an object of another class, or one that gained
 // members at run time, still reads its own member. A path that meets
 // anything but a live object holding the member with the path's type
 // answers not ok, having changed nothing.
 #include "script/code_node.h"
+#include "script/element_target.h"
 #include "script/interpreter.h"
 #include "script/object_services.h"
 #include "script/path_operands.h"
@@ -24,7 +27,8 @@ bool memberReadable(const CodeNode* node);
 
 namespace memberPaths {
 
-enum MemberTarget { targetLocal, targetSelf };
+enum MemberTarget { targetLocal, targetSelf, targetElement };
+
 
 // The node's constant name: an ATOM with a cell.
 inline Atom memberName(const CodeNode* node) { return *valueAtomCell(node->value); }
@@ -51,6 +55,16 @@ inline constinit uint32_t lastMembersNext = 0;
     return nullptr;
 }
 
+// The handle a REFERENCES element holds, found as the element paths find
+// it: the object need not live. False for any other element or container.
+inline bool elementReferenceOf(CodeNode* subscript, ExecFrame* frame, uint32_t* handle) {
+    Value container;
+    ElementTarget element = elementTargetOf(subscript, frame, &container);
+    if (element.type != typeReference) return false;
+    *handle = *static_cast<const uint32_t*>(element.cell);
+    return true;
+}
+
 // The instances' own service checks the handle's generation itself, so a
 // stale handle finds no set there either.
 inline VariableSet* membersOfHandle(uint32_t handle) {
@@ -73,18 +87,35 @@ inline VariableSet* membersOf(ExecFrame* frame, const CodeNode* node) {
         Value t;
         if (!pathOperands::localOf(node->link, frame, &t) || t.type != typeReference || !t.payload) return nullptr;
         return membersOfHandle(*valueHandleCell(t));
+    } else if constexpr (target == targetElement) {
+        uint32_t handle;
+        return elementReferenceOf(node->link, frame, &handle) ? membersOfHandle(handle) : nullptr;
     } else {
         return membersOfHandle(frame->self);
     }
 }
 
+// The member at the node's cached position while its name is still there.
+[[gnu::always_inline]] inline bool memberAtCachedSlot(const VariableSet* set, const CodeNode* node, Value* out) {
+    int32_t s = node->slot;
+    if (s < 0 || s >= set->names.count || set->names.data[s] != memberName(node)) return false;
+    *out = set->values.data[s];
+    return true;
+}
+
 // The member's value while a set one of the last reads found and the node's
 // cached position both still hold, calling nothing; false otherwise, and
-// memberCell then finds it as usual.
+// memberCell then finds it as usual. An element's object, one of many that
+// code walking an array meets in turn, is looked up in the table at once.
 template <MemberTarget target>
-[[gnu::always_inline]] inline bool memberCellQuick(ExecFrame* frame, const CodeNode* node, Value* out) {
+[[gnu::always_inline]] inline bool memberCellQuick(ExecFrame* frame, CodeNode* node, Value* out) {
     uint32_t handle;
-    if constexpr (target == targetLocal) {
+    if constexpr (target == targetElement) {
+        if (objectServices.members != instanceMembersService || !elementReferenceOf(node->link, frame, &handle))
+            return false;
+        const VariableSet* set = instanceMembers(handle);
+        return set && memberAtCachedSlot(set, node, out);
+    } else if constexpr (target == targetLocal) {
         Value t;
         if (!pathOperands::localOf(node->link, frame, &t) || t.type != typeReference || !t.payload) return false;
         handle = *valueHandleCell(t);
@@ -93,11 +124,7 @@ template <MemberTarget target>
     }
     if (objectServices.members != instanceMembersService) return false;
     const VariableSet* set = membersRecent(handle);
-    if (!set) return false;
-    int32_t s = node->slot;
-    if (s < 0 || s >= set->names.count || set->names.data[s] != memberName(node)) return false;
-    *out = set->values.data[s];
-    return true;
+    return set && memberAtCachedSlot(set, node, out);
 }
 
 // The member's value, or {0, null}; a position found by name is cached.
@@ -129,8 +156,11 @@ template <MemberTarget target>
 }  // namespace memberPaths
 
 // The member cell a member read a path can take reads, of any type, found
-// as the paths find it; {0, null} when it reads none.
-inline Value memberReadCell(ExecFrame* frame, CodeNode* node) {
+// as the paths find it; {0, null} when it reads none. A member read through
+// a local or on the running object:
+[[gnu::always_inline]] inline Value memberReadCell(ExecFrame* frame, CodeNode* node) {
     if (node->handler == nodeSelfMember) return memberPaths::memberCellOf<memberPaths::targetSelf>(frame, node);
     return memberPaths::memberCellOf<memberPaths::targetLocal>(frame, node);
 }
+// ... and one through an element (nodeMemberOfElement).
+Value memberReadCellOfElement(ExecFrame* frame, CodeNode* node);

@@ -92,9 +92,13 @@ CASES = {
               [(("n = 20000",) * 3, 20000), (("n = 60000",) * 3, 60000)]),
     "mandel": ("point step", (r"size = 128",) * 3,
                [(("size = 40",) * 3, mandel_steps(40)), (("size = 80",) * 3, mandel_steps(80))]),
+    "roster": ("object sorted", (r"round = 1 \.\. 40", r"round = 1, 40 do", r"range\(40\)"),
+               [(("round = 1 .. 2", "round = 1, 2 do", "range(2)"), 2 * 2000),
+                (("round = 1 .. 6", "round = 1, 6 do", "range(6)"), 6 * 2000)]),
 }
 # The game-like cases: each within 1.5x Lua, their geometric mean within 1.25x.
-GAME_LIKE = ["nbody", "trees", "matnorm", "heapsort", "particles", "grid", "poly", "scan", "boxes", "sieve", "mandel"]
+GAME_LIKE = ["nbody", "trees", "matnorm", "heapsort", "particles", "grid", "poly", "scan", "boxes", "sieve", "mandel",
+             "roster"]
 
 
 def instructions(argv, cwd):

@@ -208,17 +208,24 @@ end
 
 std::string key(Value v) { return valueBitsKey(v); }
 
-class FastCallsTest : public CompilerTest {};
+class FastCallsTest : public CompilerTest {
+protected:
+    // The source compiled as usual and, under another name, with every fast
+    // form put back to its twin: an object of each, fast first.
+    std::pair<uint32_t, uint32_t> twinObjects(const char* code, const char* fastName, const char* plainName) {
+        compile(code, fastName);
+        ScriptModule* plain = compile(code, plainName);
+        for (Branch* b = plain->firstBranch; b; b = b->next) stripFastForms(b->body);
+        EXPECT_EQ(log(), "");
+        return {object({(std::string("MAIN:") + fastName).c_str()}).base->handle,
+                object({(std::string("MAIN:") + plainName).c_str()}).base->handle};
+    }
+};
 
 }  // namespace
 
 TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
-    compile(source, "fast");
-    ScriptModule* plain = compile(source, "plain");
-    for (Branch* b = plain->firstBranch; b; b = b->next) stripFastForms(b->body);
-    ASSERT_EQ(log(), "");
-    uint32_t fast = object({"MAIN:fast"}).base->handle;
-    uint32_t generic = object({"MAIN:plain"}).base->handle;
+    auto [fast, generic] = twinObjects(source, "fast", "plain");
     constexpr float inf = std::numeric_limits<float>::infinity();
     const float floats[] = {0.0f, -0.0f, 1.5f, -2.25f,      3e38f, -3e38f,
                             inf,  -inf,  testNaNs[0], 4.0f, testNaNs[1], testNaNs[2]};
@@ -467,6 +474,51 @@ TEST_F(FastCallsTest, ArgumentPlansFollowTheBranchCalled) {
         }
     }
     tempReset();
+}
+
+// Elements of REFERENCES, INSTANCES and ATOMS arrays passed to parameters
+// of their own type are copied straight into them, on self and through a
+// reference; an element of another type, out of range or of an array of
+// another type goes the general way, which converts it: null, live and gone
+// handles, positions in range, out of it and at the edges.
+const char* const handleSite = R"(
+branch pr(REFERENCE r)
+  return r
+end
+
+branch ps(INSTANCE s, INTEGER n)
+  return s
+end
+
+branch pa(ATOM a, REFERENCE r, INSTANCE s)
+  return ARRAY{a, r, s}
+end
+
+branch site(REFERENCES list, INSTANCES insts, ATOMS names, INTEGER i, REFERENCE q)
+  INTEGER j = i + 1
+  ARRAY out = ARRAY{pr(list[i]), ps(insts[i], i), pa(names[i], list[j], insts[j]), pr(insts[i]), ps(list[i], j)}
+  out = ARRAY{out, q.pr(list[j]), q.pa(names[2], list[i], insts[2]), pa(list[i], names[i], list[1]), pr(names[i])}
+  return ARRAY{out, pr(list[i]) == list[i], ps(insts[j], 0) == insts[j]}
+end
+)";
+
+TEST_F(FastCallsTest, HandleElementArgumentsAgreeWithTheGenericHandlers) {
+    auto [fast, generic] = twinObjects(handleSite, "hfast", "hplain");
+    const uint32_t handles[] = {fast, generic, 0, staleHandle()};
+    const Atom names[] = {atomIntern("p"), 0, atomIntern("q")};
+    const int32_t at[] = {1, 2, 3, 0, 4, -1, 2147483647, -2147483647 - 1};
+    std::mt19937 rng(61);
+    auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+    for (int round = 0; round < 300; round++) {
+        Value list = tempHandles(typeReferences, {handles[pick(4)], handles[pick(4)], handles[pick(4)]});
+        Value insts = tempHandles(typeInstances, {handles[pick(4)], handles[pick(4)], handles[pick(4)]});
+        Value atoms = tempAtoms({names[pick(3)], names[pick(3)], names[pick(3)]});
+        Value i = tempInteger(at[pick(8)]);
+        Value q = tempHandle(typeReference, pick(2) ? fast : generic);
+        std::string want = key(callValue(generic, "site", {list, insts, atoms, i, q}));
+        ASSERT_EQ(key(callValue(fast, "site", {list, insts, atoms, i, q})), want) << "round " << round;
+        tempReset();
+    }
 }
 
 // Every handler the binder installs over the games and the code above is

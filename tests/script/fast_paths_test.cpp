@@ -740,3 +740,217 @@ TEST_F(FastPathsTest, ConversionsAgreeWithTheGenericHandlers) {
         ASSERT_NO_FATAL_FAILURE(expectSameBothWays(fast, generic, r, 6, round, [&] { fill(r, g); }));
     }
 }
+
+namespace {
+
+// Elements of REFERENCES, INSTANCES and ATOMS held in locals, in members of
+// the running object, of a REFERENCE local and of a REFERENCES element, read
+// and written whole, as members, compared and stored; objects of two
+// classes with the members' types swapped, one without members and one
+// gone, null handles, arrays sharing one block, and positions in range, out
+// of it, at the wrapping edges and FLOAT.
+class HandlePathsTest : public InterpTest {
+public:
+    FakeObject* objects[4];
+    void SetUp() override {
+        InterpTest::SetUp();
+        objects[0] = &fakeObject(atomIntern("item"), {{"Key", typeFloat},
+                                                      {"Id", typeInteger},
+                                                      {"Next", typeReference},
+                                                      {"Kids", typeReferences},
+                                                      {"Ws", typeFloats},
+                                                      {"Tag", typeAtom}});
+        objects[1] = &fakeObject(atomIntern("other"), {{"Kids", typeInstances},
+                                                       {"Next", typeInstance},
+                                                       {"Id", typeFloat},
+                                                       {"Key", typeInteger},
+                                                       {"Tag", typeReference},
+                                                       {"Ws", typeFloats}});
+        objects[2] = &fakeObject(atomIntern("bare"), {});
+        objects[3] = &fakeObject(atomIntern("gone"), {{"Key", typeFloat}, {"Next", typeReference}});
+        objectTableRemove(objects[3]->handle);
+    }
+    uint32_t someHandle(Generator& g) { return g.pick(5) ? objects[g.pick(4)]->handle : 0; }
+    void handlesOf(Value v, Generator& g, int32_t n) {
+        auto* a = valueTypedCell<uint32_t>(v);
+        arrayPrepare(*a, n);
+        for (int32_t i = 0; i < n; i++) a->data[i] = someHandle(g);
+    }
+    // Locals: 0 REFERENCES, 1 INSTANCES, 2 REFERENCE, 3 INTEGER, 4 FLOAT
+    // position, 5 INSTANCE, 6 ATOMS, 7 REFERENCES (now and then sharing 0's
+    // block), 8 ATOM, 9 INTEGER.
+    void fill(ExprRunner& r, Generator& g) {
+        const Atom words[] = {atomIntern("a"), atomIntern("b"), 0};
+        Value list = tempReferences(), insts = tempInstances(), names = tempAtoms(), room = tempReferences();
+        handlesOf(list, g, 4);
+        handlesOf(insts, g, 3);
+        handlesOf(room, g, 3);
+        auto* a = valueTypedCell<Atom>(names);
+        arrayPrepare(*a, 3);
+        for (int32_t i = 0; i < 3; i++) a->data[i] = words[g.pick(3)];
+        if (g.pick(4) == 0) arrayCellShare(valueArrayCell(room), valueArrayCell(list));
+        Value* locals = r.frame.locals.data;
+        locals[0] = list;
+        locals[1] = insts;
+        locals[2] = tempHandle(typeReference, someHandle(g));
+        locals[3] = tempInteger(ints[g.pick(int(std::size(ints)))] % 6);
+        locals[4] = tempFloat(2.5f);
+        locals[5] = tempHandle(typeInstance, someHandle(g));
+        locals[6] = names;
+        locals[7] = room;
+        locals[8] = tempAtom(words[g.pick(3)]);
+        locals[9] = tempInteger(2);
+        for (int k = 0; k < 2; k++)
+            for (int32_t m = 0; m < variableSetCount(&objects[k]->members); m++) {
+                Value v = variableSetValueAt(&objects[k]->members, m);
+                if (v.type == typeReferences || v.type == typeInstances) handlesOf(v, g, 3);
+                if (v.type == typeFloats) {
+                    auto* w = valueTypedCell<float>(v);
+                    arrayPrepare(*w, 2);
+                    for (int32_t i = 0; i < 2; i++) w->data[i] = floats[g.pick(int(std::size(floats)))];
+                }
+                if (v.type == typeFloat) *valueFloatCell(v) = floats[g.pick(int(std::size(floats)))];
+                if (v.type == typeInteger) *valueIntegerCell(v) = ints[g.pick(int(std::size(ints)))];
+                if (v.type == typeReference || v.type == typeInstance) *valueHandleCell(v) = someHandle(g);
+                if (v.type == typeAtom) *valueAtomCell(v) = words[g.pick(3)];
+            }
+        r.frame.self = objects[g.pick(4)]->handle;
+    }
+    // Every local and member cell and every element of their arrays, by bits.
+    std::string contents(ExprRunner& r) {
+        std::string s;
+        for (int32_t i = 0; i < 10; i++) s += valueKey(r.frame.locals.data[i]) + " ";
+        for (int k = 0; k < 2; k++)
+            for (int32_t m = 0; m < variableSetCount(&objects[k]->members); m++)
+                s += valueKey(variableSetValueAt(&objects[k]->members, m)) + " ";
+        return s;
+    }
+};
+
+struct HandleGenerator : Generator {
+    CodeNode* container(int depth) {
+        switch (pick(9)) {
+        case 0:
+        case 1: return local(0);
+        case 2: return local(1);
+        case 3: return local(7);
+        case 4: return local(6);
+        case 5: return memberOf(local(2), "Kids");
+        case 6: return selfMember("Kids");
+        case 7: return depth > 0 ? memberOf(element(depth - 1), "Kids") : local(0);
+        default: return local(9);
+        }
+    }
+    CodeNode* position() {
+        static const int32_t at[] = {1, 2, 3, 4, 0, 5, -1, 2147483647, -2147483647 - 1};
+        switch (pick(4)) {
+        case 0: return local(3);
+        case 1: return pick(4) ? cInt(at[pick(int(std::size(at)))]) : local(4);
+        default: return cInt(1 + pick(3));
+        }
+    }
+    CodeNode* element(int depth = 1) { return node(nodeKindBinary, nullptr, container(depth), position(), opIdSubscript); }
+    CodeNode* handle() {
+        switch (pick(9)) {
+        case 0:
+        case 1:
+        case 2: return element();
+        case 3: return local(2);
+        case 4: return local(5);
+        case 5: return pick(2) ? local(8) : cNone();
+        case 6: return memberOf(element(), "Next");
+        case 7: return memberOf(local(2), "Next");
+        default: return selfMember("Next");
+        }
+    }
+    CodeNode* keyOf() {
+        static const char* const names[] = {"Key", "Key", "Id", "Absent"};
+        return memberOf(element(), names[pick(4)]);
+    }
+    CodeNode* reading() {
+        static const char* const names[] = {"Key", "Id", "Next", "Tag", "Absent"};
+        switch (pick(8)) {
+        case 0: return element();
+        case 1: return memberOf(element(), names[pick(5)]);
+        case 2:
+        case 3: return node(nodeKindBinary, nullptr, handle(), handle(), pick(2) ? opIdEqual : opIdNotEqual);
+        case 4: {
+            static const uint16_t ops[] = {opIdLess, opIdEqual, opIdGreaterEqual};
+            CodeNode* right = pick(2) ? keyOf() : pick(2) ? cFloat(0.5f) : local(4);
+            return node(nodeKindBinary, nullptr, keyOf(), right, ops[pick(3)]);
+        }
+        case 5: return node(nodeKindBinary, nullptr, keyOf(), cFloat(1.5f), opIdAdd);
+        case 6: return unary(opIdCount, memberOf(element(), "Kids"));
+        default:
+            return node(nodeKindBinary, nullptr,
+                        node(nodeKindBinary, nullptr, memberOf(element(), "Ws"), position(), opIdSubscript), cFloat(2.0f),
+                        opIdMul);
+        }
+    }
+    CodeNode* writing() {
+        switch (pick(7)) {
+        case 0:
+        case 1: return assign(element(), handle());
+        case 2: return assign(local(pick(2) ? 2 : 5 + 3 * pick(2)), handle());
+        case 3: {
+            CodeNode* source = pick(2) ? node(nodeKindBinary, nullptr, keyOf(), cFloat(2.0f), opIdMul) : pick(2) ? cFloat(-0.0f) : local(3);
+            return assign(memberOf(element(), pick(3) ? "Key" : "Id"), source);
+        }
+        case 4: return assign(memberOf(pick(2) ? element() : local(2), pick(3) ? "Next" : "Tag"), handle());
+        case 5: return assign(selfMember("Next"), handle());
+        default: {
+            static const uint32_t types[] = {typeReference, typeInstance, typeAtom};
+            static const int32_t slots[] = {2, 5, 8};
+            int k = pick(3);
+            return assign(declareLocal(slots[pick(2) ? k : pick(3)], types[k]), element());
+        }
+        }
+    }
+};
+
+// Rounds of a tree made by make and its twin, each run from the same state
+// four times, the generic tree first: results (of an expression), cells and
+// warnings agree. Counts the trees on a fast form.
+template <typename Make>
+void expectTreesAgree(HandlePathsTest& t, Make make, bool statements, int* onFastForms) {
+    HandleGenerator g;
+    for (int round = 0; round < 600; round++) {
+        HandleGenerator shape = g;
+        CodeNode* fast = keep(make(g));
+        CodeNode* generic = keep(make(shape));
+        stripFastForms(generic);
+        bool statement = statements && g.pick(2);
+        if (statement) codeStatementsBind(fast);
+        *onFastForms += fast->intPath || fast->floatPath || fastFormTwin(fast->handler);
+        ExprRunner r(10);
+        for (int run = 0; run < 4; run++) {
+            HandleGenerator values = g;
+            DiagCapture diag;
+            t.fill(r, g);
+            std::string want = valueKey(r.eval(generic));
+            std::string wantCells = t.contents(r);
+            std::string wantWarnings = diag.take();
+            t.fill(r, values);
+            std::string got = valueKey(r.eval(fast));
+            if (!statement) {
+                ASSERT_EQ(got, want) << "round " << round << " run " << run;
+            }
+            ASSERT_EQ(t.contents(r), wantCells) << "round " << round << " run " << run;
+            ASSERT_EQ(diag.take(), wantWarnings) << "round " << round << " run " << run;
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(HandlePathsTest, ReadsAgreeWithTheGenericHandlers) {
+    int onFastForms = 0;
+    expectTreesAgree(*this, [](HandleGenerator& g) { return g.reading(); }, false, &onFastForms);
+    EXPECT_GT(onFastForms, 300);
+}
+
+TEST_F(HandlePathsTest, WritesAgreeWithTheGenericHandlers) {
+    int onFastForms = 0;
+    expectTreesAgree(*this, [](HandleGenerator& g) { return g.writing(); }, true, &onFastForms);
+    EXPECT_GT(onFastForms, 400);
+}

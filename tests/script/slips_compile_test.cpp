@@ -179,7 +179,8 @@ using namespace gametest;
 // A game whose every kind of code body holds the slip under test: a branch
 // of the entry class, an eval, a branch of a module no class lists (called
 // as helper::f), a branch reached by a timed call and the arguments of that
-// call, and a branch that overrides its parent's (bird over animal).
+// call (its branch takes any number), and a branch that overrides its
+// parent's (bird over animal).
 const char* const kContextClasses =
     "BEGIN game GAME\n"
     "  OBJECT Scripta = game\n"
@@ -216,7 +217,7 @@ const CodeContext kBodies[] = {
     {"helper module", "helper.tme", "branch f(INTEGER n)\n", "end\n", "lwriteln", 2},
     {"timed call", "game.tme", "branch new(e)\n  q:queue('later', 10, 3)\nend\nbranch later(INTEGER n)\n", "end\n",
      "lwriteln", 5},
-    {"timed call arguments", "game.tme", "branch new(e)\n  INTEGER n = 3\n", "end\nbranch later()\nend\n",
+    {"timed call arguments", "game.tme", "branch new(e)\n  INTEGER n = 3\n", "end\nbranch later()\n  count &\nend\n",
      "q:queue('later', 10, ", 3},
     {"override", "bird.tme", "branch describe(INTEGER n)\n", "  @.describe(n)\nend\n", "lwriteln", 2},
 };

@@ -1,9 +1,10 @@
 // A game prints the same with the interpreter's fast forms and, where
 // TOLMI_NO_FAST_FORMS=1 asks for them, with their generic twins alone: in
 // both programs, for games of numbers at their edges, of every operator, of
-// members read through references to objects taken in turn and of
-// conditions joined by "and" and "or" whose right sides call, step, warn or
-// make a static instance where the left decides.
+// members read through references to objects taken in turn, of objects
+// kept in REFERENCES and INSTANCES arrays and of conditions joined by "and"
+// and "or" whose right sides call, step, warn or make a static instance
+// where the left decides.
 #include <gtest/gtest.h>
 
 #include "game_run_support.h"
@@ -27,6 +28,7 @@ TEST(FastFormsOff, AGamePrintsTheSameWithTheTwins) {
         {"pairs", "pairs.txt", "expected.txt", nullptr},
         {"conditions", "conditions.txt", "expected.txt",
          "conditions/Scripta/game.tme:52: warning: bare.W: a bare has no member W\n"},
+        {"handles", "handles.txt", "expected.txt", nullptr},
     };
     for (const TwinCase& c : cases)
         for (bool window : {false, true}) {
