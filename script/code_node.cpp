@@ -270,11 +270,17 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
     }
     if (generic != nodeAssign) return generic;
     if (node->childA->kind == nodeKindLocal) {
-        if (!stepsLocal(node)) return nodeAssignLocal;
+        if (!stepsLocal(node)) return node->resultUnread ? nodeAssignLocalUnread : nodeAssignLocal;
         return node->childB->word == opIdAdd ? nodeAssignLocalAdd : nodeAssignLocalSub;
     }
-    if (node->childA->kind == nodeKindBinary && node->childA->word == opIdSubscript)
-        return node->resultUnread ? nodeAssignElementUnread : nodeAssignElement;
+    if (node->childA->kind == nodeKindBinary && node->childA->word == opIdSubscript) {
+        if (!node->resultUnread) return nodeAssignElement;
+        const CodeNode* a = node->childA;
+        const CodeNode* b = node->childB;
+        bool locals = a->childA && a->childA->handler == nodeLocal && a->childB && a->childB->handler == nodeLocal &&
+                      b && (b->handler == nodeLocal || b->handler == nodeConstant);
+        return locals ? nodeAssignElementLocals : nodeAssignElementUnread;
+    }
     uint16_t declared = node->childA->word;
     bool word = declared == typeAtom || declared == typeReference || declared == typeInstance;
     if (node->childA->kind == nodeKindDeclareLocal &&

@@ -17,10 +17,12 @@
 
 const FastHandlerForm fastHandlerForms[] = {
     {nodeAssignLocal, nodeAssign, "nodeAssignLocal"},
+    {nodeAssignLocalUnread, nodeAssign, "nodeAssignLocalUnread"},
     {nodeAssignLocalAdd, nodeAssign, "nodeAssignLocalAdd"},
     {nodeAssignLocalSub, nodeAssign, "nodeAssignLocalSub"},
     {nodeAssignElement, nodeAssign, "nodeAssignElement"},
     {nodeAssignElementUnread, nodeAssign, "nodeAssignElementUnread"},
+    {nodeAssignElementLocals, nodeAssign, "nodeAssignElementLocals"},
     {nodeAssignMember, nodeAssign, "nodeAssignMember"},
     {nodeAssignMemberOfElement, nodeAssign, "nodeAssignMemberOfElement"},
     {nodeMemberOfLocal, nodeMember, "nodeMemberOfLocal"},

@@ -432,7 +432,21 @@ template <uint16_t op>
     return assignLocalGeneral(out, frame, node);
 }
 
-Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
+// What a statement whose value nobody reads hands out: none, never written.
+static Value unreadResult;
+
+// The way out of line for a statement, into a scratch of its own.
+template <NodeHandler way>
+[[gnu::noinline]] static Value* assignLocalUnreadBy(ExecFrame* frame, CodeNode* node) {
+    Value scratch;
+    way(&scratch, frame, node);
+    return &unreadResult;
+}
+
+// A statement keeps neither its output nor the output's address across the
+// source's path: only the cell, the frame and the node.
+template <bool resultRead>
+static inline Value* assignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t slot = node->childA->slot;
     if (!frameHasLocal(frame, slot)) return setNone(out);
     Value target = frame->locals.data[slot];
@@ -442,6 +456,7 @@ Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
             IntPathResult r = path(frame, source);
             if (r.ok) {
                 *valueIntegerCell(target) = r.value;
+                if (!resultRead) return &unreadResult;
                 *out = target;
                 return out;
             }
@@ -451,14 +466,23 @@ Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
             FloatPathResult r = path(frame, source);
             if (r.ok) {
                 *valueFloatCell(target) = r.value;
+                if (!resultRead) return &unreadResult;
                 *out = target;
                 return out;
             }
         }
     } else if (target.type >= typeAtom && target.type <= typeInstance) {
+        if (!resultRead) return assignLocalUnreadBy<assignLocalWord>(frame, node);
         return assignLocalWord(out, frame, node);
     }
+    if (!resultRead) return assignLocalUnreadBy<assignLocalGeneral>(frame, node);
     return assignLocalGeneral(out, frame, node);
+}
+
+Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) { return assignLocal<true>(out, frame, node); }
+
+Value* nodeAssignLocalUnread(Value* out, ExecFrame* frame, CodeNode* node) {
+    return assignLocal<false>(out, frame, node);
 }
 
 // The other forms of a step on a local whose slot is checked: a FLOAT in
@@ -471,6 +495,45 @@ Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node) {
         step->handler == operatorHandlers[step->word])
         return stepFloatLocal(out, frame, step, target);
     return assignLocalValue(out, frame, node, target);
+}
+
+// A constant's Value or a local's, read without a call; false for any
+// other operand.
+[[gnu::always_inline]] static inline bool leafOperandOf(const CodeNode* operand, const ExecFrame* frame, Value* out) {
+    if (operand->handler == nodeConstant) {
+        *out = operand->value;
+        return true;
+    }
+    if (operand->handler != nodeLocal || !frameHasLocal(frame, operand->slot)) return false;
+    *out = frame->locals.data[operand->slot];
+    return true;
+}
+
+// A number local stepped by a constant or a local of its own type, the
+// commonest step: it calls nothing, so the handlers taking it first need no
+// frame of their own on this path. False, having changed nothing, for any
+// other local or operand.
+template <uint16_t op>
+[[gnu::always_inline]] static inline bool localStepLeaf(Value* out, ExecFrame* frame, int32_t slot,
+                                                        const CodeNode* operand) {
+    if (!frameHasLocal(frame, slot)) return false;
+    Value target = frame->locals.data[slot];
+    Value by;
+    if (!leafOperandOf(operand, frame, &by)) return false;
+    if (!target.payload || !by.payload || by.type != target.type) return false;
+    if (target.type == typeInteger) {
+        int32_t* cell = valueIntegerCell(target);
+        *cell = integerRule<op>(*cell, *valueIntegerCell(by));
+    } else if (target.type == typeFloat) {
+        // The FLOAT remainder calls out: left to the paths.
+        if constexpr (op == opIdMod) return false;
+        float* cell = valueFloatCell(target);
+        *cell = floatRule<op>(*cell, *valueFloatCell(by));
+    } else {
+        return false;
+    }
+    *out = target;
+    return true;
 }
 
 // The local on both sides is the same slot, as the binding checked.
@@ -487,14 +550,20 @@ static inline Value* assignLocalStep(Value* out, ExecFrame* frame, CodeNode* nod
     return stepLocalOther(out, frame, node);
 }
 
-// "x op= e" on a local, as the compound operator's own handler (the node's
-// twin) would step it.
 template <uint16_t op>
-Value* nodeCompoundLocal(Value* out, ExecFrame* frame, CodeNode* node) {
+[[gnu::noinline]] static Value* compoundLocalPaths(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t slot = node->childA->slot;
     if (frameHasLocal(frame, slot) && localStepQuick<op>(out, frame, frame->locals.data[slot], node->childB))
         return out;
     return operatorHandlers[node->word](out, frame, node);
+}
+
+// "x op= e" on a local, as the compound operator's own handler (the node's
+// twin) would step it.
+template <uint16_t op>
+Value* nodeCompoundLocal(Value* out, ExecFrame* frame, CodeNode* node) {
+    if (localStepLeaf<op>(out, frame, node->childA->slot, node->childB)) return out;
+    return compoundLocalPaths<op>(out, frame, node);
 }
 template Value* nodeCompoundLocal<opIdAdd>(Value* out, ExecFrame* frame, CodeNode* node);
 template Value* nodeCompoundLocal<opIdSub>(Value* out, ExecFrame* frame, CodeNode* node);
@@ -580,8 +649,48 @@ static inline Value* assignElement(Value* out, ExecFrame* frame, CodeNode* node)
 
 Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node) { return assignElement<true>(out, frame, node); }
 
+// An element of INTEGERS or FLOATS in a local, at a position in a local,
+// taking a constant or a local of the element's type: the commonest store
+// of a statement, found as the element paths find it but without a call, so
+// the statement's handler makes no frame on it; the binding checked the
+// nodes' kinds. False, having changed nothing, for anything else.
+[[gnu::always_inline]] static inline bool elementStoreLeaf(ExecFrame* frame, CodeNode* node) {
+    Value from;
+    if (!leafOperandOf(node->childB, frame, &from)) return false;
+    CodeNode* subscript = node->childA;
+    CodeNode* array = subscript->childA;
+    CodeNode* position = subscript->childB;
+    if (!frameHasLocal(frame, array->slot) || !frameHasLocal(frame, position->slot)) return false;
+    Value held = frame->locals.data[array->slot];
+    Value at = frame->locals.data[position->slot];
+    if (!from.payload || !held.payload || !at.payload || at.type != typeInteger) return false;
+    // As for the paths, only a subscript with the path of its element type
+    // is written through.
+    if (held.type == typeIntegers) {
+        if (from.type != typeInteger || !subscript->intPath) return false;
+    } else if (held.type == typeFloats) {
+        if (from.type != typeFloat || !subscript->floatPath) return false;
+    } else {
+        return false;
+    }
+    const ArrayCell* cell = valueArrayCell(held);
+    int64_t i = elementPathIndex(cell, *valueIntegerCell(at));
+    if (i < 0) return false;
+    memcpy(static_cast<char*>(cell->data) + 4 * i, from.payload, 4);
+    return true;
+}
+
+[[gnu::noinline]] static Value* assignElementUnreadPaths(Value* out, ExecFrame* frame, CodeNode* node) {
+    return assignElement<false>(out, frame, node);
+}
+
 Value* nodeAssignElementUnread(Value* out, ExecFrame* frame, CodeNode* node) {
     return assignElement<false>(out, frame, node);
+}
+
+Value* nodeAssignElementLocals(Value* out, ExecFrame* frame, CodeNode* node) {
+    if (elementStoreLeaf(frame, node)) return setNone(out);
+    return assignElementUnreadPaths(out, frame, node);
 }
 
 Value* nodeAssignEach(Value* out, ExecFrame* frame, CodeNode* node) {

@@ -216,6 +216,8 @@ Value* nodeAssign(Value* out, ExecFrame* frame, CodeNode* node);
 // ATOM, a REFERENCE or an INSTANCE from a value of its type read in place
 // (valueReadInPlace); anything else as nodeAssign.
 Value* nodeAssignLocal(Value* out, ExecFrame* frame, CodeNode* node);
+// The same as a statement: its value is not read.
+Value* nodeAssignLocalUnread(Value* out, ExecFrame* frame, CodeNode* node);
 // "x = x + e" and "x = x - e" on an INTEGER or FLOAT local: a step in place.
 Value* nodeAssignLocalAdd(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssignLocalSub(Value* out, ExecFrame* frame, CodeNode* node);
@@ -229,6 +231,9 @@ Value* nodeCompoundLocal(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node);
 // The same as a statement: the result is none, so the element needs no hold.
 Value* nodeAssignElementUnread(Value* out, ExecFrame* frame, CodeNode* node);
+// The same where the array and the position are locals and the source a
+// constant or a local.
+Value* nodeAssignElementLocals(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssignEach(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeSwitch(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareMember(Value* out, ExecFrame* frame, CodeNode* node);

@@ -36,6 +36,14 @@ def tak_calls(x, y, z):
     return calls
 
 
+def mandel_steps(size):
+    """The steps the Mandelbrot twin prints at the size."""
+    with open(os.path.join(HERE, "mandel.py")) as f:
+        source = f.read().replace("size = 128", "size = %d" % size)
+    out = subprocess.run([sys.executable or "python3", "-c", source], capture_output=True, text=True, check=True)
+    return int(out.stdout.split()[-1])
+
+
 # case: unit, (tolmi pattern, lua pattern), and per size the replacement
 # text and the units of work it makes.
 CASES = {
@@ -80,12 +88,17 @@ CASES = {
     "boxes": ("box pair tested", (r"frame = 1 \.\. 100\b", r"frame = 1, 100 do", r"range\(100\)"),
               [(("frame = 1 .. 2", "frame = 1, 2 do", "range(2)"), 2 * 44850),
                (("frame = 1 .. 6", "frame = 1, 6 do", "range(6)"), 6 * 44850)]),
+    "sieve": ("number sieved, looked up", (r"n = 200000",) * 3,
+              [(("n = 20000",) * 3, 20000), (("n = 60000",) * 3, 60000)]),
+    "mandel": ("point step", (r"size = 128",) * 3,
+               [(("size = 40",) * 3, mandel_steps(40)), (("size = 80",) * 3, mandel_steps(80))]),
     "roster": ("object sorted", (r"round = 1 \.\. 40", r"round = 1, 40 do", r"range\(40\)"),
                [(("round = 1 .. 2", "round = 1, 2 do", "range(2)"), 2 * 2000),
                 (("round = 1 .. 6", "round = 1, 6 do", "range(6)"), 6 * 2000)]),
 }
 # The game-like cases: each within 1.5x Lua, their geometric mean within 1.25x.
-GAME_LIKE = ["nbody", "trees", "matnorm", "heapsort", "particles", "grid", "poly", "scan", "boxes", "roster"]
+GAME_LIKE = ["nbody", "trees", "matnorm", "heapsort", "particles", "grid", "poly", "scan", "boxes", "sieve", "mandel",
+             "roster"]
 
 
 def instructions(argv, cwd):

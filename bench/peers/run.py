@@ -38,6 +38,8 @@ CASES = [
     ("poly", "polymorphic calls, one site", 1.5),
     ("scan", "string building, scanning", 1.5),
     ("boxes", "box overlaps, comparisons joined by and", 1.5),
+    ("sieve", "sieve and open-addressing table in INTEGERS", 1.5),
+    ("mandel", "Mandelbrot in FLOATs", 1.5),
     ("roster", "merge sort of 2,000 objects by a FLOAT member", 1.5),
 ]
 

@@ -105,7 +105,9 @@ branch locals(a, b, c, d, e, f)
     return 6
   endif
   INTEGERS v = {1, 2, 3}
-  return echo(v[2] = a) + v[2] + v[1]
+  INTEGER w = 3
+  v[w] = w
+  return echo(v[2] = a) + v[2] + v[1] + echo(w = a)
 end
 
 branch steps(x, n, y)

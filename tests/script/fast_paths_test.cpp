@@ -303,53 +303,67 @@ TEST_F(FastPathsTest, MemberReadsThroughALocalAgreeWithTheGenericHandler) {
     }
 }
 
-// "a[i] = e" on an INTEGERS local, as a statement (its value unread) and as
-// an expression: positions in range, out of it and at the wrapping edges,
-// sources of every type the generator makes.
+// "a[i] = e" on an INTEGERS or FLOATS local, as a statement (its value
+// unread) and as an expression: positions in range, out of it and at the
+// wrapping edges, constant, in a local or computed, sources of every type
+// the generator makes.
 TEST_F(FastPathsTest, ElementAssignmentsAgreeWithTheGenericHandlers) {
     Generator g;
-    Value array = moduleConstCell(harness.module, typeIntegers);
-    auto* cells = valueTypedCell<int32_t>(array);
-    arrayPrepare(*cells, 5);
-    auto reset = [&] {
-        for (int32_t i = 0; i < 5; i++) cells->data[i] = 100 + i;
-    };
-    auto contents = [&] {
-        std::string s;
-        for (int32_t i = 0; i < cells->count; i++) s += std::to_string(cells->data[i]) + " ";
-        return s;
-    };
-    for (int round = 0; round < 300; round++) {
+    Value integers = moduleConstCell(harness.module, typeIntegers);
+    arrayPrepare(*valueTypedCell<int32_t>(integers), 5);
+    Value floatArray = moduleConstCell(harness.module, typeFloats);
+    arrayPrepare(*valueTypedCell<float>(floatArray), 5);
+    int locals = 0;
+    for (int round = 0; round < 400; round++) {
+        Value array = g.pick(2) ? integers : floatArray;
+        auto reset = [&] {
+            for (int32_t i = 0; i < 5; i++)
+                if (array.type == typeIntegers)
+                    valueTypedCell<int32_t>(array)->data[i] = 100 + i;
+                else
+                    valueTypedCell<float>(array)->data[i] = 0.5f + float(i);
+        };
         Generator shape = g;
         auto element = [](Generator& from) {
-            CodeNode* at = from.pick(3) ? cInt(1 + from.pick(6)) : from.expr(1);
+            int kind = from.pick(3);
+            CodeNode* at = kind == 0 ? cInt(1 + from.pick(6)) : kind == 1 ? local(2 + from.pick(2)) : from.expr(1);
             CodeNode* source = from.expr(2);
             return assign(node(nodeKindBinary, nullptr, local(8), at, opIdSubscript), source);
         };
         CodeNode* statement = keep(element(g));
         codeStatementsBind(statement);
-        ASSERT_EQ(statement->handler, nodeAssignElementUnread);
+        ASSERT_TRUE(statement->handler == nodeAssignElementUnread || statement->handler == nodeAssignElementLocals);
+        locals += statement->handler == nodeAssignElementLocals;
         Generator again = shape;
         CodeNode* expression = keep(element(again));
         ASSERT_EQ(expression->handler, nodeAssignElement);
         CodeNode* generic = keep(element(shape));
         stripFastForms(generic);
         ExprRunner r(9);
+        DiagCapture capture;
         for (int run = 0; run < 4; run++) {
             fill(r, g);
+            // Positions in the INTEGER locals, in range and just out of it.
+            if (g.pick(2))
+                for (int i = 2; i < 4; i++) *valueIntegerCell(r.frame.locals.data[i]) = g.pick(7);
             r.frame.locals.data[8] = array;
             reset();
+            capture.take();
             std::string want = valueKey(r.eval(generic));
-            std::string wantCells = contents();
+            std::string wantCells = valueKey(array);
+            std::string wantWarnings = capture.take();
             reset();
             ASSERT_EQ(valueKey(r.eval(expression)), want) << "round " << round << " run " << run;
-            ASSERT_EQ(contents(), wantCells) << "round " << round << " run " << run;
+            ASSERT_EQ(valueKey(array), wantCells) << "round " << round << " run " << run;
+            ASSERT_EQ(capture.take(), wantWarnings) << "round " << round << " run " << run;
             reset();
             Value scratch;
             statement->handler(&scratch, &r.frame, statement);
-            ASSERT_EQ(contents(), wantCells) << "round " << round << " run " << run;
+            ASSERT_EQ(valueKey(array), wantCells) << "round " << round << " run " << run;
+            ASSERT_EQ(capture.take(), wantWarnings) << "round " << round << " run " << run;
         }
     }
+    EXPECT_GT(locals, 20);
 }
 
 // "x = e", "x = x + e", "x = x - e", "x += e" and "x -= e" on the FLOAT and
@@ -386,7 +400,11 @@ TEST_F(FastPathsTest, LocalAssignmentsAgreeWithTheGenericHandlers) {
             std::string want = valueKey(r.eval(generic));
             std::string wantCell = valueKey(cell);
             memcpy(cell.payload, &before, 4);
-            ASSERT_EQ(valueKey(r.eval(fast)), want) << "round " << round << " run " << run;
+            std::string got = valueKey(r.eval(fast));
+            // A statement's result is not read.
+            if (!unread || shape >= 3) {
+                ASSERT_EQ(got, want) << "round " << round << " run " << run;
+            }
             ASSERT_EQ(valueKey(cell), wantCell) << "round " << round << " run " << run;
         }
     }
