@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -35,6 +37,13 @@ Started start(const char* program, const std::string& arg, const std::string& cw
         if (devNull < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(127);
         dup2(devNull, 1);
         dup2(err, 2);
+        // The deep recursions must fit the native stack in every build: a
+        // sanitizer's frames are several times larger.
+        rlimit stack = {};
+        if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY) {
+            stack.rlim_cur = std::max(stack.rlim_cur, std::min<rlim_t>(rlim_t(64) << 20, stack.rlim_max));
+            setrlimit(RLIMIT_STACK, &stack);
+        }
         std::string own = arg;
         char* argv[] = {path.data(), own.data(), nullptr};
         execv(path.c_str(), argv);
