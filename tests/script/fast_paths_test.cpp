@@ -226,6 +226,7 @@ TEST_F(FastPathsTest, NaNOperandsGiveTheSameBitsEveryWay) {
                             ASSERT_EQ(got, valueKey(tempFloat(quiet))) << "op " << op;
                         }
                         tempReset();
+                        r.frame.locals = *tempValueArray(8);  // the reset took the frame's locals
                     }
     // The unary operators, and a NaN converted to INTEGER and FLOAT.
     for (float a : testNaNs)
@@ -245,6 +246,7 @@ TEST_F(FastPathsTest, NaNOperandsGiveTheSameBitsEveryWay) {
                 ASSERT_EQ(valueKey(r.eval(fast)), want)
                     << "unary " << k << " shape " << shape << " bits " << floatBitsKey(a);
                 tempReset();
+                r.frame.locals = *tempValueArray(8);
             }
 }
 

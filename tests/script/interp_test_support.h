@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "core/memory.h"
 #include "core/object_table.h"
 #include "script/call_record.h"
 #include "script/code_node.h"
@@ -31,19 +33,21 @@ struct InterpHarness {
     ScriptModule* module = nullptr;
     std::vector<CodeNode*> roots;       // freed at the end of the test
     std::vector<std::string> probes;    // what probe nodes saw, in order
-    std::deque<FakeObject> objects;
+    // Each in a memory block of its own, as the engine's objects are: the
+    // checks that name an object read its block's kind.
+    std::vector<FakeObject*> objects;
 };
 inline InterpHarness harness;
 
 inline VariableSet* fakeMembers(uint32_t h) {
-    for (FakeObject& o : harness.objects)
-        if (o.handle == h && handleLive(h)) return &o.members;
+    for (FakeObject* o : harness.objects)
+        if (o->handle == h && handleLive(h)) return &o->members;
     return nullptr;
 }
 inline bool fakeClassInfo(uint32_t h, ObjectClassInfo* info) {
-    for (FakeObject& o : harness.objects)
-        if (o.handle == h && handleLive(h)) {
-            *info = o.info;
+    for (FakeObject* o : harness.objects)
+        if (o->handle == h && handleLive(h)) {
+            *info = o->info;
             return true;
         }
     return testClassInfo(h, info);
@@ -61,9 +65,11 @@ protected:
     void TearDown() override {
         for (CodeNode* n : harness.roots) codeNodeFree(n);
         harness.roots.clear();
-        for (FakeObject& o : harness.objects) {
-            objectTableRemove(o.handle);
-            variableSetRelease(&o.members);
+        for (FakeObject* o : harness.objects) {
+            objectTableRemove(o->handle);
+            variableSetRelease(&o->members);
+            o->~FakeObject();
+            memFree(o);
         }
         harness.objects.clear();
         moduleFree(harness.module);
@@ -74,7 +80,8 @@ protected:
 
 // An object with members of the given names and types, all zero.
 inline FakeObject& fakeObject(Atom className, std::initializer_list<std::pair<const char*, uint32_t>> members) {
-    FakeObject& o = harness.objects.emplace_back();
+    FakeObject& o = *new (memAllocDefault(int32_t(sizeof(FakeObject)))) FakeObject();
+    harness.objects.push_back(&o);
     variableSetInit(&o.members);
     for (auto& m : members) variableSetAdd(&o.members, atomIntern(m.first), m.second);
     o.handle = objectTableAdd(&o);
