@@ -60,7 +60,7 @@ Atom variableName(const CodeNode* n) {
     return 0;
 }
 
-// The operands a test reads: a condition, a comparison's sides, a !'s operand.
+// The operands a test reads: a condition, a comparison's sides, the operand of not.
 template <typename Take>
 void testedOperands(const CodeNode* n, Take take) {
     if ((n->kind == nodeKindIf || n->kind == nodeKindWhile) && n->link) take(n->link);
