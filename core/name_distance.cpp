@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/core_messages.h"
+
 namespace {
 
 char folded(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
@@ -52,4 +54,12 @@ const char* nameNearest(const char* word, std::span<const char* const> candidate
         }
     }
     return best;
+}
+
+DiagText nameHint(const char* word, std::span<const char* const> candidates, NameHintList list) {
+    if (const char* near = nameNearest(word, candidates)) return diagText(CoreMsg::nearName, near);
+    if (candidates.empty() || candidates.size() > 16) return DiagText{};
+    std::string words;
+    for (size_t i = 0; i < candidates.size(); i++) words += (i ? ", " : "") + std::string(candidates[i]);
+    return list == NameHintList::words ? diagText(CoreMsg::wordsTaken, words) : diagText(CoreMsg::namesHeld, words);
 }

@@ -26,8 +26,8 @@ struct StreamAtoms {
 };
 
 const StreamAtoms& optionAtoms() {
-    return atomsInterned<StreamAtoms>("", "bit", "char", "int", "float", "atom", "dictionary", "huffman",
-                                      "rle");
+    const char* const* o = streamOptionWords;
+    return atomsInterned<StreamAtoms>("", o[0], o[1], o[2], o[3], o[4], o[5], o[6], o[7]);
 }
 
 bool validType(int32_t type) { return type >= 0 && type < streamChannelCount; }

@@ -161,3 +161,8 @@ inline bool streamReadSmall(ChunkStream* stream, int32_t type, void* destination
     }
     return streamRead(stream, type, destination, count);
 }
+
+// The option names streamSetOption takes: one channel per value type, then
+// the codecs.
+inline constexpr const char* streamOptionWords[] = {"bit",  "char",       "int",     "float",
+                                                    "atom", "dictionary", "huffman", "rle"};

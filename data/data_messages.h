@@ -3,6 +3,13 @@
 #include "core/diag_forms.h"
 
 #define DATA_MESSAGES(row)                                                                                             \
+    row(keyGivenTwice, "declarations", "{key} given twice in {row} (the first is at line {line}): only one of them is read") \
+    row(rowAgainReplaces, "declarations", "{row} given again: its keys replace those of the first, at line {line}")      \
+    row(rowAgainIgnored, "declarations",                                                                               \
+        "{row} given again: the row is ignored (PRAGMA combine IGNORE), the first, at line {line}, counts")            \
+    row(stringEntryAgain, "declarations", "string entry #{name} given again: string:load reads the first of the name") \
+    row(noWordOfKey, "names", "{word} is no {what} ({row} {key})[: {hint}]")                                           \
+    row(namesNothingIn, "names", "{name} names no {what} ({row} {key})[: {hint}]")                                     \
     row(notInsideSaves, "saves", "'{name}' is not a save name inside the save folder")                                 \
     row(saveNoVersion, "saves", "damaged save: no version ({builtin})")                                                \
     row(saveVersionOutside, "saves", "save of version {version}, outside {lowest} to {highest} ({builtin})")           \

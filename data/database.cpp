@@ -27,10 +27,20 @@ struct DatabaseAtoms {
     Atom resourceFolder, saveFolder, logFolder, object;
 };
 
+enum { keyBusyColors, keyBusyBlends, keyBusySetup, keyFlags, keyName, keyResource, keySave, keyLog, keySource };
+constexpr const char* rowKeyNames[] = {"BusyColors", "BusyBlends", "BusySetup", "Flags", "Name",
+                                       "Resource",   "Save",       "Log",       "Source"};
+enum { flagUser, flagExport, flagImport, flagInstall };
+constexpr const char* flagNames[] = {"USER", "EXPORT", "IMPORT", "INSTALL"};
+
 const DatabaseAtoms& dbAtoms() {
-    return atomsInterned<DatabaseAtoms>("database", "MAIN", "BusyColors", "BusyBlends", "BusySetup", "Flags",
-                                        "Name", "Resource", "Save", "Log", "Source", "USER", "EXPORT",
-                                        "IMPORT", "INSTALL", "resource", "save", "log", "Object");
+    const char* const* key = rowKeyNames;
+    const char* const* flag = flagNames;
+    return atomsInterned<DatabaseAtoms>("database", "MAIN", key[keyBusyColors], key[keyBusyBlends],
+                                        key[keyBusySetup], key[keyFlags], key[keyName], key[keyResource],
+                                        key[keySave], key[keyLog], key[keySource], flag[flagUser],
+                                        flag[flagExport], flag[flagImport], flag[flagInstall], "resource", "save",
+                                        "log", "Object");
 }
 
 constexpr uint32_t kColorDefault = 0xFF808080;  // no BusyColors
@@ -100,6 +110,12 @@ void importClusterDir(RecordCluster* cluster, VfsDir* dir, int32_t depth, Record
     }
 }
 
+// A key the database holds already: lookups find the first entry.
+void noteStringKeyTwice(const Database* db, Atom key, const char* path, int32_t line) {
+    if (path && arrayFind(db->stringKeys, key) >= 0)
+        diagWarning(path, line, DataMsg::stringEntryAgain, atomName(key));
+}
+
 void addStringEntry(Database* db, Atom key, const char* bytes, int32_t length) {
     stringAssignText(*stringListPush(db->strings), bytes, length);
     *arrayGrow(db->stringKeys, 1) = key;
@@ -152,6 +168,7 @@ void importStringText(Database* db, const SharedString& text, const char* file) 
             else if (!named && !nameless)
                 diagWarning(file, i + 1, DataMsg::namelessEntry, line);
             nameless = !named;
+            if (named && key) noteStringKeyTwice(db, key, file, i + 1);
             body.clear();
         } else if (inEntry) {
             if (!line[0]) {
@@ -436,8 +453,8 @@ void clusterFree(RecordCluster* cluster) {
 // Interns only the two names it reads: the start-up asks before the
 // databases are set up, and the atoms interned by then stay as they were.
 bool databaseRowInstalls(const DataRecord* row) {
-    SharedArray<Atom> flags = recordAtomsByName(row, atomIntern("Flags"));
-    bool install = flags.count == 0 || arrayFind(flags, atomIntern("INSTALL")) >= 0;
+    SharedArray<Atom> flags = recordAtomsByName(row, atomIntern(rowKeyNames[keyFlags]));
+    bool install = flags.count == 0 || arrayFind(flags, atomIntern(flagNames[flagInstall])) >= 0;
     arrayRelease(flags);
     return install;
 }
@@ -706,3 +723,6 @@ SharedString databaseFolder(int32_t index, Atom which) {
     if (folder) arrayShareInit(out, *folder);
     return out;
 }
+
+const SettingsKeyTable databaseRowKeys{nullptr, rowKeyNames, "database"};
+const SettingsWordTable databaseFlagWords{"database", rowKeyNames[keyFlags], "database flag", flagNames};

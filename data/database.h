@@ -12,6 +12,7 @@
 #include "core/shared_array.h"
 #include "core/shared_string.h"
 #include "data/data_record.h"
+#include "data/settings.h"
 
 struct VfsDir;
 struct ChunkStream;
@@ -146,3 +147,7 @@ ByteBuffer databaseStringBytesAny(Atom key);
 // "resource", "save" or "log": that folder's text; "" for any other atom,
 // an empty folder or an index out of range.
 SharedString databaseFolder(int32_t index, Atom which);
+
+// The keys of a "database" row that set-up reads, and the words of its Flags.
+extern const SettingsKeyTable databaseRowKeys;
+extern const SettingsWordTable databaseFlagWords;

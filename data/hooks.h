@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "core/atoms.h"
+#include "data/tokenizer.h"
 
 struct ChunkStream;
+struct SettingsReads;
 
 struct DataHooks {
     // Keeps the loading indicator alive during long loads. The weight paces
@@ -33,10 +35,15 @@ struct DataHooks {
     // builder reads it, reporting keys it does not read; the script engine
     // fills it in. Null checks nothing.
     void (*objectFieldCheck)(const char* file, int32_t line, Atom rowType, Atom rowName, Atom fieldType, Atom fieldName);
-    // Checks a field line of a "settings" row of a configuration text: the
-    // row's name is the group, headLine the row's BEGIN line; the shell
-    // fills it in. Null checks nothing.
-    void (*settingsFieldCheck)(const char* file, int32_t line, int32_t headLine, Atom group, Atom fieldName);
+    // Checks a row of the configuration (a text read into the settings
+    // store's MAIN record) at its BEGIN line, and each of its field lines
+    // (type, name, "=", values); the shell fills them in. Null checks nothing.
+    void (*configRowCheck)(const char* file, int32_t headLine, Atom rowType, Atom rowName);
+    void (*configFieldCheck)(const char* file, int32_t line, int32_t headLine, Atom rowType, Atom rowName,
+                             const TokenLine& field);
+    // Names what the configuration check kept back for the scripts, but what
+    // they read; the script engine calls it once the game is bound.
+    void (*configCheckReport)(const SettingsReads& reads);
 };
 
 extern DataHooks dataHooks;

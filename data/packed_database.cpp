@@ -97,12 +97,15 @@ SharedString packedPath(const VfsDir& folder, Atom name) {
     return vfsDirFilePath(folder, text, "tmd");
 }
 
+enum { keyCluster, keyCompression };
+constexpr const char* packedRowKeyNames[] = {"Cluster", "Compression"};
+
 void setStreamOptions(ChunkStream* stream, DataRecord* row) {
     if (!row) return;
-    int32_t chunkSize = recordIntByName(row, atomIntern("Cluster"), 0);
+    int32_t chunkSize = recordIntByName(row, atomIntern(packedRowKeyNames[keyCluster]), 0);
     if (chunkSize != 0) streamSetChunkSize(stream, chunkSize);
     // Unknown option names are passed on too; the stream refuses them.
-    SharedArray<Atom> options = recordAtomsByName(row, atomIntern("Compression"));
+    SharedArray<Atom> options = recordAtomsByName(row, atomIntern(packedRowKeyNames[keyCompression]));
     for (int32_t i = 0; i < options.count; i++) streamSetOption(stream, options.data[i]);
     arrayRelease(options);
 }
@@ -211,3 +214,7 @@ void packedClose(Database* db) {
 }
 
 void packedWrite(DataRecord* row, Database* db) { databaseWritePacked(row, db); }
+
+const SettingsKeyTable packedRowKeys{nullptr, packedRowKeyNames, "database"};
+const SettingsWordTable packedCompressionWords{"database", packedRowKeyNames[keyCompression], "compression option",
+                                               streamOptionWords};

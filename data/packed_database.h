@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "data/data_record.h"
+#include "data/settings.h"
 
 struct ChunkStream;
 struct Database;
@@ -44,3 +45,8 @@ bool databaseWriteContents(ChunkStream* stream, const Database* db);
 bool clusterRead(RecordCluster* cluster, ChunkStream* stream);
 bool clusterWrite(ChunkStream* stream, const RecordCluster* cluster);
 void databaseWritePacked(DataRecord* row, Database* db);
+
+// The keys of a "database" row that the packed file's writer reads, and the
+// options its Compression takes.
+extern const SettingsKeyTable packedRowKeys;
+extern const SettingsWordTable packedCompressionWords;

@@ -8,6 +8,7 @@
 #include "data/hooks.h"
 #include "data/record_text_diagnostics.h"
 #include "data/row_sites.h"
+#include "data/settings.h"
 #include "data/tokenizer.h"
 #include "data/vfs.h"
 
@@ -58,6 +59,10 @@ struct MergeState {
     const char* file = nullptr;
     const std::vector<int32_t>* sourceLines = nullptr;
     RecordFieldCheck fieldCheck = nullptr;
+    // The BEGIN line of each (type, name) this text gave, and how many rows
+    // of it came so far.
+    std::unordered_map<uint64_t, int32_t> rowsOfText;
+    std::unordered_map<uint64_t, int32_t> rowCounts;
 };
 
 int32_t sourceLineOf(const MergeState& s, int32_t i) {
@@ -172,6 +177,7 @@ bool isFieldLine(const TokenLine& line, const TextAtoms& k) {
 struct RowNotes {
     int32_t nestedBegin = 0;  // the source line of the first "BEGIN" inside the row
     std::vector<std::pair<int32_t, std::string>> skipped;
+    std::vector<std::pair<Atom, int32_t>> keys;  // each key of the row with its line
 };
 
 void noteOtherLine(MergeState& s, const TokenLine& line, const StringList& lines, int32_t i, RowNotes& notes) {
@@ -188,19 +194,36 @@ void reportRowNotes(const MergeState& s, const RowNotes& notes, int32_t headLine
     if (notes.nestedBegin > 0) recordReportNoEnd(s.file, headLine, type, name, notes.nestedBegin);
 }
 
-void noteFieldLine(MergeState& s, const TokenLine& line, Atom rowType, Atom rowName, int32_t head, int32_t i) {
+// Settings groups are left to their own check, which knows the groups whose
+// reader takes every line (COMMANDS binds each one); a global given twice
+// is named by the class builder.
+bool keysOnceIn(Atom rowType) {
+    static const Atom settings = atomIntern("settings"), global = atomIntern("global");
+    return rowType != settings && rowType != global;
+}
+
+void noteFieldLine(MergeState& s, const TokenLine& line, Atom rowType, Atom rowName, int32_t head, int32_t i,
+                   int32_t occurrence, RowNotes& notes) {
     if (!s.file) return;
     int32_t at = sourceLineOf(s, i);
     recordCheckFieldLine(s.file, at, line, rowType, rowName);
+    Atom key = line.data[1].atom;
+    rowFieldSiteNote(rowType, rowName, occurrence, key, s.file, at);
+    for (const auto& [seen, seenLine] : notes.keys)
+        if (seen == key && keysOnceIn(rowType)) {
+            recordReportKeyTwice(s.file, at, rowType, rowName, key, seenLine);
+            break;
+        }
+    notes.keys.emplace_back(key, at);
     if (s.fieldCheck) s.fieldCheck(s.file, at, rowType, rowName, line.data[0].atom, line.data[1].atom);
-    static const Atom settings = atomIntern("settings");
-    if (rowType == settings && dataHooks.settingsFieldCheck)
-        dataHooks.settingsFieldCheck(s.file, at, sourceLineOf(s, head), rowName, line.data[1].atom);
+    if (s.record == settingsMain() && dataHooks.configFieldCheck)
+        dataHooks.configFieldCheck(s.file, at, sourceLineOf(s, head), rowType, rowName, line);
 }
 
 // Reads field lines from line i up to "END"; false when the lines end first.
 // The row head is line head.
-bool readRowFields(MergeState& s, const StringList& lines, int32_t& i, int32_t head, Atom type, Atom name) {
+bool readRowFields(MergeState& s, const StringList& lines, int32_t& i, int32_t head, Atom type, Atom name,
+                   int32_t occurrence) {
     s.fields.clear();
     s.values.clear();
     RowNotes notes;
@@ -219,7 +242,7 @@ bool readRowFields(MergeState& s, const StringList& lines, int32_t& i, int32_t h
             else s.values.insert(s.values.end(), t + 3, t + line.count);
             field.count = int32_t(s.values.size()) - field.first;
             s.fields.push_back(field);
-            noteFieldLine(s, line, type, name, head, i - 1);
+            noteFieldLine(s, line, type, name, head, i - 1, occurrence, notes);
         } else {
             noteOtherLine(s, line, lines, i - 1, notes);
         }
@@ -384,6 +407,16 @@ StringList recordReadLines(const char* path) {
 
 namespace {
 
+// A row of a name this text gave before, where the merge mode drops one of
+// the two: RESET keeps the later's fields alone, IGNORE the first's.
+void noteRowAgain(MergeState& s, Atom type, Atom name, int32_t line) {
+    if (!type || !name || (s.mode != mergeReset && s.mode != mergeIgnore)) return;
+    auto [at, first] = s.rowsOfText.emplace(rowKey(type, name), line);
+    if (first) return;
+    recordReportRowAgain(s.file, line, type, name, at->second, s.mode == mergeReset);
+    at->second = line;
+}
+
 void mergeLines(MergeState& s, const StringList& lines) {
     int32_t i = 0;
     while (i < lines.count) {
@@ -401,9 +434,15 @@ void mergeLines(MergeState& s, const StringList& lines) {
         }
         Atom type = atomOf(line, 1), name = atomOf(line, 2);
         tokenLinesRelease(tokens);
-        if (s.file) rowSiteNote(type, name, s.file, sourceLineOf(s, head));
+        int32_t occurrence = s.rowCounts[rowKey(type, name)]++;
+        if (s.file) {
+            noteRowAgain(s, type, name, sourceLineOf(s, head));
+            rowSiteNote(type, name, s.file, sourceLineOf(s, head), occurrence);
+            if (s.record == settingsMain() && dataHooks.configRowCheck)
+                dataHooks.configRowCheck(s.file, sourceLineOf(s, head), type, name);
+        }
         // A last row without "END" is dropped.
-        if (!readRowFields(s, lines, i, head, type, name)) break;
+        if (!readRowFields(s, lines, i, head, type, name, occurrence)) break;
         if (s.file && (type == 0 || name == 0)) recordReportNoRowName(s.file, sourceLineOf(s, head), type);
         mergeRow(s, type, name);
     }

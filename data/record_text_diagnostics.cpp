@@ -175,3 +175,14 @@ void recordReportNoRowName(const char* file, int32_t line, Atom type) {
     if (type) diagWarning(file, line, DataMsg::rowNoName, atomName(type));
     else diagWarning(file, line, DataMsg::rowNoType);
 }
+
+void recordReportKeyTwice(const char* file, int32_t line, Atom type, Atom name, Atom key, int32_t firstLine) {
+    std::string row = std::string(atomName(type)) + " " + atomName(name);
+    diagWarning(file, line, DataMsg::keyGivenTwice, atomName(key), row, firstLine);
+}
+
+void recordReportRowAgain(const char* file, int32_t line, Atom type, Atom name, int32_t firstLine, bool replaces) {
+    std::string row = std::string(atomName(type)) + " " + atomName(name);
+    if (replaces) diagWarning(file, line, DataMsg::rowAgainReplaces, row, firstLine);
+    else diagWarning(file, line, DataMsg::rowAgainIgnored, row, firstLine);
+}

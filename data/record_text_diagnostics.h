@@ -23,3 +23,8 @@ void recordReportSkippedLine(const char* file, int32_t line, const char* text);
 void recordReportNoEnd(const char* file, int32_t line, Atom type, Atom name, int32_t nextBegin);
 // A row head without a type or a name: the row is dropped.
 void recordReportNoRowName(const char* file, int32_t line, Atom type);
+// A key given again in one row (type, name): readers take one of the two.
+void recordReportKeyTwice(const char* file, int32_t line, Atom type, Atom name, Atom key, int32_t firstLine);
+// A row given again in one text, whose merge mode replaces the first's
+// fields (RESET) or drops the later row (IGNORE).
+void recordReportRowAgain(const char* file, int32_t line, Atom type, Atom name, int32_t firstLine, bool replaces);

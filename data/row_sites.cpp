@@ -1,5 +1,7 @@
 #include "data/row_sites.h"
 
+#include "data/data_record.h"
+
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -12,8 +14,23 @@ struct RowSite {
     uint64_t order;  // when it was noted, for the first of a type
 };
 
+// A row by type and name, and its place among its like (-1: the latest);
+// a key of it, or 0 for the row's BEGIN line.
+struct FieldKey {
+    Atom type, name, key;
+    int32_t occurrence;
+    bool operator==(const FieldKey&) const = default;
+};
+struct FieldKeyHash {
+    size_t operator()(const FieldKey& k) const {
+        return (size_t(uint32_t(k.type)) * 0x9E3779B1u) ^ (size_t(uint32_t(k.name)) << 20) ^
+               (size_t(uint32_t(k.key)) << 7) ^ size_t(uint32_t(k.occurrence));
+    }
+};
+
 struct RowSites {
     std::unordered_map<uint64_t, RowSite> byRow;
+    std::unordered_map<FieldKey, RowSite, FieldKeyHash> byField;
     std::deque<std::string> files;  // each once; a deque keeps them in place
     std::unordered_map<std::string, const std::string*> fileIndex;
     uint64_t noted = 0;
@@ -28,12 +45,62 @@ uint64_t rowKey(Atom type, Atom name) { return (uint64_t(uint32_t(type)) << 32) 
 
 }  // namespace
 
-void rowSiteNote(Atom type, Atom name, const char* file, int32_t line) {
-    if (!file || !*file || line <= 0) return;
-    RowSites& s = rowSites();
+static const std::string* keptFile(RowSites& s, const char* file) {
     const std::string*& kept = s.fileIndex[file];
     if (!kept) kept = &s.files.emplace_back(file);
-    s.byRow[rowKey(type, name)] = RowSite{kept, line, s.noted++};
+    return kept;
+}
+
+void rowSiteNote(Atom type, Atom name, const char* file, int32_t line, int32_t occurrence) {
+    if (!file || !*file || line <= 0) return;
+    RowSites& s = rowSites();
+    RowSite site{keptFile(s, file), line, s.noted++};
+    s.byRow[rowKey(type, name)] = site;
+    s.byField[FieldKey{type, name, 0, occurrence}] = site;
+}
+
+void rowFieldSiteNote(Atom type, Atom name, int32_t occurrence, Atom key, const char* file, int32_t line) {
+    if (!file || !*file || line <= 0) return;
+    RowSites& s = rowSites();
+    RowSite site{keptFile(s, file), line, s.noted++};
+    s.byField[FieldKey{type, name, key, -1}] = site;
+    s.byField[FieldKey{type, name, key, occurrence}] = site;
+}
+
+static bool fieldSiteFind(const FieldKey& key, DiagSite* site) {
+    const RowSites& s = rowSites();
+    auto at = s.byField.find(key);
+    if (at == s.byField.end()) return false;
+    *site = DiagSite{at->second.file->c_str(), at->second.line};
+    return true;
+}
+
+DiagSite rowFieldSiteOrRow(Atom type, Atom name, Atom key) {
+    DiagSite site{nullptr, 0};
+    if (fieldSiteFind(FieldKey{type, name, key, -1}, &site) || rowSiteFind(type, name, &site)) return site;
+    return DiagSite{nullptr, 0};
+}
+
+// The cursor row's place among the rows of its type and name before it.
+static int32_t cursorOccurrence(const DataRecord* r) {
+    int32_t n = 0;
+    Atom type = recordRowType(r), name = recordRowName(r);
+    for (int32_t i = 0; i < r->cursor && i < r->rowTypes.count && i < r->rowNames.count; i++)
+        if (r->rowTypes.data[i] == type && r->rowNames.data[i] == name) n++;
+    return n;
+}
+
+DiagSite recordRowSite(const DataRecord* r) {
+    DiagSite site{nullptr, 0};
+    FieldKey row{recordRowType(r), recordRowName(r), 0, cursorOccurrence(r)};
+    if (fieldSiteFind(row, &site) || rowSiteFind(row.type, row.name, &site)) return site;
+    return DiagSite{nullptr, 0};
+}
+
+DiagSite recordFieldSite(const DataRecord* r, Atom key) {
+    DiagSite site{nullptr, 0};
+    if (fieldSiteFind(FieldKey{recordRowType(r), recordRowName(r), key, cursorOccurrence(r)}, &site)) return site;
+    return recordRowSite(r);
 }
 
 bool rowSiteFind(Atom type, Atom name, DiagSite* site) {

@@ -8,9 +8,24 @@
 #include "core/atoms.h"
 #include "core/diagnostics.h"
 
-void rowSiteNote(Atom type, Atom name, const char* file, int32_t line);
-// The row's file and line; false when no text gave the row.
+struct DataRecord;
+
+// occurrence: the row's place among the rows of its type and name in its
+// text (from 0), so that two rows of one name keep their own lines.
+void rowSiteNote(Atom type, Atom name, const char* file, int32_t line, int32_t occurrence = 0);
+// The row's file and line (the latest row of the type and name); false when
+// no text gave the row.
 bool rowSiteFind(Atom type, Atom name, DiagSite* site);
+// Where a text gave the key of the row (type, name): the field line that a
+// reader finding the key's value at fault later names.
+void rowFieldSiteNote(Atom type, Atom name, int32_t occurrence, Atom key, const char* file, int32_t line);
+// The key's line in the latest row of the type and name that gave it, else
+// that row's BEGIN line, else no site (file null, line 0).
+DiagSite rowFieldSiteOrRow(Atom type, Atom name, Atom key);
+// The same for the cursor row of a record read from one text: its own row
+// among those of its type and name.
+DiagSite recordFieldSite(const DataRecord* record, Atom key);
+DiagSite recordRowSite(const DataRecord* record);
 // The first row of the type a text gave (the lowest line of the first file
 // noted); false when none.
 bool rowSiteFirstOfType(Atom type, DiagSite* site);

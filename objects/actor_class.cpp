@@ -1,12 +1,17 @@
 #include "objects/actor_class.h"
 
+#include <string>
+#include <vector>
+
 #include "objects/actor_nodes.h"
 #include "objects/actor_state.h"
 #include "objects/engine_classes.h"
+#include "objects/factories.h"
 #include "objects/native_classes.h"
 #include "objects/sprite.h"
 #include "script/call_record.h"
 #include "script/engine_kinds.h"
+#include "script/name_args.h"
 
 namespace {
 
@@ -47,9 +52,22 @@ void actionPath(ActorObject* actor, CallRecord* r) {
     arrayRelease(states);
 }
 
+// A name the texture template of the part has no animation of is named; a
+// part without a texture of a template has no names to tell.
 void partAniPlayIDWith(void* o, CallRecord* r, bool loop) {
     if (r->args.count < 2) return;
-    actorPlayPartAnimation(static_cast<Sprite*>(o), callArgIndex(0, r), callArg(1, r), loop);
+    auto* sprite = static_cast<Sprite*>(o);
+    int32_t part = callArgIndex(0, r);
+    int32_t start = 0, end = 0;
+    SpritePart* p = spritePart(sprite, part);
+    const TextureTemplate* t = p ? textureTemplateOf(p->texture) : nullptr;
+    if (t && !spritePartFindAnimation(sprite, part, callArg(1, r), &start, &end) && callArgMissingNamed(1, r)) {
+        std::string what = std::string("animation of texture template ") + atomName(t->name);
+        std::vector<const char*> names;
+        for (int32_t i = 0; i < t->aniName.count; i++) names.push_back(atomName(t->aniName.data[i]));
+        callArgWarnMissing(1, what.c_str(), names);
+    }
+    actorPlayPartAnimation(sprite, part, callArg(1, r), loop);
 }
 void sPartAniPlayID(void* o, CallRecord* r) { partAniPlayIDWith(o, r, false); }
 void sPartAniPlayIDLoop(void* o, CallRecord* r) { partAniPlayIDWith(o, r, true); }

@@ -1,8 +1,10 @@
 #include "objects/factories.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/diagnostics.h"
+#include "core/name_distance.h"
 #include "core/int_math.h"
 #include "core/memory.h"
 #include "core/object_table.h"
@@ -14,6 +16,7 @@
 #include "objects/fx.h"
 #include "objects/objects_messages.h"
 #include "objects/sprite.h"
+#include "objects/template_checks.h"
 #include "render/brush.h"
 #include "render/render_state.h"
 #include "render/texture.h"
@@ -106,11 +109,11 @@ void textureRowRead(TextureTemplate* t, DataRecord* r) {
     const FactoryAtoms& fa = factoryAtoms();
     Atom source = recordAtomByName(r, fa.source, 0);
     Texture* texture = textureFindByName(source);
-    DiagSite site{nullptr, 0};
-    if (source && !texture && !rowSiteFind(recordRowType(r), recordRowName(r), &site)) site = DiagSite{nullptr, 0};
+    DiagSite site = source && !texture ? recordRowSite(r) : DiagSite{nullptr, 0};
     if (source && !texture)
         diagWarning(site.file, site.line, ObjectsMsg::textureRowMissing, atomName(recordRowName(r)),
                     atomName(source));
+    templateCheckKeys(r, textureTemplateKeys);
     t->aniName = recordAtomsByName(r, fa.aniName);
     t->aniStart = recordIntsByName(r, fa.aniStart);
     t->aniStop = recordIntsByName(r, fa.aniStop);
@@ -130,6 +133,9 @@ void textureRowRead(TextureTemplate* t, DataRecord* r) {
 // state's brush and node are put back at once: loading changes no drawing.
 void brushRowRead(BrushTemplate* t, DataRecord* r) {
     const FactoryAtoms& fa = factoryAtoms();
+    templateCheckKeys(r, brushTemplateKeys);
+    templateCheckKeyword(r, fa.renderer, brushRenderers);
+    templateCheckKeyword(r, fa.blending, brushBlendModes);
     if (Brush* old = brushTemplateBrush(t)) brushFree(old);
     t->brush = 0;
     Brush* brush = brushCreate();
@@ -187,12 +193,20 @@ void fxRowRead(FxTemplate* t, DataRecord* r) {
     if (!e) return;
     t->emitter = e->handle;
     objectTablePin(e->handle, true);
-    Texture* texture = textureByName(recordAtomByName(r, fa.clusterTexture, 0));
-    Texture* palette = textureByName(recordAtomByName(r, fa.fieldPalette, 0));
+    templateCheckKeys(r, fxTemplateKeys, e);
+    Atom textureName = recordAtomByName(r, fa.clusterTexture, 0), paletteName = recordAtomByName(r, fa.fieldPalette, 0);
+    Atom brushName = recordAtomByName(r, fa.clusterBrush, 0);
+    Texture* texture = textureByName(textureName);
+    Texture* palette = textureByName(paletteName);
     Atom parentName = recordAtomByName(r, fa.parent, 0);
-    BrushTemplate* brush = brushTemplateFind(recordAtomByName(r, fa.clusterBrush, 0));
+    BrushTemplate* brush = brushTemplateFind(brushName);
     // A row naming itself as its parent would copy its emitter onto itself.
     FxTemplate* parent = parentName ? fxTemplateFind(parentName) : nullptr;
+    templateCheckFound(r, fa.clusterTexture, textureName, texture, "texture", textureNames(0));
+    templateCheckFound(r, fa.fieldPalette, paletteName, palette, "texture", textureNames(0));
+    templateCheckFound(r, fa.clusterBrush, brushName, brush, "Brush template", templateNames(factoryLists.brushes));
+    templateCheckFound(r, fa.parent, parentName, parent && parent != t, "FX template read before it",
+                       templateNames(t->next));
     if (parent && parent != t)
         if (FxEmitter* pe = fxTemplateEmitter(parent)) fxCopyParams(e, pe);
     if (brush && brushTemplateBrush(brush)) fxSetObject(e, fa.brush, brush->brush);
@@ -205,13 +219,21 @@ void fxRowRead(FxTemplate* t, DataRecord* r) {
 
 void pieceRowRead(PieceTemplate* t, DataRecord* r) {
     const FactoryAtoms& fa = factoryAtoms();
+    templateCheckKeys(r, pieceTemplateKeys);
     SharedArray<Atom> fxNames = recordAtomsByName(r, fa.fx);
     t->fx = pointerArrayNew<FxTemplate>(fxNames.count);
     t->fxCount = t->fx ? fxNames.count : 0;
-    for (int32_t i = 0; i < t->fxCount; i++) t->fx[i] = fxTemplateFind(fxNames.data[i]);
+    for (int32_t i = 0; i < t->fxCount; i++) {
+        t->fx[i] = fxTemplateFind(fxNames.data[i]);
+        templateCheckFound(r, fa.fx, fxNames.data[i], t->fx[i], "FX template", templateNames(factoryLists.fx));
+    }
     arrayRelease(fxNames);
-    t->brush = brushTemplateFind(recordAtomByName(r, fa.clusterBrush, 0));
-    t->texture = textureTemplateFind(recordAtomByName(r, fa.clusterTexture, 0));
+    Atom brushName = recordAtomByName(r, fa.clusterBrush, 0), textureName = recordAtomByName(r, fa.clusterTexture, 0);
+    t->brush = brushTemplateFind(brushName);
+    t->texture = textureTemplateFind(textureName);
+    templateCheckFound(r, fa.clusterBrush, brushName, t->brush, "Brush template", templateNames(factoryLists.brushes));
+    templateCheckFound(r, fa.clusterTexture, textureName, t->texture, "Texture template",
+                       templateNames(factoryLists.textures));
     t->ani = recordIntsByName(r, fa.ani);
     Vector4 c = recordVectorByName(r, fa.collider, 0, 0, 0, 0);
     Vector4 p = recordVectorByName(r, fa.plane, 1, 0, 0, 1);
@@ -237,7 +259,12 @@ void spriteRowRead(SpriteTemplate* t, DataRecord* r) {
                                                                   memFlagZeroFill, 4))
                                    : nullptr;
     t->pieceCount = t->pieces && t->positions ? names.count : 0;
-    for (int32_t i = 0; i < t->pieceCount; i++) t->pieces[i] = pieceTemplateFind(names.data[i]);
+    templateCheckKeys(r, spriteTemplateKeys);
+    for (int32_t i = 0; i < t->pieceCount; i++) {
+        t->pieces[i] = pieceTemplateFind(names.data[i]);
+        templateCheckFound(r, fa.piece, names.data[i], t->pieces[i], "piece template",
+                           templateNames(factoryLists.pieces));
+    }
     arrayRelease(names);
     SharedArray<float> pos = recordFloatsByName(r, fa.piecePos);
     for (int32_t i = 0; i < pos.count / 2 && i < t->pieceCount; i++) {
@@ -249,18 +276,43 @@ void spriteRowRead(SpriteTemplate* t, DataRecord* r) {
 
 // Every row (of the type, 0 for any) of every entry of the cluster, newest
 // database first for each key.
+// The database that holds the entry, newest first as the lookup goes.
+int32_t databaseOfEntry(Atom cluster, Atom key, const DataRecord* r) {
+    for (int32_t i = databaseCount() - 1; i >= 0; i--)
+        if (databaseFindEntryIn(databaseAt(i), cluster, key) == r) return i;
+    return -1;
+}
+
+// Every row (of the type, 0 for any) of every entry of the cluster, newest
+// database first for each key; kind names a template of the rows, for the
+// check of a name defined twice.
 template <typename Read>
-void clusterRows(Atom cluster, Atom rowType, Read read) {
+void clusterRows(Atom cluster, Atom rowType, const char* kind, Read read) {
     SharedArray<Atom> keys = databaseClusterKeys(cluster);
     for (int32_t k = 0; k < keys.count; k++) {
         DataRecord* r = databaseFindEntry(cluster, keys.data[k]);
         if (!r) continue;
+        int32_t database = databaseOfEntry(cluster, keys.data[k], r);
         recordResetCursor(r);
-        while (recordStepRow(r))
-            if (!rowType || recordRowType(r) == rowType) read(r);
+        while (recordStepRow(r)) {
+            if (rowType && recordRowType(r) != rowType) continue;
+            if (kind) templateCheckAgain(r, kind, database);
+            read(r);
+        }
         recordResetCursor(r);
     }
     arrayRelease(keys);
+}
+
+// A row of the Sprite cluster of a type no factory reads.
+void spriteRowTypeCheck(DataRecord* r) {
+    const FactoryAtoms& fa = factoryAtoms();
+    Atom type = recordRowType(r);
+    if (type == fa.rowPiece || type == fa.rowSprite) return;
+    static constexpr const char* types[] = {"piece", "sprite"};
+    DiagSite site = recordRowSite(r);
+    std::string row = std::string(atomName(type)) + " " + atomName(recordRowName(r));
+    diagWarning(site.file, site.line, ObjectsMsg::spriteRowOfNoKind, atomName(type), row, nameHint(atomName(type), types));
 }
 
 void handleRetire(FactoryHandle*& h) {
@@ -334,19 +386,21 @@ FxEmitter* fxTemplateEmitter(const FxTemplate* t) { return t ? fxFromHandle(t->e
 void factoriesLoad() {
     const FactoryAtoms& fa = factoryAtoms();
     settingsRead();
-    clusterRows(fa.clusterTexture, 0, [](DataRecord* r) {
+    templateChecksStart();
+    clusterRows(fa.clusterTexture, 0, "Texture template", [](DataRecord* r) {
         if (TextureTemplate* t = templateNew(factoryLists.textures, recordRowName(r))) textureRowRead(t, r);
     });
-    clusterRows(fa.clusterBrush, 0, [](DataRecord* r) {
+    clusterRows(fa.clusterBrush, 0, "Brush template", [](DataRecord* r) {
         if (BrushTemplate* t = templateNew(factoryLists.brushes, recordRowName(r))) brushRowRead(t, r);
     });
-    clusterRows(fa.clusterFx, 0, [](DataRecord* r) {
+    clusterRows(fa.clusterFx, 0, "FX template", [](DataRecord* r) {
         if (FxTemplate* t = templateNew(factoryLists.fx, recordRowName(r))) fxRowRead(t, r);
     });
-    clusterRows(fa.clusterSprite, fa.rowPiece, [](DataRecord* r) {
+    clusterRows(fa.clusterSprite, 0, nullptr, spriteRowTypeCheck);
+    clusterRows(fa.clusterSprite, fa.rowPiece, "piece template", [](DataRecord* r) {
         if (PieceTemplate* t = templateNew(factoryLists.pieces, recordRowName(r))) pieceRowRead(t, r);
     });
-    clusterRows(fa.clusterSprite, fa.rowSprite, [](DataRecord* r) {
+    clusterRows(fa.clusterSprite, fa.rowSprite, "sprite template", [](DataRecord* r) {
         if (SpriteTemplate* t = templateNew(factoryLists.sprites, recordRowName(r))) spriteRowRead(t, r);
     });
 }

@@ -5,12 +5,15 @@
 #include "objects/engine_classes.h"
 #include "objects/factories.h"
 #include "objects/fx.h"
+#include "objects/objects_messages.h"
 #include "objects/sprite.h"
+#include "objects/template_checks.h"
 #include "render/brush.h"
 #include "render/texture.h"
 #include "script/call_record.h"
 #include "script/engine_kinds.h"
 #include "script/hooks.h"
+#include "script/name_args.h"
 
 namespace {
 
@@ -112,19 +115,30 @@ const ExportMethod factoryMethods[] = {
 void builtinLoadFactories(CallRecord*) { factoriesLoad(); }
 void builtinFreeFactories(CallRecord*) { factoriesFree(); }
 
+// A name that finds no template of its list; what the list is, for the text.
+template <typename T>
+void warnNoTemplate(const T* found, const T* list, int32_t i, const CallRecord* r, const char* what) {
+    if (found || !callArgMissingNamed(i, r)) return;
+    callArgWarnMissing(i, what, templateNames(list), list ? DiagText{} : diagText(ObjectsMsg::noTemplateLoaded));
+}
+
 void builtinFactoryBrush(CallRecord* r) {
-    Brush* b = brushTemplateBrush(brushTemplateFind(callArgAtom(0, r)));
+    BrushTemplate* t = brushTemplateFind(callArgAtom(0, r));
+    warnNoTemplate(t, factoryLists.brushes, 0, r, "Brush template");
+    Brush* b = brushTemplateBrush(t);
     callResultInstance(r, b ? b->handle : 0);
 }
 
 void builtinFactoryFx(CallRecord* r) {
     FxTemplate* t = fxTemplateFind(callArgAtom(0, r));
+    warnNoTemplate(t, factoryLists.fx, 0, r, "FX template");
     FxEmitter* e = t ? fxFromTemplate(t, false) : nullptr;
     callResultInstance(r, e ? e->handle : 0);
 }
 
 void builtinFactorySprite(CallRecord* r) {
     SpriteTemplate* t = spriteTemplateFind(callArgAtom(0, r));
+    warnNoTemplate(t, factoryLists.sprites, 0, r, "sprite template");
     callResultInstance(r, t ? spriteMade(t) : 0);
 }
 
@@ -142,9 +156,19 @@ const BuiltinTable factoryBuiltinTable = factoryBuiltins;
 const MethodTableRows factoryMethodTable = factoryMethods;
 const EngineKindOps factoryHandleKindOps = {.name = kindName};
 
+// Asked by the built-in factory (kind, name): its name is argument 2.
 uint32_t factoryHandleLookup(int32_t kind, Atom name) {
     FactoryHandle* h = factoryHandleFind(kind, name);
-    return h ? h->handle : 0;
+    if (h) return h->handle;
+    const FactoryLists& l = factoryLists;
+    switch (kind) {
+    case factoryKindBrush: warnNoTemplate<BrushTemplate>(nullptr, l.brushes, 1, nullptr, "Brush template"); break;
+    case factoryKindTexture: warnNoTemplate<TextureTemplate>(nullptr, l.textures, 1, nullptr, "Texture template"); break;
+    case factoryKindSprite: warnNoTemplate<SpriteTemplate>(nullptr, l.sprites, 1, nullptr, "sprite template"); break;
+    case factoryKindFx: warnNoTemplate<FxTemplate>(nullptr, l.fx, 1, nullptr, "FX template"); break;
+    default: break;
+    }
+    return 0;
 }
 
 FactoryHandle* factoryHandleFind(int32_t kind, Atom name) {

@@ -411,6 +411,12 @@ void fxDraw(FxEmitter* e, int32_t ox, int32_t oy, int32_t x, int32_t y) {
 
 // ---- parameters ----
 
+std::vector<const char*> fxParamNames() {
+    std::vector<const char*> names;
+    for (Atom a : fxAtoms().params) names.push_back(atomName(a));
+    return names;
+}
+
 float* setFxParam(FxEmitter* e, Atom key) {
     if (!key) return nullptr;
     const FxAtoms& k = fxAtoms();

@@ -6,6 +6,7 @@
 // script (fx.render) or sits in a sprite part's list, stepped and drawn with
 // the part. A part owns the emitters of its list.
 #include <cstdint>
+#include <vector>
 
 #include "core/atoms.h"
 #include "script/hooks.h"
@@ -86,6 +87,8 @@ void fxSetSources(FxEmitter* e, int32_t n, const float* positions, int32_t posit
 
 // The emission parameter (or axis or gravity value) of a key; null for others.
 float* setFxParam(FxEmitter* e, Atom key);
+// The keys setFxParam takes, in its order.
+std::vector<const char*> fxParamNames();
 // "brush", "texture", "palette" = the object handle (0 clears); false for other keys.
 bool fxSetObject(FxEmitter* e, Atom key, uint32_t objectHandle);
 void fxSetAtomParam(FxEmitter* e, Atom key, Atom value);

@@ -9,6 +9,7 @@
 #include "render/brush_compile.h"
 #include "render/render_state.h"
 #include "render/texture.h"
+#include "script/name_args.h"
 #include "script/engine_kinds.h"
 
 Brush defaultBrush = {.root = {.blend = 1}, .colourWrite = 1, .dirty = 1, .changed = 1};
@@ -16,11 +17,34 @@ Brush defaultBrush = {.root = {.blend = 1}, .colourWrite = 1, .dirty = 1, .chang
 // ---- keywords ----
 
 // The lists in their order in BrushKeywords.
+namespace {
+constexpr const char* blendWords[] = {"add", "sub", "mul", "alpha", "mask", "malpha", "cookie", "min",
+                                      "max", "and", "or", "xor", "shr", "shl", "posterize"};
+constexpr const char* testWords[] = {"less", "less_equal", "equal", "greater", "greater_equal", "not_equal"};
+constexpr const char* rendererWords[] = {"fill", "ramp", "pattern", "texture"};
+constexpr const char* samplerWords[] = {"min", "min2", "lin", "lin2"};
+constexpr const char* mapperWords[] = {"wrap", "clip", "wrap3d", "clip3d"};
+}  // namespace
+
+const BrushKeywordList brushBlendModes{"blend mode", blendWords};
+const BrushKeywordList brushTests{"brush test", testWords};
+const BrushKeywordList brushRenderers{"renderer", rendererWords};
+const BrushKeywordList brushSamplers{"sampler", samplerWords};
+const BrushKeywordList brushMappers{"mapper", mapperWords};
+
+bool brushKeywordKnown(const BrushKeywordList& list, Atom word) {
+    return nameArgKnown(word ? atomName(word) : nullptr, list.words);
+}
+
 const BrushKeywords& brushKeywords() {
-    return atomsInterned<BrushKeywords>(
-        "add", "sub", "mul", "alpha", "mask", "malpha", "cookie", "min", "max", "and", "or", "xor", "shr", "shl",
-        "posterize", "less", "less_equal", "equal", "greater", "greater_equal", "not_equal", "fill", "ramp", "pattern",
-        "texture", "min", "min2", "lin", "lin2", "wrap", "clip", "wrap3d", "clip3d");
+    const char* const* b = blendWords;
+    const char* const* t = testWords;
+    const char* const* r = rendererWords;
+    const char* const* s = samplerWords;
+    const char* const* m = mapperWords;
+    return atomsInterned<BrushKeywords>(b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11],
+                                        b[12], b[13], b[14], t[0], t[1], t[2], t[3], t[4], t[5], r[0], r[1], r[2],
+                                        r[3], s[0], s[1], s[2], s[3], m[0], m[1], m[2], m[3]);
 }
 
 template <size_t N>

@@ -5,6 +5,7 @@
 // engine objects (kind 2) behind handles; the default brush lives for the
 // whole run and is never freed.
 #include <cstdint>
+#include <span>
 
 #include "core/atoms.h"
 #include "core/shared_array.h"
@@ -54,6 +55,18 @@ struct BrushKeywords {
     Atom mappers[4];    // "wrap" "clip" "wrap3d" "clip3d": + 1, else 0
 };
 const BrushKeywords& brushKeywords();
+
+// One keyword list as text, in the order above, for the checks that name a
+// word of none of them wherever a list is read (a script call, a Brush
+// template, a database row's BusyBlends).
+struct BrushKeywordList {
+    const char* what;  // "blend mode"
+    std::span<const char* const> words;
+};
+extern const BrushKeywordList brushBlendModes, brushTests, brushRenderers, brushSamplers, brushMappers;
+// Whether the word is in the list or is the list's default by choice: no
+// word, or 'none'. Any other word stores the default too, but is a slip.
+bool brushKeywordKnown(const BrushKeywordList& list, Atom word);
 
 extern Brush defaultBrush;
 

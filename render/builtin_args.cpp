@@ -37,11 +37,8 @@ int32_t* callArgIntegerOut(int32_t i, const CallRecord* record) {
     return a->data;
 }
 
-Atom callArgKeyword(int32_t i, const CallRecord* record, std::span<const Atom> list, const char* what) {
+Atom callArgKeyword(int32_t i, const CallRecord* record, const BrushKeywordList& list) {
     Atom keyword = callArgAtom(i, record);
-    if (!keyword || std::find(list.begin(), list.end(), keyword) != list.end()) return keyword;
-    std::vector<const char*> names;
-    for (Atom a : list) names.push_back(atomName(a));
-    callArgWarnName(i, record, what, names, true);
+    if (!brushKeywordKnown(list, keyword)) callArgWarnName(i, record, list.what, list.words);
     return keyword;
 }

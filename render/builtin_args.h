@@ -10,6 +10,7 @@
 
 struct Area;
 struct Brush;
+struct BrushKeywordList;
 struct CallRecord;
 struct Texture;
 
@@ -24,7 +25,6 @@ Area* callArgArea(int32_t i, const CallRecord* record);
 // values); null for anything else.
 int32_t* callArgIntegerOut(int32_t i, const CallRecord* record);
 
-// A keyword argument of one of the brush's lists (what names the list: "a
-// blend mode"). A literal one slip from a keyword of the list is named: the
-// list gives any other word the default.
-Atom callArgKeyword(int32_t i, const CallRecord* record, std::span<const Atom> list, const char* what);
+// A keyword argument of one of the brush's lists: a literal that is none of
+// its words (nor 'none') is named; the list gives it the default.
+Atom callArgKeyword(int32_t i, const CallRecord* record, const BrushKeywordList& list);

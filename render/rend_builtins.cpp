@@ -72,19 +72,19 @@ void builtinRendBrushNest(CallRecord* r) { brushNest(callArgIndex(0, r)); }
 void builtinRendBrushBack(CallRecord*) { brushBack(); }
 void builtinRendSetPass(CallRecord* r) { brushSetPass(callArgIndex(0, r)); }
 void builtinRendSetBlending(CallRecord* r) {
-    brushSetBlending(callArgKeyword(0, r, brushKeywords().blending, "blend mode"));
+    brushSetBlending(callArgKeyword(0, r, brushBlendModes));
 }
-void builtinRendSetTest(CallRecord* r) { brushSetTest(callArgKeyword(0, r, brushKeywords().tests, "brush test")); }
+void builtinRendSetTest(CallRecord* r) { brushSetTest(callArgKeyword(0, r, brushTests)); }
 void builtinRendSetTestRenderer(CallRecord* r) {
-    brushSetTestRenderer(callArgKeyword(0, r, brushKeywords().renderers, "renderer"));
+    brushSetTestRenderer(callArgKeyword(0, r, brushRenderers));
 }
 void builtinRendSetRenderer(CallRecord* r) {
-    brushSetRenderer(callArgKeyword(0, r, brushKeywords().renderers, "renderer"));
+    brushSetRenderer(callArgKeyword(0, r, brushRenderers));
 }
 void builtinRendSetSampler(CallRecord* r) {
-    brushSetSampler(callArgKeyword(0, r, brushKeywords().samplers, "sampler"));
+    brushSetSampler(callArgKeyword(0, r, brushSamplers));
 }
-void builtinRendSetMapper(CallRecord* r) { brushSetMapper(callArgKeyword(0, r, brushKeywords().mappers, "mapper")); }
+void builtinRendSetMapper(CallRecord* r) { brushSetMapper(callArgKeyword(0, r, brushMappers)); }
 void builtinRendSetWrite(CallRecord* r) { brushSetWrite(callArgInteger(1, r), callArgAtom(0, r)); }
 void builtinRendSetTexture(CallRecord* r) { callResultInstance(r, textureHandle(brushSetTexture(callArgTexture(0, r)))); }
 void builtinRendSetTestTexture(CallRecord* r) {

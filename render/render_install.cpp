@@ -6,6 +6,7 @@
 #include "render/texture.h"
 #include "render/texture_class.h"
 #include "script/engine_kinds.h"
+#include "script/name_args.h"
 
 namespace {
 
@@ -28,8 +29,20 @@ const ExportKind kinds[] = {
     {kindArea, &areaOps, {}},
 };
 
+// The keyword arguments of the brush setters, checked where the game is bound.
+const NameArgRow keywordArgs[] = {
+    {"rendSetBlending", 0, brushBlendModes.what, brushBlendModes.words},
+    {"rendSetTest", 0, brushTests.what, brushTests.words},
+    {"rendSetTestRenderer", 0, brushRenderers.what, brushRenderers.words},
+    {"rendSetRenderer", 0, brushRenderers.what, brushRenderers.words},
+    {"rendSetSampler", 0, brushSamplers.what, brushSamplers.words},
+    {"rendSetMapper", 0, brushMappers.what, brushMappers.words},
+};
+
+void renderFillHooks() { nameArgsAdd(keywordArgs); }
+
 }  // namespace
 
-const ScriptExports renderExports = {"render", builtins, kinds, nullptr};
+const ScriptExports renderExports = {"render", builtins, kinds, renderFillHooks};
 
 void renderInstall() { scriptExportsInstall(&renderExports); }

@@ -1,5 +1,7 @@
 #include "render/state_builtins.h"
 
+#include <string>
+
 #include "render/brush.h"
 #include "render/builtin_args.h"
 #include "render/font.h"
@@ -7,6 +9,7 @@
 #include "render/render_state.h"
 #include "render/texture.h"
 #include "script/call_record.h"
+#include "script/name_args.h"
 
 // ---- render state ----
 
@@ -156,5 +159,10 @@ void builtinRendGetTexture(CallRecord* r) {
     if (n == 1) found = textureFindByName(callArgAtom(0, r));
     else if (n == 2) found = textureFind(callArgAtom(0, r), callArgAtom(1, r));
     else found = textureFromHandle(brushCurrentNode()->texture);
+    if (!found && (n == 1 || n == 2) && callArgMissingNamed(0, r)) {
+        Atom library = n == 2 ? callArgAtom(1, r) : 0;
+        std::string of = library ? std::string(" of library ") + atomName(library) : "";
+        callArgWarnMissing(0, ("texture" + of).c_str(), textureNames(library));
+    }
     callResultInstance(r, textureHandle(found));
 }

@@ -1,5 +1,7 @@
 #include "render/texture.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -140,6 +142,16 @@ Texture* textureFindByName(Atom name) {
     for (Texture* t = textureList.head; t; t = t->next)
         if (t->name == name) return t;
     return nullptr;
+}
+
+std::vector<const char*> textureNames(Atom library) {
+    std::vector<const char*> names;
+    for (const Texture* t = textureList.head; t; t = t->next) {
+        if (!t->name || (library && t->library != library)) continue;
+        const char* name = atomName(t->name);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
 }
 
 Texture* textureFind(Atom name, Atom library) {

@@ -5,6 +5,7 @@
 // from creation; "free" of a script-held texture only drops its pixels.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/atoms.h"
 #include "script/engine_kinds.h"
@@ -53,6 +54,9 @@ void textureInit(Texture* texture);
 Texture* textureCreate(int32_t height, int32_t width, Atom name, const Texture* templ);
 Texture* textureFindByName(Atom name);
 Texture* textureFind(Atom name, Atom library);
+// The names of the textures on the list (of the library, 0 for any), each
+// once, for the hint a warning gives on a name that finds none.
+std::vector<const char*> textureNames(Atom library);
 Texture* textureNextInLibrary(Atom library, const Texture* after);
 // Unlinks the texture from the list when it is there, moves the render
 // state off it, retires its handle and frees pixels and record.

@@ -15,6 +15,7 @@
 #include "render/text.h"
 #include "render/texture.h"
 #include "script/call_record.h"
+#include "script/name_args.h"
 #include "script/engine_kinds.h"
 #include "script/value.h"
 
@@ -203,7 +204,11 @@ void builtinNewTexture(CallRecord* r) {
 }
 
 // The first texture of the name on the list.
-void builtinFactoryTexture(CallRecord* r) { callResultInstance(r, textureHandle(textureFindByName(callArgAtom(0, r)))); }
+void builtinFactoryTexture(CallRecord* r) {
+    Texture* t = textureFindByName(callArgAtom(0, r));
+    if (!t && callArgMissingNamed(0, r)) callArgWarnMissing(0, "texture", textureNames(0));
+    callResultInstance(r, textureHandle(t));
+}
 
 const ExportBuiltin textureBuiltinRows[] = {
     {"new:texture", builtinNewTexture, 2, "nna.>T"},

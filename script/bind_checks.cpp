@@ -25,6 +25,7 @@
 #include "script/hooks.h"
 #include "script/method_tables.h"
 #include "script/module.h"
+#include "script/name_args.h"
 #include "script/operators.h"
 #include "script/run_site.h"
 #include "script/script_class.h"
@@ -225,6 +226,7 @@ void checkLeastCount(const CheckSite& site, const CodeNode* node, int32_t least,
 void checkBuiltinCall(const CheckSite& site, const CodeNode* node) {
     checkLeastCount(site, node, builtinSignatureOf(nodeName(node)).leastArgs, "");
     builtinArgKindsCheck(site.file, node, site.scope);
+    nameArgsCheck(site.file, node);
 }
 
 // A method call on another object: by the signature of the receiver's
@@ -535,6 +537,7 @@ void bindChecksRun() {
         if (m->sourcePath && !m->bindChecked) fresh.push_back(m);
     if (fresh.empty()) return;
     KnownNames known = gatherKnownNames();
+    nameProbesGather();
     checkClassModules(known);
     // The list is newest first; files are checked in the order they were compiled.
     for (auto m = fresh.rbegin(); m != fresh.rend(); ++m) {

@@ -8,6 +8,7 @@
 #include "script/call_record.h"
 #include "script/code_node.h"
 #include "script/engine_kinds.h"
+#include "script/name_args.h"
 #include "script/object_services.h"
 #include "script/run_site.h"
 #include "script/script_messages.h"
@@ -128,16 +129,12 @@ void callArgWarnKind(int32_t i, const CallRecord* record, int32_t kind) {
     callArgWarnWanted(i, record, name ? withArticle(atomName(name)).c_str() : "an engine object");
 }
 
-void callArgWarnName(int32_t i, const CallRecord* record, const char* what, std::span<const char* const> names,
-                     bool nearOnly) {
+void callArgWarnName(int32_t i, const CallRecord* record, const char* what, std::span<const char* const> names) {
     const CodeNode* call = runSiteCurrent();
     const CodeNode* literal = argumentNode(call, i);
     if (!literal || literal->kind != nodeKindConstant || literal->value.type != typeAtom) return;
     Value v = callArg(i, record);
     if (v.type != typeAtom || !v.payload || !*valueAtomCell(v)) return;
-    const char* name = atomName(*valueAtomCell(v));
-    const char* near = nameNearest(name, names);
-    if (!near && nearOnly) return;
     Atom called = runSiteCalledName(call);
-    runWarnAt(call, ScriptMsg::noNameOfKind, name, what, called ? atomName(called) : "?", near);
+    runWarnText(call, nameArgText(atomName(*valueAtomCell(v)), what, called ? atomName(called) : "?", names));
 }

@@ -49,12 +49,11 @@ template <typename... A>
 [[gnu::cold]] void callArgWarnKind(int32_t i, const CallRecord* record, int32_t kind);
 
 // Argument i of the running built-in, written as a literal name, is none of
-// the names the built-in takes ("what" says what they are: "a blend mode").
-// Only a literal is named: a name the code computes may probe. With
-// nearOnly, a name far from every one of them stays quiet: the built-in
-// gives any other name a meaning of its own (a default).
+// the names the built-in takes ("what" says what they are: "a blend mode"),
+// named as the bind check names it (script/name_args.h). Only a literal is
+// named: a name the code computes may probe.
 [[gnu::cold]] void callArgWarnName(int32_t i, const CallRecord* record, const char* what,
-                                   std::span<const char* const> names, bool nearOnly);
+                                   std::span<const char* const> names);
 
 // A value as a warning names it: "a sprite", "an INTEGER", "none".
 std::string runValueText(Value v);

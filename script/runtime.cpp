@@ -20,6 +20,7 @@
 #include "script/module.h"
 #include "script/module_stream.h"
 #include "script/saved_state.h"
+#include "script/settings_reads.h"
 #include "script/script_class.h"
 #include "script/script_object.h"
 #include "script/timed_calls.h"
@@ -286,6 +287,7 @@ void runtimeBootup(Atom entryClass) {
     moduleIndexBuild();
     classBuildAll();
     bindChecksRun();
+    if (dataHooks.configCheckReport) dataHooks.configCheckReport(settingsReadsGather());
     setlocale(LC_ALL, "C");
     instancesClearAll();
     instanceState.phaseEvent = runtimeState.atomBootup;

@@ -4,11 +4,13 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/diagnostics.h"
 #include "core/limits.h"
 #include "core/memory.h"
 #include "core/name_distance.h"
+#include "data/data_messages.h"
 #include "data/data_record.h"
 #include "data/database.h"
 #include "data/hooks.h"
@@ -310,6 +312,17 @@ static void classCheckBaseType(Atom type, Atom name) {
     else diagWarning(site.file, site.line, ScriptMsg::noBaseType, atomName(type), atomName(name));
 }
 
+static ClassEntry* classLookUp(Atom name, Atom zone);
+
+// A second class of a name in one zone: the first is the one found.
+static void classCheckAgain(const ScriptClass* c) {
+    const ClassEntry* first = classLookUp(c->name, c->zoneAtom);
+    if (!first) return;
+    DiagSite site{nullptr, 0};
+    if (!rowSiteFind(c->baseType, c->name, &site)) site = DiagSite{nullptr, 0};
+    diagWarning(site.file, site.line, ScriptMsg::classAgain, atomName(c->name));
+}
+
 static void classBuildRow(int32_t zoneIndex, Atom zone, DataRecord* record) {
     ScriptClass* c = classNew();
     c->baseType = recordRowType(record);
@@ -333,6 +346,7 @@ static void classBuildRow(int32_t zoneIndex, Atom zone, DataRecord* record) {
         }
     }
     if (hasParent && !hasScripta) *arrayGrow(c->scripta, 1) = classTable.atomAt;
+    classCheckAgain(c);
     classEnter(c);
 }
 
@@ -357,6 +371,20 @@ ClassEntry* classEntryAt(int32_t index) {
     return classTable.classList.data[index];
 }
 
+// "OBJECT Parent = thnig": the class inherits nothing, named at the line.
+static void classWarnNoParent(const ScriptClass* c) {
+    std::vector<const char*> names;
+    for (int32_t i = 0; i < classCount(); i++)
+        if (const ScriptClass* other = classEntryAt(i)->scriptClass; other != c) names.push_back(atomName(other->name));
+    const char* wanted = atomName(c->parentQualifiedName);
+    const char* colon = strrchr(wanted, ':');
+    const char* written = colon && colon[1] ? colon + 1 : wanted;
+    DiagSite site = rowFieldSiteOrRow(c->baseType, c->name, classTable.atomParent);
+    std::string row = std::string(atomName(c->baseType)) + " " + atomName(c->name);
+    diagWarning(site.file, site.line, DataMsg::namesNothingIn, written, "class", row, "Parent",
+                nameHint(written, names, NameHintList::names));
+}
+
 void classLinkParents() {
     int32_t n = classCount();
     for (int32_t i = 0; i < n; i++) {
@@ -374,6 +402,7 @@ void classLinkParents() {
                 break;
             }
         }
+        if (!c->parent) classWarnNoParent(c);
     }
 }
 

@@ -60,6 +60,8 @@
         "first")                                                                                                       \
     row(declaredAgain, "declarations", "{what} {name} declared again (the first, at {where}, counts)")                 \
     row(declaresNothing, "declarations", "{type} {name} declares nothing in a global row")                             \
+    row(parameterTwice, "declarations", "parameter {name} given twice: the argument for the first is never read")      \
+    row(classAgain, "declarations", "class {name} defined again: new makes the first of the name")                             \
     row(objectLineUnread, "records", "OBJECT {name} is not read: a class takes OBJECT Scripta, Parent and Datatype")   \
     row(noBaseTypeNear, "names", "{type} is no base type (class {class}): {near}?")                                    \
     row(noBaseType, "names",                                                                                           \
@@ -86,7 +88,8 @@
     row(argumentKind, "kinds", "argument {n}[ of {name}][ ({operand})] is {given}, not {wanted}")
 
 #define SCRIPT_RUN_MESSAGES(row)                                                                                       \
-    row(noNameOfKind, "kinds", "'{name}' is no {what} ({builtin})[: {near}?]")                                         \
+    row(noNameOfKind, "kinds", "'{name}' is no {what} ({builtin})[: {hint}]")                                          \
+    row(namesNothing, "names", "'{name}' names no {what} ({builtin})[ ({note})][: {hint}]")                                         \
     row(noMethod, "names", "no method named {name} for {object}[ (in {target}.{name})]")                               \
     row(noMember, "names", "{place}: {object} has no member {name}[ ({near}?)]")                                       \
     row(newOfNoClass, "names", "new of class {name}, which no database defines")                                       \

@@ -228,6 +228,10 @@ void readParams(const TokenLine& line, int32_t lineIndex, int32_t* position, Par
             continue;
         }
         warnUntypedPair(line, lineIndex, p, param);
+        // A name reads the last local of its name: the earlier parameter's
+        // argument is never read.
+        if (arrayFind(params->names, param.name) >= 0)
+            compilerWarning(lineIndex, ScriptMsg::parameterTwice, atomName(param.name));
         *arrayGrow(params->names, 1) = param.name;
         *arrayGrow(params->types, 1) = param.type;
         *arrayGrow(params->defaults, 1) = param.fallback;

@@ -12,14 +12,23 @@
 CommandSets commandSets;
 
 namespace {
+enum { keyDevice, keyDeviceId };
+constexpr const char* deviceKeyNames[] = {"Device", "DeviceID"};
+}  // namespace
+
+// A COMMANDS group's other fields are the game's commands.
+const SettingsKeyTable commandsKeys{"COMMANDS", deviceKeyNames, "settings", true};
+const SettingsKeyTable joystickDeviceKeys{"JOYSTICK", deviceKeyNames};
+
+namespace {
 
 struct CommandAtoms {
     Atom settings, commands, joystick, object, device, deviceId, atom, atoms;
 };
 
 const CommandAtoms& commandAtoms() {
-    return atomsInterned<CommandAtoms>("settings", "COMMANDS", "JOYSTICK", "OBJECT", "Device", "DeviceID", "ATOM",
-                                       "ATOMS");
+    return atomsInterned<CommandAtoms>("settings", commandsKeys.group, joystickDeviceKeys.group, "OBJECT",
+                                       deviceKeyNames[keyDevice], deviceKeyNames[keyDeviceId], "ATOM", "ATOMS");
 }
 
 CommandSet* commandSetNew() {

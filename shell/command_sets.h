@@ -10,6 +10,7 @@
 #include "core/atoms.h"
 #include "core/shared_array.h"
 #include "core/vector.h"
+#include "data/settings.h"
 #include "objects/hooks.h"
 
 struct AxisMapping;
@@ -66,3 +67,8 @@ void commandSetAddBinding(CommandSet* set, Atom command, int32_t code, InputDevi
 void updateCommandSet(CommandSet* set);
 // Frees the set and every set behind it.
 void commandSetsFree(CommandSet* set);
+
+// The keys the sets read of COMMANDS (its OBJECT fields: the others name
+// commands) and of JOYSTICK (its device; the device's mapping reads the rest).
+extern const SettingsKeyTable commandsKeys;
+extern const SettingsKeyTable joystickDeviceKeys;

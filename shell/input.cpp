@@ -41,6 +41,9 @@ bool keyHeld(const uint8_t* keys, int32_t count, int32_t code) {
     return code >= 0 && code < count && keys[code] != 0 && !errorConsoleHoldsKey(code);
 }
 
+// The four direction inputs of the keyboard's axis, in the mapping's order.
+constexpr const char* keyboardAxisKeyNames[] = {"LEFT", "UP", "RIGHT", "DOWN"};
+
 struct KeyboardDevice : InputDevice {
     SharedArray<int32_t> boundCodes;  // boundCodes[i] is the key whose state is states[i]
 
@@ -88,7 +91,7 @@ struct KeyboardDevice : InputDevice {
 void KeyboardDevice::mappingFromRows(AxisMapping* mapping, DataRecord* record, int32_t) {
     auto* keys = dynamic_cast<KeyboardMapping*>(mapping);
     if (!keys || !record) return;
-    static const char* const directions[4] = {"LEFT", "UP", "RIGHT", "DOWN"};
+    const char* const* directions = keyboardAxisKeyNames;
     Atom atomType = atomIntern("ATOM"), atomsType = atomIntern("ATOMS");
     for (int32_t i = 0; i < 4; i++) {
         int32_t column = recordFieldIndex(record, atomIntern(directions[i]));
@@ -272,3 +275,5 @@ bool inputKeyDown(int32_t code) {
 }
 
 void inputSetKeyStates(const uint8_t* states) { input.keyOverride = states; }
+
+const SettingsKeyTable keyboardAxisKeys{"JOYSTICK", keyboardAxisKeyNames};

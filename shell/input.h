@@ -10,6 +10,7 @@
 #include "core/atoms.h"
 #include "core/shared_array.h"
 #include "core/vector.h"
+#include "data/settings.h"
 
 union SDL_Event;
 struct DataRecord;
@@ -99,3 +100,6 @@ bool inputKeyDown(int32_t code);
 // Test seam: 323 key states read in place of SDL's key-state array (pushed
 // SDL events do not change that array); null goes back to SDL's.
 void inputSetKeyStates(const uint8_t* states);
+
+// The keys of a JOYSTICK group that the keyboard's axis reads.
+extern const SettingsKeyTable keyboardAxisKeys;

@@ -33,7 +33,7 @@ void builtinInputDeviceKeyCode(CallRecord* record) {
         for (int32_t c = 0; c < inputKeyCount; c++)
             if (Atom n = device->inputName(c)) names.push_back(atomName(n));
         std::string what = std::string("input of the ") + atomName(device->name);
-        if (!names.empty()) callArgWarnName(0, record, what.c_str(), names, false);
+        if (!names.empty()) callArgWarnName(0, record, what.c_str(), names);
     }
     callResultInteger(record, code);
 }

@@ -42,7 +42,9 @@ const std::map<std::string, std::string> deliberateLines = {
     {"games/actors",
      "actors/Scripta/game.tme:40: warning: partAniPlayID reads 2 arguments, the call gives 1 (in Man.partAniPlayID)\n"
      "actors/Scripta/game.tme:15: warning: new of class thing, which no database defines\n"
-     "actors/Scripta/game.tme:28: warning: argument 2 of actionInit (img) is a texture, not a sprite\n"},
+     "actors/Scripta/game.tme:28: warning: argument 2 of actionInit (img) is a texture, not a sprite\n"
+     "actors/Scripta/game.tme:38: warning: 'nothing' names no animation of texture template walk (partAniPlayID): "
+     "there are idle, step, hold, spin\n"},
     {"games/builtins",
      "builtins/Scripta/main.tme:30: warning: argument 1 of sequence ('a') is an ATOM, not a number or a vector\n"
      "builtins/Scripta/main.tme:30: warning: sequence reads 3 arguments, the call gives 2\n"
@@ -56,6 +58,7 @@ const std::map<std::string, std::string> deliberateLines = {
      "classes/Scripta/main.tme:122: warning: xform called on an object that was destroyed (in m.xform)\n"
      "classes/Scripta/main.tme:163: warning: frames called on an object that was destroyed (in a.frames)\n"
      "classes/Scripta/main.tme:189: warning: joints called on an object that was destroyed (in q.joints)\n"
+     "classes/Scripta/main.tme:199: warning: 'grid' names no texture (factory:texture): there are big, SYSTEM_FONT\n"
      "classes/Scripta/main.tme:223: warning: free keeps a texture, dropping only its pixels (t)\n"},
     {"games/conditions", "conditions/Scripta/game.tme:52: warning: bare.W: a bare has no member W\n"},
     {"games/drawing",
@@ -65,12 +68,27 @@ const std::map<std::string, std::string> deliberateLines = {
      "drawing/Scripta/main.tme:170: warning: argument 2 of rendObjectSort (canvas) is a texture, not a matrix\n"
      "drawing/Scripta/main.tme:191: warning: argument 1 of render (canvas) is a texture, not a matrix\n"},
     {"games/factories",
+     "factories/Scripta/main.tme:33: warning: 'hero' names no sprite template (factory:sprite) (no template is loaded: loadFactories makes them)\n"
+     "factories/Scripta/main.tme:33: warning: 'base' names no FX template (factory:fx) (no template is loaded: loadFactories makes them)\n"
+     "factories/Scripta/main.tme:33: warning: 'glow' names no Brush template (factory:brush) (no template is loaded: loadFactories makes them)\n"
+     "factories/Scripta/main.tme:33: warning: 'hero' names no sprite template (factory) (no template is loaded: loadFactories makes them)\n"
+     "factories/FX/effects.tme:13: warning: loop names no FX template read before it (spark loop Parent): there are child, base\n"
+     "factories/Sprite/sprites.tme:4: warning: missing names no FX template (piece body FX): there are loop, child, base\n"
+     "factories/Sprite/sprites.tme:12: warning: nothing names no piece template (sprite hero Piece): there are body\n"
+     "factories/Scripta/main.tme:37: warning: 'nothing' names no sprite template (factory): there are hero\n"
      "factories/Scripta/main.tme:54: warning: free does not destroy a brush that a factory template owns (b)\n"
      "factories/Scripta/main.tme:55: warning: free does not destroy a texture that a factory template owns (t)\n"
      "factories/Scripta/main.tme:57: warning: free does not destroy an fx that a factory template owns (fe)\n"
+     "factories/Scripta/main.tme:65: warning: 'nothing' names no FX template (factory:fx): there are loop, child, base\n"
      "factories/Scripta/main.tme:69: warning: argument 1 of upload (t) is a texture, not a sprite\n"
      "factories/Scripta/main.tme:72: warning: objClass called on an object that was destroyed (in h.objClass)\n"
      "factories/Scripta/main.tme:72: warning: get called on an object that was destroyed (in h.get)\n"
+     "factories/Scripta/main.tme:72: warning: 'hero' names no sprite template (factory) (no template is loaded: loadFactories makes them)\n"
+     "factories/Scripta/main.tme:72: warning: 'hero' names no sprite template (factory:sprite) (no template is loaded: loadFactories makes them)\n"
+     "factories/Scripta/main.tme:72: warning: 'glow' names no Brush template (factory:brush) (no template is loaded: loadFactories makes them)\n"
+     "factories/Scripta/main.tme:18: warning: 'hero' names no sprite template (factory) (no template is loaded: loadFactories makes them)\n"
+     "factories/Scripta/main.tme:18: warning: 'hero' names no sprite template (factory:sprite) (no template is loaded: loadFactories makes them)\n"
+     "factories/Scripta/main.tme:18: warning: 'glow' names no Brush template (factory:brush) (no template is loaded: loadFactories makes them)\n"
      "factories/Texture/textures.tme:1: warning: Texture row hero names heroimg, a texture no loaded library holds (loadFactories)\n"
      "factories/Texture/textures.tme:7: warning: Texture row small names heroimg, a texture no loaded library holds (loadFactories)\n"
      "factories/Texture/textures.tme:12: warning: Texture row copy names heroimg, a texture no loaded library holds (loadFactories)\n"

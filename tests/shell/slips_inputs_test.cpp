@@ -58,10 +58,11 @@ TEST(SlipsInputs, SettingsKeysAndKeyNamesAreNamedAtTheirLine) {
         {"key names no key has", "BEGIN settings COMMANDS\n  ATOM Left = LEFTT\n  ATOMS Fire = SPACE ESCAPEE\nEND\n",
          "", tmi + "5: warning: LEFTT is no input of the keyboard (COMMANDS Left): LEFT?\n" + tmi +
                  "6: warning: ESCAPEE is no input of the keyboard (COMMANDS Fire): ESCAPE?\n"},
-        // The configuration is read over itself: the later group gives the keys.
+        // The configuration is read over itself: the later group gives the keys, and the first is named lost.
         {"a group given twice", "BEGIN settings COMMANDS\n  ATOM Left = LEFTT\nEND\n"
          "BEGIN settings COMMANDS\n  ATOM Jump = UPP\nEND\n",
-         "", tmi + "8: warning: UPP is no input of the keyboard (COMMANDS Jump): UP?\n"},
+         "", tmi + "7: warning: settings COMMANDS given again: its keys replace those of the first, at line 4\n" +
+                 tmi + "8: warning: UPP is no input of the keyboard (COMMANDS Jump): UP?\n"},
         {"a direction key of the keyboard axis", "BEGIN settings JOYSTICK\n  ATOM LEFT = A\n  ATOM UP = WW\nEND\n", "",
          tmi + "6: warning: WW is no input of the keyboard (JOYSTICK UP): W?\n"},
         {"what games write stays quiet",

@@ -1,0 +1,244 @@
+// Every table of names is read wherever its names appear: brush keywords in
+// a script call and in a record, the keys the engine reads of each row of
+// the configuration, the names a script or a record gives for a thing the
+// game holds, and every declaration that can be made twice. Each rule is a
+// table of slips across the contexts it applies to, beside the valid forms,
+// which stay silent. A game is written afresh per case: game.tmi, the GAME
+// class and its script, and whatever the case adds; texts hold no blank
+// lines, so a line number is the line's place in its text.
+#include <gtest/gtest.h>
+
+#include "game_run_support.h"
+
+namespace {
+
+using namespace gamerun;
+
+const std::string mainRow = "BEGIN database MAIN\n  ATOM Save = saves\nEND\n";
+const std::string gameClass = "BEGIN game GAME\n  OBJECT Scripta = game\n  INSTANCE Tex =\nEND\n";
+const std::string quietNew = "branch new(e)\nend\n";
+
+struct Case {
+    const char* label;
+    GameFiles files;  // beside (or over) the configuration, the class and the script
+    std::string expected;
+};
+
+void expectCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        GameFiles files = {{"g.tmi", mainRow}, {"g/Object/game.tme", gameClass}, {"g/Scripta/game.tme", quietNew}};
+        for (const auto& f : c.files) {
+            bool replaced = false;
+            for (auto& [name, text] : files)
+                if (name == f.first) text = f.second, replaced = true;
+            if (!replaced) files.push_back(f);
+        }
+        GameFolder game(files);
+        std::filesystem::create_directories(game.path("saves"));
+        GameRun run = runHeadless({"--frames", "3", "g.tmi"}, game.root);
+        EXPECT_EQ(run.status, 0) << c.label;
+        EXPECT_EQ(run.err, c.expected) << c.label;
+        EXPECT_FALSE(game.exists("Compiler.txt")) << c.label << ": " << game.read("Compiler.txt");
+    }
+}
+
+const std::string tmi = "g.tmi:";
+const std::string script = "g/Scripta/game.tme:";
+const std::string tool = "g/Scripta/tool.tme:";
+const std::string blends = ": it takes add, sub, mul, alpha, mask, malpha, cookie, min, max, and, or, xor, shr, shl, "
+                           "posterize";
+
+TEST(SlipsNames, ABrushKeywordOfNoListIsNamedWhereverItIsRead) {
+    expectCases({
+        {"each setter of a branch, near and far",
+         {{"g/Scripta/game.tme", "branch new(e)\n  rendSetBlending('multiply')\n  rendSetTest('lequal')\n"
+                                 "  rendSetTestRenderer('flat')\n  rendSetRenderer('ramps')\n  rendSetSampler('bilinear')\n"
+                                 "  rendSetMapper('clamp')\nend\n"}},
+         script + "2: warning: 'multiply' is no blend mode (rendSetBlending): mul?\n" + script +
+             "3: warning: 'lequal' is no brush test (rendSetTest): equal?\n" + script +
+             "4: warning: 'flat' is no renderer (rendSetTestRenderer): it takes fill, ramp, pattern, texture\n" + script +
+             "5: warning: 'ramps' is no renderer (rendSetRenderer): ramp?\n" + script +
+             "6: warning: 'bilinear' is no sampler (rendSetSampler): it takes min, min2, lin, lin2\n" + script +
+             "7: warning: 'clamp' is no mapper (rendSetMapper): it takes wrap, clip, wrap3d, clip3d\n"},
+        {"an eval, a helper module that no class lists and a timed branch",
+         {{"g/Scripta/game.tme", "eval tint(x) rendSetBlending('adds')\nbranch new(e)\n  tool::paint()\n"
+                                 "  q:queue('later', 20)\nend\nbranch later()\n  rendSetMapper('wrap2d')\nend\n"},
+          {"g/Scripta/tool.tme", "branch paint()\n  rendSetSampler('nearest')\nend\n"}},
+         script + "1: warning: 'adds' is no blend mode (rendSetBlending): add?\n" + script +
+             "7: warning: 'wrap2d' is no mapper (rendSetMapper): wrap3d?\n" + tool +
+             "2: warning: 'nearest' is no sampler (rendSetSampler): it takes min, min2, lin, lin2\n"},
+        {"the built-in factory's kind",
+         {{"g/Scripta/game.tme", "branch new(e)\n  INSTANCE h = factory('sprites', 'ship')\nend\n"}},
+         script + "2: warning: 'sprites' is no factory kind (factory): sprite?\n"},
+        {"a Brush template and a database row",
+         {{"g.tmi", "BEGIN database MAIN\n  ATOM Save = saves\n  ATOMS BusyBlends = xor overlay\nEND\n"},
+          // The first of two rows of a name keeps its own lines.
+          {"g/Brush/glow.tme", "BEGIN brush glow\n  ATOM Renderer = textured\n  ATOM Blending = screen\nEND\n"
+                               "BEGIN brush glow\n  ATOM Blending = add\nEND\n"},
+          {"g/Scripta/game.tme", "branch new(e)\n  loadFactories()\nend\n"}},
+         tmi + "3: warning: overlay is no blend mode (database MAIN BusyBlends)" + blends + "\n" +
+             "g/Brush/glow.tme:2: warning: textured is no renderer (brush glow Renderer): texture?\n"
+             "g/Brush/glow.tme:3: warning: screen is no blend mode (brush glow Blending)" + blends + "\n"
+             "g/Brush/glow.tme:5: warning: Brush template glow defined again: it hides the first of the name\n"},
+        {"every word of a list, no word, 'none', a computed word and the reset stay quiet",
+         {{"g.tmi", "BEGIN database MAIN\n  ATOM Save = saves\n  ATOMS BusyBlends = add none\nEND\n"},
+          {"g/Brush/glow.tme", "BEGIN brush glow\n  ATOM Renderer = fill\n  ATOM Blending = none\nEND\n"
+                               "BEGIN brush plain\nEND\n"},
+          {"g/Scripta/game.tme", "branch new(e)\n  loadFactories()\n  rendSetBlending('posterize')\n"
+                                 "  rendSetBlending('none')\n  rendSetTest('not_equal')\n"
+                                 "  rendSetSampler('min2')\n  rendSetMapper('clip3d')\n  rendSetRenderer(0)\n"
+                                 "  ATOM w = 'glossy'\n  rendSetBlending(w)\n  INSTANCE h = factory('fx', 'none')\nend\n"}},
+         ""},
+    });
+}
+
+TEST(SlipsNames, EveryRowOfTheConfigurationIsCheckedAgainstWhatTheEngineReads) {
+    auto config = [](const std::string& rows) { return GameFiles{{"g.tmi", mainRow + rows}}; };
+    expectCases({
+        {"a key each engine group does not have",
+         config("BEGIN settings VISUAL\n  INTEGER Width = 320\n  FLOAT ParticleDensty = 2\nEND\n"
+                "BEGIN settings PLUMBEX\n  INTEGER Seed = 4\nEND\n"
+                "BEGIN settings DISPLAY\n  INTEGER HardwareScal = 2\nEND\n"
+                "BEGIN settings SOUND\n  INTEGER Mute = 1\nEND\n"),
+         tmi + "5: warning: VISUAL has no key Width (its keys: ScreenX, ScreenY, FullScreen, SpriteScale, "
+               "TextureShift, ParticleDensity, ParticleIntensity)\n" +
+             tmi + "6: warning: VISUAL has no key ParticleDensty: ParticleDensity?\n" + tmi +
+             "9: warning: PLUMBEX has no key Seed (its keys: RndSeed, FixedFrameTime)\n" + tmi +
+             "12: warning: DISPLAY has no key HardwareScal: HardwareScale?\n" + tmi +
+             "15: warning: SOUND has no key Mute (its keys: Disable)\n"},
+        {"the device keys of COMMANDS and JOYSTICK",
+         config("BEGIN settings COMMANDS\n  OBJECT Devce = mouse\n  INTEGER Jump = 32\n  OBJECT Pad = 2\nEND\n"
+                "BEGIN settings JOYSTICK\n  OBJECT Device = keyboard\n  ATOM LEFTT = A\nEND\n"),
+         tmi + "5: warning: COMMANDS has no OBJECT key Devce: Device?\n" + tmi +
+             "7: warning: COMMANDS has no OBJECT key Pad (its keys: Device, DeviceID)\n" + tmi +
+             "11: warning: JOYSTICK has no key LEFTT: LEFT?\n"},
+        {"a group given again where the text's mode ignores it",
+         config("PRAGMA combine IGNORE\nBEGIN settings VISUAL\n  INTEGER ScreenX = 320\nEND\n"
+                "BEGIN settings VISUAL\n  INTEGER ScreenX = 640\nEND\n"),
+         tmi + "8: warning: settings VISUAL given again: the row is ignored (PRAGMA combine IGNORE), the first, at line "
+               "5, counts\n"},
+        {"a database row's keys and the words of its Flags and Compression",
+         config("BEGIN database EXTRA\n  ATOM Sourse = extra\n  ATOMS Flags = IMPORT INSTAL\n"
+                "  ATOMS Compression = huffman zip\nEND\n"),
+         tmi + "6: warning: INSTAL is no database flag (database EXTRA Flags): INSTALL?\n" + tmi +
+             "7: warning: zip is no compression option (database EXTRA Compression): it takes bit, char, int, float, "
+             "atom, dictionary, huffman, rle\n" +
+             tmi + "5: warning: database EXTRA has no key Sourse: Source?\n"},
+        {"a row type nothing reads, a group near an engine group's name, a group and a key given twice",
+         config("BEGIN setting VISUAL\n  INTEGER ScreenX = 320\nEND\nBEGIN settings PLUMBAX\n  INTEGER RndSeed = 1\nEND\n"
+                "BEGIN settings DISPLAY\n  INTEGER HardwareScale = 2\n  INTEGER HardwareScale = 1\nEND\n"
+                "BEGIN settings SOUND\n  INTEGER Disable = 1\nEND\nBEGIN settings SOUND\nEND\n"),
+         tmi + "4: warning: a configuration row of type setting is read by nothing (setting VISUAL): settings?\n" +
+             tmi + "12: warning: HardwareScale given twice in DISPLAY (the first is at line 11): only one of them is "
+                   "read\n" +
+             tmi + "17: warning: settings SOUND given again: its keys replace those of the first, at line 14\n" + tmi +
+             "7: warning: settings group PLUMBAX is read by nothing: PLUMBEX?\n"},
+        {"what games write stays quiet, and what a script reads with ini:read is the game's",
+         GameFiles{{"g.tmi", mainRow + "BEGIN database EXTRA\n  ATOMS Flags = USER\n  ATOM Source = extra\n"
+                                       "  ATOMS Compression = dictionary huffman\n  INTEGER Cluster = 4096\nEND\n"
+                                       "BEGIN settings VISUAL\n  INTEGER ScreenX = 320\n  INTEGER Level = 3\n"
+                                       "  VECTOR SpriteScale = |1 1 1 1|\nEND\n"
+                                       "BEGIN settings SOUNDS\n  INTEGER Volume = 5\nEND\n"
+                                       "BEGIN settings PLUMBEX\n  INTEGER RndSeed = 2\n  INTEGER FixedFrameTime = 20\nEND\n"
+                                       "BEGIN settings COMMANDS\n  OBJECT Device = keyboard\n  OBJECT DeviceID = 1\n"
+                                       "  INTEGER Fire = 32\n  ATOM Fire = RETURN\nEND\n"
+                                       "BEGIN settings JOYSTICK\n  OBJECT Device = keyboard\n  ATOM UP = W\n  ATOM DOWN = S\nEND\n"},
+                   {"g/Scripta/game.tme", "branch new(e)\n  INTEGER l = ini:read('VISUAL', 'Level', 1)\n"
+                                          "  INTEGER v = ini:read('SOUNDS', 'Volume', 0)\nend\n"}},
+         ""},
+    });
+}
+
+TEST(SlipsNames, ANameThatFindsNothingTheGameHoldsIsNamedWhereItIsGiven) {
+    const std::string templates = "BEGIN brush glow\n  ATOM Blending = add\nEND\n";
+    expectCases({
+        {"textures and templates a branch, an eval and a helper module name",
+         {{"g/Brush/glow.tme", templates},
+          {"g/Scripta/game.tme", "eval font() rendGetTexture('SYSTEM_FONTS')\nbranch new(e)\n  loadFactories()\n"
+                                 "  Tex = rendGetTexture('SYSTEM_FONT', 'system')\n  INSTANCE b = factory:brush('glwo')\n"
+                                 "  INSTANCE t = factory:texture('ship')\n  INSTANCE h = factory('brush', 'gloww')\n"
+                                 "  INSTANCE f = font()\n  tool::make()\nend\n"},
+          {"g/Scripta/tool.tme", "branch make()\n  INSTANCE s = factory:sprite('rocket')\n"
+                                 "  INSTANCE x = factory:fx('spark')\nend\n"}},
+         script + "4: warning: 'SYSTEM_FONT' names no texture of library system (rendGetTexture)\n" + script +
+             "5: warning: 'glwo' names no Brush template (factory:brush): glow?\n" + script +
+             "6: warning: 'ship' names no texture (factory:texture): there are SYSTEM_FONT\n" + script +
+             "7: warning: 'gloww' names no Brush template (factory): glow?\n" + script +
+             "1: warning: 'SYSTEM_FONTS' names no texture (rendGetTexture): SYSTEM_FONT?\n" + tool +
+             "2: warning: 'rocket' names no sprite template (factory:sprite) (no template is loaded: loadFactories "
+             "makes them)\n" +
+             tool + "3: warning: 'spark' names no FX template (factory:fx) (no template is loaded: loadFactories makes "
+                    "them)\n"},
+        {"what template records and a class record name",
+         {{"g/Brush/glow.tme", templates},
+          {"g/FX/fx.tme", "BEGIN fx smoke\n  ATOM Brush = glo\n  ATOM Texture = puff\n  ATOM Parent = fire\nEND\n"},
+          {"g/Sprite/s.tme", "BEGIN piece hull\n  ATOMS FX = smoke smok\n  ATOM Brush = glow\n  ATOM Texture = hul\nEND\n"
+                             "BEGIN sprite ship\n  ATOMS Piece = hull hulll\nEND\n"},
+          {"g/Object/game.tme", gameClass + "BEGIN object rock\n  OBJECT Parent = stone\nEND\n"},
+          {"g/Scripta/game.tme", "branch new(e)\n  loadFactories()\nend\n"}},
+         "g/Object/game.tme:6: warning: stone names no class (object rock Parent): there are GAME\n"
+         "g/FX/fx.tme:3: warning: puff names no texture (fx smoke Texture): there are SYSTEM_FONT\n"
+         "g/FX/fx.tme:2: warning: glo names no Brush template (fx smoke Brush): glow?\n"
+         "g/FX/fx.tme:4: warning: fire names no FX template read before it (fx smoke Parent)\n"
+         "g/Sprite/s.tme:2: warning: smok names no FX template (piece hull FX): smoke?\n"
+         "g/Sprite/s.tme:4: warning: hul names no Texture template (piece hull Texture)\n"
+         "g/Sprite/s.tme:7: warning: hulll names no piece template (sprite ship Piece): hull?\n"},
+        {"a key a template kind does not read, and a Sprite row of no kind",
+         {{"g/Brush/glow.tme", "BEGIN brush glow\n  ATOM Blend = add\nEND\n"},
+          {"g/Texture/t.tme", "BEGIN texture ship\n  ATOM Sorce = ship\nEND\n"},
+          {"g/FX/fx.tme", "BEGIN fx smoke\n  FLOAT lifeMaxx = 2\n  INTEGER pRate = 3\n  ATOM pClas = dust\nEND\n"},
+          {"g/Sprite/s.tme", "BEGIN piece hull\n  FLOATS Colider = 0 0 4 4\nEND\nBEGIN sprites ship\nEND\n"},
+          {"g/Scripta/game.tme", "branch new(e)\n  loadFactories()\nend\n"}},
+         "g/Texture/t.tme:2: warning: a Texture template reads no key Sorce (texture ship): Source?\n"
+         "g/Brush/glow.tme:2: warning: a Brush template reads no key Blend (brush glow): Blending?\n"
+         "g/FX/fx.tme:2: warning: an FX template reads no key lifeMaxx (fx smoke): lifeMax?\n"
+         "g/FX/fx.tme:3: warning: INTEGER pRate sets nothing: an FX template reads pRate as FLOAT (fx smoke)\n"
+         "g/FX/fx.tme:4: warning: an FX template reads no key pClas (fx smoke): pClass?\n"
+         "g/Sprite/s.tme:4: warning: a Sprite row of type sprites is read by no factory (sprites ship): sprite?\n"
+         "g/Sprite/s.tme:2: warning: a piece template reads no key Colider (piece hull): Collider?\n"},
+        {"probes, found names and 'none' stay quiet",
+         {{"g/Brush/glow.tme", templates},
+          {"g/Scripta/game.tme", "branch new(e)\n  if rendGetTexture('splash')\n  endif\n  loadFactories()\n"
+                                 "  INSTANCE t = rendGetTexture('bg')\n  if t == 0\n    t = rendGetTexture()\n  endif\n"
+                                 "  Tex = factory:sprite('boss')\n  INSTANCE b = factory:brush('glow')\n"
+                                 "  INSTANCE n = factory('sprite', 'none')\n  INSTANCE f = rendGetTexture('SYSTEM_FONT')\n"
+                                 "  lwriteln(not factory:fx('smoke'))\nend\nbranch update()\n  if not Tex\n  endif\nend\n"}},
+         ""},
+    });
+}
+
+TEST(SlipsNames, ADeclarationMadeTwiceIsNamedAtTheSecond) {
+    expectCases({
+        {"parameters of a branch and of an eval",
+         {{"g/Scripta/game.tme", "branch new(e)\nend\nbranch move(INTEGER x, INTEGER y, FLOAT x)\nend\n"
+                                 "eval mid(a, a) a\n"}},
+         script + "3: warning: parameter x given twice: the argument for the first is never read\n" + script +
+             "5: warning: parameter a given twice: the argument for the first is never read\n"},
+        {"a member of a class record, a class, a key of a template row and a template",
+         {{"g/Object/game.tme", gameClass + "BEGIN object rock\n  INTEGER Size = 2\n  FLOAT Size = 1\nEND\n"
+                                            "BEGIN actor rock\nEND\n"},
+          {"g/Brush/b.tme", "BEGIN brush glow\n  ATOM Blending = add\n  ATOM Blending = mul\nEND\n"
+                            "BEGIN brush glow\nEND\n"},
+          {"g/Scripta/game.tme", "branch new(e)\n  loadFactories()\nend\n"}},
+         "g/Brush/b.tme:3: warning: Blending given twice in brush glow (the first is at line 2): only one of them is "
+         "read\n"
+         "g/Object/game.tme:7: warning: Size given twice in object rock (the first is at line 6): only one of them "
+         "is read\n"
+         "g/Object/game.tme:9: warning: class rock defined again: new makes the first of the name\n"
+         "g/Brush/b.tme:5: warning: Brush template glow defined again: it hides the first of the name\n"},
+        {"string entries of one database, in one file and across two",
+         {{"g/String/a.txt", "#Title\nSnake\n#Over\nGame over\n#Title\nSnakes\n"},
+          {"g/String/b.txt", "#Over\nThe end\n"}},
+         "g/String/a.txt:5: warning: string entry #Title given again: string:load reads the first of the name\n"
+         "g/String/b.txt:1: warning: string entry #Over given again: string:load reads the first of the name\n"},
+        {"one of each, once, stays quiet",
+         {{"g/Object/game.tme", gameClass + "BEGIN object rock\n  INTEGER Size = 2\nEND\nBEGIN object stone\n"
+                                            "  OBJECT Parent = rock\nEND\n"},
+          {"g/String/a.txt", "#Title\nSnake\n#Over\nGame over\n"},
+          {"g/Scripta/game.tme", "branch new(e)\n  INTEGER x = 1\n  if x\n    INTEGER y = 2\n  endif\n"
+                                 "  if x\n    INTEGER z = 3\n  endif\nend\nbranch move(INTEGER x, INTEGER y)\nend\n"}},
+         ""},
+    });
+}
+
+}  // namespace
