@@ -6,6 +6,7 @@
 #include "script/class_atoms.h"
 #include "script/global_sets.h"
 #include "script/object_services.h"
+#include "script/operator_rules.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
 
@@ -117,7 +118,7 @@ int32_t valueToInteger(Value v) {
 float valueToFloat(Value v) {
     Value s = scalarSource(v, 0);
     switch (s.type) {
-        case typeInteger: return float(*valueIntegerCell(s));
+        case typeInteger: return numberAsFloat(*valueIntegerCell(s));
         case typeFloat: return *valueFloatCell(s);
         case typeVector: return valueVectorCell(s)->x;
         case typeAtom: return *valueAtomCell(s) != 0 ? 1.0f : 0.0f;
@@ -131,7 +132,7 @@ Vector4 valueToVector(Value v) {
     if (v.type == typeInstances) return filled(0.0f);
     Value s = scalarSource(v, 0);
     switch (s.type) {
-        case typeInteger: return filled(float(*valueIntegerCell(s)));
+        case typeInteger: return filled(numberAsFloat(*valueIntegerCell(s)));
         case typeFloat: return filled(*valueFloatCell(s));
         case typeVector: return *valueVectorCell(s);
         case typeAtom: return filled(*valueAtomCell(s) != 0 ? 1.0f : 0.0f);

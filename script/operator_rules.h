@@ -134,10 +134,8 @@ constexpr bool logicLeftDecides(int32_t a) {
     return op == opIdAnd || op == opIdAndF ? a == 0 : a != 0;
 }
 
-// A FLOAT on the left, the right one a FLOAT or an INTEGER read as a float
-// (numberAsFloat): IEEE arithmetic, "%" as fmod in double precision, a NaN
-// on the left passed on; "min" and "max" keep the left on a tie and pick the
-// right when either is a NaN.
+// An INTEGER read as a FLOAT, rounded to the nearest (ties to even): the
+// conversions, the paths and the operators all read one through this.
 inline float numberAsFloat(int32_t n) { return float(n); }
 
 // Whether "min" or "max" of two floats is the right one.
@@ -154,6 +152,10 @@ inline bool choiceIsRight(float a, float b) {
 // A NaN on the right alone passes on in any order.
 inline float floatQuiet(float nan) { return std::bit_cast<float>(std::bit_cast<uint32_t>(nan) | 0x00400000u); }
 
+// A FLOAT on the left, the right one a FLOAT or an INTEGER read as a float
+// (numberAsFloat): IEEE arithmetic, "%" as fmod in double precision, a NaN
+// on the left passed on; "min" and "max" keep the left on a tie and pick the
+// right when either is a NaN.
 template <uint16_t op>
 inline float floatRule(float a, float b) {
     if constexpr (op != opIdMin && op != opIdMax)
