@@ -20,14 +20,14 @@ Vector4 vectorApply(const Vector4& a, const Vector4& b) {
     return {floatRule<op>(a.x, b.x), floatRule<op>(a.y, b.y), floatRule<op>(a.z, b.z), floatRule<op>(a.w, b.w)};
 }
 
-// A number applied to each component; division multiplies by the reciprocal.
+// A number applied to each component by the FLOAT rule, so a NaN component
+// passes on as a NaN on the left does; division multiplies by the reciprocal.
 template <uint16_t op>
 Vector4 vectorApplyScalar(const Vector4& a, float s) {
-    if constexpr (op == opIdAdd) return vectorAddScalar(a, s);
-    if constexpr (op == opIdSub) return vectorSubScalar(a, s);
-    if constexpr (op == opIdMul) return vectorMulScalar(a, s);
-    if constexpr (op == opIdDiv) return vectorDivScalar(a, s);
-    if constexpr (op == opIdMod) return vectorModScalar(a, s);
+    if constexpr (op == opIdDiv) {
+        float r = floatRule<opIdDiv>(1.0f, s);
+        return vectorApply<opIdMul>(a, Vector4{r, r, r, r});
+    }
     return vectorApply<op>(a, Vector4{s, s, s, s});
 }
 
