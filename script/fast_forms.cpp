@@ -53,11 +53,16 @@ const int32_t fastHandlerFormCount = int32_t(sizeof fastHandlerForms / sizeof fa
 
 namespace {
 
+// Made on first use, from the environment: every program that binds code,
+// the engine's and the tests' alike, runs the twins where it asks for them.
 struct FastFormState {
-    bool enabled = true;
-    int32_t strays = 0;
+    bool enabled;
+    int32_t strays;
 };
-FastFormState fastForms;
+FastFormState& fastForms() {
+    static FastFormState state = {!fastFormsOffByEnvironment(), 0};
+    return state;
+}
 
 }  // namespace
 
@@ -70,14 +75,14 @@ NodeHandler fastFormTwin(NodeHandler handler) {
 NodeHandler fastFormAccept(NodeHandler chosen, NodeHandler generic) {
     if (chosen == generic) return chosen;
     if (fastFormTwin(chosen) == generic) return chosen;
-    fastForms.strays++;
+    fastForms().strays++;
     return generic;
 }
 
-int32_t fastFormStrays() { return fastForms.strays; }
+int32_t fastFormStrays() { return fastForms().strays; }
 
-void fastFormsEnable(bool on) { fastForms.enabled = on; }
-bool fastFormsEnabled() { return fastForms.enabled; }
+void fastFormsEnable(bool on) { fastForms().enabled = on; }
+bool fastFormsEnabled() { return fastForms().enabled; }
 
 bool fastFormsOffByEnvironment() {
     const char* v = getenv("TOLMI_NO_FAST_FORMS");

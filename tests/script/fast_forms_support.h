@@ -49,6 +49,14 @@ inline std::string cellBitsKey(uint32_t type, const void* cell) {
     return std::to_string(word);
 }
 
+// The handler the binder installs where its fast form is fast: fast
+// itself, or its twin where the environment turned the fast forms off
+// (TOLMI_NO_FAST_FORMS=1 runs the whole suite on the twins).
+inline NodeHandler installedForm(NodeHandler fast) {
+    NodeHandler twin = fastFormTwin(fast);
+    return fastFormsEnabled() || !twin ? fast : twin;
+}
+
 // Type and bits of a value, element by element for arrays.
 inline std::string valueBitsKey(Value v, int depth = 0) {
     std::string s = std::to_string(v.type);

@@ -167,7 +167,12 @@ TEST_F(FastPathsTest, LogicWhoseLeftDecidesAgreesWithTheGenericHandlers) {
         ExprRunner r(8);
         ASSERT_NO_FATAL_FAILURE(expectSameBothWays(fast, generic, r, 6, round, [&] { fill(r, g); }));
     }
-    EXPECT_GT(shortForms, 60);
+    // Where the environment turned the fast forms off, the twins alone run.
+    if (fastFormsEnabled()) {
+        EXPECT_GT(shortForms, 60);
+    } else {
+        EXPECT_EQ(shortForms, 0);
+    }
     EXPECT_GT(warnedRuns - before, 50);
 }
 
@@ -289,7 +294,7 @@ TEST_F(FastPathsTest, MemberReadsThroughALocalAgreeWithTheGenericHandler) {
         int32_t slot = g.pick(3) ? 4 + g.pick(4) : g.pick(4);
         const char* name = names[g.pick(4)];
         CodeNode* fast = keep(memberOf(local(slot), name));
-        ASSERT_EQ(fast->handler, nodeMemberOfLocal);
+        ASSERT_EQ(fast->handler, installedForm(nodeMemberOfLocal));
         CodeNode* generic = keep(memberOf(local(slot), name));
         stripFastForms(generic);
         ASSERT_EQ(generic->handler, nodeMember);
@@ -334,11 +339,12 @@ TEST_F(FastPathsTest, ElementAssignmentsAgreeWithTheGenericHandlers) {
         };
         CodeNode* statement = keep(element(g));
         codeStatementsBind(statement);
-        ASSERT_TRUE(statement->handler == nodeAssignElementUnread || statement->handler == nodeAssignElementLocals);
+        ASSERT_TRUE(statement->handler == installedForm(nodeAssignElementUnread) ||
+                    statement->handler == nodeAssignElementLocals);
         locals += statement->handler == nodeAssignElementLocals;
         Generator again = shape;
         CodeNode* expression = keep(element(again));
-        ASSERT_EQ(expression->handler, nodeAssignElement);
+        ASSERT_EQ(expression->handler, installedForm(nodeAssignElement));
         CodeNode* generic = keep(element(shape));
         stripFastForms(generic);
         ExprRunner r(9);
@@ -365,7 +371,11 @@ TEST_F(FastPathsTest, ElementAssignmentsAgreeWithTheGenericHandlers) {
             ASSERT_EQ(capture.take(), wantWarnings) << "round " << round << " run " << run;
         }
     }
-    EXPECT_GT(locals, 20);
+    if (fastFormsEnabled()) {
+        EXPECT_GT(locals, 20);
+    } else {
+        EXPECT_EQ(locals, 0);
+    }
 }
 
 // "x = e", "x = x + e", "x = x - e", "x += e" and "x -= e" on the FLOAT and
@@ -390,7 +400,7 @@ TEST_F(FastPathsTest, LocalAssignmentsAgreeWithTheGenericHandlers) {
         auto [fast, generic] = fastAndTwin(g, make);
         NodeHandler twin = shape == 3 ? opAddAssign : shape == 4 ? opSubAssign : nodeAssign;
         // "+=" and "-=" step in place only where the operand is on a path.
-        bool stepsInPlace = shape < 3 || fast->childB->intPath || fast->childB->floatPath;
+        bool stepsInPlace = fastFormsEnabled() && (shape < 3 || fast->childB->intPath || fast->childB->floatPath);
         ASSERT_EQ(fast->handler != twin, stepsInPlace);
         ASSERT_EQ(generic->handler, twin);
         ExprRunner r(8);
@@ -475,7 +485,11 @@ TEST_F(FastPathsTest, CompoundStepsAgreeWithTheGenericHandlers) {
             ASSERT_EQ(valueKey(cell) + " " + valueKey(array), wantCell) << "round " << round << " run " << run;
         }
     }
-    EXPECT_GT(installed, 100);
+    if (fastFormsEnabled()) {
+        EXPECT_GT(installed, 100);
+    } else {
+        EXPECT_EQ(installed, 0);
+    }
 }
 
 // "INTEGER x = e" and "FLOAT x = e" on a local: the value handed out and the
@@ -489,7 +503,7 @@ TEST_F(FastPathsTest, DeclarationsAgreeWithTheGenericHandlers) {
         Generator shape = g;
         CodeNode* fast = keep(assign(declareLocal(g.pick(4), type), g.expr(3)));
         CodeNode* generic = keep(assign(declareLocal(shape.pick(4), type), shape.expr(3)));
-        ASSERT_EQ(fast->handler, nodeAssignDeclared);
+        ASSERT_EQ(fast->handler, installedForm(nodeAssignDeclared));
         stripFastForms(generic);
         ExprRunner r(8);
         for (int run = 0; run < 4; run++) {
@@ -532,7 +546,7 @@ TEST_F(FastPathsTest, ElementDeclarationsAgreeWithTheGenericHandlers) {
         };
         CodeNode* fast = keep(make());
         CodeNode* generic = keep(make());
-        ASSERT_EQ(fast->handler, nodeAssignDeclared);
+        ASSERT_EQ(fast->handler, installedForm(nodeAssignDeclared));
         stripFastForms(generic);
         ExprRunner r(10);
         for (int run = 0; run < 3; run++) {
@@ -706,6 +720,7 @@ TEST_F(ElementPathsTest, WritesAgreeWithTheGenericHandlers) {
 // A position out of range fails the paths of the element and of what reads
 // it for that evaluation only: the next one in range takes them again.
 TEST_F(ElementPathsTest, AnElementOutOfRangeKeepsThePathsThatReadIt) {
+    if (!fastFormsEnabled()) GTEST_SKIP() << "TOLMI_NO_FAST_FORMS=1: no paths to keep";
     ElementGenerator g;
     ExprRunner r(5);
     fill(r, g);
@@ -948,11 +963,21 @@ void expectTreesAgree(HandlePathsTest& t, Make make, bool statements, int* onFas
 TEST_F(HandlePathsTest, ReadsAgreeWithTheGenericHandlers) {
     int onFastForms = 0;
     expectTreesAgree(*this, [](HandleGenerator& g) { return g.reading(); }, false, &onFastForms);
-    EXPECT_GT(onFastForms, 300);
+    // Where the environment turned the fast forms off, the twins alone run.
+    if (fastFormsEnabled()) {
+        EXPECT_GT(onFastForms, 300);
+    } else {
+        EXPECT_EQ(onFastForms, 0);
+    }
 }
 
 TEST_F(HandlePathsTest, WritesAgreeWithTheGenericHandlers) {
     int onFastForms = 0;
     expectTreesAgree(*this, [](HandleGenerator& g) { return g.writing(); }, true, &onFastForms);
-    EXPECT_GT(onFastForms, 400);
+    // Where the environment turned the fast forms off, the twins alone run.
+    if (fastFormsEnabled()) {
+        EXPECT_GT(onFastForms, 400);
+    } else {
+        EXPECT_EQ(onFastForms, 0);
+    }
 }
