@@ -1,5 +1,6 @@
 #include "script/code_node.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/memory.h"
@@ -137,6 +138,23 @@ static void codeNodeRelease(CodeNode* node) {
     }
     ASAN_POISON_MEMORY_REGION(node, sizeof(CodeNode));
     if (--slab->live == 0 && !slab->open) slabFree(slab);
+}
+
+void codeNodePlanDrop(CodeNode* node) {
+    if (node->kind != nodeKindCall) return;
+    memHeapFree(node->plan);
+    node->plan = nullptr;
+    node->planSignature = 0;
+}
+
+// The module call's two words cover all that one kind alone keeps.
+static_assert(offsetof(CodeNode, sourceLine) - offsetof(CodeNode, cachedModule) == 2 * sizeof(void*));
+
+void codeNodeKindSet(CodeNode* node, uint8_t kind) {
+    codeNodePlanDrop(node);
+    node->cachedModule = nullptr;
+    node->cachedBranch = nullptr;
+    node->kind = kind;
 }
 
 int32_t codeNodeChainLength(const CodeNode* first) {
@@ -347,9 +365,7 @@ static void codeNodeFreeOperands(CodeNode* node) {
     codeNodeFreeChain(node->childB);
     node->link = node->childA = node->childB = nullptr;
     // A call's plan names its arguments.
-    memHeapFree(node->plan);
-    node->plan = nullptr;
-    node->planSignature = 0;
+    codeNodePlanDrop(node);
 }
 
 // Sibling chains are walked, not recursed into: a long statement list costs
@@ -399,10 +415,11 @@ static CodeNode* codeNodeCopyOne(const VariableSet* binding, const CodeNode* nod
         copy = codeNodeNew(node->kind);
         *copy = *node;
         copy->next = nullptr;
-        copy->cachedModule = nullptr;
-        copy->cachedBranch = nullptr;
-        copy->plan = nullptr;
-        copy->planSignature = 0;
+        // The plan and the module caches stay the original's.
+        if (copy->kind == nodeKindCall || copy->kind == nodeKindModuleCall) {
+            copy->cachedModule = nullptr;
+            copy->cachedBranch = nullptr;
+        }
         copy->link = codeChainCopy(binding, node->link);
         copy->childA = codeChainCopy(binding, node->childA);
         copy->childB = codeChainCopy(binding, node->childB);

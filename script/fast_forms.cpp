@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/memory.h"
 #include "script/calls.h"
 #include "script/interpreter.h"
 #include "script/operators.h"
@@ -94,9 +93,7 @@ void fastFormsStrip(CodeNode* node) {
     node->floatPath = nullptr;
     node->argumentForm = argumentGeneral;
     node->selfByConstant = 0;
-    node->planSignature = 0;
     node->callGeneral = 0;
-    memHeapFree(node->plan);
-    node->plan = nullptr;
+    codeNodePlanDrop(node);
     if (NodeHandler twin = fastFormTwin(node->handler)) node->handler = twin;
 }
