@@ -200,7 +200,7 @@ static NodeHandler binaryHandler(const CodeNode* node) {
 // "x = x + e" or "x = x - e" on a local x.
 static bool stepsLocal(const CodeNode* node) {
     const CodeNode* b = node->childB;
-    if (b->kind != nodeKindBinary || (b->word != opIdAdd && b->word != opIdSub)) return false;
+    if (b->kind != nodeKindBinary || !operatorHas(b->word, formLocalStep)) return false;
     return b->childA && b->childB && b->childA->kind == nodeKindLocal && b->childA->slot == node->childA->slot;
 }
 
@@ -249,15 +249,12 @@ static bool calledByConstant(const CodeNode* node) {
 
 // "x op= e" on a local; only an operand on a path can step it in place.
 static NodeHandler compoundLocalChoose(const CodeNode* node, NodeHandler generic) {
-    bool compound = generic == opAddAssign || generic == opSubAssign || generic == opMulAssign ||
-                    generic == opDivAssign || generic == opModAssign;
+    uint16_t op = node->word;
+    bool compound = node->kind == nodeKindBinary && op < operatorCount && generic == operatorHandlers[op] &&
+                    compoundLocalForms[op];
     if (!compound || node->childA->handler != nodeLocal || !(node->childB->intPath || node->childB->floatPath))
         return nullptr;
-    if (generic == opAddAssign) return nodeCompoundLocal<opIdAdd>;
-    if (generic == opSubAssign) return nodeCompoundLocal<opIdSub>;
-    if (generic == opMulAssign) return nodeCompoundLocal<opIdMul>;
-    if (generic == opDivAssign) return nodeCompoundLocal<opIdDiv>;
-    return nodeCompoundLocal<opIdMod>;
+    return compoundLocalForms[op];
 }
 
 // The fast handler of an assignment, an if, a call or a member read with a
@@ -336,7 +333,7 @@ void codeStatementsBind(CodeNode* first) {
             break;
         case nodeKindBinary:
             // A compound step as a statement.
-            if (s->word >= opIdAddAssign && s->word <= opIdModAssign) {
+            if (operatorFamily(s->word) == ruleCompound) {
                 s->resultUnread = 1;
                 codeNodeBind(s);
             }

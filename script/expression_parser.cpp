@@ -837,8 +837,7 @@ CodeNode* barPostfix(const TokenLine& line, int32_t* position, const TerminatorS
 }
 
 bool storedOperator(int32_t id) {
-    return id == opIdAddAssign || id == opIdSubAssign || id == opIdMulAssign || id == opIdDivAssign ||
-           id == opIdModAssign || id == opIdTransfer;
+    return operatorFamily(uint16_t(id)) == ruleCompound || id == opIdTransfer;
 }
 
 CodeNode* binaryNode(int32_t id, CodeNode* left, CodeNode* right) {

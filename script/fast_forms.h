@@ -18,8 +18,10 @@ struct FastHandlerForm {
     NodeHandler twin;
     const char* name;
 };
-extern const FastHandlerForm fastHandlerForms[];
-extern const int32_t fastHandlerFormCount;
+// Every listed fast handler: the handlers' own and each operator's forms
+// (script/operator_table.h).
+int32_t fastHandlerFormCount();
+const FastHandlerForm& fastHandlerFormAt(int32_t i);
 
 // The twin of a listed fast handler; null for any other handler.
 NodeHandler fastFormTwin(NodeHandler handler);

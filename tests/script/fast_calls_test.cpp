@@ -570,6 +570,6 @@ TEST_F(FastCallsTest, EveryFastFormIsListedWithItsTwin) {
     EXPECT_EQ(fastFormStrays(), strays);
     if (!wasOn) return;
     EXPECT_GT(fastNodes, 1000);
-    for (int32_t i = 0; i < fastHandlerFormCount; i++)
-        EXPECT_TRUE(met.count(fastHandlerForms[i].fast)) << fastHandlerForms[i].name << " never installed";
+    for (int32_t i = 0; i < fastHandlerFormCount(); i++)
+        EXPECT_TRUE(met.count(fastHandlerFormAt(i).fast)) << fastHandlerFormAt(i).name << " never installed";
 }

@@ -6,11 +6,24 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "script/code_node.h"
 #include "script/fast_forms.h"
+#include "script/operator_table.h"
 #include "script/value.h"
+
+// The operators of the families in id order, from the operator table: the
+// lists the differential tests cross with their operands.
+inline std::vector<uint16_t> operatorsOf(std::initializer_list<uint8_t> families) {
+    std::vector<uint16_t> ops;
+    for (const OperatorTraits& t : operatorTraits)
+        for (uint8_t family : families)
+            if (t.family == family) ops.push_back(t.id);
+    return ops;
+}
 
 inline void stripFastForms(CodeNode* n) {
     for (; n; n = n->next) {

@@ -32,14 +32,15 @@ const float floats[] = {0.0f,       -0.0f,      1.5f,       -2.25f,     3e38f, -
                         testNaNs[0], testNaNs[1], testNaNs[2], testNaNs[3], 1e-45f, 640.0f,
                         std::numeric_limits<float>::max()};
 const int32_t ints[] = {0, 1, -1, 7, 2147483647, -2147483647 - 1, 65536, -3};
-const uint16_t binaryOps[] = {opIdAdd, opIdSub, opIdMul, opIdDiv, opIdMod, opIdLess, opIdGreater, opIdEqual,
-                              opIdNotEqual, opIdLessEqual, opIdGreaterEqual, opIdAnd, opIdOr, opIdXor,
-                              opIdAndF, opIdOrF};
+const std::vector<uint16_t> binaryOps = operatorsOf({ruleArithmetic, ruleComparison, ruleLogic, ruleDeciding});
 
 // Negation and the maths operators that keep INTEGERs (abs, sgn, sqr, the
 // angle wrap) or turn them into FLOATs (sqrt, sin, exp, ...).
-const uint16_t unaryOps[] = {opIdNegate, opIdNegate, opIdAbs, opIdSin, opIdCos, opIdTan, opIdAsin, opIdAcos,
-                             opIdAtan, opIdExp, opIdRad, opIdDeg, opIdDegClp, opIdSgn, opIdSqr, opIdSqrt};
+const std::vector<uint16_t> unaryOps = [] {
+    std::vector<uint16_t> ops = {opIdNegate, opIdNegate};
+    for (uint16_t op : operatorsOf({ruleUnaryMath})) ops.push_back(op);
+    return ops;
+}();
 
 // Locals 0-1 FLOAT, 2-3 INTEGER, 4-7 REFERENCES to the objects.
 struct Generator {
@@ -181,8 +182,7 @@ TEST_F(FastPathsTest, LogicWhoseLeftDecidesAgreesWithTheGenericHandlers) {
 // operator and conversion on each NaN: each form gives the bits its twin
 // gives, and arithmetic passes on the left NaN, quieted.
 TEST_F(FastPathsTest, NaNOperandsGiveTheSameBitsEveryWay) {
-    const uint16_t ops[] = {opIdAdd, opIdSub, opIdMul, opIdDiv, opIdMod, opIdMin, opIdMax, opIdLess, opIdEqual,
-                            opIdNotEqual, opIdGreaterEqual, opIdAnd, opIdXor};
+    const std::vector<uint16_t> ops = operatorsOf({ruleArithmetic, ruleChoice, ruleComparison, ruleLogic});
     Value floatArray = moduleConstCell(harness.module, typeFloats);
     auto* elements = valueTypedCell<float>(floatArray);
     arrayPrepare(*elements, 2);
@@ -427,7 +427,7 @@ TEST_F(FastPathsTest, LocalAssignmentsAgreeWithTheGenericHandlers) {
 // operators: the result (read where the node is an expression), the local's
 // cell and the array's elements agree.
 TEST_F(FastPathsTest, CompoundStepsAgreeWithTheGenericHandlers) {
-    const uint16_t steps[] = {opIdAddAssign, opIdSubAssign, opIdMulAssign, opIdDivAssign, opIdModAssign};
+    const std::vector<uint16_t> steps = operatorsOf({ruleCompound});
     Generator g;
     Value integers = moduleConstCell(harness.module, typeIntegers);
     auto* cells = valueTypedCell<int32_t>(integers);

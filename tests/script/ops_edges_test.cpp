@@ -88,23 +88,19 @@ bool truth(Number n) { return n.isFloat ? n.f != 0.0f : n.i != 0; }
 // it as a float. "min" and "max" compare both as floats, keep the left on a
 // tie, take the right where either is a NaN, and give the operand chosen.
 Number ruleOf(uint16_t op, Number a, Number b) {
-    switch (op) {
-    case opIdAdd:
-    case opIdSub:
-    case opIdMul:
-    case opIdDiv:
-    case opIdMod:
+    switch (operatorFamily(op)) {
+    case ruleArithmetic:
         if (a.isFloat) return nFloat(floatArithmetic(op, a.f, numberAsFloat(b)));
         return nInt(integerArithmetic(op, a.i, b.isFloat ? asInteger(b.f) : b.i));
-    case opIdMin:
-    case opIdMax: {
+    case ruleChoice: {
         float x = numberAsFloat(a), y = numberAsFloat(b);
         bool right = std::isnan(x) || std::isnan(y) || (op == opIdMin ? y < x : y > x);
         return right ? b : a;
     }
-    case opIdAnd: return nInt(truth(a) && truth(b));
-    case opIdOr: return nInt(truth(a) || truth(b));
-    case opIdXor: return nInt(truth(a) != truth(b));
+    case ruleLogic:
+        if (op == opIdAnd) return nInt(truth(a) && truth(b));
+        if (op == opIdOr) return nInt(truth(a) || truth(b));
+        return nInt(truth(a) != truth(b));
     default:
         if (a.isFloat) return nInt(holds(op, a.f, numberAsFloat(b)));
         return nInt(holds(op, a.i, b.isFloat ? asInteger(b.f) : b.i));
@@ -140,19 +136,7 @@ void writeCell(Value cell, Number n) {
     else *valueIntegerCell(cell) = n.i;
 }
 
-const uint16_t binaryOps[] = {opIdAdd, opIdSub, opIdMul, opIdDiv, opIdMod, opIdMin, opIdMax,
-                              opIdLess, opIdGreater, opIdEqual, opIdNotEqual, opIdLessEqual, opIdGreaterEqual,
-                              opIdAnd, opIdOr, opIdXor};
-bool isArithmetic(uint16_t op) { return op >= opIdSub && op <= opIdMod; }
-uint16_t compoundOf(uint16_t op) {
-    switch (op) {
-    case opIdAdd: return opIdAddAssign;
-    case opIdSub: return opIdSubAssign;
-    case opIdMul: return opIdMulAssign;
-    case opIdDiv: return opIdDivAssign;
-    default: return opIdModAssign;
-    }
-}
+const std::vector<uint16_t> binaryOps = operatorsOf({ruleArithmetic, ruleChoice, ruleComparison, ruleLogic});
 
 // Locals: 0 and 1 the operands' cells, 2 and 3 arrays holding them as
 // their one element, 4 a target of the result's type; the constants read
@@ -204,7 +188,7 @@ protected:
     void expectKey(const std::string& got, const std::string& want, const std::string& form, uint16_t op, Number a,
                    Number b) {
         if (got == want || ++failures > 30) return;
-        ADD_FAILURE() << "op " << op << " " << form << ": " << textOf(a) << " and " << textOf(b) << " gave " << got
+        ADD_FAILURE() << operatorTraits[op].name << " " << form << ": " << textOf(a) << " and " << textOf(b) << " gave " << got
                       << ", the rule " << want;
     }
 };
@@ -267,8 +251,8 @@ TEST_F(OpsEdgesTest, BinaryOperatorsFollowTheirRulesInEveryForm) {
                 }
                 // Compound steps and the local step write the left's cell.
                 std::vector<Form> steps, elementSteps;
-                if (isArithmetic(op)) {
-                    uint16_t compound = compoundOf(op);
+                if (operatorIsArithmetic(op)) {
+                    uint16_t compound = operatorCompoundOf(op);
                     steps.push_back(
                         {"generic compound", twinOf(node(nodeKindBinary, nullptr, local(0), local(1), compound))});
                     for (int k = 0; k < 3; k++) {
@@ -405,7 +389,7 @@ TEST_F(OpsEdgesTest, NegationFollowsItsRuleInEveryForm) {
 // VECTOR by a number: "+", "-", "*" and "%" on each component, "/" as a
 // product with the number's reciprocal; a NaN component passes on quieted.
 TEST_F(OpsEdgesTest, AVectorByANumberFollowsTheRuleOnEachComponent) {
-    const uint16_t ops[] = {opIdAdd, opIdSub, opIdMul, opIdDiv, opIdMod};
+    const std::vector<uint16_t> ops = operatorsOf({ruleArithmetic});
     const Vector4 vectors[] = {{0.0f, -0.0f, 1.0f, -1.0f},
                                {inf, -inf, 3e38f, -1e-45f},
                                {testNaNs[0], testNaNs[1], testNaNs[2], testNaNs[3]},
@@ -416,7 +400,7 @@ TEST_F(OpsEdgesTest, AVectorByANumberFollowsTheRuleOnEachComponent) {
             Value v = moduleConstCell(harness.module, typeVector);
             cellsFor(false, rightFloat);
             CodeNode* plain = twinOf(node(nodeKindBinary, nullptr, constant(v), constant(right), op));
-            CodeNode* compound = twinOf(node(nodeKindBinary, nullptr, constant(v), local(1), compoundOf(op)));
+            CodeNode* compound = twinOf(node(nodeKindBinary, nullptr, constant(v), local(1), operatorCompoundOf(op)));
             TempPosition mark = tempPosition();
             for (const Vector4& start : vectors)
                 for (Number b : edgesOf(rightFloat)) {
