@@ -253,10 +253,10 @@ static bool convertNumbers(uint32_t from, uint32_t to, const void* src, void* ds
     const Vector4* vectors = static_cast<const Vector4*>(src);
     switch (from * valueTypeCount + to) {
         case typeIntegers * valueTypeCount + typeFloats:
-            for (int32_t i = 0; i < n; i++) static_cast<float*>(dst)[i] = float(ints[i]);
+            for (int32_t i = 0; i < n; i++) static_cast<float*>(dst)[i] = numberAsFloat(ints[i]);
             return true;
         case typeIntegers * valueTypeCount + typeVectors:
-            for (int32_t i = 0; i < n; i++) static_cast<Vector4*>(dst)[i] = filled(float(ints[i]));
+            for (int32_t i = 0; i < n; i++) static_cast<Vector4*>(dst)[i] = filled(numberAsFloat(ints[i]));
             return true;
         case typeFloats * valueTypeCount + typeIntegers:
             for (int32_t i = 0; i < n; i++) static_cast<int32_t*>(dst)[i] = floatToInt(floats[i]);

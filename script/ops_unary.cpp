@@ -34,7 +34,7 @@ Value applyToIntegers(const UnaryMath& op, const SharedArray<int32_t>& a) {
     Value r = tempFloats();
     SharedArray<float>* out = valueTypedCell<float>(r);
     arrayPrepare(*out, n);
-    for (int32_t i = 0; i < n; i++) out->data[i] = op.onFloat(float(a.data[i]));
+    for (int32_t i = 0; i < n; i++) out->data[i] = op.onFloat(numberAsFloat(a.data[i]));
     return r;
 }
 
@@ -68,7 +68,7 @@ Value* unaryApply(Value* out, ExecFrame* frame, CodeNode* node, const UnaryMath&
     switch (a.type) {
     case typeInteger: {
         int32_t v = *valueIntegerCell(a);
-        *out = op.onInteger ? tempInteger(op.onInteger(v)) : tempFloat(op.onFloat(float(v)));
+        *out = op.onInteger ? tempInteger(op.onInteger(v)) : tempFloat(op.onFloat(numberAsFloat(v)));
         break;
     }
     case typeFloat:
@@ -148,7 +148,7 @@ FloatPathResult floatPathUnaryMath(ExecFrame* frame, CodeNode* node) {
     if (op.onInteger == nullptr) {
         if (IntPathHandler path = a->intPath) {
             IntPathResult r = path(frame, a);
-            if (r.ok) return {op.onFloat(float(r.value)), true};
+            if (r.ok) return {op.onFloat(numberAsFloat(r.value)), true};
         }
     }
     return {0.0f, false};
