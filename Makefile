@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
 PEER_RUNS ?= 5
 
-.PHONY: all bootstrap build test test-whole test-sanitize fuzz bench bench-peers bench-start-end bench-peers-instructions bench-span-instructions run clean
+.PHONY: all bootstrap build test test-twins test-whole test-sanitize fuzz bench bench-peers bench-start-end bench-peers-instructions bench-span-instructions run clean
 
 all: build
 
@@ -21,6 +21,11 @@ build: bootstrap $(BUILD)/CMakeCache.txt
 
 test: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+
+# The tests once more with every fast form put back to its twin, in the
+# test programs and in the programs they start.
+test-twins: build
+	cd $(BUILD) && TOLMI_NO_FAST_FORMS=1 ctest -j $(JOBS) --output-on-failure
 
 # Each test binary once more, whole in one process.
 test-whole: build

@@ -541,11 +541,11 @@ bool argumentsListable(const CodeNode* call, int32_t least) {
 ArgumentForm argumentFormChoose(const CodeNode* node) {
     if (node->handler == nodeLocal) return argumentLocal;
     if (node->handler == nodeConstant) return argumentConstant;
-    if (node->kind != nodeKindBinary || node->word < opIdSub || node->word > opIdMod || !node->childA ||
+    if (node->kind != nodeKindBinary || !operatorIsArithmetic(node->word) || !node->childA ||
         !node->childB || node->handler != operatorHandlers[node->word])
         return argumentGeneral;
     const CodeNode* right = node->childB;
-    bool steps = (node->word == opIdSub || node->word == opIdAdd) && node->childA->handler == nodeLocal &&
+    bool steps = operatorHas(node->word, formLocalStep) && node->childA->handler == nodeLocal &&
                  right->handler == nodeConstant;
     if (steps && node->intPath && right->kind == nodeKindGlobal) return argumentStep;
     if (steps && node->intPath && right->value.type == typeInteger && right->value.payload)

@@ -1,5 +1,6 @@
 #include "script/code_node.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/memory.h"
@@ -139,6 +140,23 @@ static void codeNodeRelease(CodeNode* node) {
     if (--slab->live == 0 && !slab->open) slabFree(slab);
 }
 
+void codeNodePlanDrop(CodeNode* node) {
+    if (node->kind != nodeKindCall) return;
+    memHeapFree(node->plan);
+    node->plan = nullptr;
+    node->planSignature = 0;
+}
+
+// The module call's two words cover all that one kind alone keeps.
+static_assert(offsetof(CodeNode, sourceLine) - offsetof(CodeNode, cachedModule) == 2 * sizeof(void*));
+
+void codeNodeKindSet(CodeNode* node, uint8_t kind) {
+    codeNodePlanDrop(node);
+    node->cachedModule = nullptr;
+    node->cachedBranch = nullptr;
+    node->kind = kind;
+}
+
 int32_t codeNodeChainLength(const CodeNode* first) {
     int32_t n = 0;
     for (; first; first = first->next) n++;
@@ -182,7 +200,7 @@ static NodeHandler binaryHandler(const CodeNode* node) {
 // "x = x + e" or "x = x - e" on a local x.
 static bool stepsLocal(const CodeNode* node) {
     const CodeNode* b = node->childB;
-    if (b->kind != nodeKindBinary || (b->word != opIdAdd && b->word != opIdSub)) return false;
+    if (b->kind != nodeKindBinary || !operatorHas(b->word, formLocalStep)) return false;
     return b->childA && b->childB && b->childA->kind == nodeKindLocal && b->childA->slot == node->childA->slot;
 }
 
@@ -231,15 +249,12 @@ static bool calledByConstant(const CodeNode* node) {
 
 // "x op= e" on a local; only an operand on a path can step it in place.
 static NodeHandler compoundLocalChoose(const CodeNode* node, NodeHandler generic) {
-    bool compound = generic == opAddAssign || generic == opSubAssign || generic == opMulAssign ||
-                    generic == opDivAssign || generic == opModAssign;
+    uint16_t op = node->word;
+    bool compound = node->kind == nodeKindBinary && op < operatorCount && generic == operatorHandlers[op] &&
+                    compoundLocalForms[op];
     if (!compound || node->childA->handler != nodeLocal || !(node->childB->intPath || node->childB->floatPath))
         return nullptr;
-    if (generic == opAddAssign) return nodeCompoundLocal<opIdAdd>;
-    if (generic == opSubAssign) return nodeCompoundLocal<opIdSub>;
-    if (generic == opMulAssign) return nodeCompoundLocal<opIdMul>;
-    if (generic == opDivAssign) return nodeCompoundLocal<opIdDiv>;
-    return nodeCompoundLocal<opIdMod>;
+    return compoundLocalForms[op];
 }
 
 // The fast handler of an assignment, an if, a call or a member read with a
@@ -318,7 +333,7 @@ void codeStatementsBind(CodeNode* first) {
             break;
         case nodeKindBinary:
             // A compound step as a statement.
-            if (s->word >= opIdAddAssign && s->word <= opIdModAssign) {
+            if (operatorFamily(s->word) == ruleCompound) {
                 s->resultUnread = 1;
                 codeNodeBind(s);
             }
@@ -347,9 +362,7 @@ static void codeNodeFreeOperands(CodeNode* node) {
     codeNodeFreeChain(node->childB);
     node->link = node->childA = node->childB = nullptr;
     // A call's plan names its arguments.
-    memHeapFree(node->plan);
-    node->plan = nullptr;
-    node->planSignature = 0;
+    codeNodePlanDrop(node);
 }
 
 // Sibling chains are walked, not recursed into: a long statement list costs
@@ -399,10 +412,11 @@ static CodeNode* codeNodeCopyOne(const VariableSet* binding, const CodeNode* nod
         copy = codeNodeNew(node->kind);
         *copy = *node;
         copy->next = nullptr;
-        copy->cachedModule = nullptr;
-        copy->cachedBranch = nullptr;
-        copy->plan = nullptr;
-        copy->planSignature = 0;
+        // The plan and the module caches stay the original's.
+        if (copy->kind == nodeKindCall || copy->kind == nodeKindModuleCall) {
+            copy->cachedModule = nullptr;
+            copy->cachedBranch = nullptr;
+        }
         copy->link = codeChainCopy(binding, node->link);
         copy->childA = codeChainCopy(binding, node->childA);
         copy->childB = codeChainCopy(binding, node->childB);

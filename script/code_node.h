@@ -110,23 +110,42 @@ struct CodeNode {
     Value value;     // constant, a global's own Value, or a name as an ATOM
     NodeHandler handler;
     CodeNode* next;  // next sibling: statements, arguments, operands
-    // Kind 6: the bound built-in. Kept out of link, so code walks never take
-    // a function for a node.
-    BuiltinHandler builtin;
-    // Module-call caches: hints checked against names on every use, never
-    // freed or copied as code.
-    ScriptModule* cachedModule;
-    Branch* cachedBranch;
     // Chosen with the handler; null where the value may not be an integer
     // (a float) read without effects.
     IntPathHandler intPath;
     FloatPathHandler floatPath;
-    // The integer path of "/" and "%" by a constant: the divisor's
-    // reciprocal, with the divisor it was made for (0: none yet).
-    int32_t divisorCached;
+    // What only one kind keeps; a node changes kind through codeNodeKindSet.
+    union {
+        // Kind 6: the bound built-in. Kept out of link, so code walks never
+        // take a function for a node.
+        BuiltinHandler builtin;
+        // Kind 23, module-call caches: hints checked against names on every
+        // use, never freed or copied as code.
+        struct {
+            ScriptModule* cachedModule;
+            Branch* cachedBranch;
+        };
+        // Kind 5, a direct call site: how each argument is bound
+        // (script/calls.cpp), owned by the node and freed with it, never
+        // shared by a copy; and the parameter types' list (Branch::signature)
+        // it was worked out for, 0 for none.
+        struct {
+            ArgumentSteps* plan;
+            uint32_t planSignature;
+        };
+        // Kind 15, the integer path of "/" and "%" by a constant: the
+        // divisor's reciprocal, with the divisor it was made for (0: none yet).
+        struct {
+            uint64_t divisorReciprocal;
+            int32_t divisorCached;
+        };
+    };
     // Where the node was compiled, for diagnostics: a source line from 1;
     // 0 for code loaded compiled.
     int32_t sourceLine;
+    // Where the node was compiled from (script/run_site.h): 0 for code
+    // loaded compiled or made at run time.
+    uint32_t sourceOrigin;
     // A call on self by a constant name, not a super call: 1 once bound.
     uint8_t selfByConstant;
     // 1 once the checks made when the game is bound named this call as
@@ -142,17 +161,9 @@ struct CodeNode {
     // A direct call site: 1 once its calls go the general way for good (its
     // generic handler is bound then).
     uint8_t callGeneral;
-    // Where the node was compiled from (script/run_site.h): 0 for code
-    // loaded compiled or made at run time.
-    uint32_t sourceOrigin;
-    // A direct call site: the parameter types' list (Branch::signature) its
-    // plan was worked out for; 0 for none.
-    uint32_t planSignature;
-    // A direct call site: how each argument is bound (script/calls.cpp),
-    // owned by the node and freed with it; never shared by a copy.
-    ArgumentSteps* plan;
-    uint64_t divisorReciprocal;
 };
+// Nodes are many: what one kind alone keeps shares its room with the others'.
+static_assert(sizeof(CodeNode) <= 128, "a code node fits in 128 bytes");
 
 // A zeroed node of the kind, handler nodeNone until bound.
 CodeNode* codeNodeNew(uint8_t kind);
@@ -172,6 +183,11 @@ CodeNode* codeNodeNewPooled(CodeNodePool* pool, uint8_t kind);
 void codeNodePoolClose(CodeNodePool* pool);
 // Slabs not given back yet (for leak checks in tests).
 int32_t codeNodeSlabCount();
+// A direct call site's plan freed and forgotten; nothing for other kinds.
+void codeNodePlanDrop(CodeNode* node);
+// Gives an unbound node another kind: what only its old kind kept goes (a
+// call's plan is freed), and what only the new one keeps starts empty.
+void codeNodeKindSet(CodeNode* node, uint8_t kind);
 // Binds the handler by kind, operator id and operands; for calls also stores
 // the argument count. Anything out of range binds to nodeNone.
 void codeNodeBind(CodeNode* node);

@@ -1,5 +1,7 @@
 #include "script/compiler_setup.h"
 
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -16,41 +18,52 @@ CompilerState compilerState = {};
 
 namespace {
 
-const char* const unaryWords[operatorUnaryCount] = {
-    "new", "not", "-",    "^",    "len",  "lensqr", "count", "flip",   "abs", "sin",  "cos",   "tan",   "asin",
-    "acos", "atan", "exp", "rad", "deg", "degclp", "sgn",   "sqr",    "sqrt", "minin", "maxin", "last", "bool",
-};
+// The prefix words by unary operator id.
+constexpr std::array<const char*, operatorUnaryCount> unaryWords = [] {
+    std::array<const char*, operatorUnaryCount> words{};
+    for (uint16_t op = 0; op < operatorUnaryCount; op++) words[op] = operatorTraits[op].spelling;
+    return words;
+}();
 
 const char* const queryWords[] = {
     "type", "name", "replica", "class", "props", "array", "branch", "zone", "fullname", "owner",
 };
 
-struct OperatorRow {
-    int32_t id;
-    const char* first;
-    const char* second;
+struct OperatorSpelling {
+    uint16_t id;
+    const char* spelling;
     int32_t precedence;
 };
 
-// Matching takes the first entry in this order, so a two-token operator
-// stands before its one-token prefix.
-const OperatorRow operatorRows[] = {
-    {opIdEqual, "=", "=", 10},         {opIdNotEqual, "<", ">", 10},   {opIdLessEqual, "<", "=", 10},
-    {opIdGreaterEqual, ">", "=", 10},  {opIdRange, ".", ".", 10},      {opIdOuter, "*", "*", 20},
-    {opIdAppend, "+", "+", 15},        {opIdAddAssign, "+", "=", 5},   {opIdSubAssign, "-", "=", 5},
-    {opIdMulAssign, "*", "=", 5},      {opIdModAssign, "%", "=", 5},   {opIdDivAssign, "/", "=", 5},
-    {opIdAssignEach, ":", "=", -5},    {opIdTransfer, "<", "<", -5},   {opIdCaretMul, "^", "*", 30},
-    {opIdCaretAdd, "^", "+", 30},      {opIdCaretSub, "^", "-", 30},   {opIdAssign, "=", nullptr, -5},
-    {opIdCross, "cross", nullptr, 20}, {opIdDot, "dot", nullptr, 20},  {opIdMul, "*", nullptr, 20},
-    {opIdDiv, "/", nullptr, 20},       {opIdMod, "%", nullptr, 20},    {opIdSub, "-", nullptr, 15},
-    {opIdAdd, "+", nullptr, 15},       {opIdAppend, "append", nullptr, 30}, {opIdMin, "min", nullptr, 25},
-    {opIdMax, "max", nullptr, 25},     {opIdLog, "log", nullptr, 25},  {opIdPow, "pow", nullptr, 25},
-    {opIdAnd, "and", nullptr, 9},      {opIdOr, "or", nullptr, 9},     {opIdXor, "xor", nullptr, 9},
-    {opIdAndF, "andf", nullptr, 9},    {opIdOrF, "orf", nullptr, 9},   {opIdGreater, ">", nullptr, 10},
-    {opIdLess, "<", nullptr, 10},      {opIdIn, "in", nullptr, 11},    {opIdNotIn, "nin", nullptr, 11},
-    {opIdScan, "scan", nullptr, 11},   {opIdNotScan, "nscan", nullptr, 11}, {opIdSequence, ";", nullptr, 1},
-};
-static_assert(sizeof(operatorRows) / sizeof(operatorRows[0]) == 42, "the operator list has 42 entries");
+// Spellings beside the one an operator has in the operator table.
+const OperatorSpelling otherSpellings[] = {{opIdAppend, "append", 30}};
+
+// Two punctuation characters are read as two tokens.
+bool spelledInTwoTokens(const char* s) {
+    return s[0] && s[1] && !s[2] && ispunct(static_cast<unsigned char>(s[0])) &&
+           ispunct(static_cast<unsigned char>(s[1]));
+}
+
+void spellingRegister(const OperatorSpelling& o) {
+    if (!spelledInTwoTokens(o.spelling)) {
+        operatorRegister(o.id, atomIntern(o.spelling), 0, o.precedence);
+        return;
+    }
+    const char first[2] = {o.spelling[0], 0}, second[2] = {o.spelling[1], 0};
+    operatorRegister(o.id, atomIntern(first), atomIntern(second), o.precedence);
+}
+
+// The binary operators' spellings: matching takes the first entry in this
+// order, so every two-token spelling stands before the one-token ones.
+void spellingsRegister() {
+    for (bool twoTokens : {true, false})
+        for (uint16_t op = operatorUnaryCount; op < operatorCount; op++) {
+            const OperatorTraits& t = operatorTraits[op];
+            if (t.spelling && spelledInTwoTokens(t.spelling) == twoTokens)
+                spellingRegister({t.id, t.spelling, t.precedence});
+        }
+    for (const OperatorSpelling& o : otherSpellings) spellingRegister(o);
+}
 
 void internAtoms(CompilerAtoms& a) {
     a.kwBranch = atomIntern("branch");
@@ -120,10 +133,9 @@ void compilerInit() {
     if (c.initialised) return;
     c.initialised = 1;
     internAtoms(c.atoms);
-    fillWordList(c.unaryOperatorNames, unaryWords, operatorUnaryCount);
+    fillWordList(c.unaryOperatorNames, unaryWords.data(), operatorUnaryCount);
     fillWordList(c.objectQueryNames, queryWords, int32_t(sizeof(queryWords) / sizeof(queryWords[0])));
-    for (const OperatorRow& row : operatorRows)
-        operatorRegister(row.id, atomIntern(row.first), atomIntern(row.second), row.precedence);
+    spellingsRegister();
 }
 
 void compilerLogStart() {

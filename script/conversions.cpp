@@ -6,6 +6,7 @@
 #include "script/class_atoms.h"
 #include "script/global_sets.h"
 #include "script/object_services.h"
+#include "script/operator_rules.h"
 #include "script/temporaries.h"
 #include "script/variable_set.h"
 
@@ -117,7 +118,7 @@ int32_t valueToInteger(Value v) {
 float valueToFloat(Value v) {
     Value s = scalarSource(v, 0);
     switch (s.type) {
-        case typeInteger: return float(*valueIntegerCell(s));
+        case typeInteger: return numberAsFloat(*valueIntegerCell(s));
         case typeFloat: return *valueFloatCell(s);
         case typeVector: return valueVectorCell(s)->x;
         case typeAtom: return *valueAtomCell(s) != 0 ? 1.0f : 0.0f;
@@ -131,7 +132,7 @@ Vector4 valueToVector(Value v) {
     if (v.type == typeInstances) return filled(0.0f);
     Value s = scalarSource(v, 0);
     switch (s.type) {
-        case typeInteger: return filled(float(*valueIntegerCell(s)));
+        case typeInteger: return filled(numberAsFloat(*valueIntegerCell(s)));
         case typeFloat: return filled(*valueFloatCell(s));
         case typeVector: return *valueVectorCell(s);
         case typeAtom: return filled(*valueAtomCell(s) != 0 ? 1.0f : 0.0f);
@@ -252,10 +253,10 @@ static bool convertNumbers(uint32_t from, uint32_t to, const void* src, void* ds
     const Vector4* vectors = static_cast<const Vector4*>(src);
     switch (from * valueTypeCount + to) {
         case typeIntegers * valueTypeCount + typeFloats:
-            for (int32_t i = 0; i < n; i++) static_cast<float*>(dst)[i] = float(ints[i]);
+            for (int32_t i = 0; i < n; i++) static_cast<float*>(dst)[i] = numberAsFloat(ints[i]);
             return true;
         case typeIntegers * valueTypeCount + typeVectors:
-            for (int32_t i = 0; i < n; i++) static_cast<Vector4*>(dst)[i] = filled(float(ints[i]));
+            for (int32_t i = 0; i < n; i++) static_cast<Vector4*>(dst)[i] = filled(numberAsFloat(ints[i]));
             return true;
         case typeFloats * valueTypeCount + typeIntegers:
             for (int32_t i = 0; i < n; i++) static_cast<int32_t*>(dst)[i] = floatToInt(floats[i]);

@@ -4,6 +4,7 @@
 #include "script/float_path.h"
 #include "script/integer_path.h"
 #include "script/interpreter.h"
+#include "script/operator_rules.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ FloatPathResult floatPathConvert(ExecFrame* frame, CodeNode* node) {
     float f;
     if (floatPathTry(operand, frame, &f)) return {f, true};
     int32_t n;
-    if (intPathTry(operand, frame, &n)) return {float(n), true};
+    if (intPathTry(operand, frame, &n)) return {numberAsFloat(n), true};
     return {0.0f, false};
 }
 

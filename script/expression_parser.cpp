@@ -488,7 +488,7 @@ CodeNode* callNode(const TokenLine& line, int32_t* position, Atom name) {
     callNodeSetIterationFlags(call, report);
     BuiltinHandler handler = builtinLookup(name);
     if (handler) {
-        call->kind = nodeKindBuiltin;
+        codeNodeKindSet(call, nodeKindBuiltin);
         call->builtin = handler;
     }
     return bindNode(call);
@@ -600,7 +600,7 @@ CodeNode* callOnResult(const TokenLine& line, int32_t* position, CodeNode* resul
     CodeNode* call;
     if (result && result == member) {
         call = member;
-        call->kind = nodeKindCall;
+        codeNodeKindSet(call, nodeKindCall);
     } else {
         call = newNode(nodeKindCall);
         call->childA = result;
@@ -752,8 +752,7 @@ CodeNode* moduleCall(const TokenLine& line, int32_t* position, const TerminatorS
     if (!callee->childA) callee->childA = compileConstantNode(constAtom(compileCallName(callee)));
     codeNodeFree(callee->link);
     callee->link = nullptr;
-    callee->builtin = nullptr;
-    callee->kind = nodeKindModuleCall;
+    codeNodeKindSet(callee, nodeKindModuleCall);
     callee->flags &= uint8_t(~nodeFlagSuper);
     callee->value = constAtom(moduleName);
     return bindNode(callee);
@@ -838,8 +837,7 @@ CodeNode* barPostfix(const TokenLine& line, int32_t* position, const TerminatorS
 }
 
 bool storedOperator(int32_t id) {
-    return id == opIdAddAssign || id == opIdSubAssign || id == opIdMulAssign || id == opIdDivAssign ||
-           id == opIdModAssign || id == opIdTransfer;
+    return operatorFamily(uint16_t(id)) == ruleCompound || id == opIdTransfer;
 }
 
 CodeNode* binaryNode(int32_t id, CodeNode* left, CodeNode* right) {

@@ -2,20 +2,19 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <iterator>
+#include <string>
+#include <vector>
 
-#include "core/memory.h"
 #include "script/calls.h"
 #include "script/interpreter.h"
 #include "script/operators.h"
 
-#define FAST_IF_FORMS(op)                                                          \
-    {nodeIfCompareReturn<op>, nodeIf, "nodeIfCompareReturn<" #op ">"},             \
-    {nodeIfCompareLocalsReturn<op>, nodeIf, "nodeIfCompareLocalsReturn<" #op ">"}
-#define FAST_STEP_FORMS(op, generic)                                                         \
-    {nodeCompoundLocal<op>, generic, "nodeCompoundLocal<" #op ">"},                          \
-    {opStepElementUnread<op>, generic, "opStepElementUnread<" #op ">"}
+namespace {
 
-const FastHandlerForm fastHandlerForms[] = {
+// The fast handlers that are no operator's form, with their twins.
+const FastHandlerForm handlerForms[] = {
     {nodeAssignLocal, nodeAssign, "nodeAssignLocal"},
     {nodeAssignLocalUnread, nodeAssign, "nodeAssignLocalUnread"},
     {nodeAssignLocalAdd, nodeAssign, "nodeAssignLocalAdd"},
@@ -33,36 +32,63 @@ const FastHandlerForm fastHandlerForms[] = {
     {nodeCallOtherDirect, nodeCallOther, "nodeCallOtherDirect"},
     {nodeCallSelfListed, nodeCallSelf, "nodeCallSelfListed"},
     {nodeCallOtherListed, nodeCallOther, "nodeCallOtherListed"},
-    FAST_IF_FORMS(opIdLess),
-    FAST_IF_FORMS(opIdGreater),
-    FAST_IF_FORMS(opIdEqual),
-    FAST_IF_FORMS(opIdNotEqual),
-    FAST_IF_FORMS(opIdLessEqual),
-    FAST_IF_FORMS(opIdGreaterEqual),
-    FAST_STEP_FORMS(opIdAdd, opAddAssign),
-    FAST_STEP_FORMS(opIdSub, opSubAssign),
-    FAST_STEP_FORMS(opIdMul, opMulAssign),
-    FAST_STEP_FORMS(opIdDiv, opDivAssign),
-    FAST_STEP_FORMS(opIdMod, opModAssign),
-    {opLogicQuietRight<opIdAnd>, opAnd, "opLogicQuietRight<opIdAnd>"},
-    {opLogicQuietRight<opIdOr>, opOr, "opLogicQuietRight<opIdOr>"},
 };
-#undef FAST_IF_FORMS
-#undef FAST_STEP_FORMS
-const int32_t fastHandlerFormCount = int32_t(sizeof fastHandlerForms / sizeof fastHandlerForms[0]);
+
+// The names of the operators' forms stay in the deque, which never moves one.
+struct FastFormList {
+    std::vector<FastHandlerForm> forms;
+    std::deque<std::string> names;
+    void add(NodeHandler fast, NodeHandler twin, const char* kind, uint16_t op) {
+        names.push_back(std::string(kind) + "<" + operatorTraits[op].name + ">");
+        forms.push_back({fast, twin, names.back().c_str()});
+    }
+};
+
+// The handlers' own forms, then each operator's by the operator table: the
+// if forms of a comparison, the steps in place of a compound operator, the
+// logic that leaves out a quiet right side.
+const FastFormList& fastFormList() {
+    static const FastFormList list = [] {
+        FastFormList l;
+        l.forms.assign(std::begin(handlerForms), std::end(handlerForms));
+        for (uint16_t op = 0; op < operatorCount; op++) {
+            if (ifCompareForms[op].literal) {
+                l.add(ifCompareForms[op].literal, nodeIf, "nodeIfCompareReturn", op);
+                l.add(ifCompareForms[op].locals, nodeIf, "nodeIfCompareLocalsReturn", op);
+            }
+            if (compoundLocalForms[op])
+                l.add(compoundLocalForms[op], operatorHandlers[op], "nodeCompoundLocal", operatorStepsBy(op));
+            if (elementStepForms[op])
+                l.add(elementStepForms[op], operatorHandlers[op], "opStepElementUnread", operatorStepsBy(op));
+            if (quietRightForms[op]) l.add(quietRightForms[op], operatorHandlers[op], "opLogicQuietRight", op);
+        }
+        return l;
+    }();
+    return list;
+}
+
+}  // namespace
+
+int32_t fastHandlerFormCount() { return int32_t(fastFormList().forms.size()); }
+const FastHandlerForm& fastHandlerFormAt(int32_t i) { return fastFormList().forms[size_t(i)]; }
 
 namespace {
 
+// Made on first use, from the environment: every program that binds code,
+// the engine's and the tests' alike, runs the twins where it asks for them.
 struct FastFormState {
-    bool enabled = true;
-    int32_t strays = 0;
+    bool enabled;
+    int32_t strays;
 };
-FastFormState fastForms;
+FastFormState& fastForms() {
+    static FastFormState state = {!fastFormsOffByEnvironment(), 0};
+    return state;
+}
 
 }  // namespace
 
 NodeHandler fastFormTwin(NodeHandler handler) {
-    for (const FastHandlerForm& form : fastHandlerForms)
+    for (const FastHandlerForm& form : fastFormList().forms)
         if (form.fast == handler) return form.twin;
     return nullptr;
 }
@@ -70,14 +96,14 @@ NodeHandler fastFormTwin(NodeHandler handler) {
 NodeHandler fastFormAccept(NodeHandler chosen, NodeHandler generic) {
     if (chosen == generic) return chosen;
     if (fastFormTwin(chosen) == generic) return chosen;
-    fastForms.strays++;
+    fastForms().strays++;
     return generic;
 }
 
-int32_t fastFormStrays() { return fastForms.strays; }
+int32_t fastFormStrays() { return fastForms().strays; }
 
-void fastFormsEnable(bool on) { fastForms.enabled = on; }
-bool fastFormsEnabled() { return fastForms.enabled; }
+void fastFormsEnable(bool on) { fastForms().enabled = on; }
+bool fastFormsEnabled() { return fastForms().enabled; }
 
 bool fastFormsOffByEnvironment() {
     const char* v = getenv("TOLMI_NO_FAST_FORMS");
@@ -89,9 +115,7 @@ void fastFormsStrip(CodeNode* node) {
     node->floatPath = nullptr;
     node->argumentForm = argumentGeneral;
     node->selfByConstant = 0;
-    node->planSignature = 0;
     node->callGeneral = 0;
-    memHeapFree(node->plan);
-    node->plan = nullptr;
+    codeNodePlanDrop(node);
     if (NodeHandler twin = fastFormTwin(node->handler)) node->handler = twin;
 }

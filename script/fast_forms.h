@@ -18,8 +18,10 @@ struct FastHandlerForm {
     NodeHandler twin;
     const char* name;
 };
-extern const FastHandlerForm fastHandlerForms[];
-extern const int32_t fastHandlerFormCount;
+// Every listed fast handler: the handlers' own and each operator's forms
+// (script/operator_table.h).
+int32_t fastHandlerFormCount();
+const FastHandlerForm& fastHandlerFormAt(int32_t i);
 
 // The twin of a listed fast handler; null for any other handler.
 NodeHandler fastFormTwin(NodeHandler handler);
@@ -31,8 +33,9 @@ NodeHandler fastFormAccept(NodeHandler chosen, NodeHandler generic);
 // Chosen handlers not in the list with their node's generic handler as twin.
 int32_t fastFormStrays();
 
-// Off, the binder installs every fast form's twin: the programs turn them
-// off where TOLMI_NO_FAST_FORMS=1, so a game can be run both ways.
+// Off, the binder installs every fast form's twin. They start off where
+// the environment says TOLMI_NO_FAST_FORMS=1, in every program that binds
+// code, so a game and the whole test suite can be run both ways.
 void fastFormsEnable(bool on);
 bool fastFormsEnabled();
 // True when the environment asks for the twins.

@@ -107,16 +107,19 @@ FloatPathHandler binaryPath(const CodeNode* node, OperandKind right) {
     });
 }
 
+// By operator id, the float path chooser of an arithmetic operator, from the
+// operator table.
+using PathChooser = FloatPathHandler (*)(const CodeNode*, OperandKind);
+constexpr auto arithmeticChoosers = operatorTableOf<PathChooser>([]<uint16_t op>() -> PathChooser {
+    if constexpr (operatorHas(op, formFloatPath) && operatorFamily(op) == ruleArithmetic) return binaryPath<op>;
+    else return nullptr;
+});
+
 FloatPathHandler operatorPath(const CodeNode* node) {
     OperandKind right;
     if (!floatOperands(node, &right)) return nullptr;
-    switch (node->word) {
-    case opIdAdd: return binaryPath<opIdAdd>(node, right);
-    case opIdSub: return binaryPath<opIdSub>(node, right);
-    case opIdMul: return binaryPath<opIdMul>(node, right);
-    case opIdDiv: return binaryPath<opIdDiv>(node, right);
-    default: return nullptr;
-    }
+    PathChooser choose = arithmeticChoosers[node->word];
+    return choose ? choose(node, right) : nullptr;
 }
 
 // "-" of a FLOAT flips its sign, a NaN's too, as the operator does.
@@ -130,8 +133,8 @@ FloatPathResult floatPathNegate(ExecFrame* frame, CodeNode* node) {
 }
 
 bool unaryNegateOf(const CodeNode* node) {
-    return node->kind == nodeKindUnary && node->word == opIdNegate && node->childA &&
-           node->handler == operatorHandlers[opIdNegate];
+    return node->kind == nodeKindUnary && operatorFamily(node->word) == ruleNegate &&
+           operatorHas(node->word, formFloatPath) && node->childA && node->handler == operatorHandlers[node->word];
 }
 
 // An operand that is no number: an equality may compare handles.
@@ -158,20 +161,20 @@ IntPathHandler comparePath(const CodeNode* node, OperandKind right) {
     });
 }
 
+// By operator id, the chooser of a comparison's integer path from FLOATs.
+using CompareChooser = IntPathHandler (*)(const CodeNode*, OperandKind);
+constexpr auto compareChoosers = operatorTableOf<CompareChooser>([]<uint16_t op>() -> CompareChooser {
+    if constexpr (operatorHas(op, formFloatPath) && operatorFamily(op) == ruleComparison) return comparePath<op>;
+    else return nullptr;
+});
+
 }  // namespace
 
 IntPathHandler floatPathCompareChoose(const CodeNode* node) {
     OperandKind right;
     if (!floatOperands(node, &right)) return nullptr;
-    switch (node->word) {
-    case opIdLess: return comparePath<opIdLess>(node, right);
-    case opIdGreater: return comparePath<opIdGreater>(node, right);
-    case opIdEqual: return comparePath<opIdEqual>(node, right);
-    case opIdNotEqual: return comparePath<opIdNotEqual>(node, right);
-    case opIdLessEqual: return comparePath<opIdLessEqual>(node, right);
-    case opIdGreaterEqual: return comparePath<opIdGreaterEqual>(node, right);
-    default: return nullptr;
-    }
+    CompareChooser choose = compareChoosers[node->word];
+    return choose ? choose(node, right) : nullptr;
 }
 
 FloatPathHandler floatPathChoose(const CodeNode* node) {

@@ -254,10 +254,16 @@ template <uint16_t op>
 IntPathHandler binaryPath(const CodeNode* node) {
     return operandsPick(operandKindOf(node->childA), operandKindOf(node->childB),
                         []<OperandKind left, OperandKind right>() -> IntPathHandler {
-                            if constexpr ((op == opIdDiv || op == opIdMod) && right == operandConstant)
+                            if constexpr (operatorHas(op, formDivideByConstant) && right == operandConstant)
                                 return intPathDivideByConstant<op, left>;
                             return intPathBinary<op, left, right>;
                         });
+}
+
+// "and" and "or": the left alone decides where the right is quiet.
+template <uint16_t op>
+IntPathHandler quietRightPath(const CodeNode* node) {
+    return quietNodeIs(node->childB) ? leftDecidesPath<op>(node) : binaryPath<op>(node);
 }
 
 // Operands that may hold either number: the comparison reads what they hold.
@@ -287,41 +293,37 @@ IntPathResult intPathNegate(ExecFrame* frame, CodeNode* node) {
 }
 
 bool unaryNegateOf(const CodeNode* node) {
-    return node->kind == nodeKindUnary && node->word == opIdNegate && node->childA &&
-           node->handler == operatorHandlers[opIdNegate];
+    return node->kind == nodeKindUnary && operatorFamily(node->word) == ruleNegate &&
+           operatorHas(node->word, formIntegerPath) && node->childA && node->handler == operatorHandlers[node->word];
 }
+
+// By operator id, the integer path chooser of a binary operator on two
+// operands with integer paths, from the operator table.
+using PathChooser = IntPathHandler (*)(const CodeNode*);
+constexpr auto binaryChoosers = operatorTableOf<PathChooser>([]<uint16_t op>() -> PathChooser {
+    if constexpr (!operatorHas(op, formIntegerPath)) return nullptr;
+    else if constexpr (operatorFamily(op) == ruleComparison) return comparePath<op>;
+    else if constexpr (operatorHas(op, formLeftDecides)) return leftDecidesPath<op>;
+    else if constexpr (operatorHas(op, formQuietRight)) return quietRightPath<op>;
+    else if constexpr (operatorFamily(op) == ruleArithmetic || operatorFamily(op) == ruleLogic) return binaryPath<op>;
+    else return nullptr;
+});
 
 IntPathHandler operatorPath(const CodeNode* node) {
     const CodeNode* a = node->childA;
     const CodeNode* b = node->childB;
-    if (!a || !b || node->word >= operatorHandlerCount || node->handler != operatorHandlers[node->word]) return nullptr;
-    if (node->word >= opIdLess && node->word <= opIdGreaterEqual && !(a->intPath && b->intPath)) {
+    uint16_t op = node->word;
+    if (!a || !b || op >= operatorHandlerCount || node->handler != operatorHandlers[op]) return nullptr;
+    if (operatorIsComparison(op) && !(a->intPath && b->intPath)) {
         if (IntPathHandler path = floatPathCompareChoose(node)) return path;
-        bool handles = isEquality(node->word) && valueReadableInPlace(a) && valueReadableInPlace(b);
+        bool handles = isEquality(op) && valueReadableInPlace(a) && valueReadableInPlace(b);
         return handles ? intPathCompareHandles : nullptr;
     }
     if (!b->intPath) return nullptr;
-    if (node->word == opIdSubscript) return elementContainerReadable(a) ? subscriptPath(node) : nullptr;
+    if (op == opIdSubscript) return elementContainerReadable(a) ? subscriptPath(node) : nullptr;
     if (!a->intPath) return nullptr;
-    switch (node->word) {
-    case opIdAdd: return binaryPath<opIdAdd>(node);
-    case opIdSub: return binaryPath<opIdSub>(node);
-    case opIdMul: return binaryPath<opIdMul>(node);
-    case opIdDiv: return binaryPath<opIdDiv>(node);
-    case opIdMod: return binaryPath<opIdMod>(node);
-    case opIdLess: return comparePath<opIdLess>(node);
-    case opIdGreater: return comparePath<opIdGreater>(node);
-    case opIdEqual: return comparePath<opIdEqual>(node);
-    case opIdNotEqual: return comparePath<opIdNotEqual>(node);
-    case opIdLessEqual: return comparePath<opIdLessEqual>(node);
-    case opIdGreaterEqual: return comparePath<opIdGreaterEqual>(node);
-    case opIdAnd: return quietNodeIs(b) ? leftDecidesPath<opIdAnd>(node) : binaryPath<opIdAnd>(node);
-    case opIdOr: return quietNodeIs(b) ? leftDecidesPath<opIdOr>(node) : binaryPath<opIdOr>(node);
-    case opIdXor: return binaryPath<opIdXor>(node);
-    case opIdAndF: return leftDecidesPath<opIdAndF>(node);
-    case opIdOrF: return leftDecidesPath<opIdOrF>(node);
-    default: return nullptr;
-    }
+    PathChooser choose = binaryChoosers[op];
+    return choose ? choose(node) : nullptr;
 }
 
 }  // namespace

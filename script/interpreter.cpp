@@ -561,15 +561,16 @@ template <uint16_t op>
 // "x op= e" on a local, as the compound operator's own handler (the node's
 // twin) would step it.
 template <uint16_t op>
-Value* nodeCompoundLocal(Value* out, ExecFrame* frame, CodeNode* node) {
+static Value* nodeCompoundLocal(Value* out, ExecFrame* frame, CodeNode* node) {
     if (localStepLeaf<op>(out, frame, node->childA->slot, node->childB)) return out;
     return compoundLocalPaths<op>(out, frame, node);
 }
-template Value* nodeCompoundLocal<opIdAdd>(Value* out, ExecFrame* frame, CodeNode* node);
-template Value* nodeCompoundLocal<opIdSub>(Value* out, ExecFrame* frame, CodeNode* node);
-template Value* nodeCompoundLocal<opIdMul>(Value* out, ExecFrame* frame, CodeNode* node);
-template Value* nodeCompoundLocal<opIdDiv>(Value* out, ExecFrame* frame, CodeNode* node);
-template Value* nodeCompoundLocal<opIdMod>(Value* out, ExecFrame* frame, CodeNode* node);
+
+constinit const std::array<NodeHandler, operatorCount> compoundLocalForms =
+    operatorTableOf<NodeHandler>([]<uint16_t op>() -> NodeHandler {
+        if constexpr (operatorHas(op, formStepInPlace)) return nodeCompoundLocal<operatorStepsBy(op)>;
+        else return nullptr;
+    });
 
 Value* nodeAssignLocalAdd(Value* out, ExecFrame* frame, CodeNode* node) { return assignLocalStep<true>(out, frame, node); }
 
@@ -782,7 +783,7 @@ static Value* ifReturnTaken(Value* out, ExecFrame* frame, CodeNode* node) {
 // else, as in a recursion's base case: the two INTEGERs are compared where
 // they lie, as the condition's integer path would.
 template <uint16_t op>
-Value* nodeIfCompareReturn(Value* out, ExecFrame* frame, CodeNode* node) {
+static Value* nodeIfCompareReturn(Value* out, ExecFrame* frame, CodeNode* node) {
     CodeNode* condition = node->link;
     int32_t slot = condition->childA->slot;
     Value right = condition->childB->value;
@@ -797,7 +798,7 @@ Value* nodeIfCompareReturn(Value* out, ExecFrame* frame, CodeNode* node) {
 // INTEGERs or two FLOATs are compared where they lie, as the condition's
 // integer path would; any other pair takes the general test.
 template <uint16_t op>
-Value* nodeIfCompareLocalsReturn(Value* out, ExecFrame* frame, CodeNode* node) {
+static Value* nodeIfCompareLocalsReturn(Value* out, ExecFrame* frame, CodeNode* node) {
     CodeNode* condition = node->link;
     uint32_t sa = uint32_t(condition->childA->slot), sb = uint32_t(condition->childB->slot);
     uint32_t count = uint32_t(frame->locals.count);
@@ -818,49 +819,28 @@ Value* nodeIfReturn(Value* out, ExecFrame* frame, CodeNode* node) {
     return setNone(out);
 }
 
-#define IF_FORMS_OF(op)                                                                   \
-    template Value* nodeIfCompareReturn<op>(Value * out, ExecFrame * frame, CodeNode * node); \
-    template Value* nodeIfCompareLocalsReturn<op>(Value * out, ExecFrame * frame, CodeNode * node);
-IF_FORMS_OF(opIdLess)
-IF_FORMS_OF(opIdGreater)
-IF_FORMS_OF(opIdEqual)
-IF_FORMS_OF(opIdNotEqual)
-IF_FORMS_OF(opIdLessEqual)
-IF_FORMS_OF(opIdGreaterEqual)
-#undef IF_FORMS_OF
+constinit const std::array<IfCompareForms, operatorCount> ifCompareForms =
+    operatorTableOf<IfCompareForms>([]<uint16_t op>() -> IfCompareForms {
+        if constexpr (operatorHas(op, formIfReturn)) return {nodeIfCompareReturn<op>, nodeIfCompareLocalsReturn<op>};
+        else return {nullptr, nullptr};
+    });
 
 NodeHandler ifHandlerChoose(const CodeNode* node) {
     const CodeNode* condition = node->link;
     const CodeNode* then = node->childA;
     if (node->childB || !then || then->next || then->handler != nodeReturn) return nodeIf;
-    if (condition->kind != nodeKindBinary || condition->word < opIdLess || condition->word > opIdGreaterEqual ||
-        condition->handler != operatorHandlers[condition->word] || !condition->intPath)
+    uint16_t op = condition->word;
+    if (condition->kind != nodeKindBinary || !operatorHas(op, formIfReturn) ||
+        condition->handler != operatorHandlers[op] || !condition->intPath)
         return condition->intPath ? nodeIfReturn : nodeIf;
     const CodeNode* a = condition->childA;
     const CodeNode* b = condition->childB;
-    if (a->handler == nodeLocal && b->handler == nodeLocal) {
-        switch (condition->word) {
-        case opIdLess: return nodeIfCompareLocalsReturn<opIdLess>;
-        case opIdGreater: return nodeIfCompareLocalsReturn<opIdGreater>;
-        case opIdEqual: return nodeIfCompareLocalsReturn<opIdEqual>;
-        case opIdNotEqual: return nodeIfCompareLocalsReturn<opIdNotEqual>;
-        case opIdLessEqual: return nodeIfCompareLocalsReturn<opIdLessEqual>;
-        default: return nodeIfCompareLocalsReturn<opIdGreaterEqual>;
-        }
-    }
+    if (a->handler == nodeLocal && b->handler == nodeLocal) return ifCompareForms[op].locals;
     // A literal INTEGER on the right: its type and cell never change.
     if (a->handler != nodeLocal || b->handler != nodeConstant || b->kind != nodeKindConstant || !b->intPath ||
         b->value.type != typeInteger || !b->value.payload)
         return nodeIfReturn;
-    switch (condition->word) {
-    case opIdLess: return nodeIfCompareReturn<opIdLess>;
-    case opIdGreater: return nodeIfCompareReturn<opIdGreater>;
-    case opIdEqual: return nodeIfCompareReturn<opIdEqual>;
-    case opIdNotEqual: return nodeIfCompareReturn<opIdNotEqual>;
-    case opIdLessEqual: return nodeIfCompareReturn<opIdLessEqual>;
-    case opIdGreaterEqual: return nodeIfCompareReturn<opIdGreaterEqual>;
-    default: return nodeIf;
-    }
+    return ifCompareForms[op].literal;
 }
 
 // After a statement of a loop body stopped the frame: false leaves the

@@ -1,5 +1,6 @@
 #pragma once
 // The tree interpreter: the execution frame and the handler of every node kind.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -221,10 +222,11 @@ Value* nodeAssignLocalUnread(Value* out, ExecFrame* frame, CodeNode* node);
 // "x = x + e" and "x = x - e" on an INTEGER or FLOAT local: a step in place.
 Value* nodeAssignLocalAdd(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeAssignLocalSub(Value* out, ExecFrame* frame, CodeNode* node);
-// "x op= e" (op one of + - * / %) on such a local, stepped in place by the
-// operator's rule when e has a path; anything else as the operator's handler.
-template <uint16_t op>
-Value* nodeCompoundLocal(Value* out, ExecFrame* frame, CodeNode* node);
+// By compound operator id (script/operator_table.h), "x op= e" on such a
+// local, stepped in place by the rule of the operator it steps by when e has
+// a path, anything else as the operator's handler (nodeCompoundLocal<op>);
+// null for the other ids.
+extern const std::array<NodeHandler, operatorCount> compoundLocalForms;
 // Assignment to a subscript: INTEGERS and FLOATS elements written in place
 // from a path, ATOMS, REFERENCES and INSTANCES ones from a value of their
 // type read in place, where the element paths find the element.
@@ -247,13 +249,16 @@ Value* nodeIf(Value* out, ExecFrame* frame, CodeNode* node);
 // with a lone return and no else, one that compares the two integers in place.
 NodeHandler ifHandlerChoose(const CodeNode* node);
 // The forms it chooses: an if whose then-list is a lone return and which has
-// no else, with a condition on an integer path; the same for a comparison of
-// a local with a literal INTEGER, and of two locals.
+// no else, with a condition on an integer path; and by comparison id, the
+// same for a comparison of a local with a literal INTEGER
+// (nodeIfCompareReturn<op>) and of two locals (nodeIfCompareLocalsReturn<op>),
+// null for the other ids.
 Value* nodeIfReturn(Value* out, ExecFrame* frame, CodeNode* node);
-template <uint16_t op>
-Value* nodeIfCompareReturn(Value* out, ExecFrame* frame, CodeNode* node);
-template <uint16_t op>
-Value* nodeIfCompareLocalsReturn(Value* out, ExecFrame* frame, CodeNode* node);
+struct IfCompareForms {
+    NodeHandler literal;
+    NodeHandler locals;
+};
+extern const std::array<IfCompareForms, operatorCount> ifCompareForms;
 Value* nodeWhile(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeFor(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeReturn(Value* out, ExecFrame* frame, CodeNode* node);

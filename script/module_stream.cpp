@@ -83,9 +83,8 @@ void rebindBuiltin(CodeNode* node) {
         node->builtin = handler;
         return;
     }
-    node->kind = nodeKindCall;
+    codeNodeKindSet(node, nodeKindCall);
     node->flags &= uint8_t(~nodeFlagSuper);
-    node->builtin = nullptr;
 }
 
 void rememberGlobal(ModuleReader* r, CodeNode* node) {

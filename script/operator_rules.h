@@ -1,97 +1,14 @@
 #pragma once
-// The operator ids, and each operator's rule on plain numbers in one place:
-// the generic handlers, the integer and float paths, the local steps, the
-// if forms and the argument forms all work an operator out through these.
-// Operator ids are stored in packed files, so their numbering is fixed.
+// Each operator's rule on plain numbers in one place: the generic handlers,
+// the integer and float paths, the local steps, the if forms and the
+// argument forms all work an operator out through these. The operators
+// themselves are listed in script/operator_table.h.
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "core/int_math.h"
-
-enum OperatorId : uint16_t {
-    // Unary, in the order of the compiler's list of prefix words.
-    opIdNew = 0,
-    opIdNot = 1,
-    opIdNegate = 2,
-    opIdCaret = 3,
-    opIdLen = 4,
-    opIdLenSqr = 5,
-    opIdCount = 6,
-    opIdFlip = 7,
-    opIdAbs = 8,
-    opIdSin = 9,
-    opIdCos = 10,
-    opIdTan = 11,
-    opIdAsin = 12,
-    opIdAcos = 13,
-    opIdAtan = 14,
-    opIdExp = 15,
-    opIdRad = 16,
-    opIdDeg = 17,
-    opIdDegClp = 18,
-    opIdSgn = 19,
-    opIdSqr = 20,
-    opIdSqrt = 21,
-    opIdMinIn = 22,
-    opIdMaxIn = 23,
-    opIdLast = 24,
-    opIdBool = 25,
-    // Binary.
-    opIdSub = 26,
-    opIdAdd = 27,
-    opIdMul = 28,
-    opIdDiv = 29,
-    opIdMod = 30,
-    opIdMin = 31,
-    opIdMax = 32,
-    opIdLog = 33,
-    opIdPow = 34,
-    opIdLess = 35,
-    opIdGreater = 36,
-    opIdEqual = 37,
-    opIdNotEqual = 38,
-    opIdLessEqual = 39,
-    opIdGreaterEqual = 40,
-    opIdAnd = 41,
-    opIdUnnamed42 = 42,  // an operation no token produces
-    opIdOr = 43,
-    opIdXor = 44,
-    opIdAndF = 45,
-    opIdOrF = 46,
-    opIdSequence = 47,  // ";"
-    opIdCross = 48,
-    opIdOuter = 49,     // "**"
-    opIdDot = 50,
-    opIdIn = 51,
-    opIdScan = 52,
-    opIdNotIn = 53,
-    opIdNotScan = 54,
-    opIdAppend = 55,    // "++" and "append"
-    opIdSubscript = 56,
-    opIdSubscriptRefs = 57,
-    opIdCaretMul = 58,  // "^*"
-    opIdCaretSub = 59,  // "^-"
-    opIdCaretAdd = 60,  // "^+"
-    opIdAddAssign = 61,
-    opIdSubAssign = 62,
-    opIdMulAssign = 63,
-    opIdDivAssign = 64,
-    opIdUnused65 = 65,
-    opIdUnused66 = 66,
-    opIdModAssign = 67,
-    opIdRange = 68,     // ".."
-    opIdTransfer = 69,  // "<<"
-    opIdSlice = 70,
-    opIdSliceRefs = 71,
-    opIdSliceSeq = 72,
-    opIdSliceSeqRefs = 73,
-    // Never operator nodes: the compiler makes assignment nodes of these.
-    opIdAssign = 74,
-    opIdAssignEach = 75,
-};
-
-constexpr bool operatorIsComparison(uint16_t op) { return op >= opIdLess && op <= opIdGreaterEqual; }
+#include "script/operator_table.h"
 
 // A comparison of two numbers of one type: integers signed, floats by the
 // IEEE rules ("<>" is the negation of "==", so it holds for a NaN).
@@ -134,10 +51,8 @@ constexpr bool logicLeftDecides(int32_t a) {
     return op == opIdAnd || op == opIdAndF ? a == 0 : a != 0;
 }
 
-// A FLOAT on the left, the right one a FLOAT or an INTEGER read as a float
-// (numberAsFloat): IEEE arithmetic, "%" as fmod in double precision, a NaN
-// on the left passed on; "min" and "max" keep the left on a tie and pick the
-// right when either is a NaN.
+// An INTEGER read as a FLOAT, rounded to the nearest (ties to even): the
+// conversions, the paths and the operators all read one through this.
 inline float numberAsFloat(int32_t n) { return float(n); }
 
 // Whether "min" or "max" of two floats is the right one.
@@ -154,6 +69,10 @@ inline bool choiceIsRight(float a, float b) {
 // A NaN on the right alone passes on in any order.
 inline float floatQuiet(float nan) { return std::bit_cast<float>(std::bit_cast<uint32_t>(nan) | 0x00400000u); }
 
+// A FLOAT on the left, the right one a FLOAT or an INTEGER read as a float
+// (numberAsFloat): IEEE arithmetic, "%" as fmod in double precision, a NaN
+// on the left passed on; "min" and "max" keep the left on a tie and pick the
+// right when either is a NaN.
 template <uint16_t op>
 inline float floatRule(float a, float b) {
     if constexpr (op != opIdMin && op != opIdMax)

@@ -4,82 +4,9 @@
 
 #include "script/interpreter.h"
 
-const NodeHandler operatorHandlers[operatorHandlerCount] = {
-    opNew,        // 0 new
-    opNot,        // 1 not
-    opNegate,     // 2 -
-    opDistinct,   // 3 ^
-    opLength,     // 4 len
-    opLengthSquared,  // 5 lensqr
-    opCount,      // 6 count
-    opFlip,       // 7 flip
-    opAbs,        // 8 abs
-    opSin,        // 9 sin
-    opCos,        // 10 cos
-    opTan,        // 11 tan
-    opAsin,       // 12 asin
-    opAcos,       // 13 acos
-    opAtan,       // 14 atan
-    opExp,        // 15 exp
-    opRad,        // 16 rad
-    opDeg,        // 17 deg
-    opDegClp,     // 18 degclp
-    opSgn,        // 19 sgn
-    opSqr,        // 20 sqr
-    opSqrt,       // 21 sqrt
-    opMinIndex,   // 22 minin
-    opMaxIndex,   // 23 maxin
-    opLast,       // 24 last
-    opBool,       // 25 bool
-    opSub,        // 26 -
-    opAdd,        // 27 +
-    opMul,        // 28 *
-    opDiv,        // 29 /
-    opMod,        // 30 %
-    opMin,        // 31 min
-    opMax,        // 32 max
-    opLog,        // 33 log
-    opPow,        // 34 pow
-    opLess,       // 35 <
-    opGreater,    // 36 >
-    opEqual,      // 37 ==
-    opNotEqual,   // 38 <>
-    opLessEqual,  // 39 <=
-    opGreaterEqual,  // 40 >=
-    opAnd,        // 41 and
-    opAndNot,     // 42 (no token)
-    opOr,         // 43 or
-    opXor,        // 44 xor
-    opAndThen,    // 45 andf
-    opOrElse,     // 46 orf
-    opSemicolon,  // 47 ;
-    opCross,      // 48 cross
-    opDot4,       // 49 **
-    opDot3,       // 50 dot
-    opIn,         // 51 in
-    opScan,       // 52 scan
-    opNotIn,      // 53 nin
-    opNotScan,    // 54 nscan
-    opAppend,     // 55 ++ append
-    opSubscript,  // 56 subscript
-    opSubscriptRefs,  // 57 subscript, element views
-    opIntersect,  // 58 ^*
-    opDifference, // 59 ^-
-    opUnion,      // 60 ^+
-    opAddAssign,  // 61 +=
-    opSubAssign,  // 62 -=
-    opMulAssign,  // 63 *=
-    opDivAssign,  // 64 /=
-    nodeNone,     // 65 no operation
-    nodeNone,     // 66 no operation
-    opModAssign,  // 67 %=
-    opRange,      // 68 ..
-    opTransfer,   // 69 <<
-    opSlice,      // 70 slice a .. b
-    opSliceRefs,  // 71 slice a .. b, element views
-    opSlice,      // 72 slice seqi
-    opSliceRefs,  // 73 slice seqi, element views
-};
+#define OPERATOR_HANDLER(id, number, spelling, precedence, handler, ...) handler,
+const NodeHandler operatorHandlers[operatorCount] = {OPERATOR_TABLE(OPERATOR_HANDLER)};
+#undef OPERATOR_HANDLER
 
 // ---- equality and searches ----
 

@@ -1,6 +1,7 @@
 #pragma once
 // Operator dispatch: one node handler per operator id, and the numeric
 // primitives the operators share with each other and with other subsystems.
+#include <array>
 #include <cstdint>
 
 #include "core/int_math.h"
@@ -14,22 +15,25 @@
 // What the handler of "-", "+", "*", "/" or "%" gives for operands already
 // evaluated, and the integer operator alone.
 Value* arithmeticOfOperands(Value* out, const CodeNode* node, Value a, Value b);
+// Any other id is taken for "%", whose case leaves the switch with them.
 inline int32_t integerArithmetic(const CodeNode* node, int32_t a, int32_t b) {
     switch (node->word) {
-    case opIdSub: return integerRule<opIdSub>(a, b);
-    case opIdAdd: return integerRule<opIdAdd>(a, b);
-    case opIdMul: return integerRule<opIdMul>(a, b);
-    case opIdDiv: return integerRule<opIdDiv>(a, b);
-    default: return integerRule<opIdMod>(a, b);
+#define INTEGER_ARITHMETIC_CASE(id, ...)                     \
+    case id:                                                 \
+        if constexpr (id != opIdMod) return integerRule<id>(a, b); \
+        break;
+        OPERATORS_ARITHMETIC(INTEGER_ARITHMETIC_CASE)
+#undef INTEGER_ARITHMETIC_CASE
+    default: break;
     }
+    return integerRule<opIdMod>(a, b);
 }
 
-constexpr uint16_t operatorUnaryCount = 26;    // ids 0 to 25
-constexpr uint16_t operatorHandlerCount = 74;  // ids 0 to 73 have table entries
-constexpr uint16_t operatorSliceFirst = 70;    // ids 70 to 73 read their first operand from the link
-
-// Node handlers by operator id.
-extern const NodeHandler operatorHandlers[operatorHandlerCount];
+// Node handlers by operator id (script/operator_table.h); nodeNone for the
+// ids no operator node has. Operator nodes have the ids below the
+// assignments'.
+constexpr uint16_t operatorHandlerCount = opIdAssign;
+extern const NodeHandler operatorHandlers[operatorCount];
 
 // The unary maths operators.
 Value* opNegate(Value* out, ExecFrame* frame, CodeNode* node);
@@ -61,12 +65,13 @@ Value* opSubAssign(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opMulAssign(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opDivAssign(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opModAssign(Value* out, ExecFrame* frame, CodeNode* node);
-// Their fast form, by the plain operator, as a statement on an INTEGERS or
-// FLOATS element that an element path reads, with e on a path of the
-// element's type (or an integer one for a FLOATS element): worked in place
-// (the statement's result is none). Locals have nodeCompoundLocal.
-template <uint16_t op>
-Value* opStepElementUnread(Value* out, ExecFrame* frame, CodeNode* node);
+// Their fast form by compound operator id, null for the other ids, as a
+// statement on an INTEGERS or FLOATS element that an element path reads,
+// with e on a path of the element's type (or an integer one for a FLOATS
+// element): worked in place by the rule of the operator it steps by
+// (opStepElementUnread<op>; the statement's result is none). Locals have
+// compoundLocalForms.
+extern const std::array<NodeHandler, operatorCount> elementStepForms;
 // That form for a bound compound node, or null.
 NodeHandler opStepChoose(const CodeNode* node);
 // Between scalars the chosen operand itself; numeric arrays element-wise.
@@ -112,10 +117,10 @@ Value* opTransfer(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opAnd(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opAndNot(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opOr(Value* out, ExecFrame* frame, CodeNode* node);
-// Their fast form, by the plain operator, where the right operand is quiet
-// (script/quiet_nodes.h): a deciding left is the whole run.
-template <uint16_t op>
-Value* opLogicQuietRight(Value* out, ExecFrame* frame, CodeNode* node);
+// Their fast form by operator id, null for the other ids, where the right
+// operand is quiet (script/quiet_nodes.h): a deciding left is the whole run
+// (opLogicQuietRight<op>).
+extern const std::array<NodeHandler, operatorCount> quietRightForms;
 // That form for a bound "and" or "or", or null.
 NodeHandler opLogicChoose(const CodeNode* node);
 Value* opXor(Value* out, ExecFrame* frame, CodeNode* node);

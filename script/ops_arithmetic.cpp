@@ -20,14 +20,14 @@ Vector4 vectorApply(const Vector4& a, const Vector4& b) {
     return {floatRule<op>(a.x, b.x), floatRule<op>(a.y, b.y), floatRule<op>(a.z, b.z), floatRule<op>(a.w, b.w)};
 }
 
-// A number applied to each component; division multiplies by the reciprocal.
+// A number applied to each component by the FLOAT rule, so a NaN component
+// passes on as a NaN on the left does; division multiplies by the reciprocal.
 template <uint16_t op>
 Vector4 vectorApplyScalar(const Vector4& a, float s) {
-    if constexpr (op == opIdAdd) return vectorAddScalar(a, s);
-    if constexpr (op == opIdSub) return vectorSubScalar(a, s);
-    if constexpr (op == opIdMul) return vectorMulScalar(a, s);
-    if constexpr (op == opIdDiv) return vectorDivScalar(a, s);
-    if constexpr (op == opIdMod) return vectorModScalar(a, s);
+    if constexpr (op == opIdDiv) {
+        float r = floatRule<opIdDiv>(1.0f, s);
+        return vectorApply<opIdMul>(a, Vector4{r, r, r, r});
+    }
     return vectorApply<op>(a, Vector4{s, s, s, s});
 }
 
@@ -211,13 +211,17 @@ Value* choose(Value* out, ExecFrame* frame, CodeNode* node) {
 }  // namespace
 
 Value* arithmeticOfOperands(Value* out, const CodeNode* node, Value a, Value b) {
+    // Any other id is taken for "%", whose case leaves the switch with them.
     switch (node->word) {
-    case opIdSub: return arithmeticValues<opIdSub, false>(out, a, b);
-    case opIdAdd: return arithmeticValues<opIdAdd, false>(out, a, b);
-    case opIdMul: return arithmeticValues<opIdMul, false>(out, a, b);
-    case opIdDiv: return arithmeticValues<opIdDiv, false>(out, a, b);
-    default: return arithmeticValues<opIdMod, false>(out, a, b);
+#define ARITHMETIC_CASE(id, ...)                                                  \
+    case id:                                                                      \
+        if constexpr (id != opIdMod) return arithmeticValues<id, false>(out, a, b); \
+        break;
+        OPERATORS_ARITHMETIC(ARITHMETIC_CASE)
+#undef ARITHMETIC_CASE
+    default: break;
     }
+    return arithmeticValues<opIdMod, false>(out, a, b);
 }
 
 Value* opSub(Value* out, ExecFrame* frame, CodeNode* node) { return arithmetic<opIdSub, false>(out, frame, node); }
@@ -265,7 +269,7 @@ template <uint16_t op>
 // element takes an INTEGER; a FLOATS element a FLOAT, or an INTEGER read as
 // a float, as the operator reads the right side.
 template <uint16_t op>
-Value* opStepElementUnread(Value* out, ExecFrame* frame, CodeNode* node) {
+static Value* opStepElementUnread(Value* out, ExecFrame* frame, CodeNode* node) {
     Value container;
     ElementTarget element = elementTargetOf(node->childA, frame, &container);
     CodeNode* right = node->childB;
@@ -292,11 +296,11 @@ Value* opStepElementUnread(Value* out, ExecFrame* frame, CodeNode* node) {
     return stepGeneral<op>(out, frame, node);
 }
 
-template Value* opStepElementUnread<opIdAdd>(Value* out, ExecFrame* frame, CodeNode* node);
-template Value* opStepElementUnread<opIdSub>(Value* out, ExecFrame* frame, CodeNode* node);
-template Value* opStepElementUnread<opIdMul>(Value* out, ExecFrame* frame, CodeNode* node);
-template Value* opStepElementUnread<opIdDiv>(Value* out, ExecFrame* frame, CodeNode* node);
-template Value* opStepElementUnread<opIdMod>(Value* out, ExecFrame* frame, CodeNode* node);
+constinit const std::array<NodeHandler, operatorCount> elementStepForms =
+    operatorTableOf<NodeHandler>([]<uint16_t op>() -> NodeHandler {
+        if constexpr (operatorHas(op, formStepInPlace)) return opStepElementUnread<operatorStepsBy(op)>;
+        else return nullptr;
+    });
 
 NodeHandler opStepChoose(const CodeNode* node) {
     const CodeNode* a = node->childA;
@@ -305,13 +309,5 @@ NodeHandler opStepChoose(const CodeNode* node) {
     if (node->word >= operatorHandlerCount || node->handler != operatorHandlers[node->word]) return nullptr;
     bool element = node->resultUnread && a->kind == nodeKindBinary && a->word == opIdSubscript &&
                    (a->intPath || a->floatPath) && a->childA && elementContainerReadable(a->childA);
-    if (!element) return nullptr;
-    switch (node->word) {
-    case opIdAddAssign: return opStepElementUnread<opIdAdd>;
-    case opIdSubAssign: return opStepElementUnread<opIdSub>;
-    case opIdMulAssign: return opStepElementUnread<opIdMul>;
-    case opIdDivAssign: return opStepElementUnread<opIdDiv>;
-    case opIdModAssign: return opStepElementUnread<opIdMod>;
-    default: return nullptr;
-    }
+    return element ? elementStepForms[node->word] : nullptr;
 }

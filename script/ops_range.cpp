@@ -158,18 +158,23 @@ Value* opOr(Value* out, ExecFrame* frame, CodeNode* node) {
 // The right operand is quiet (script/quiet_nodes.h): where the left
 // decides, running it would change nothing the script can see.
 template <uint16_t op>
-Value* opLogicQuietRight(Value* out, ExecFrame* frame, CodeNode* node) {
+static Value* opLogicQuietRight(Value* out, ExecFrame* frame, CodeNode* node) {
     int32_t a = evalTruth(node->childA, frame);
     int32_t b = logicLeftDecides<op>(a) ? 0 : evalTruth(node->childB, frame);
     *out = tempInteger(integerRule<op>(a, b));
     return out;
 }
-template Value* opLogicQuietRight<opIdAnd>(Value* out, ExecFrame* frame, CodeNode* node);
-template Value* opLogicQuietRight<opIdOr>(Value* out, ExecFrame* frame, CodeNode* node);
+
+constinit const std::array<NodeHandler, operatorCount> quietRightForms =
+    operatorTableOf<NodeHandler>([]<uint16_t op>() -> NodeHandler {
+        if constexpr (operatorHas(op, formQuietRight)) return opLogicQuietRight<op>;
+        else return nullptr;
+    });
 
 NodeHandler opLogicChoose(const CodeNode* node) {
-    if ((node->handler != opAnd && node->handler != opOr) || !quietNodeIs(node->childB)) return nullptr;
-    return node->handler == opAnd ? opLogicQuietRight<opIdAnd> : opLogicQuietRight<opIdOr>;
+    uint16_t op = node->word;
+    if (node->kind != nodeKindBinary || op >= operatorCount || node->handler != operatorHandlers[op]) return nullptr;
+    return quietRightForms[op] && quietNodeIs(node->childB) ? quietRightForms[op] : nullptr;
 }
 
 Value* opXor(Value* out, ExecFrame* frame, CodeNode* node) {

@@ -34,7 +34,7 @@ Value applyToIntegers(const UnaryMath& op, const SharedArray<int32_t>& a) {
     Value r = tempFloats();
     SharedArray<float>* out = valueTypedCell<float>(r);
     arrayPrepare(*out, n);
-    for (int32_t i = 0; i < n; i++) out->data[i] = op.onFloat(float(a.data[i]));
+    for (int32_t i = 0; i < n; i++) out->data[i] = op.onFloat(numberAsFloat(a.data[i]));
     return r;
 }
 
@@ -68,7 +68,7 @@ Value* unaryApply(Value* out, ExecFrame* frame, CodeNode* node, const UnaryMath&
     switch (a.type) {
     case typeInteger: {
         int32_t v = *valueIntegerCell(a);
-        *out = op.onInteger ? tempInteger(op.onInteger(v)) : tempFloat(op.onFloat(float(v)));
+        *out = op.onInteger ? tempInteger(op.onInteger(v)) : tempFloat(op.onFloat(numberAsFloat(v)));
         break;
     }
     case typeFloat:
@@ -115,21 +115,24 @@ float mathSqr(float x) { return float(double(x) * double(x)); }
 int32_t intAbs(int32_t a) { return a < 0 ? intNeg(a) : a; }
 int32_t intSqr(int32_t a) { return intMul(a, a); }
 
-constexpr UnaryMath unaryNegate = {integerNegateRule, floatNegateRule};
-constexpr UnaryMath unaryAbs = {intAbs, mathAbs};
-constexpr UnaryMath unarySin = {nullptr, mathSin};
-constexpr UnaryMath unaryCos = {nullptr, mathCos};
-constexpr UnaryMath unaryTan = {nullptr, mathTan};
-constexpr UnaryMath unaryAsin = {nullptr, mathAsin};
-constexpr UnaryMath unaryAcos = {nullptr, mathAcos};
-constexpr UnaryMath unaryAtan = {nullptr, mathAtan};
-constexpr UnaryMath unaryExp = {nullptr, mathExp};
-constexpr UnaryMath unaryRad = {nullptr, radiansFromDegrees};
-constexpr UnaryMath unaryDeg = {nullptr, degreesFromRadians};
-constexpr UnaryMath unaryDegClp = {angleWrapInt, angleWrapFloat};
-constexpr UnaryMath unarySgn = {intSign, floatSign};
-constexpr UnaryMath unarySqr = {intSqr, mathSqr};
-constexpr UnaryMath unarySqrt = {nullptr, mathSqrt};
+// The rule of each unary maths operator, by its id.
+template <uint16_t op>
+constexpr UnaryMath unaryMath = {};
+template <> constexpr UnaryMath unaryMath<opIdNegate> = {integerNegateRule, floatNegateRule};
+template <> constexpr UnaryMath unaryMath<opIdAbs> = {intAbs, mathAbs};
+template <> constexpr UnaryMath unaryMath<opIdSin> = {nullptr, mathSin};
+template <> constexpr UnaryMath unaryMath<opIdCos> = {nullptr, mathCos};
+template <> constexpr UnaryMath unaryMath<opIdTan> = {nullptr, mathTan};
+template <> constexpr UnaryMath unaryMath<opIdAsin> = {nullptr, mathAsin};
+template <> constexpr UnaryMath unaryMath<opIdAcos> = {nullptr, mathAcos};
+template <> constexpr UnaryMath unaryMath<opIdAtan> = {nullptr, mathAtan};
+template <> constexpr UnaryMath unaryMath<opIdExp> = {nullptr, mathExp};
+template <> constexpr UnaryMath unaryMath<opIdRad> = {nullptr, radiansFromDegrees};
+template <> constexpr UnaryMath unaryMath<opIdDeg> = {nullptr, degreesFromRadians};
+template <> constexpr UnaryMath unaryMath<opIdDegClp> = {angleWrapInt, angleWrapFloat};
+template <> constexpr UnaryMath unaryMath<opIdSgn> = {intSign, floatSign};
+template <> constexpr UnaryMath unaryMath<opIdSqr> = {intSqr, mathSqr};
+template <> constexpr UnaryMath unaryMath<opIdSqrt> = {nullptr, mathSqrt};
 
 
 // The float path of an operator that gives a FLOAT: a FLOAT operand, or an
@@ -145,7 +148,7 @@ FloatPathResult floatPathUnaryMath(ExecFrame* frame, CodeNode* node) {
     if (op.onInteger == nullptr) {
         if (IntPathHandler path = a->intPath) {
             IntPathResult r = path(frame, a);
-            if (r.ok) return {op.onFloat(float(r.value)), true};
+            if (r.ok) return {op.onFloat(numberAsFloat(r.value)), true};
         }
     }
     return {0.0f, false};
@@ -160,40 +163,31 @@ FloatPathHandler unaryMathPath(const CodeNode* node) {
 }  // namespace
 
 FloatPathHandler unaryMathFloatPathChoose(const CodeNode* node) {
+    using PathChooser = FloatPathHandler (*)(const CodeNode*);
+    constexpr auto choosers = operatorTableOf<PathChooser>([]<uint16_t op>() -> PathChooser {
+        if constexpr (operatorHas(op, formFloatPath) && operatorFamily(op) == ruleUnaryMath)
+            return unaryMathPath<unaryMath<op>>;
+        else return nullptr;
+    });
     if (node->kind != nodeKindUnary || !node->childA || node->word >= operatorHandlerCount ||
         node->handler != operatorHandlers[node->word])
         return nullptr;
-    switch (node->word) {
-    case opIdAbs: return unaryMathPath<unaryAbs>(node);
-    case opIdSin: return unaryMathPath<unarySin>(node);
-    case opIdCos: return unaryMathPath<unaryCos>(node);
-    case opIdTan: return unaryMathPath<unaryTan>(node);
-    case opIdAsin: return unaryMathPath<unaryAsin>(node);
-    case opIdAcos: return unaryMathPath<unaryAcos>(node);
-    case opIdAtan: return unaryMathPath<unaryAtan>(node);
-    case opIdExp: return unaryMathPath<unaryExp>(node);
-    case opIdRad: return unaryMathPath<unaryRad>(node);
-    case opIdDeg: return unaryMathPath<unaryDeg>(node);
-    case opIdDegClp: return unaryMathPath<unaryDegClp>(node);
-    case opIdSgn: return unaryMathPath<unarySgn>(node);
-    case opIdSqr: return unaryMathPath<unarySqr>(node);
-    case opIdSqrt: return unaryMathPath<unarySqrt>(node);
-    default: return nullptr;
-    }
+    PathChooser choose = choosers[node->word];
+    return choose ? choose(node) : nullptr;
 }
 
-Value* opNegate(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryNegate); }
-Value* opAbs(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryAbs); }
-Value* opSin(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unarySin); }
-Value* opCos(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryCos); }
-Value* opTan(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryTan); }
-Value* opAsin(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryAsin); }
-Value* opAcos(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryAcos); }
-Value* opAtan(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryAtan); }
-Value* opExp(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryExp); }
-Value* opRad(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryRad); }
-Value* opDeg(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryDeg); }
-Value* opDegClp(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryDegClp); }
-Value* opSgn(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unarySgn); }
-Value* opSqr(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unarySqr); }
-Value* opSqrt(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unarySqrt); }
+Value* opNegate(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryMath<opIdNegate>); }
+Value* opAbs(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryMath<opIdAbs>); }
+Value* opSin(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryMath<opIdSin>); }
+Value* opCos(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryMath<opIdCos>); }
+Value* opTan(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryMath<opIdTan>); }
+Value* opAsin(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryMath<opIdAsin>); }
+Value* opAcos(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryMath<opIdAcos>); }
+Value* opAtan(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryMath<opIdAtan>); }
+Value* opExp(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryMath<opIdExp>); }
+Value* opRad(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryMath<opIdRad>); }
+Value* opDeg(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryMath<opIdDeg>); }
+Value* opDegClp(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryMath<opIdDegClp>); }
+Value* opSgn(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryMath<opIdSgn>); }
+Value* opSqr(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryMath<opIdSqr>); }
+Value* opSqrt(Value* out, ExecFrame* frame, CodeNode* node) { return unaryApply(out, frame, node, unaryMath<opIdSqrt>); }

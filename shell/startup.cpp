@@ -20,7 +20,6 @@
 #include "data/settings.h"
 #include "data/vfs.h"
 #include "script/compiler_setup.h"
-#include "script/fast_forms.h"
 #include "shell/display.h"
 #include "shell/settings_check.h"
 #include "shell/shell_messages.h"
@@ -119,7 +118,6 @@ bool startupConfigure(int argc, char** argv) {
 
 bool startupConfigure(const char* programPath, const char* gameArg, const char* optionArg) {
     displaySetCaption(startupCaption);
-    fastFormsEnable(!fastFormsOffByEnvironment());
     SharedString program = pathBaseName(withSlashes(programPath).c_str());
     startupState.gameName = atomIntern(stringChars(program));
     arrayRelease(program);

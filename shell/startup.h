@@ -38,9 +38,8 @@ bool startupParseGameArgument(const char* text, GameArgument* out);
 void gameArgumentRelease(GameArgument* argument);
 
 // The caption, the game from the arguments (programPath names it when gameArg
-// names nothing), the option "-tmi", the configuration and the VISUAL group;
-// scripts bound from then on run their fast forms' twins where the
-// environment says TOLMI_NO_FAST_FORMS=1. False when the game's folder cannot be made the current folder.
+// names nothing), the option "-tmi", the configuration and the VISUAL group.
+// False when the game's folder cannot be made the current folder.
 bool startupConfigure(const char* programPath, const char* gameArg, const char* optionArg);
 // The same from the engine's command line: argv[1] the game, argv[2] "-tmi".
 bool startupConfigure(int argc, char** argv);

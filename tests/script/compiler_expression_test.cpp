@@ -57,6 +57,42 @@ TEST_F(ExpressionTest, OperatorsGroupByPrecedenceAndAssociativity) {
     for (const Case& c : cases) EXPECT_EQ(dumpLine(c.source), c.tree) << c.source;
 }
 
+// Every spelling of the operator table reads as its operator: a prefix word
+// before an operand, a binary spelling between two (two punctuation
+// characters as two tokens), an assignment as its node, and "append" as "++".
+TEST_F(ExpressionTest, EveryOperatorSpellingReadsAsItsOperator) {
+    auto read = [](const std::string& text, uint8_t* kind, uint16_t* word) {
+        TokenLines lines = tokenizeLines(text.c_str());
+        int32_t p = 0;
+        TerminatorSet none = {{0, 0, 0}, 0};
+        CodeNode* n = compileExpression(lines.items[0], &p, none, 0);
+        *kind = n ? n->kind : 0xff;
+        *word = n ? n->word : 0;
+        codeNodeFree(n);
+        tokenLinesRelease(lines);
+    };
+    std::vector<std::pair<uint16_t, std::string>> spellings = {{opIdAppend, "append"}};
+    for (const OperatorTraits& t : operatorTraits)
+        if (t.spelling) spellings.push_back({t.id, t.spelling});
+    int32_t read2 = 0;
+    for (const auto& [id, spelling] : spellings) {
+        bool unary = id < operatorUnaryCount;
+        std::string text = unary ? spelling + " x" : "x " + spelling + " y";
+        SCOPED_TRACE(text);
+        uint8_t kind;
+        uint16_t word;
+        read(text, &kind, &word);
+        if (id == opIdAssign || id == opIdAssignEach) {
+            EXPECT_EQ(kind, id == opIdAssign ? nodeKindAssign : nodeKindAssignEach);
+            continue;
+        }
+        EXPECT_EQ(kind, unary ? nodeKindUnary : nodeKindBinary);
+        EXPECT_EQ(word, id);
+        read2++;
+    }
+    EXPECT_GT(read2, 60);
+}
+
 TEST_F(ExpressionTest, OperandsAndPostfixForms) {
     const Case cases[] = {
         {"x.y", "(. m:x y)"},

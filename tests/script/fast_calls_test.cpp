@@ -524,7 +524,8 @@ TEST_F(FastCallsTest, HandleElementArgumentsAgreeWithTheGenericHandlers) {
 // Every handler the binder installs over the games and the code above is
 // either its node's generic handler or a listed fast form with that twin,
 // and the corpus reaches every listed form; with fast forms off, the same
-// code binds to the twins alone.
+// code binds to the twins alone. Where the environment turned them off
+// (TOLMI_NO_FAST_FORMS=1) only that side is checked.
 TEST_F(FastCallsTest, EveryFastFormIsListedWithItsTwin) {
     namespace fs = std::filesystem;
     std::vector<std::string> sources = {source};
@@ -546,7 +547,10 @@ TEST_F(FastCallsTest, EveryFastFormIsListedWithItsTwin) {
     int32_t strays = fastFormStrays();
     std::set<NodeHandler> met;
     int32_t fastNodes = 0;
-    for (bool on : {true, false}) {
+    bool wasOn = fastFormsEnabled();
+    std::vector<bool> sides = {false};
+    if (wasOn) sides.insert(sides.begin(), true);
+    for (bool on : sides) {
         fastFormsEnable(on);
         for (size_t i = 0; i < sources.size(); i++) {
             ScriptModule* m = compile(sources[i], (std::string(on ? "on" : "off") + std::to_string(i)).c_str());
@@ -562,9 +566,10 @@ TEST_F(FastCallsTest, EveryFastFormIsListedWithItsTwin) {
             for (Branch* b = m->firstBranch; b; b = b->next) walk(walk, b->body, visit);
         }
     }
-    fastFormsEnable(true);
+    fastFormsEnable(wasOn);
     EXPECT_EQ(fastFormStrays(), strays);
+    if (!wasOn) return;
     EXPECT_GT(fastNodes, 1000);
-    for (int32_t i = 0; i < fastHandlerFormCount; i++)
-        EXPECT_TRUE(met.count(fastHandlerForms[i].fast)) << fastHandlerForms[i].name << " never installed";
+    for (int32_t i = 0; i < fastHandlerFormCount(); i++)
+        EXPECT_TRUE(met.count(fastHandlerFormAt(i).fast)) << fastHandlerFormAt(i).name << " never installed";
 }

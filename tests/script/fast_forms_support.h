@@ -6,11 +6,24 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "script/code_node.h"
 #include "script/fast_forms.h"
+#include "script/operator_table.h"
 #include "script/value.h"
+
+// The operators of the families in id order, from the operator table: the
+// lists the differential tests cross with their operands.
+inline std::vector<uint16_t> operatorsOf(std::initializer_list<uint8_t> families) {
+    std::vector<uint16_t> ops;
+    for (const OperatorTraits& t : operatorTraits)
+        for (uint8_t family : families)
+            if (t.family == family) ops.push_back(t.id);
+    return ops;
+}
 
 inline void stripFastForms(CodeNode* n) {
     for (; n; n = n->next) {
@@ -47,6 +60,14 @@ inline std::string cellBitsKey(uint32_t type, const void* cell) {
     uint32_t word;
     memcpy(&word, cell, 4);
     return std::to_string(word);
+}
+
+// The handler the binder installs where its fast form is fast: fast
+// itself, or its twin where the environment turned the fast forms off
+// (TOLMI_NO_FAST_FORMS=1 runs the whole suite on the twins).
+inline NodeHandler installedForm(NodeHandler fast) {
+    NodeHandler twin = fastFormTwin(fast);
+    return fastFormsEnabled() || !twin ? fast : twin;
 }
 
 // Type and bits of a value, element by element for arrays.

@@ -32,14 +32,15 @@ const float floats[] = {0.0f,       -0.0f,      1.5f,       -2.25f,     3e38f, -
                         testNaNs[0], testNaNs[1], testNaNs[2], testNaNs[3], 1e-45f, 640.0f,
                         std::numeric_limits<float>::max()};
 const int32_t ints[] = {0, 1, -1, 7, 2147483647, -2147483647 - 1, 65536, -3};
-const uint16_t binaryOps[] = {opIdAdd, opIdSub, opIdMul, opIdDiv, opIdMod, opIdLess, opIdGreater, opIdEqual,
-                              opIdNotEqual, opIdLessEqual, opIdGreaterEqual, opIdAnd, opIdOr, opIdXor,
-                              opIdAndF, opIdOrF};
+const std::vector<uint16_t> binaryOps = operatorsOf({ruleArithmetic, ruleComparison, ruleLogic, ruleDeciding});
 
 // Negation and the maths operators that keep INTEGERs (abs, sgn, sqr, the
 // angle wrap) or turn them into FLOATs (sqrt, sin, exp, ...).
-const uint16_t unaryOps[] = {opIdNegate, opIdNegate, opIdAbs, opIdSin, opIdCos, opIdTan, opIdAsin, opIdAcos,
-                             opIdAtan, opIdExp, opIdRad, opIdDeg, opIdDegClp, opIdSgn, opIdSqr, opIdSqrt};
+const std::vector<uint16_t> unaryOps = [] {
+    std::vector<uint16_t> ops = {opIdNegate, opIdNegate};
+    for (uint16_t op : operatorsOf({ruleUnaryMath})) ops.push_back(op);
+    return ops;
+}();
 
 // Locals 0-1 FLOAT, 2-3 INTEGER, 4-7 REFERENCES to the objects.
 struct Generator {
@@ -167,7 +168,12 @@ TEST_F(FastPathsTest, LogicWhoseLeftDecidesAgreesWithTheGenericHandlers) {
         ExprRunner r(8);
         ASSERT_NO_FATAL_FAILURE(expectSameBothWays(fast, generic, r, 6, round, [&] { fill(r, g); }));
     }
-    EXPECT_GT(shortForms, 60);
+    // Where the environment turned the fast forms off, the twins alone run.
+    if (fastFormsEnabled()) {
+        EXPECT_GT(shortForms, 60);
+    } else {
+        EXPECT_EQ(shortForms, 0);
+    }
     EXPECT_GT(warnedRuns - before, 50);
 }
 
@@ -176,8 +182,7 @@ TEST_F(FastPathsTest, LogicWhoseLeftDecidesAgreesWithTheGenericHandlers) {
 // operator and conversion on each NaN: each form gives the bits its twin
 // gives, and arithmetic passes on the left NaN, quieted.
 TEST_F(FastPathsTest, NaNOperandsGiveTheSameBitsEveryWay) {
-    const uint16_t ops[] = {opIdAdd, opIdSub, opIdMul, opIdDiv, opIdMod, opIdMin, opIdMax, opIdLess, opIdEqual,
-                            opIdNotEqual, opIdGreaterEqual, opIdAnd, opIdXor};
+    const std::vector<uint16_t> ops = operatorsOf({ruleArithmetic, ruleChoice, ruleComparison, ruleLogic});
     Value floatArray = moduleConstCell(harness.module, typeFloats);
     auto* elements = valueTypedCell<float>(floatArray);
     arrayPrepare(*elements, 2);
@@ -289,7 +294,7 @@ TEST_F(FastPathsTest, MemberReadsThroughALocalAgreeWithTheGenericHandler) {
         int32_t slot = g.pick(3) ? 4 + g.pick(4) : g.pick(4);
         const char* name = names[g.pick(4)];
         CodeNode* fast = keep(memberOf(local(slot), name));
-        ASSERT_EQ(fast->handler, nodeMemberOfLocal);
+        ASSERT_EQ(fast->handler, installedForm(nodeMemberOfLocal));
         CodeNode* generic = keep(memberOf(local(slot), name));
         stripFastForms(generic);
         ASSERT_EQ(generic->handler, nodeMember);
@@ -334,11 +339,12 @@ TEST_F(FastPathsTest, ElementAssignmentsAgreeWithTheGenericHandlers) {
         };
         CodeNode* statement = keep(element(g));
         codeStatementsBind(statement);
-        ASSERT_TRUE(statement->handler == nodeAssignElementUnread || statement->handler == nodeAssignElementLocals);
+        ASSERT_TRUE(statement->handler == installedForm(nodeAssignElementUnread) ||
+                    statement->handler == nodeAssignElementLocals);
         locals += statement->handler == nodeAssignElementLocals;
         Generator again = shape;
         CodeNode* expression = keep(element(again));
-        ASSERT_EQ(expression->handler, nodeAssignElement);
+        ASSERT_EQ(expression->handler, installedForm(nodeAssignElement));
         CodeNode* generic = keep(element(shape));
         stripFastForms(generic);
         ExprRunner r(9);
@@ -365,7 +371,11 @@ TEST_F(FastPathsTest, ElementAssignmentsAgreeWithTheGenericHandlers) {
             ASSERT_EQ(capture.take(), wantWarnings) << "round " << round << " run " << run;
         }
     }
-    EXPECT_GT(locals, 20);
+    if (fastFormsEnabled()) {
+        EXPECT_GT(locals, 20);
+    } else {
+        EXPECT_EQ(locals, 0);
+    }
 }
 
 // "x = e", "x = x + e", "x = x - e", "x += e" and "x -= e" on the FLOAT and
@@ -390,7 +400,7 @@ TEST_F(FastPathsTest, LocalAssignmentsAgreeWithTheGenericHandlers) {
         auto [fast, generic] = fastAndTwin(g, make);
         NodeHandler twin = shape == 3 ? opAddAssign : shape == 4 ? opSubAssign : nodeAssign;
         // "+=" and "-=" step in place only where the operand is on a path.
-        bool stepsInPlace = shape < 3 || fast->childB->intPath || fast->childB->floatPath;
+        bool stepsInPlace = fastFormsEnabled() && (shape < 3 || fast->childB->intPath || fast->childB->floatPath);
         ASSERT_EQ(fast->handler != twin, stepsInPlace);
         ASSERT_EQ(generic->handler, twin);
         ExprRunner r(8);
@@ -417,7 +427,7 @@ TEST_F(FastPathsTest, LocalAssignmentsAgreeWithTheGenericHandlers) {
 // operators: the result (read where the node is an expression), the local's
 // cell and the array's elements agree.
 TEST_F(FastPathsTest, CompoundStepsAgreeWithTheGenericHandlers) {
-    const uint16_t steps[] = {opIdAddAssign, opIdSubAssign, opIdMulAssign, opIdDivAssign, opIdModAssign};
+    const std::vector<uint16_t> steps = operatorsOf({ruleCompound});
     Generator g;
     Value integers = moduleConstCell(harness.module, typeIntegers);
     auto* cells = valueTypedCell<int32_t>(integers);
@@ -475,7 +485,11 @@ TEST_F(FastPathsTest, CompoundStepsAgreeWithTheGenericHandlers) {
             ASSERT_EQ(valueKey(cell) + " " + valueKey(array), wantCell) << "round " << round << " run " << run;
         }
     }
-    EXPECT_GT(installed, 100);
+    if (fastFormsEnabled()) {
+        EXPECT_GT(installed, 100);
+    } else {
+        EXPECT_EQ(installed, 0);
+    }
 }
 
 // "INTEGER x = e" and "FLOAT x = e" on a local: the value handed out and the
@@ -489,7 +503,7 @@ TEST_F(FastPathsTest, DeclarationsAgreeWithTheGenericHandlers) {
         Generator shape = g;
         CodeNode* fast = keep(assign(declareLocal(g.pick(4), type), g.expr(3)));
         CodeNode* generic = keep(assign(declareLocal(shape.pick(4), type), shape.expr(3)));
-        ASSERT_EQ(fast->handler, nodeAssignDeclared);
+        ASSERT_EQ(fast->handler, installedForm(nodeAssignDeclared));
         stripFastForms(generic);
         ExprRunner r(8);
         for (int run = 0; run < 4; run++) {
@@ -532,7 +546,7 @@ TEST_F(FastPathsTest, ElementDeclarationsAgreeWithTheGenericHandlers) {
         };
         CodeNode* fast = keep(make());
         CodeNode* generic = keep(make());
-        ASSERT_EQ(fast->handler, nodeAssignDeclared);
+        ASSERT_EQ(fast->handler, installedForm(nodeAssignDeclared));
         stripFastForms(generic);
         ExprRunner r(10);
         for (int run = 0; run < 3; run++) {
@@ -706,6 +720,7 @@ TEST_F(ElementPathsTest, WritesAgreeWithTheGenericHandlers) {
 // A position out of range fails the paths of the element and of what reads
 // it for that evaluation only: the next one in range takes them again.
 TEST_F(ElementPathsTest, AnElementOutOfRangeKeepsThePathsThatReadIt) {
+    if (!fastFormsEnabled()) GTEST_SKIP() << "TOLMI_NO_FAST_FORMS=1: no paths to keep";
     ElementGenerator g;
     ExprRunner r(5);
     fill(r, g);
@@ -948,11 +963,21 @@ void expectTreesAgree(HandlePathsTest& t, Make make, bool statements, int* onFas
 TEST_F(HandlePathsTest, ReadsAgreeWithTheGenericHandlers) {
     int onFastForms = 0;
     expectTreesAgree(*this, [](HandleGenerator& g) { return g.reading(); }, false, &onFastForms);
-    EXPECT_GT(onFastForms, 300);
+    // Where the environment turned the fast forms off, the twins alone run.
+    if (fastFormsEnabled()) {
+        EXPECT_GT(onFastForms, 300);
+    } else {
+        EXPECT_EQ(onFastForms, 0);
+    }
 }
 
 TEST_F(HandlePathsTest, WritesAgreeWithTheGenericHandlers) {
     int onFastForms = 0;
     expectTreesAgree(*this, [](HandleGenerator& g) { return g.writing(); }, true, &onFastForms);
-    EXPECT_GT(onFastForms, 400);
+    // Where the environment turned the fast forms off, the twins alone run.
+    if (fastFormsEnabled()) {
+        EXPECT_GT(onFastForms, 400);
+    } else {
+        EXPECT_EQ(onFastForms, 0);
+    }
 }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "interp_test_support.h"
+#include "tests/script/fast_forms_support.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(InterpreterBindTest, HandlersByKindIdAndOperands) {
     for (const BindCase& c : bindCases) {
         SCOPED_TRACE(c.name);
         CodeNode* n = keep(c.build());
-        EXPECT_EQ(n->handler, c.expected);
+        EXPECT_EQ(n->handler, installedForm(c.expected));
     }
 }
 

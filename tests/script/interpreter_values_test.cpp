@@ -9,6 +9,7 @@
 #include "script/global_sets.h"
 #include "script/temporaries.h"
 #include "interp_test_support.h"
+#include "tests/script/fast_forms_support.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST_F(InterpreterValuesTest, AssignmentKeepsTheTargetType) {
     ExprRunner run;
     run.eval(keep(declareLocal(0, typeInteger)));
     CodeNode* a = keep(assign(local(0), cFloat(2.9f)));
-    EXPECT_EQ(a->handler, nodeAssignLocal);
+    EXPECT_EQ(a->handler, installedForm(nodeAssignLocal));
     Value result = run.eval(a);
     EXPECT_EQ(renderValue(result), "2");
     EXPECT_EQ(result.payload, run.frame.locals.data[0].payload);  // the value is the variable
