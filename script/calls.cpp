@@ -514,21 +514,39 @@ Value callNameValue(CodeNode* node, ExecFrame* frame, Value* scratch) {
     return node->childA ? *nodeEval(node->childA, scratch, frame) : node->value;
 }
 
+// What the call plans know of an argument, worked out in one place from its
+// form and its paths: whether a call site may read it before the branch is
+// found, and how the direct and the listed plans read it.
+enum ArgumentRole : uint8_t {
+    roleLocal,        // a local, read in place
+    roleConstant,     // a constant's own Value
+    roleIntegerStep,  // a local plus or minus a literal INTEGER
+    roleFloatStep,    // a local plus or minus a literal FLOAT
+    roleGlobalStep,   // a local plus or minus a global's INTEGER
+    roleArithmetic,   // arithmetic on a path: its value is a new one
+    rolePath,         // another node on a path: its value may be a cell it reads
+    roleScript,       // any other node: its handler, which may run script
+};
+
+static ArgumentRole argumentRoleOf(const CodeNode* a) {
+    switch (a->argumentForm) {
+    case argumentLocal: return roleLocal;
+    case argumentConstant: return roleConstant;
+    case argumentStepLiteral: return roleIntegerStep;
+    case argumentFloatStep: return roleFloatStep;
+    case argumentStep: return roleGlobalStep;
+    default: break;
+    }
+    // A path reads without running script; where it fails, the call goes the
+    // general way before anything has run.
+    if (!a->intPath && !a->floatPath) return roleScript;
+    return a->argumentForm == argumentArithmetic ? roleArithmetic : rolePath;
+}
+
 bool argumentsRunNoScript(const CodeNode* call, int32_t least) {
     int32_t n = 0;
-    for (const CodeNode* a = call->childB; a; a = a->next, n++) {
-        switch (a->argumentForm) {
-        case argumentLocal:
-        case argumentConstant:
-        case argumentStep:
-        case argumentStepLiteral:
-        case argumentFloatStep: break;
-        // A path reads without running script; where it fails, the call
-        // goes the general way before anything has run.
-        default:
-            if (!a->intPath && !a->floatPath) return false;
-        }
-    }
+    for (const CodeNode* a = call->childB; a; a = a->next, n++)
+        if (argumentRoleOf(a) == roleScript) return false;
     return n >= least && n == call->word;
 }
 
@@ -936,20 +954,21 @@ struct ArgumentSteps {
 static inline bool planSlot(int32_t slot) { return slot >= 0 && slot < INT32_MAX / int32_t(sizeof(Value)); }
 
 static ArgumentPlan argumentPlanOf(const CodeNode* a, uint32_t type) {
-    switch (a->argumentForm) {
-    case argumentLocal:
+    ArgumentRole role = argumentRoleOf(a);
+    switch (role) {
+    case roleLocal:
         if (!planSlot(a->slot)) return planGeneral;
         if (type == 0) return planLocalUntyped;
         return paramWordType(type) ? planLocalWord : planGeneral;
-    case argumentConstant:
+    case roleConstant:
         if (type == 0) return planConstantUntyped;
         return a->value.type == type && paramWordType(type) && a->value.payload ? planConstantWord : planGeneral;
-    case argumentStepLiteral:
+    case roleIntegerStep:
         return planSlot(a->childA->slot) && (type == 0 || type == typeInteger) ? planIntegerStep : planGeneral;
-    case argumentFloatStep:
+    case roleFloatStep:
         return planSlot(a->childA->slot) && (type == 0 || type == typeFloat) ? planFloatStep : planGeneral;
-    case argumentArithmetic:
-    case argumentGeneral:
+    case roleGlobalStep: return planGeneral;
+    default:
         // A node read on a path (argumentsRunNoScript let no other through),
         // for a number parameter. An untyped parameter is the value its
         // handler gives, which may be a cell of the array or the member read:
@@ -959,8 +978,7 @@ static ArgumentPlan argumentPlanOf(const CodeNode* a, uint32_t type) {
         if (type == typeInteger || type == typeFloat) return planNumberPath;
         if ((type == typeAtom || type == typeReference || type == typeInstance) && elementPathReads(a))
             return planElementWord;
-        return type == 0 && a->argumentForm == argumentArithmetic ? planNumberPath : planCallGeneral;
-    default: return planGeneral;
+        return type == 0 && role == roleArithmetic ? planNumberPath : planCallGeneral;
     }
 }
 
@@ -1300,13 +1318,14 @@ template <bool onSelf>
         step = ArgumentStep{};
         step.node = a;
         step.bind = bindLater;
-        if (a->argumentForm == argumentLocal && planSlot(a->slot)) {
+        ArgumentRole role = argumentRoleOf(a);
+        if (role == roleLocal && planSlot(a->slot)) {
             step.read = readLocal;
             planLocalRead(plan, &step, a->slot);
-        } else if (a->argumentForm == argumentConstant) {
+        } else if (role == roleConstant) {
             step.read = readConstant;
         } else {
-            step.read = a->argumentForm == argumentGeneral ? readNode : readByForm;
+            step.read = role == rolePath || role == roleScript ? readNode : readByForm;
         }
     }
     node->planSignature = 0;
