@@ -51,9 +51,7 @@ const float floats[] = {0.0f,        -0.0f,       1.5f,        -2.25f,      3e38
                         testNaNs[0], testNaNs[1], testNaNs[2], testNaNs[3], 1e-45f, 640.0f, 7.0f};
 constexpr int floatCount = int(sizeof floats / sizeof floats[0]);
 const int32_t ints[] = {0, 1, -1, 7, 2147483647, -2147483647 - 1, 65536, -3};
-const uint16_t binaryOps[] = {opIdAdd, opIdSub, opIdMul, opIdDiv, opIdMod, opIdLess, opIdGreater, opIdEqual,
-                              opIdNotEqual, opIdLessEqual, opIdGreaterEqual, opIdAnd, opIdOr, opIdXor,
-                              opIdAndF, opIdOrF};
+const std::vector<uint16_t> binaryOps = operatorsOf({ruleArithmetic, ruleComparison, ruleLogic, ruleDeciding});
 const char* const names[] = {"X", "Y", "N", "R"};
 constexpr int memberCount = 4;
 // Locals 8 and 9: a REFERENCES and an INSTANCES array of the objects' handles.
@@ -114,7 +112,7 @@ CodeNode* expr(Input& in, int depth) {
     int shape = depth > 0 ? in.pick(8) : 7;
     if (shape < 4) {
         CodeNode* n = codeNodeNew(nodeKindBinary);
-        n->word = binaryOps[in.pick(int(sizeof binaryOps / sizeof binaryOps[0]))];
+        n->word = binaryOps[in.pick(int(binaryOps.size()))];
         n->childA = expr(in, depth - 1);
         n->childB = expr(in, depth - 1);
         return bound(n);

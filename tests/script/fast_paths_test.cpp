@@ -33,6 +33,7 @@ const float floats[] = {0.0f,       -0.0f,      1.5f,       -2.25f,     3e38f, -
                         std::numeric_limits<float>::max()};
 const int32_t ints[] = {0, 1, -1, 7, 2147483647, -2147483647 - 1, 65536, -3};
 const std::vector<uint16_t> binaryOps = operatorsOf({ruleArithmetic, ruleComparison, ruleLogic, ruleDeciding});
+const std::vector<uint16_t> logicOperators = operatorsOf({ruleLogic, ruleDeciding});
 
 // Negation and the maths operators that keep INTEGERs (abs, sgn, sqr, the
 // angle wrap) or turn them into FLOATs (sqrt, sin, exp, ...).
@@ -145,17 +146,16 @@ TEST_F(FastPathsTest, ExpressionsAgreeWithTheGenericHandlers) {
     EXPECT_GT(warnedRuns - before, 50);
 }
 
-// "and", "or", "andf" and "orf" over the generator's expressions, the left
+// "and", "or", "xor", "andf" and "orf" over the generator's expressions, the left
 // deciding about half the time: where the right may warn (a member read
 // through a REFERENCE), call or convert to a handle, it runs as the twin runs
 // it; where it is quiet the left decides alone, on the integer path and in
 // the handler.
 TEST_F(FastPathsTest, LogicWhoseLeftDecidesAgreesWithTheGenericHandlers) {
-    const uint16_t logic[] = {opIdAnd, opIdOr, opIdAndF, opIdOrF};
     Generator g;
     int shortForms = 0, before = warnedRuns;
     for (int round = 0; round < 600; round++) {
-        uint16_t op = logic[g.pick(4)];
+        uint16_t op = logicOperators[g.pick(int(logicOperators.size()))];
         auto make = [&](Generator& from) {
             // A comparison of a number local on the left: 0 or 1 as the values fall.
             CodeNode* left = node(nodeKindBinary, nullptr, local(from.pick(4)), from.leaf(), opIdLess);
@@ -664,9 +664,9 @@ struct ElementGenerator : Generator {
         case 2: return node(nodeKindBinary, nullptr, e, element(), opIdMul);
         case 3: return node(nodeKindBinary, nullptr, e, cFloat(0.5f), opIdLess);
         case 4: {
-            static const uint16_t logic[] = {opIdAnd, opIdOr, opIdAndF, opIdOrF};
             return node(nodeKindBinary, nullptr, node(nodeKindBinary, nullptr, e, cInt(2), opIdGreater),
-                        node(nodeKindBinary, nullptr, element(), cFloat(-1.0f), opIdLess), logic[pick(4)]);
+                        node(nodeKindBinary, nullptr, element(), cFloat(-1.0f), opIdLess),
+                        logicOperators[pick(int(logicOperators.size()))]);
         }
         case 5: return unary(opIdNot, e);
         default: return unary(opIdNegate, e);
