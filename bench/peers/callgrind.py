@@ -96,7 +96,7 @@ CASES = {
                [(("round = 1 .. 2", "round = 1, 2 do", "range(2)"), 2 * 2000),
                 (("round = 1 .. 6", "round = 1, 6 do", "range(6)"), 6 * 2000)]),
 }
-# The game-like cases: each within 1.5x Lua, their geometric mean within 1.25x.
+# Every case within 1.5x Lua; the game-like cases' geometric mean within 1.2x.
 GAME_LIKE = ["nbody", "trees", "matnorm", "heapsort", "particles", "grid", "poly", "scan", "boxes", "sieve", "mandel",
              "roster"]
 
@@ -159,8 +159,10 @@ def main():
         game_like = [ratios[c] for c in GAME_LIKE if c in ratios]
         if game_like:
             mean = math.exp(sum(math.log(r) for r in game_like) / len(game_like))
-            print("game-like cases: geometric mean tolmi/lua %.2f (goal <=1.25), worst %.2f (goal <=1.5)"
-                  % (mean, max(game_like)))
+            print("game-like cases: geometric mean tolmi/lua %.2f (goal <=1.2)" % mean)
+        if ratios:
+            worst = max(ratios, key=ratios.get)
+            print("worst case: %s, tolmi/lua %.2f (goal <=1.5 for every case)" % (worst, ratios[worst]))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
