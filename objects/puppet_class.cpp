@@ -289,7 +289,7 @@ const ExportMethod puppetMethods[] = {
     {"allBusy", mAllBusy},
     {"allSnap", mAllSnap},
     {"allStop", mAllStop},
-    {"translate", mTranslate, 3, "nnn"},
+    {"translate", mTranslate, 2, "nnn"},
     {"scale", mScale, 3, "nnn"},
     {"capture", mCapture},
     {"update", mUpdate, 0, "n"},

@@ -4,11 +4,15 @@
 // count and arguments.
 //
 // leastArgs: the arguments a call must give, up to the last one whose
-// absence the entry gives no use of its own. An argument that would only
-// read as 0 or none counts; one whose absence resets, takes a default the
-// entry names, selects a shorter form, or reads a 0 the entry names a use
-// for (a time step of 0 draws without stepping) does not (0: any number
-// will do).
+// absence the entry gives no use of its own. A missing argument reads as
+// none (0, 0.0, the empty atom, the zero vector, null); one that would then
+// only leave the call doing nothing or setting a value nobody asked for
+// counts. One does not count when its absence resets, takes a default or
+// fallback the entry names (a keyword left off stores the fallback a new
+// brush holds), selects a shorter form, reads a 0 the entry names a use
+// for (a time step of 0 draws without stepping, skip 0 draws every row),
+// is a flag that reads as off, or is the z of an x, y, z move, where 0
+// moves nothing along it (0: any number will do).
 //
 // argKinds: one letter per leading argument, what the entry reads it as,
 // then optionally '>' and the letter of the engine object the call gives

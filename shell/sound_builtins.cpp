@@ -148,7 +148,7 @@ const ExportBuiltin soundBuiltinRows[] = {
     {"musicLoad", builtinMusicLoad, 1, "a"},
     {"musicPlay", builtinMusicPlay},
     {"musicStop", builtinMusicStop},
-    {"musicSetLooping", builtinMusicSetLooping, 1, "."},
+    {"musicSetLooping", builtinMusicSetLooping, 0, "."},
     {"musicSetVolume", builtinMusicSetVolume, 1, "n"},
     {"musicIsPlaying", builtinMusicIsPlaying},
     {"musicGoTo", builtinMusicGoTo, 0, "n"},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <span>
+#include <vector>
 
 #include "game_run_support.h"
 #include "script/builtin_registry.h"
@@ -20,7 +21,7 @@ using namespace gamerun;
 
 const char* const objectRecords =
     "BEGIN game GAME\n  OBJECT Scripta = game\n  INSTANCE Spr =\n  INSTANCE Tex =\n  INSTANCE Lay =\n"
-    "  INSTANCE Mat =\n  INSTANCE Con =\n  INSTANCE Smp =\n  INSTANCE Any =\n  INSTANCE Mem =\n"
+    "  INSTANCE Mat =\n  INSTANCE Con =\n  INSTANCE Smp =\n  INSTANCE Any =\n  INSTANCE Mem =\n  INSTANCE Pup =\n"
     "  INTEGER Chan = 3\n  REFERENCE Pad =\nEND\n"
     "BEGIN object paddle\n  OBJECT Scripta = paddle\nEND\n";
 
@@ -29,8 +30,8 @@ const char* const objectRecords =
 const std::string setUp =
     "branch new(e)\n  Tex = new:texture(4, 4, 'x')\n  Spr = new:sprite()\n  Lay = new:layer()\n"
     "  Mat = new:matrix()\n  Con = new:console('talk', 10, 4)\n  Any = new:sprite()\n  Any = new:layer()\n"
-    "  Any = nul\n  Pad = new 'paddle'\n";
-constexpr int setUpLines = 10;
+    "  Any = nul\n  Pad = new 'paddle'\n  Pup = new:puppet()\n";
+constexpr int setUpLines = 11;
 
 struct Line {
     const char* code;
@@ -99,6 +100,44 @@ const Line valid[] = {
     {"Pad.partsInit()", nullptr},  // a script object answers by its branches
 };
 
+// The least call each entry may be given, beside the same call with one
+// argument fewer: built-ins and methods, with trailing arguments the entry
+// gives a use when left off (a fallback, a flag off, the z of a move, a
+// time step of 0) and without. An entry whose every argument may be left
+// off has no shorter call.
+struct Least {
+    const char* least;
+    const char* fewer;  // null: none
+    const char* named;  // what the shorter call gets
+};
+
+const Least leastCalls[] = {
+    {"rendSetBlending()", nullptr, nullptr},  // the fallback: plain copy
+    {"rendSetSampler()", nullptr, nullptr},
+    {"rendSetTest()", nullptr, nullptr},
+    {"rendSetSkip()", nullptr, nullptr},  // every row
+    {"rendSetPassTexture()", nullptr, nullptr},  // pass 1 loses its texture
+    {"musicSetLooping()", nullptr, nullptr},  // a flag left off is off
+    {"rendFill(0, 0, 4, 4)", "rendFill(0, 0, 4)", "rendFill reads 4 arguments, the call gives 3"},
+    {"rendSetOffset(1, 2)", "rendSetOffset(1)", "rendSetOffset reads 2 arguments, the call gives 1"},
+    {"rendText(0, 0, 'Title')", "rendText(0, 0)", "rendText reads 3 arguments, the call gives 2"},
+    {"rendTextRectLen(0, 0, 8, 8, 'Title', Chan)", "rendTextRectLen(0, 0, 8, 8, 'Title')",
+     "rendTextRectLen reads 6 arguments, the call gives 5"},
+    {"rendColor(1, 2, 3)", "rendColor(1, 2)", "rendColor reads 3 arguments, the call gives 2"},
+    {"Mat.translate(10, 20)", "Mat.translate(10)", "translate reads 2 arguments, the call gives 1 (in Mat.translate)"},
+    {"Mat.translateLocal(10, 20)", "Mat.translateLocal(10)",
+     "translateLocal reads 2 arguments, the call gives 1 (in Mat.translateLocal)"},
+    {"Pup.translate(1, 2)", "Pup.translate(1)", "translate reads 2 arguments, the call gives 1 (in Pup.translate)"},
+    {"Mat.setScale(2, 2, 1)", "Mat.setScale(2, 2)", "setScale reads 3 arguments, the call gives 2 (in Mat.setScale)"},
+    {"Pup.scale(2, 2, 1)", "Pup.scale(2, 2)", "scale reads 3 arguments, the call gives 2 (in Pup.scale)"},
+    {"Spr.setPos(1, 2)", "Spr.setPos(1)", "setPos reads 2 arguments, the call gives 1 (in Spr.setPos)"},
+    {"Spr.partSetPos(1, 2, 3)", "Spr.partSetPos(1, 2)", "partSetPos reads 3 arguments, the call gives 2 (in Spr.partSetPos)"},
+    {"Lay.clear()", nullptr, nullptr},
+    {"Con.set_style_bgr_color(1, 2, 3, 4, 255)", "Con.set_style_bgr_color(1, 2, 3, 4)",
+     "set_style_bgr_color reads 5 arguments, the call gives 4 (in Con.set_style_bgr_color)"},
+    {"Pup.update()", nullptr, nullptr},
+};
+
 struct Context {
     const char* label;
     const char* call;       // in the set-up, reaching the lines
@@ -146,6 +185,19 @@ TEST(SlipsSignatures, EveryKindIsNamedInEveryBodyOfCode) {
 
 TEST(SlipsSignatures, WhatTheConversionsGiveAUseStaysQuiet) {
     for (const Context& c : contexts) EXPECT_EQ(runLines(c, valid).first, "") << c.label;
+}
+
+TEST(SlipsSignatures, TheLeastCallIsQuietAndOneFewerIsNamed) {
+    std::vector<Line> least, fewer;
+    for (const Least& l : leastCalls) {
+        least.push_back({l.least, nullptr});
+        if (l.fewer) fewer.push_back({l.fewer, l.named});
+    }
+    for (const Context& c : contexts) {
+        EXPECT_EQ(runLines(c, least).first, "") << c.label;
+        auto [err, expected] = runLines(c, fewer);
+        EXPECT_EQ(err, expected) << c.label;
+    }
 }
 
 // A variable is known as the class of what a call gave it only while
