@@ -310,11 +310,24 @@ bool checkSuperReached(const CheckSite& site, const CodeNode* node) {
     return true;
 }
 
+// The branch, eval, built-in or method nearest a name nothing answers; ""
+// when none is near.
+const char* callableNear(const KnownNames& known, Atom name) {
+    std::vector<const char*> names;
+    names.reserve(known.callable.size());
+    for (Atom other : known.callable) names.push_back(atomName(other));
+    // The sets hold no order: sort, so that of two as near the same one wins every run.
+    std::sort(names.begin(), names.end(), [](const char* a, const char* b) { return strcmp(a, b) < 0; });
+    const char* near = nameNearest(atomName(name), names);
+    return near ? near : "";
+}
+
 void checkNamedCall(const CheckSite& site, const CodeNode* node) {
     Atom name = nodeName(node);
     if (!name) return;
     if (!nameAnswered(site.known, name)) {
-        diagWarning(site.file, node->sourceLine, ScriptMsg::noBranchOrBuiltin, atomName(name));
+        diagWarning(site.file, node->sourceLine, ScriptMsg::noBranchOrBuiltin, atomName(name),
+                    callableNear(site.known, name));
         const_cast<CodeNode*>(node)->namedAtBind = 1;
         return;
     }
@@ -444,7 +457,7 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
         if (node->childA && node->childA->kind == nodeKindConstant && nodeName(node->childA) &&
             !nameAnswered(site.known, nodeName(node->childA)) && !site.known.catchAll)
             diagWarning(site.file, node->sourceLine, ScriptMsg::noBranchOrBuiltin,
-                        atomName(nodeName(node->childA)));
+                        atomName(nodeName(node->childA)), callableNear(site.known, nodeName(node->childA)));
         else if (!each)
             checkBranchCount(site, node);
         break;

@@ -67,7 +67,7 @@
     row(noBaseType, "names",                                                                                           \
         "{type} is no base type (class {class}): the base types are object, game, player, actor, plugin, neural, "     \
         "facelist, window")                                                                                            \
-    row(noBranchOrBuiltin, "names", "no branch or built-in named {name}")                                              \
+    row(noBranchOrBuiltin, "names", "no branch or built-in named {name}[ ({near}?)]")                                  \
     row(noVariable, "names",                                                                                           \
         "no variable named {name} (no local, parameter, member, global or constant)[ ({near}?)][: the command "        \
         "{command} arrives as the ATOM '{command}']")                                                                  \

@@ -60,7 +60,7 @@ TEST_F(Mistakes, EachIsNamedAtItsSourceLine) {
         const char* printed;  // after the file name
     } cases[] = {
         // Names nothing answers, and names that are no variable.
-        {"branch new(e)\n\n  rendFil(1, 2, 3, 4)\nend\n", "3: warning: no branch or built-in named rendFil\n"},
+        {"branch new(e)\n\n  rendFil(1, 2, 3, 4)\nend\n", "3: warning: no branch or built-in named rendFil (rendFill?)\n"},
         {"branch new(e)\n  Scroe += 10\nend\n",
          "2: warning: no variable named Scroe (no local, parameter, member, global or constant)\n"},
         {"branch new(e)\n  Hpp = 1\nend\n",
