@@ -210,6 +210,10 @@ struct CheckSite {
     // Loop variables of the body named at their for line: their reads are
     // not named again.
     std::unordered_set<Atom>* loopNamed;
+    // Every name in scope in the body, for the nearest to a name nothing
+    // declares: its locals and parameters, the members of the classes
+    // running it, globals and constants.
+    const std::vector<const char*>* inScope;
 };
 
 // target: what the call was made on ("s" of "s.copy"), or empty. Arguments
@@ -375,7 +379,8 @@ void checkSelfMember(const CheckSite& site, const CodeNode* node) {
     const char *near = "", *command = "";
     if (site.loopNamed && site.loopNamed->count(name)) return;
     if (!noVariableNamed(site.known, name, &near, &command)) return;
-    diagWarning(site.file, node->sourceLine, ScriptMsg::noVariable, atomName(name), near, command);
+    if (!*near && site.inScope) near = nameNearest(atomName(name), *site.inScope);
+    diagWarning(site.file, node->sourceLine, ScriptMsg::noVariable, atomName(name), near ? near : "", command);
 }
 
 // Names of self are judged where some class gives objects members and
@@ -478,6 +483,45 @@ int32_t firstLine(const CodeNode* root) {
     return line;
 }
 
+// Each name of the set as code writes it: a qualified global by its plain name.
+void addPlainNames(std::vector<const char*>& out, const VariableSet& set) {
+    for (int32_t i = 0; i < set.names.count; i++) {
+        const char* text = atomName(set.names.data[i]);
+        const char* colon = text ? strrchr(text, ':') : nullptr;
+        if (colon) text = colon + 1;
+        if (text && *text) out.push_back(text);
+    }
+}
+
+void addAtomNames(std::vector<const char*>& out, const SharedArray<Atom>& names) {
+    for (int32_t i = 0; i < names.count; i++)
+        if (const char* text = atomName(names.data[i]); text && *text) out.push_back(text);
+}
+
+// The names a body sees: its parameters and the locals it declares, the
+// members of the classes running it (every class's when none is known),
+// globals and constants.
+std::vector<const char*> namesInScope(const KnownNames& known, const Body& body,
+                                      const std::vector<const ScriptClass*>* runners) {
+    std::vector<const char*> names;
+    addAtomNames(names, body.branch ? body.branch->paramNames : body.eval->paramNames);
+    codeTreeVisit(body.root, [&names](const CodeNode* node) {
+        if (node->kind == nodeKindDeclareLocal && nodeName(node)) names.push_back(atomName(nodeName(node)));
+    });
+    if (!runners) {
+        std::vector<const char*> variables;
+        for (Atom a : known.variables)
+            if (const char* text = atomName(a); text && *text && !strchr(text, ':')) variables.push_back(text);
+        std::sort(variables.begin(), variables.end(), [](const char* a, const char* b) { return strcmp(a, b) < 0; });
+        names.insert(names.end(), variables.begin(), variables.end());
+        return names;
+    }
+    for (const ScriptClass* c : *runners) addPlainNames(names, c->memberDefaults);
+    addPlainNames(names, scriptGlobals);
+    addPlainNames(names, scriptConstants);
+    return names;
+}
+
 // Every body of the module in the order of its file, each with its scope: a
 // branch runs on an object of a class that runs the module (a lister, or one
 // running a module that calls it as m::f()), its members typed by those
@@ -498,8 +542,9 @@ void checkModule(const KnownNames& known, const ScriptModule* module) {
         if (body.eval) scope.owner = body.eval;
         scope.flow = &known.kindFlow;
         std::unordered_set<Atom> loopNamed;
+        std::vector<const char*> inScope = namesInScope(known, body, runners);
         CheckSite site{file, known, CallScope{module, selfClasses}, scope, selfNamedAtRun(known, selfClasses),
-                       &loopNamed};
+                       &loopNamed, &inScope};
         codeTreeVisit(body.root, [&site](const CodeNode* node) { checkNode(site, node); });
     }
 }
