@@ -432,7 +432,10 @@ static void classCheckModulesTwice(const ScriptClass* c, const SharedArray<Atom>
 
 static void classResolveScripta(ScriptClass* c) {
     SharedArray<Atom> out;
-    std::vector<bool> own;  // whether each entry is the class's own, not its parent's
+    // Whether each entry is the class's own: its parent's modules are not,
+    // unless "@" is written again.
+    std::vector<bool> own;
+    bool parents = false;
     for (int32_t i = 0; i < c->scripta.count; i++) {
         Atom m = c->scripta.data[i];
         if (m != classTable.atomAt) {
@@ -440,7 +443,8 @@ static void classResolveScripta(ScriptClass* c) {
             own.push_back(true);
         } else if (c->parent) {
             arrayAppend(out, c->parent->scripta);
-            own.resize(size_t(out.count), false);
+            own.resize(size_t(out.count), parents);
+            parents = true;
         }
     }
     classCheckModulesTwice(c, out, own);

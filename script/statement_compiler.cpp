@@ -63,6 +63,7 @@ const char* lastComponent(const char* path) {
 
 void resetLocals() {
     compilerState.localNames.count = 0;
+    compilerState.localLines.clear();
     compilerState.scopeStack.count = 0;
 }
 

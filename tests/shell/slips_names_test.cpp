@@ -272,10 +272,11 @@ TEST(SlipsNames, ADeclarationMadeTwiceIsNamedAtTheSecond) {
              "9: error: Variable already declared (Lives is a global)\n" + script +
              "11: error: Variable already declared (v is the parameter of line 11)\n",
          true},
-        {"a module of one name in two folders, a module listed twice by a class, and once more beside @",
+        {"a module of one name in two folders, a module listed twice by a class, once more beside @, and @ twice",
          {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game tool game\n  INSTANCE Tex =\nEND\n"
                                 "BEGIN object rock\n  OBJECT Scripta = tool\nEND\n"
-                                "BEGIN object stone\n  OBJECT Parent = rock\n  OBJECT Scripta = @ tool\nEND\n"},
+                                "BEGIN object stone\n  OBJECT Parent = rock\n  OBJECT Scripta = @ tool\nEND\n"
+                                "BEGIN object pebble\n  OBJECT Parent = rock\n  OBJECT Scripta = @ @\nEND\n"},
           {"g/Scripta/tool.tme", "branch go()\nend\n"},
           {"g/Scripta/more/tool.tme", "branch go()\nend\n"}},
          "g/Scripta/more/tool.tme: warning: module tool again (the first is tool.tme): classes run this one, the "
@@ -283,6 +284,8 @@ TEST(SlipsNames, ADeclarationMadeTwiceIsNamedAtTheSecond) {
          "g/Object/game.tme:2: warning: module game comes twice in the modules of class GAME: its new and free "
          "branches run once for each\n"
          "g/Object/game.tme:10: warning: module tool comes twice in the modules of class stone: its new and free "
+         "branches run once for each\n"
+         "g/Object/game.tme:14: warning: module tool comes twice in the modules of class pebble: its new and free "
          "branches run once for each\n"},
         {"class rows of one name in two files, and a template row of a name in two files",
          {{"g/Object/rocks.tme", "BEGIN object rock\nEND\n"},
