@@ -574,6 +574,38 @@ void checkClassModules(const KnownNames& known) {
     }
 }
 
+// Whether the class's own Scripta line names the module.
+bool classWritesModule(const ScriptClass* c, const ScriptModule* module) {
+    for (int32_t k = 0; k < c->scriptaAsWritten.count; k++) {
+        Atom written = c->scriptaAsWritten.data[k];
+        if (written == module->name || written == module->qualifiedName) return true;
+    }
+    return false;
+}
+
+// An eval answers a call on an object before any branch of its name: a
+// branch in a module the class lists after the eval's, meant to override
+// it, never answers one. Named at the class's Scripta line, once a name.
+void checkBranchesUnderEvals(const ScriptClass* c) {
+    std::unordered_map<Atom, const ScriptModule*> evals;  // the first module of each eval name
+    std::unordered_set<Atom> named;
+    Atom atomNew = atomIntern("new"), atomFree = atomIntern("free");
+    for (int32_t j = 0; j < c->scripta.count; j++) {
+        const ScriptModule* m = moduleFind(c->scripta.data[j]);
+        if (!m) continue;
+        for (const Branch* b = m->firstBranch; b; b = b->next) {
+            auto eval = evals.find(b->name);
+            if (eval == evals.end() || eval->second == m || b->name == atomNew || b->name == atomFree ||
+                !classWritesModule(c, m) || !named.insert(b->name).second)
+                continue;
+            DiagSite site = rowFieldSiteOrRow(c->baseType, c->name, atomIntern("Scripta"));
+            diagWarning(site.file, site.line, ScriptMsg::branchUnderEval, atomName(b->name), atomName(m->name),
+                        atomName(c->name), atomName(eval->second->name));
+        }
+        for (const EvalProgram* e = m->firstEval; e; e = e->next) evals.emplace(e->name, m);
+    }
+}
+
 }  // namespace
 
 void bindChecksRun() {
@@ -584,6 +616,9 @@ void bindChecksRun() {
     KnownNames known = gatherKnownNames();
     nameProbesGather();
     checkClassModules(known);
+    for (int32_t i = 0; i < classCount(); i++)
+        if (const ClassEntry* entry = classEntryAt(i); entry && entry->scriptClass)
+            checkBranchesUnderEvals(entry->scriptClass);
     // The list is newest first; files are checked in the order they were compiled.
     for (auto m = fresh.rbegin(); m != fresh.rend(); ++m) {
         checkModule(known, *m);

@@ -64,6 +64,9 @@
     row(branchBesideEval, "declarations",                                                                              \
         "{what} {name} beside the {other} {name} of line {line}: calls on an object run the eval, {module}::{name}() " \
         "the branch")                                                                                                  \
+    row(branchUnderEval, "declarations",                                                                               \
+        "branch {name} of module {module} never answers a call on a {class}: the eval {name} of module {first}, "      \
+        "listed before it, answers first")                                                                             \
     row(moduleAgain, "declarations",                                                                                   \
         "module {name} again (the first is {where}): classes run this one, the first never")                           \
     row(moduleListedTwice, "declarations",                                                                             \

@@ -261,6 +261,18 @@ TEST(SlipsNames, ADeclarationMadeTwiceIsNamedAtTheSecond) {
                   "the branch\n" +
              tool + "4: warning: eval mid beside the branch mid of line 1: calls on an object run the eval, "
                     "tool::mid() the branch\n"},
+        {"a branch of a class's later module under an eval of its name, the class's own and a parent's",
+         {{"g/Object/game.tme", gameClass + "BEGIN object animal\n  OBJECT Scripta = animalm\nEND\n"
+                                            "BEGIN object bird\n  OBJECT Parent = animal\n"
+                                            "  OBJECT Scripta = @ birdm\nEND\n"
+                                            "BEGIN object fish\n  OBJECT Scripta = animalm fishm\nEND\n"},
+          {"g/Scripta/animalm.tme", "eval sound() 'hmm'\n"},
+          {"g/Scripta/birdm.tme", "branch sound()\n  return 'tweet'\nend\n"},
+          {"g/Scripta/fishm.tme", "branch sound()\n  return 'blub'\nend\n"}},
+         "g/Object/game.tme:10: warning: branch sound of module birdm never answers a call on a bird: the eval sound "
+         "of module animalm, listed before it, answers first\n"
+         "g/Object/game.tme:13: warning: branch sound of module fishm never answers a call on a fish: the eval sound "
+         "of module animalm, listed before it, answers first\n"},
         {"a local, a parameter and a global declared again: in one block, a nested block, a loop and an eval",
          {{"g/Object/game.tme", gameClass + "BEGIN global vars\n  INTEGER Lives = 3\nEND\n"},
           {"g/Scripta/game.tme", "branch new(e)\n  INTEGER n = 1\n  FLOAT n = 2\n  if n\n    ATOM n = 'a'\n  endif\n"
@@ -305,13 +317,16 @@ TEST(SlipsNames, ADeclarationMadeTwiceIsNamedAtTheSecond) {
                                  "  if x\n    INTEGER z = 3\n  endif\nend\nbranch move(INTEGER x, INTEGER y)\nend\n"}},
          ""},
         {"what a name of one kind may be given again for stays quiet: an override, a member a child class sets "
-         "again, a global and its constant, loops and blocks one after the other, evals of a name in two modules",
+         "again, a global and its constant, loops and blocks one after the other, evals of a name in two modules, "
+         "an eval over an earlier module's branch",
          {{"g/Object/game.tme", gameClass + "BEGIN object rock\n  OBJECT Scripta = rockm\n  INTEGER Size = 2\nEND\n"
                                             "BEGIN object stone\n  OBJECT Parent = rock\n  OBJECT Scripta = @ stonem\n"
                                             "  INTEGER Size = 3\nEND\nBEGIN global vars\n  INTEGER Lives = 3\nEND\n"
                                             "BEGIN global CONST\n  INTEGER Lives = 5\nEND\n"},
-          {"g/Scripta/rockm.tme", "eval weight() Size * 2\nbranch hit(INTEGER n)\n  Size -= n\nend\n"},
-          {"g/Scripta/stonem.tme", "eval weight() Size * 3\nbranch hit(INTEGER n)\n  @.hit(n + 1)\nend\n"},
+          {"g/Scripta/rockm.tme", "eval weight() Size * 2\nbranch hit(INTEGER n)\n  Size -= n\nend\n"
+                                  "branch size()\n  return Size\nend\n"},
+          {"g/Scripta/stonem.tme", "eval weight() Size * 3\nbranch hit(INTEGER n)\n  @.hit(n + 1)\nend\n"
+                                   "eval size() Size + 1\n"},
           {"g/Scripta/game.tme", "branch new(e)\n  for INTEGER i = 1 .. 2\n    INTEGER k = i\n  next\n"
                                  "  for INTEGER i = 1 .. 3\n    INTEGER k = i\n  next\n  REFERENCE s = new 'stone'\n"
                                  "  s.hit(1)\n  lwriteln(s.weight(), Lives)\nend\n"}},
