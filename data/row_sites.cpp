@@ -14,9 +14,8 @@ struct RowSite {
     uint64_t order;  // when it was noted, for the first of a type
 };
 
-// A row by type and name, and its place among its like (-1: the latest);
-// a key of it, or 0 for the row's BEGIN line.
-// A row's own place is kept by the record it was read into as well.
+// A row by type and name, and its place among its like in the record it
+// was read into (-1: the latest); a key of it, or 0 for the row's BEGIN line.
 struct FieldKey {
     Atom type, name, key;
     int32_t occurrence;
