@@ -45,6 +45,15 @@ std::string diagRelativeFile(const char* file) {
     return file;
 }
 
+std::string diagFirstWhere(const char* firstFile, int32_t firstLine, const char* file) {
+    std::string first = firstFile ? firstFile : "", here = file ? file : "";
+    if (first == here) return "line " + std::to_string(firstLine);
+    size_t shared = 0;
+    for (size_t i = 0; i < first.size() && i < here.size() && first[i] == here[i]; i++)
+        if (first[i] == '/') shared = i + 1;
+    return first.substr(shared) + (firstLine > 0 ? ":" + std::to_string(firstLine) : "");
+}
+
 namespace {
 
 void emit(const std::string& line) {

@@ -50,6 +50,10 @@ void diagSetSiteHook(DiagSiteHook hook);
 // relative to it, anything else as it is.
 std::string diagRelativeFile(const char* file);
 bool diagCurrentSite(DiagSite* site);
+// Where a first declaration is, as a line naming a second one gives it:
+// "line 4" in the same file, else the first's file past the folders both
+// share and its line ("a.tme:4"; the file alone for a line of 0).
+std::string diagFirstWhere(const char* firstFile, int32_t firstLine, const char* file);
 
 // A compile error was named at the file's line this run: what that line
 // does later is not named again.

@@ -7,7 +7,8 @@
     row(rowAgainReplaces, "declarations", "{row} given again: its keys replace those of the first, at line {line}")      \
     row(rowAgainIgnored, "declarations",                                                                               \
         "{row} given again: the row is ignored (PRAGMA combine IGNORE), the first, at line {line}, counts")            \
-    row(stringEntryAgain, "declarations", "string entry #{name} given again: string:load reads the first of the name") \
+    row(stringEntryAgain, "declarations",                                                                              \
+        "string entry #{name} given again[ (the first is at {where})]: string:load reads the first of the name")       \
     row(noWordOfKey, "names", "{word} is no {what} ({row} {key})[: {hint}]")                                           \
     row(namesNothingIn, "names", "{name} names no {what} ({row} {key})[: {hint}]")                                     \
     row(notInsideSaves, "saves", "'{name}' is not a save name inside the save folder")                                 \

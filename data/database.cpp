@@ -3,6 +3,7 @@
 #include <cctype>
 #include <new>
 #include <string>
+#include <unordered_map>
 
 #include "core/diagnostics.h"
 #include "core/limits.h"
@@ -110,10 +111,23 @@ void importClusterDir(RecordCluster* cluster, VfsDir* dir, int32_t depth, Record
     }
 }
 
+// Where each entry key of a database was first given, for the second to name.
+std::unordered_map<const Database*, std::unordered_map<Atom, std::pair<std::string, int32_t>>>& stringKeySites() {
+    static std::unordered_map<const Database*, std::unordered_map<Atom, std::pair<std::string, int32_t>>> sites;
+    return sites;
+}
+
 // A key the database holds already: lookups find the first entry.
 void noteStringKeyTwice(const Database* db, Atom key, const char* path, int32_t line) {
-    if (path && arrayFind(db->stringKeys, key) >= 0)
-        diagWarning(path, line, DataMsg::stringEntryAgain, atomName(key));
+    if (!path) return;
+    auto& sites = stringKeySites()[db];
+    if (arrayFind(db->stringKeys, key) < 0) {
+        sites[key] = {path, line};
+        return;
+    }
+    auto first = sites.find(key);
+    diagWarning(path, line, DataMsg::stringEntryAgain, atomName(key),
+                first == sites.end() ? "" : diagFirstWhere(first->second.first.c_str(), first->second.second, path));
 }
 
 void addStringEntry(Database* db, Atom key, const char* bytes, int32_t length) {
@@ -402,6 +416,7 @@ void databaseClear(Database* db) {
     arrayRelease(db->clusterNames);
     stringListRelease(db->strings);
     arrayRelease(db->stringKeys);
+    stringKeySites().erase(db);
 }
 
 void databaseFree(Database* db) {

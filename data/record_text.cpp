@@ -208,7 +208,7 @@ void noteFieldLine(MergeState& s, const TokenLine& line, Atom rowType, Atom rowN
     int32_t at = sourceLineOf(s, i);
     recordCheckFieldLine(s.file, at, line, rowType, rowName);
     Atom key = line.data[1].atom;
-    rowFieldSiteNote(rowType, rowName, occurrence, key, s.file, at);
+    rowFieldSiteNote(rowType, rowName, occurrence, key, s.file, at, s.record);
     for (const auto& [seen, seenLine] : notes.keys)
         if (seen == key && keysOnceIn(rowType)) {
             recordReportKeyTwice(s.file, at, rowType, rowName, key, seenLine);
@@ -437,7 +437,7 @@ void mergeLines(MergeState& s, const StringList& lines) {
         int32_t occurrence = s.rowCounts[rowKey(type, name)]++;
         if (s.file) {
             noteRowAgain(s, type, name, sourceLineOf(s, head));
-            rowSiteNote(type, name, s.file, sourceLineOf(s, head), occurrence);
+            rowSiteNote(type, name, s.file, sourceLineOf(s, head), occurrence, s.record);
             if (s.record == settingsMain() && dataHooks.configRowCheck)
                 dataHooks.configRowCheck(s.file, sourceLineOf(s, head), type, name);
         }

@@ -14,22 +14,25 @@ struct RowSite {
     uint64_t order;  // when it was noted, for the first of a type
 };
 
-// A row by type and name, and its place among its like (-1: the latest);
-// a key of it, or 0 for the row's BEGIN line.
+// A row by type and name, and its place among its like in the record it
+// was read into (-1: the latest); a key of it, or 0 for the row's BEGIN line.
 struct FieldKey {
     Atom type, name, key;
     int32_t occurrence;
+    const DataRecord* record = nullptr;
     bool operator==(const FieldKey&) const = default;
 };
 struct FieldKeyHash {
     size_t operator()(const FieldKey& k) const {
         return (size_t(uint32_t(k.type)) * 0x9E3779B1u) ^ (size_t(uint32_t(k.name)) << 20) ^
-               (size_t(uint32_t(k.key)) << 7) ^ size_t(uint32_t(k.occurrence));
+               (size_t(uint32_t(k.key)) << 7) ^ size_t(uint32_t(k.occurrence)) ^
+               (reinterpret_cast<uintptr_t>(k.record) >> 4);
     }
 };
 
 struct RowSites {
     std::unordered_map<uint64_t, RowSite> byRow;
+    std::unordered_map<uint64_t, RowSite> firstByRow;  // never replaced
     std::unordered_map<FieldKey, RowSite, FieldKeyHash> byField;
     std::deque<std::string> files;  // each once; a deque keeps them in place
     std::unordered_map<std::string, const std::string*> fileIndex;
@@ -51,20 +54,23 @@ static const std::string* keptFile(RowSites& s, const char* file) {
     return kept;
 }
 
-void rowSiteNote(Atom type, Atom name, const char* file, int32_t line, int32_t occurrence) {
+void rowSiteNote(Atom type, Atom name, const char* file, int32_t line, int32_t occurrence,
+                 const DataRecord* record) {
     if (!file || !*file || line <= 0) return;
     RowSites& s = rowSites();
     RowSite site{keptFile(s, file), line, s.noted++};
     s.byRow[rowKey(type, name)] = site;
-    s.byField[FieldKey{type, name, 0, occurrence}] = site;
+    s.firstByRow.emplace(rowKey(type, name), site);
+    s.byField[FieldKey{type, name, 0, occurrence, record}] = site;
 }
 
-void rowFieldSiteNote(Atom type, Atom name, int32_t occurrence, Atom key, const char* file, int32_t line) {
+void rowFieldSiteNote(Atom type, Atom name, int32_t occurrence, Atom key, const char* file, int32_t line,
+                      const DataRecord* record) {
     if (!file || !*file || line <= 0) return;
     RowSites& s = rowSites();
     RowSite site{keptFile(s, file), line, s.noted++};
     s.byField[FieldKey{type, name, key, -1}] = site;
-    s.byField[FieldKey{type, name, key, occurrence}] = site;
+    s.byField[FieldKey{type, name, key, occurrence, record}] = site;
 }
 
 static bool fieldSiteFind(const FieldKey& key, DiagSite* site) {
@@ -92,14 +98,14 @@ static int32_t cursorOccurrence(const DataRecord* r) {
 
 DiagSite recordRowSite(const DataRecord* r) {
     DiagSite site{nullptr, 0};
-    FieldKey row{recordRowType(r), recordRowName(r), 0, cursorOccurrence(r)};
+    FieldKey row{recordRowType(r), recordRowName(r), 0, cursorOccurrence(r), r};
     if (fieldSiteFind(row, &site) || rowSiteFind(row.type, row.name, &site)) return site;
     return DiagSite{nullptr, 0};
 }
 
 DiagSite recordFieldSite(const DataRecord* r, Atom key) {
     DiagSite site{nullptr, 0};
-    if (fieldSiteFind(FieldKey{recordRowType(r), recordRowName(r), key, cursorOccurrence(r)}, &site)) return site;
+    if (fieldSiteFind(FieldKey{recordRowType(r), recordRowName(r), key, cursorOccurrence(r), r}, &site)) return site;
     return recordRowSite(r);
 }
 
@@ -107,6 +113,14 @@ bool rowSiteFind(Atom type, Atom name, DiagSite* site) {
     const RowSites& s = rowSites();
     auto at = s.byRow.find(rowKey(type, name));
     if (at == s.byRow.end()) return false;
+    *site = DiagSite{at->second.file->c_str(), at->second.line};
+    return true;
+}
+
+bool rowSiteFirstFind(Atom type, Atom name, DiagSite* site) {
+    const RowSites& s = rowSites();
+    auto at = s.firstByRow.find(rowKey(type, name));
+    if (at == s.firstByRow.end()) return false;
     *site = DiagSite{at->second.file->c_str(), at->second.line};
     return true;
 }

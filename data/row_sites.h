@@ -12,13 +12,20 @@ struct DataRecord;
 
 // occurrence: the row's place among the rows of its type and name in its
 // text (from 0), so that two rows of one name keep their own lines.
-void rowSiteNote(Atom type, Atom name, const char* file, int32_t line, int32_t occurrence = 0);
+// record: the record the text is read into, which tells apart rows of one
+// name in two texts read into records of their own.
+void rowSiteNote(Atom type, Atom name, const char* file, int32_t line, int32_t occurrence = 0,
+                 const DataRecord* record = nullptr);
 // The row's file and line (the latest row of the type and name); false when
 // no text gave the row.
 bool rowSiteFind(Atom type, Atom name, DiagSite* site);
+// The first row of the type and name any text gave, for a second one to
+// name; false when none.
+bool rowSiteFirstFind(Atom type, Atom name, DiagSite* site);
 // Where a text gave the key of the row (type, name): the field line that a
 // reader finding the key's value at fault later names.
-void rowFieldSiteNote(Atom type, Atom name, int32_t occurrence, Atom key, const char* file, int32_t line);
+void rowFieldSiteNote(Atom type, Atom name, int32_t occurrence, Atom key, const char* file, int32_t line,
+                      const DataRecord* record = nullptr);
 // The key's line in the latest row of the type and name that gave it, else
 // that row's BEGIN line, else no site (file null, line 0).
 DiagSite rowFieldSiteOrRow(Atom type, Atom name, Atom key);

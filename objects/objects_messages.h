@@ -11,7 +11,8 @@
     row(templateNoKey, "records", "{kind} reads no key {key} ({row})[: {hint}]")                                       \
     row(fxKeySetsNothing, "records", "{type} {key} sets nothing: an FX template reads {key} as {wanted} ({row})")       \
     row(spriteRowOfNoKind, "records", "a Sprite row of type {type} is read by no factory ({row})[: {hint}]")           \
-    row(templateAgain, "declarations", "{kind} {name} defined again: it hides the first of the name")                  \
+    row(templateAgain, "declarations",                                                                                 \
+        "{kind} {name} defined again[ (the first is at {where})]: it hides the first of the name")                     \
     row(noTemplateLoaded, "names", "no template is loaded: loadFactories makes them")
 
 DIAG_TABLE(ObjectsMsg, objectsMessages, OBJECTS_MESSAGES)

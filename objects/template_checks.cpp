@@ -47,9 +47,14 @@ bool fxReads(const FxEmitter* emitter, Atom type, Atom key) {
     return false;
 }
 
-// The database of each template read by this load, by kind and name.
+// The database of each template read by this load, by kind and name, and
+// where the first of them was read.
+struct TemplateSeen {
+    int32_t database;
+    DiagSite site;
+};
 struct TemplatesSeen {
-    std::map<std::pair<std::string, Atom>, int32_t> byKindAndName;
+    std::map<std::pair<std::string, Atom>, TemplateSeen> byKindAndName;
 };
 
 TemplatesSeen& templatesSeen() {
@@ -107,11 +112,14 @@ void templateChecksStart() { templatesSeen().byKindAndName.clear(); }
 
 void templateCheckAgain(const DataRecord* r, const char* kind, int32_t database) {
     Atom name = recordRowName(r);
-    auto [at, fresh] = templatesSeen().byKindAndName.emplace(std::make_pair(std::string(kind), name), database);
-    if (fresh || at->second != database) {
-        at->second = database;
+    DiagSite site = recordRowSite(r);
+    auto [at, fresh] =
+        templatesSeen().byKindAndName.emplace(std::make_pair(std::string(kind), name), TemplateSeen{database, site});
+    if (fresh || at->second.database != database) {
+        at->second = TemplateSeen{database, site};
         return;
     }
-    DiagSite site = recordRowSite(r);
-    diagWarning(site.file, site.line, ObjectsMsg::templateAgain, kind, atomName(name));
+    const DiagSite& first = at->second.site;
+    diagWarning(site.file, site.line, ObjectsMsg::templateAgain, kind, atomName(name),
+                first.file ? diagFirstWhere(first.file, first.line, site.file) : "");
 }

@@ -210,6 +210,10 @@ struct CheckSite {
     // Loop variables of the body named at their for line: their reads are
     // not named again.
     std::unordered_set<Atom>* loopNamed;
+    // Every name in scope in the body, for the nearest to a name nothing
+    // declares: its locals and parameters, the members of the classes
+    // running it, globals and constants.
+    const std::vector<const char*>* inScope;
 };
 
 // target: what the call was made on ("s" of "s.copy"), or empty. Arguments
@@ -388,7 +392,8 @@ void checkSelfMember(const CheckSite& site, const CodeNode* node) {
     const char *near = "", *command = "";
     if (site.loopNamed && site.loopNamed->count(name)) return;
     if (!noVariableNamed(site.known, name, &near, &command)) return;
-    diagWarning(site.file, node->sourceLine, ScriptMsg::noVariable, atomName(name), near, command);
+    if (!*near && site.inScope) near = nameNearest(atomName(name), *site.inScope);
+    diagWarning(site.file, node->sourceLine, ScriptMsg::noVariable, atomName(name), near ? near : "", command);
 }
 
 // Names of self are judged where some class gives objects members and
@@ -491,6 +496,45 @@ int32_t firstLine(const CodeNode* root) {
     return line;
 }
 
+// Each name of the set as code writes it: a qualified global by its plain name.
+void addPlainNames(std::vector<const char*>& out, const VariableSet& set) {
+    for (int32_t i = 0; i < set.names.count; i++) {
+        const char* text = atomName(set.names.data[i]);
+        const char* colon = text ? strrchr(text, ':') : nullptr;
+        if (colon) text = colon + 1;
+        if (text && *text) out.push_back(text);
+    }
+}
+
+void addAtomNames(std::vector<const char*>& out, const SharedArray<Atom>& names) {
+    for (int32_t i = 0; i < names.count; i++)
+        if (const char* text = atomName(names.data[i]); text && *text) out.push_back(text);
+}
+
+// The names a body sees: its parameters and the locals it declares, the
+// members of the classes running it (every class's when none is known),
+// globals and constants.
+std::vector<const char*> namesInScope(const KnownNames& known, const Body& body,
+                                      const std::vector<const ScriptClass*>* runners) {
+    std::vector<const char*> names;
+    addAtomNames(names, body.branch ? body.branch->paramNames : body.eval->paramNames);
+    codeTreeVisit(body.root, [&names](const CodeNode* node) {
+        if (node->kind == nodeKindDeclareLocal && nodeName(node)) names.push_back(atomName(nodeName(node)));
+    });
+    if (!runners) {
+        std::vector<const char*> variables;
+        for (Atom a : known.variables)
+            if (const char* text = atomName(a); text && *text && !strchr(text, ':')) variables.push_back(text);
+        std::sort(variables.begin(), variables.end(), [](const char* a, const char* b) { return strcmp(a, b) < 0; });
+        names.insert(names.end(), variables.begin(), variables.end());
+        return names;
+    }
+    for (const ScriptClass* c : *runners) addPlainNames(names, c->memberDefaults);
+    addPlainNames(names, scriptGlobals);
+    addPlainNames(names, scriptConstants);
+    return names;
+}
+
 // Every body of the module in the order of its file, each with its scope: a
 // branch runs on an object of a class that runs the module (a lister, or one
 // running a module that calls it as m::f()), its members typed by those
@@ -511,8 +555,9 @@ void checkModule(const KnownNames& known, const ScriptModule* module) {
         if (body.eval) scope.owner = body.eval;
         scope.flow = &known.kindFlow;
         std::unordered_set<Atom> loopNamed;
+        std::vector<const char*> inScope = namesInScope(known, body, runners);
         CheckSite site{file, known, CallScope{module, selfClasses}, scope, selfNamedAtRun(known, selfClasses),
-                       &loopNamed};
+                       &loopNamed, &inScope};
         codeTreeVisit(body.root, [&site](const CodeNode* node) { checkNode(site, node); });
     }
 }
@@ -542,6 +587,38 @@ void checkClassModules(const KnownNames& known) {
     }
 }
 
+// Whether the class's own Scripta line names the module.
+bool classWritesModule(const ScriptClass* c, const ScriptModule* module) {
+    for (int32_t k = 0; k < c->scriptaAsWritten.count; k++) {
+        Atom written = c->scriptaAsWritten.data[k];
+        if (written == module->name || written == module->qualifiedName) return true;
+    }
+    return false;
+}
+
+// An eval answers a call on an object before any branch of its name: a
+// branch in a module the class lists after the eval's, meant to override
+// it, never answers one. Named at the class's Scripta line, once a name.
+void checkBranchesUnderEvals(const ScriptClass* c) {
+    std::unordered_map<Atom, const ScriptModule*> evals;  // the first module of each eval name
+    std::unordered_set<Atom> named;
+    Atom atomNew = atomIntern("new"), atomFree = atomIntern("free");
+    for (int32_t j = 0; j < c->scripta.count; j++) {
+        const ScriptModule* m = moduleFind(c->scripta.data[j]);
+        if (!m) continue;
+        for (const Branch* b = m->firstBranch; b; b = b->next) {
+            auto eval = evals.find(b->name);
+            if (eval == evals.end() || eval->second == m || b->name == atomNew || b->name == atomFree ||
+                !classWritesModule(c, m) || !named.insert(b->name).second)
+                continue;
+            DiagSite site = rowFieldSiteOrRow(c->baseType, c->name, atomIntern("Scripta"));
+            diagWarning(site.file, site.line, ScriptMsg::branchUnderEval, atomName(b->name), atomName(m->name),
+                        atomName(c->name), atomName(eval->second->name));
+        }
+        for (const EvalProgram* e = m->firstEval; e; e = e->next) evals.emplace(e->name, m);
+    }
+}
+
 }  // namespace
 
 void bindChecksRun() {
@@ -552,6 +629,9 @@ void bindChecksRun() {
     KnownNames known = gatherKnownNames();
     nameProbesGather();
     checkClassModules(known);
+    for (int32_t i = 0; i < classCount(); i++)
+        if (const ClassEntry* entry = classEntryAt(i); entry && entry->scriptClass)
+            checkBranchesUnderEvals(entry->scriptClass);
     // The list is newest first; files are checked in the order they were compiled.
     for (auto m = fresh.rbegin(); m != fresh.rend(); ++m) {
         checkModule(known, *m);

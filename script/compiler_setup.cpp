@@ -294,6 +294,17 @@ void errorLogged(int32_t line, const DiagText& message, const DiagText& shown) {
 
 void compilerErrorText(int32_t line, const DiagText& message) { errorLogged(line, message, message); }
 
+void compilerErrorShown(int32_t line, const DiagText& logged, const DiagText& shown) {
+    errorLogged(line, logged, shown);
+}
+
+void compilerLocalNote(int32_t slot) {
+    std::vector<int32_t>& lines = compilerState.localLines;
+    if (slot < 0) return;
+    if (size_t(slot) >= lines.size()) lines.resize(size_t(slot) + 1, 0);
+    lines[size_t(slot)] = compilerSourceLine(compilerState.errorLine);
+}
+
 void compilerSyntaxError(int32_t line, const DiagText& hint) {
     errorLogged(line, diagText(ScriptMsg::syntaxError, ""), diagText(ScriptMsg::syntaxError, hint));
 }

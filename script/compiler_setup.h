@@ -5,6 +5,7 @@
 // per process; it is not re-entrant.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/atoms.h"
 #include "core/diag_forms.h"
@@ -69,10 +70,12 @@ struct CompilerState {
     SharedArray<int32_t> sourceLineStarts;  // where source line k + 1 of sourceText begins
     SharedString fileName;        // last path component of the source, for the log
     SharedArray<Atom> localNames; // local slot i is named localNames[i]; parameters first
+    std::vector<int32_t> localLines;  // the source line each local slot was declared at
     SharedArray<int32_t> scopeStack;  // local-name counts where open blocks began
     int32_t errorLine;            // token line being compiled, for the log
     int32_t arrayMode;            // element-wise calls from now on: 0 loop, 1 last, 2 nul
     uint8_t declareError;
+    int32_t declaredFirst;        // with declareError: the local slot of the name, or -1 for a global
     uint8_t loggingOff;           // set by the first run-time compile, never cleared
     uint8_t logStarted;           // "Compiler.txt" was started afresh this run
     int32_t errorsLogged;         // entries written to "Compiler.txt" this run
@@ -123,6 +126,11 @@ void compilerError(int32_t line, DiagRow<int32_t(sizeof...(A))> row, const A&...
 // "Unrecognised syntax": the channel's line adds the hint (when not empty),
 // the log keeps the message alone.
 void compilerSyntaxError(int32_t line, const DiagText& hint = {});
+// An error whose log entry keeps the message alone (logged) and whose
+// channel line says more (shown).
+void compilerErrorShown(int32_t line, const DiagText& logged, const DiagText& shown);
+// A local slot named at the token line being compiled.
+void compilerLocalNote(int32_t slot);
 // The source text of a token line as written (empty without a source text).
 std::string compilerLineText(int32_t tokenLine);
 // The text compileModuleSource compiles from (null when done), with where

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "core/diagnostics.h"
 #include "core/limits.h"
 #include "data/database.h"
 #include "data/hooks.h"
@@ -12,6 +13,7 @@
 #include "script/module.h"
 #include "script/run_site.h"
 #include "script/script_class.h"
+#include "script/script_messages.h"
 #include "script/statement_compiler.h"
 
 namespace {
@@ -37,6 +39,18 @@ void compileFolder(VfsDir* folder, CompileBatch& batch, int32_t depth) {
         VfsDir* sub = vfsOpenDirAt(folder, i);
         if (sub && sourceFolderWalkable(sub)) compileFolder(sub, batch, depth + 1);
         vfsReleaseDir(sub);
+    }
+}
+
+// A second source of one base name in a database: classes run the module
+// compiled last, and the first is never run.
+void noteModuleAgain(const CompileBatch& batch, const ScriptModule* module) {
+    for (const ScriptModule* m = batch.first; m; m = m->next) {
+        if (m->qualifiedName != module->qualifiedName || !m->sourcePath || !module->sourcePath) continue;
+        const char* file = atomName(module->sourcePath);
+        diagWarning(file, 0, ScriptMsg::moduleAgain, atomName(module->name),
+                    diagFirstWhere(atomName(m->sourcePath), 0, file));
+        return;
     }
 }
 
@@ -94,6 +108,7 @@ void moduleCompileFile(Atom baseName, CompileBatch& batch, VfsFile* file) {
     }
     moduleSetCatchAll(module);
     runSiteStampModule(module);
+    noteModuleAgain(batch, module);
     module->next = batch.first;
     batch.first = module;
     batch.count++;

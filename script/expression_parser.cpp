@@ -559,6 +559,7 @@ CodeNode* operandHead(const TokenLine& line, int32_t* position, bool declare, bo
         n->value = global;
         n->slot = word;
         compilerState.declareError = declare ? 1 : 0;
+        compilerState.declaredFirst = -1;
         return bindNode(n);
     }
     int32_t slot = compilerLocalFind(word);
@@ -567,6 +568,7 @@ CodeNode* operandHead(const TokenLine& line, int32_t* position, bool declare, bo
         n->flags = nodeFlagStored | nodeFlagCaller;
         n->slot = slot;
         compilerState.declareError = declare ? 1 : 0;
+        compilerState.declaredFirst = slot;
         return bindNode(n);
     }
     CodeNode* n = newNode(nodeKindSelfMember);
@@ -653,6 +655,7 @@ CodeNode* compileOperand(const TokenLine& line, int32_t* position, const Termina
         if (compilerState.currentBranch) {
             pendingLocal->flags |= nodeFlagCaller;
             pendingLocal->slot = compilerState.localNames.count;
+            compilerLocalNote(pendingLocal->slot);
             *arrayGrow(compilerState.localNames, 1) = compileCallName(pendingLocal);
         } else {
             parser.evalLocalRefused = true;
@@ -717,6 +720,26 @@ CodeNode* compileArgList(const TokenLine& line, int32_t* position, Atom closing,
 
 namespace {
 
+// "INTEGER x" where x names a local or a global already: the log keeps the
+// message, the channel's line says which. A parameter is a local declared
+// at the branch's head.
+void declaredTwice(const CodeNode* operand) {
+    const CompilerState& c = compilerState;
+    int32_t slot = c.declaredFirst;
+    Atom name = slot >= 0 && slot < c.localNames.count ? c.localNames.data[slot] : 0;
+    if (!name && operand->kind == nodeKindGlobal) name = Atom(operand->slot);
+    std::string what = "a global";
+    if (slot >= 0) {
+        // An eval's locals are its parameters.
+        int32_t params = c.currentBranch ? c.currentBranch->paramNames.count : c.localNames.count;
+        int32_t at = size_t(slot) < c.localLines.size() ? c.localLines[size_t(slot)] : 0;
+        what = slot < params ? "the parameter" : "the local";
+        if (at > 0) what += " of line " + std::to_string(at);
+    }
+    compilerErrorShown(c.errorLine, diagText(ScriptMsg::localDeclaredTwice, "", ""),
+                       diagText(ScriptMsg::localDeclaredTwice, name ? atomName(name) : "", what));
+}
+
 CodeNode* declaration(const TokenLine& line, int32_t* position, const TerminatorSet& terms, Atom typeWord) {
     compilerState.declareError = 0;
     parser.evalLocalRefused = false;
@@ -731,7 +754,7 @@ CodeNode* declaration(const TokenLine& line, int32_t* position, const Terminator
         decl->childA = operand;
     }
     if (compilerState.declareError) {
-        compilerError(compilerState.errorLine, ScriptMsg::localDeclaredTwice);
+        declaredTwice(operand);
     } else if (parser.evalLocalRefused) {
         compilerError(compilerState.errorLine, ScriptMsg::localInEval);
     } else if (decl->kind == nodeKindSelfMember && (decl->flags & nodeFlagCaller)) {

@@ -41,7 +41,7 @@ struct EvalProgram {
     uint8_t merge;
     EvalProgram* next;
     Atom zone;                     // 0 for a run-time program
-    SharedArray<Atom> paramNames;  // run-time programs only
+    SharedArray<Atom> paramNames;  // the parameters' names, a run-time program's as given
 };
 
 struct ScriptModule {

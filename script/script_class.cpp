@@ -1,5 +1,6 @@
 #include "script/script_class.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -248,9 +249,8 @@ static void globalDeclarationNote(const char* file, int32_t line, bool constant,
     const auto& [firstPath, firstLine] = at->second;
     // The same line read again (a reboot reads the rows anew) is no second declaration.
     if (first || (firstPath == path && firstLine == line)) return;
-    std::string where = firstPath == path ? "line " + std::to_string(firstLine)
-                                          : firstPath.substr(folder) + ":" + std::to_string(firstLine);
-    diagWarning(file, line, ScriptMsg::declaredAgain, constant ? "constant" : "global", name, where);
+    diagWarning(file, line, ScriptMsg::declaredAgain, constant ? "constant" : "global", name,
+                diagFirstWhere(firstPath.c_str(), firstLine, file));
 }
 
 // The lines of an Object row that the builders above leave unread: an
@@ -318,9 +318,12 @@ static ClassEntry* classLookUp(Atom name, Atom zone);
 static void classCheckAgain(const ScriptClass* c) {
     const ClassEntry* first = classLookUp(c->name, c->zoneAtom);
     if (!first) return;
-    DiagSite site{nullptr, 0};
+    DiagSite site{nullptr, 0}, firstSite{nullptr, 0};
     if (!rowSiteFind(c->baseType, c->name, &site)) site = DiagSite{nullptr, 0};
-    diagWarning(site.file, site.line, ScriptMsg::classAgain, atomName(c->name));
+    if (!first->scriptClass || !rowSiteFirstFind(first->scriptClass->baseType, c->name, &firstSite))
+        firstSite = DiagSite{nullptr, 0};
+    diagWarning(site.file, site.line, ScriptMsg::classAgain, atomName(c->name),
+                firstSite.file ? diagFirstWhere(firstSite.file, firstSite.line, site.file) : "");
 }
 
 static void classBuildRow(int32_t zoneIndex, Atom zone, DataRecord* record) {
@@ -406,13 +409,45 @@ void classLinkParents() {
     }
 }
 
+// A module that comes twice in a class's list, once at least by the class's
+// own line: each of its listings runs its new and free branches. Named at
+// the Scripta line, once per module.
+static void classCheckModulesTwice(const ScriptClass* c, const SharedArray<Atom>& modules,
+                                   const std::vector<bool>& own) {
+    std::vector<Atom> named;
+    for (int32_t j = 1; j < modules.count; j++)
+        for (int32_t i = 0; i < j; i++) {
+            Atom m = modules.data[j];
+            if (modules.data[i] != m || !(own[size_t(i)] || own[size_t(j)])) continue;
+            if (std::find(named.begin(), named.end(), m) != named.end()) break;
+            named.push_back(m);
+            DiagSite site = rowFieldSiteOrRow(c->baseType, c->name, classTable.atomScripta);
+            const char* text = atomName(m);
+            const char* colon = strrchr(text, ':');
+            diagWarning(site.file, site.line, ScriptMsg::moduleListedTwice, colon ? colon + 1 : text,
+                        atomName(c->name));
+            break;
+        }
+}
+
 static void classResolveScripta(ScriptClass* c) {
     SharedArray<Atom> out;
+    // Whether each entry is the class's own: its parent's modules are not,
+    // unless "@" is written again.
+    std::vector<bool> own;
+    bool parents = false;
     for (int32_t i = 0; i < c->scripta.count; i++) {
         Atom m = c->scripta.data[i];
-        if (m != classTable.atomAt) *arrayGrow(out, 1) = m;
-        else if (c->parent) arrayAppend(out, c->parent->scripta);
+        if (m != classTable.atomAt) {
+            *arrayGrow(out, 1) = m;
+            own.push_back(true);
+        } else if (c->parent) {
+            arrayAppend(out, c->parent->scripta);
+            own.resize(size_t(out.count), parents);
+            parents = true;
+        }
     }
+    classCheckModulesTwice(c, out, own);
     arrayRelease(c->scripta);
     c->scripta = out;
 }

@@ -11,7 +11,7 @@
     row(unclosedQuote, "compile errors", "Unclosed ': '{text}")                                                        \
     row(ifWithoutOperand, "compile errors", "Missing operand: if or elseif")                                           \
     row(forWithoutOperand, "compile errors", "Missing operand: for")                                                   \
-    row(localDeclaredTwice, "compile errors", "Variable already declared")                                             \
+    row(localDeclaredTwice, "compile errors", "Variable already declared[ ({name} is {what})]")                        \
     row(localInEval, "compile errors", "Local declaration in eval")                                                    \
     row(unexpectedKeyword, "compile errors", "Unexpected keyword: {keyword}")                                          \
     row(notEqualOperator, "syntax", "!= is no operator: write <> for not equal")                                       \
@@ -58,10 +58,24 @@
     row(branchAgain, "declarations",                                                                                   \
         "branch {name} again (the first is at line {line}): calls on an object run this one, {module}::{name}() the "  \
         "first")                                                                                                       \
+    row(evalAgain, "declarations",                                                                                     \
+        "eval {name} again (the first is at line {line}): calls on an object run this one, e:link of '{module}', "     \
+        "'{name}' the first")                                                                                          \
+    row(branchBesideEval, "declarations",                                                                              \
+        "{what} {name} beside the {other} {name} of line {line}: calls on an object run the eval, {module}::{name}() " \
+        "the branch")                                                                                                  \
+    row(branchUnderEval, "declarations",                                                                               \
+        "branch {name} of module {module} never answers a call on a {class}: the eval {name} of module {first}, "      \
+        "listed before it, answers first")                                                                             \
+    row(moduleAgain, "declarations",                                                                                   \
+        "module {name} again (the first is {where}): classes run this one, the first never")                           \
+    row(moduleListedTwice, "declarations",                                                                             \
+        "module {module} comes twice in the modules of class {class}: its new and free branches run once for each")    \
     row(declaredAgain, "declarations", "{what} {name} declared again (the first, at {where}, counts)")                 \
     row(declaresNothing, "declarations", "{type} {name} declares nothing in a global row")                             \
     row(parameterTwice, "declarations", "parameter {name} given twice: the argument for the first is never read")      \
-    row(classAgain, "declarations", "class {name} defined again: new makes the first of the name")                             \
+    row(classAgain, "declarations",                                                                                    \
+        "class {name} defined again[ (the first is at {where})]: new makes the first of the name")                     \
     row(objectLineUnread, "records", "OBJECT {name} is not read: a class takes OBJECT Scripta, Parent and Datatype")   \
     row(noBaseTypeNear, "names", "{type} is no base type (class {class}): {near}?")                                    \
     row(noBaseType, "names",                                                                                           \

@@ -31,7 +31,8 @@ struct StatementState {
     // Lines of the branch that hold one misspelt keyword alone, with the keyword.
     std::vector<std::pair<Atom, int32_t>> misspelt;
     const TokenLine* strayLogged;  // the stray keyword line last logged: every open block meets it
-    std::unordered_map<Atom, int32_t> branchLines;  // the source line of each branch name's first header
+    // The source line of each name's first header, of branches and of evals.
+    std::unordered_map<Atom, int32_t> branchLines, evalLines;
     bool lastUnclosed;  // the last branch stopped before its end: the lines after it are its own
 };
 
@@ -62,6 +63,7 @@ const char* lastComponent(const char* path) {
 
 void resetLocals() {
     compilerState.localNames.count = 0;
+    compilerState.localLines.clear();
     compilerState.scopeStack.count = 0;
 }
 
@@ -235,6 +237,7 @@ void readParams(const TokenLine& line, int32_t lineIndex, int32_t* position, Par
         *arrayGrow(params->names, 1) = param.name;
         *arrayGrow(params->types, 1) = param.type;
         *arrayGrow(params->defaults, 1) = param.fallback;
+        compilerLocalNote(compilerState.localNames.count);
         *arrayGrow(compilerState.localNames, 1) = param.name;
         if (param.type != 0) params->typed = true;
     }
@@ -347,6 +350,8 @@ int32_t compileEval(int32_t lineIndex) {
         ParamList params;
         readParams(header, lineIndex, &p, &params);
         paramCount = params.names.count;
+        arrayRelease(eval->paramNames);
+        arrayShareInit(eval->paramNames, params.names);
         bool typed = params.typed;
         releaseParams(&params);
         if (typed) {
@@ -644,13 +649,27 @@ void appendEval(EvalProgram* eval) {
     statements.evalTail = &eval->next;
 }
 
-// A second branch of one name: calls on an object run the later one, a
-// module call the first; both stay, as written.
-void noteBranchName(const ScriptModule* module, Atom name, int32_t index) {
+// A second block of one name in one source. Of two branches, calls on an
+// object run the later, a module call the first; of two evals, calls on an
+// object run the later, e:link of the module's eval the first; of a branch
+// and an eval, calls on an object run the eval, a module call the branch.
+// All stay, as written.
+void noteBlockName(const ScriptModule* module, Atom name, int32_t index, bool eval) {
     int32_t line = compilerSourceLine(index);
-    auto [at, first] = statements.branchLines.emplace(name, line);
-    if (first) return;
-    compilerWarning(index, ScriptMsg::branchAgain, atomName(name), at->second, atomName(module->name));
+    auto& own = eval ? statements.evalLines : statements.branchLines;
+    auto& other = eval ? statements.branchLines : statements.evalLines;
+    auto [at, first] = own.emplace(name, line);
+    if (!first) {
+        if (eval)
+            compilerWarning(index, ScriptMsg::evalAgain, atomName(name), at->second, atomName(module->qualifiedName));
+        else
+            compilerWarning(index, ScriptMsg::branchAgain, atomName(name), at->second, atomName(module->name));
+        return;
+    }
+    auto beside = other.find(name);
+    if (beside == other.end()) return;
+    compilerWarning(index, ScriptMsg::branchBesideEval, eval ? "eval" : "branch", atomName(name),
+                    eval ? "branch" : "eval", beside->second, atomName(module->name));
 }
 
 // A source of the Object folder holds class rows beside its branches.
@@ -708,7 +727,7 @@ int32_t compileBlock(ScriptModule* module, int32_t index, Atom keyword) {
         }
         branch->zone = module->zone;
         appendBranch(branch);
-        noteBranchName(module, branch->name, index);
+        noteBlockName(module, branch->name, index, false);
     } else {
         EvalProgram* eval = evalNew();
         c.currentEval = eval;
@@ -720,6 +739,7 @@ int32_t compileBlock(ScriptModule* module, int32_t index, Atom keyword) {
         }
         eval->zone = module->zone;
         appendEval(eval);
+        noteBlockName(module, eval->name, index, true);
     }
     busySignalRedraw(0);
     return next;
@@ -749,6 +769,7 @@ void compileModuleSource(ScriptModule* module, const char* text, const char* fil
     findTails(module);
     int32_t index = 0;
     statements.branchLines.clear();
+    statements.evalLines.clear();
     statements.lastUnclosed = false;
     bool records = holdsRecords(compilerDiagFile());
     while (index < lineCount()) {

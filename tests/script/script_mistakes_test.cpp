@@ -62,9 +62,9 @@ TEST_F(Mistakes, EachIsNamedAtItsSourceLine) {
         // Names nothing answers, and names that are no variable.
         {"branch new(e)\n\n  rendFil(1, 2, 3, 4)\nend\n", "3: warning: no branch or built-in named rendFil (rendFill?)\n"},
         {"branch new(e)\n  Scroe += 10\nend\n",
-         "2: warning: no variable named Scroe (no local, parameter, member, global or constant)\n"},
+         "2: warning: no variable named Scroe (no local, parameter, member, global or constant) (Score?)\n"},
         {"branch new(e)\n  Hpp = 1\nend\n",
-         "2: warning: no variable named Hpp (no local, parameter, member, global or constant)\n"},
+         "2: warning: no variable named Hpp (no local, parameter, member, global or constant) (Hp?)\n"},
         // Too few arguments for a built-in or a branch.
         {"branch new(e)\n  INTEGER x = clip(5, 1)\nend\n", "2: warning: clip reads 3 arguments, the call gives 2\n"},
         {"branch new(e)\n  VECTOR q = Q:mul(|0 0 0 1|)\nend\n",

@@ -86,7 +86,8 @@ TEST_F(Slips, EachIsNamedAtItsLineWithWhatWasMeant) {
         {"  if n == 1\n  else if n == 2\n  endif\n",
          "4: warning: else ignores the rest of its line: write elseif for a condition\n"},
         // Names read that are no variable; members an object lacks.
-        {"  n = Scroe\n", "3: warning: no variable named Scroe (no local, parameter, member, global or constant)\n"},
+        {"  n = Scroe\n",
+         "3: warning: no variable named Scroe (no local, parameter, member, global or constant) (Score?)\n"},
         {"  lwriteln(score + 1)\n",
          "3: warning: no variable named score (no local, parameter, member, global or constant) (Score?)\n"},
         {"  if lives > 0\n  endif\n",

@@ -27,7 +27,8 @@ const GameFiles kGame = {
     {"bodies/Object/classes.tme",
      "BEGIN game GAME\n  OBJECT Scripta = game\n  INTEGER Score = 0\n  REFERENCE Pet =\nEND\n"
      "BEGIN object animal\n  OBJECT Scripta = animal\n  INTEGER Legs = 4\nEND\n"
-     "BEGIN object bird\n  OBJECT Parent = animal\n  OBJECT Scripta = @ bird\nEND\n"},
+     "BEGIN object bird\n  OBJECT Parent = animal\n  OBJECT Scripta = @ bird\nEND\n"
+     "BEGIN global vars\n  INTEGER Lives = 3\nEND\nBEGIN global CONST\n  INTEGER MaxLives = 5\nEND\n"},
     {"bodies/Scripta/animal.tme",
      "branch describe(INTEGER n)\n  return Legs + n\nend\n"},
     {"bodies/Scripta/bird.tme",
@@ -99,14 +100,15 @@ std::string warningAt(const Place& place, const std::string& text) {
     return std::string(place.file) + ":" + std::to_string(markerLine(place)) + ": warning: " + text + "\n";
 }
 
-const std::string kNoScroe = "no variable named Scroe (no local, parameter, member, global or constant)";
+// Score is a member of GAME, which runs every body but the bird's.
+const std::string kNoScroe = "no variable named Scroe (no local, parameter, member, global or constant)@NEAR@";
 
 // Each rule crossed with each body: the slip, and what the place's self is.
 TEST(SlipsBodies, EveryRuleHoldsInEveryBody) {
     const struct {
         const char* rule;
         std::string slip;
-        std::string printed;  // "@SELF@" stands for what self is there
+        std::string printed;  // "@SELF@" stands for what self is there, "@NEAR@" for the hint to Score
     } rules[] = {
         {"a name read that nothing declares", "lwriteln(Scroe)", kNoScroe},
         {"a name written that nothing declares", "Scroe = 1", kNoScroe},
@@ -126,7 +128,40 @@ TEST(SlipsBodies, EveryRuleHoldsInEveryBody) {
             std::string printed = r.printed;
             size_t self = printed.find("@SELF@");
             if (self != std::string::npos) printed.replace(self, 6, place.marker == kOverride.marker ? "a bird" : "a GAME");
+            size_t near = printed.find("@NEAR@");
+            if (near != std::string::npos)
+                printed.replace(near, 6, place.marker == kOverride.marker ? "" : " (Score?)");
             EXPECT_EQ(runWith(place, "  " + r.slip), warningAt(place, printed)) << r.rule << " in " << place.marker;
+        }
+}
+
+// A name nothing declares is given the nearest of the names in scope where
+// it stands: the body's locals and parameters, the members of the classes
+// running it (a bird's own and its parent's), globals and constants. A name
+// in scope elsewhere only is no hint.
+TEST(SlipsBodies, TheNearestNameInScopeIsTheHintInEveryBody) {
+    const struct {
+        const char* kind;
+        const char* slip;
+        const char* name;
+        // The hint at each place, in the order of kPlaces: branch, eval,
+        // helper, timed, override; empty for none.
+        const char* hints[5];
+    } names[] = {
+        {"a global", "lwriteln(Lifes)", "Lifes", {"Lives", "Lives", "Lives", "Lives", "Lives"}},
+        {"a constant", "lwriteln(MaxLifes)", "MaxLifes", {"MaxLives", "MaxLives", "MaxLives", "MaxLives", "MaxLives"}},
+        {"a parameter", "lwriteln(nn * 2)", "nn", {"", "n", "n", "n", "n"}},
+        {"a local", "lwriteln(comand)", "comand", {"command", "", "", "", ""}},
+        {"a member of the class running the body", "Pett = 2", "Pett", {"Pet", "Pet", "Pet", "Pet", ""}},
+        {"a member the class inherits", "lwriteln(Lgs * Legs)", "Lgs", {"", "", "", "", "Legs"}},
+    };
+    const std::string none = " (no local, parameter, member, global or constant)";
+    for (const auto& n : names)
+        for (size_t k = 0; k < std::size(kPlaces); k++) {
+            const Place& place = kPlaces[k];
+            std::string hint = *n.hints[k] ? std::string(" (") + n.hints[k] + "?)" : "";
+            std::string printed = warningAt(place, "no variable named " + std::string(n.name) + none + hint);
+            EXPECT_EQ(runWith(place, std::string("  ") + n.slip), printed) << n.kind << " in " << place.marker;
         }
 }
 

@@ -22,6 +22,7 @@ struct Case {
     const char* label;
     GameFiles files;  // beside (or over) the configuration, the class and the script
     std::string expected;
+    bool compileErrors = false;  // the slips are compile errors, logged in Compiler.txt too
 };
 
 void expectCases(const std::vector<Case>& cases) {
@@ -37,8 +38,12 @@ void expectCases(const std::vector<Case>& cases) {
         std::filesystem::create_directories(game.path("saves"));
         GameRun run = runHeadless({"--frames", "3", "g.tmi"}, game.root);
         EXPECT_EQ(run.status, 0) << c.label;
-        EXPECT_EQ(run.err, c.expected) << c.label;
-        EXPECT_FALSE(game.exists("Compiler.txt")) << c.label << ": " << game.read("Compiler.txt");
+        // After compile errors a last line counts them.
+        std::string err = run.err;
+        if (c.compileErrors && err.rfind("tolmi-headless: ") != std::string::npos)
+            err.erase(err.rfind("tolmi-headless: "));
+        EXPECT_EQ(err, c.expected) << c.label;
+        EXPECT_EQ(game.exists("Compiler.txt"), c.compileErrors) << c.label << ": " << game.read("Compiler.txt");
     }
 }
 
@@ -79,7 +84,8 @@ TEST(SlipsNames, ABrushKeywordOfNoListIsNamedWhereverItIsRead) {
          tmi + "3: warning: overlay is no blend mode (database MAIN BusyBlends)" + blends + "\n" +
              "g/Brush/glow.tme:2: warning: textured is no renderer (brush glow Renderer): texture?\n"
              "g/Brush/glow.tme:3: warning: screen is no blend mode (brush glow Blending)" + blends + "\n"
-             "g/Brush/glow.tme:5: warning: Brush template glow defined again: it hides the first of the name\n"},
+             "g/Brush/glow.tme:5: warning: Brush template glow defined again (the first is at line 1): it hides the "
+             "first of the name\n"},
         {"every word of a list, no word, 'none', a computed word and the reset stay quiet",
          {{"g.tmi", "BEGIN database MAIN\n  ATOM Save = saves\n  ATOMS BusyBlends = add none\nEND\n"},
           {"g/Brush/glow.tme", "BEGIN brush glow\n  ATOM Renderer = fill\n  ATOM Blending = none\nEND\n"
@@ -224,19 +230,106 @@ TEST(SlipsNames, ADeclarationMadeTwiceIsNamedAtTheSecond) {
          "read\n"
          "g/Object/game.tme:7: warning: Size given twice in object rock (the first is at line 6): only one of them "
          "is read\n"
-         "g/Object/game.tme:9: warning: class rock defined again: new makes the first of the name\n"
-         "g/Brush/b.tme:5: warning: Brush template glow defined again: it hides the first of the name\n"},
+         "g/Object/game.tme:9: warning: class rock defined again (the first is at line 5): new makes the first of the "
+         "name\n"
+         "g/Brush/b.tme:5: warning: Brush template glow defined again (the first is at line 1): it hides the first of "
+         "the name\n"},
         {"string entries of one database, in one file and across two",
          {{"g/String/a.txt", "#Title\nSnake\n#Over\nGame over\n#Title\nSnakes\n"},
           {"g/String/b.txt", "#Over\nThe end\n"}},
-         "g/String/a.txt:5: warning: string entry #Title given again: string:load reads the first of the name\n"
-         "g/String/b.txt:1: warning: string entry #Over given again: string:load reads the first of the name\n"},
+         "g/String/a.txt:5: warning: string entry #Title given again (the first is at line 1): string:load reads the "
+         "first of the name\n"
+         "g/String/b.txt:1: warning: string entry #Over given again (the first is at a.txt:3): string:load reads the "
+         "first of the name\n"},
+        {"evals of one module, in each of a class's modules, one of them a class record file",
+         {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game tool extra\n  INSTANCE Tex =\nEND\n"},
+          {"g/Scripta/game.tme", "eval half(v) v / 2\nbranch new(e)\n  lwriteln(half(4), go(), dbl(1))\nend\n"
+                                 "eval half(v) v * 0.5\n"},
+          {"g/Scripta/tool.tme", "eval one() 1\nbranch go()\n  return one()\nend\neval one()\n  2\nend\n"},
+          {"g/Object/extra.tme", "BEGIN object rock\nEND\neval dbl(n) n * 2\neval dbl(n) n + n\n"}},
+         script + "5: warning: eval half again (the first is at line 1): calls on an object run this one, e:link "
+                  "of 'MAIN:game', 'half' the first\n" +
+             tool + "5: warning: eval one again (the first is at line 1): calls on an object run this one, e:link of "
+                    "'MAIN:tool', 'one' the first\n" +
+             "g/Object/extra.tme:4: warning: eval dbl again (the first is at line 3): calls on an object run this one, "
+             "e:link of 'MAIN:extra', 'dbl' the first\n"},
+        {"a branch and an eval of one name in one module, either first",
+         {{"g/Scripta/game.tme", "eval hit(n) n\nbranch new(e)\n  lwriteln(hit(1), tool::mid(1, 3))\nend\n"
+                                 "branch hit(INTEGER n)\n  return n + 1\nend\n"},
+          {"g/Scripta/tool.tme", "branch mid(INTEGER a, INTEGER b)\n  return (a + b) / 2\nend\neval mid(a, b) a\n"}},
+         script + "5: warning: branch hit beside the eval hit of line 1: calls on an object run the eval, game::hit() "
+                  "the branch\n" +
+             tool + "4: warning: eval mid beside the branch mid of line 1: calls on an object run the eval, "
+                    "tool::mid() the branch\n"},
+        {"a branch of a class's later module under an eval of its name, the class's own and a parent's",
+         {{"g/Object/game.tme", gameClass + "BEGIN object animal\n  OBJECT Scripta = animalm\nEND\n"
+                                            "BEGIN object bird\n  OBJECT Parent = animal\n"
+                                            "  OBJECT Scripta = @ birdm\nEND\n"
+                                            "BEGIN object fish\n  OBJECT Scripta = animalm fishm\nEND\n"},
+          {"g/Scripta/animalm.tme", "eval sound() 'hmm'\n"},
+          {"g/Scripta/birdm.tme", "branch sound()\n  return 'tweet'\nend\n"},
+          {"g/Scripta/fishm.tme", "branch sound()\n  return 'blub'\nend\n"}},
+         "g/Object/game.tme:10: warning: branch sound of module birdm never answers a call on a bird: the eval sound "
+         "of module animalm, listed before it, answers first\n"
+         "g/Object/game.tme:13: warning: branch sound of module fishm never answers a call on a fish: the eval sound "
+         "of module animalm, listed before it, answers first\n"},
+        {"a local, a parameter and a global declared again: in one block, a nested block, a loop and an eval",
+         {{"g/Object/game.tme", gameClass + "BEGIN global vars\n  INTEGER Lives = 3\nEND\n"},
+          {"g/Scripta/game.tme", "branch new(e)\n  INTEGER n = 1\n  FLOAT n = 2\n  if n\n    ATOM n = 'a'\n  endif\n"
+                                 "  for INTEGER e = 1 .. 2\n  next\n  INTEGER Lives = 1\nend\n"
+                                 "eval twice(v) INTEGER v\n"}},
+         script + "3: error: Variable already declared (n is the local of line 2)\n" + script +
+             "5: error: Variable already declared (n is the local of line 2)\n" + script +
+             "7: error: Variable already declared (e is the parameter of line 1)\n" + script +
+             "9: error: Variable already declared (Lives is a global)\n" + script +
+             "11: error: Variable already declared (v is the parameter of line 11)\n",
+         true},
+        {"a module of one name in two folders, a module listed twice by a class, once more beside @, and @ twice",
+         {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game tool game\n  INSTANCE Tex =\nEND\n"
+                                "BEGIN object rock\n  OBJECT Scripta = tool\nEND\n"
+                                "BEGIN object stone\n  OBJECT Parent = rock\n  OBJECT Scripta = @ tool\nEND\n"
+                                "BEGIN object pebble\n  OBJECT Parent = rock\n  OBJECT Scripta = @ @\nEND\n"},
+          {"g/Scripta/tool.tme", "branch go()\nend\n"},
+          {"g/Scripta/more/tool.tme", "branch go()\nend\n"}},
+         "g/Scripta/more/tool.tme: warning: module tool again (the first is tool.tme): classes run this one, the "
+         "first never\n"
+         "g/Object/game.tme:2: warning: module game comes twice in the modules of class GAME: its new and free "
+         "branches run once for each\n"
+         "g/Object/game.tme:10: warning: module tool comes twice in the modules of class stone: its new and free "
+         "branches run once for each\n"
+         "g/Object/game.tme:14: warning: module tool comes twice in the modules of class pebble: its new and free "
+         "branches run once for each\n"},
+        {"class rows of one name in two files, and a template row of a name in two files",
+         {{"g/Object/rocks.tme", "BEGIN object rock\nEND\n"},
+          {"g/Object/stones.tme", "BEGIN object stone\nEND\nBEGIN actor rock\nEND\n"},
+          {"g/Brush/a.tme", "BEGIN brush glow\n  ATOM Blending = add\nEND\n"},
+          {"g/Brush/b.tme", "BEGIN brush dim\nEND\nBEGIN brush glow\nEND\n"},
+          {"g/Scripta/game.tme", "branch new(e)\n  loadFactories()\nend\n"}},
+         "g/Object/stones.tme:3: warning: class rock defined again (the first is at rocks.tme:1): new makes the "
+         "first of the name\n"
+         "g/Brush/b.tme:3: warning: Brush template glow defined again (the first is at a.tme:1): it hides the first "
+         "of the name\n"},
         {"one of each, once, stays quiet",
          {{"g/Object/game.tme", gameClass + "BEGIN object rock\n  INTEGER Size = 2\nEND\nBEGIN object stone\n"
                                             "  OBJECT Parent = rock\nEND\n"},
           {"g/String/a.txt", "#Title\nSnake\n#Over\nGame over\n"},
           {"g/Scripta/game.tme", "branch new(e)\n  INTEGER x = 1\n  if x\n    INTEGER y = 2\n  endif\n"
                                  "  if x\n    INTEGER z = 3\n  endif\nend\nbranch move(INTEGER x, INTEGER y)\nend\n"}},
+         ""},
+        {"what a name of one kind may be given again for stays quiet: an override, a member a child class sets "
+         "again, a global and its constant, loops and blocks one after the other, evals of a name in two modules, "
+         "an eval over an earlier module's branch",
+         {{"g/Object/game.tme", gameClass + "BEGIN object rock\n  OBJECT Scripta = rockm\n  INTEGER Size = 2\nEND\n"
+                                            "BEGIN object stone\n  OBJECT Parent = rock\n  OBJECT Scripta = @ stonem\n"
+                                            "  INTEGER Size = 3\nEND\nBEGIN global vars\n  INTEGER Lives = 3\nEND\n"
+                                            "BEGIN global CONST\n  INTEGER Lives = 5\nEND\n"},
+          {"g/Scripta/rockm.tme", "eval weight() Size * 2\nbranch hit(INTEGER n)\n  Size -= n\nend\n"
+                                  "branch size()\n  return Size\nend\n"},
+          {"g/Scripta/stonem.tme", "eval weight() Size * 3\nbranch hit(INTEGER n)\n  @.hit(n + 1)\nend\n"
+                                   "eval size() Size + 1\n"},
+          {"g/Scripta/game.tme", "branch new(e)\n  for INTEGER i = 1 .. 2\n    INTEGER k = i\n  next\n"
+                                 "  for INTEGER i = 1 .. 3\n    INTEGER k = i\n  next\n  REFERENCE s = new 'stone'\n"
+                                 "  s.hit(1)\n  lwriteln(s.weight(), Lives)\nend\n"}},
          ""},
     });
 }

@@ -64,7 +64,8 @@ TEST(SlipsTrial, NamesReadWrittenAndCalledAreCheckedAgainstWhatTheGameDeclares) 
         {"member read on self", "pong/Scripta/paddle.tme",
          "Y + Dir *",
          "Y + Dri *",
-         "pong/Scripta/paddle.tme:6: warning: no variable named Dri (no local, parameter, member, global or constant)\n"},
+         "pong/Scripta/paddle.tme:6: warning: no variable named Dri (no local, parameter, member, global or constant) "
+         "(Dir?)\n"},
         {"instance member", "pong/Scripta/game.tme",
          "  Frame += 1",
          "  Frame += 1\n  INSTANCE s = new:sprite()\n  lwriteln(s.Posx, s.posX(), s.(s|name))",
@@ -88,11 +89,13 @@ TEST(SlipsTrial, NamesReadWrittenAndCalledAreCheckedAgainstWhatTheGameDeclares) 
         {"local misspelt", "pong/Scripta/game.tme",
          "if out <> 0",
          "if ot <> 0",
-         "pong/Scripta/game.tme:23: warning: no variable named ot (no local, parameter, member, global or constant)\n"},
+         "pong/Scripta/game.tme:23: warning: no variable named ot (no local, parameter, member, global or constant) "
+         "(out?)\n"},
         {"global misspelt", "pong/Scripta/game.tme",
          ">= Winning",
          ">= Winnig",
-         "pong/Scripta/game.tme:39: warning: no variable named Winnig (no local, parameter, member, global or constant)\n"},
+         "pong/Scripta/game.tme:39: warning: no variable named Winnig (no local, parameter, member, global or constant) "
+         "(Winning?)\n"},
         {"local assign undeclared", "pong/Scripta/game.tme",
          "INTEGER white =",
          "whit =",

@@ -91,7 +91,7 @@ TEST(WholeGame, CompileErrorsAreCountedOnStandardError) {
         std::string err;  // the folder's path follows "see "
     } cases[] = {
         {"broken",
-         "broken/Scripta/bad.tme:10: error: Variable already declared\n"
+         "broken/Scripta/bad.tme:10: error: Variable already declared (n is the local of line 9)\n"
          "broken/Scripta/bad.tme:11: error: Unexpected keyword: endif\n"
          "broken/Scripta/bad.tme:15: error: Missing operand: if or elseif\n"
          "tolmi-headless: 3 compile errors, see "},

@@ -127,7 +127,7 @@ TEST(WindowProgram, CompileErrorsAreCountedOnStandardError) {
     EXPECT_EQ(run.status, 0) << run.err;
     std::string folder = std::filesystem::canonical(game.folder).string();
     EXPECT_EQ(run.err,
-              "broken/Scripta/bad.tme:10: error: Variable already declared\n"
+              "broken/Scripta/bad.tme:10: error: Variable already declared (n is the local of line 9)\n"
               "broken/Scripta/bad.tme:11: error: Unexpected keyword: endif\n"
               "broken/Scripta/bad.tme:15: error: Missing operand: if or elseif\n"
               "tolmi: 3 compile errors, see " + folder + "/Compiler.txt\n");
