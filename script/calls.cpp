@@ -543,11 +543,11 @@ static ArgumentRole argumentRoleOf(const CodeNode* a) {
     return a->argumentForm == argumentArithmetic ? roleArithmetic : rolePath;
 }
 
-bool argumentsRunNoScript(const CodeNode* call, int32_t least) {
+bool argumentsRunNoScript(const CodeNode* call) {
     int32_t n = 0;
     for (const CodeNode* a = call->childB; a; a = a->next, n++)
         if (argumentRoleOf(a) == roleScript) return false;
-    return n >= least && n == call->word;
+    return n == call->word;
 }
 
 bool argumentsListable(const CodeNode* call, int32_t least) {
@@ -1281,7 +1281,14 @@ template <bool onSelf>
     CallTarget target = {nullptr, 0};
     bool found = onSelf ? selfCallTarget(object, &target) : callTargetOf(object, &target);
     Branch* branch = found ? cachedBranchOf(target, &record) : nullptr;
-    if (!branch || !branchTakesDirect(branch, n)) return false;
+    if (!branch) return false;
+    if (!branchTakesDirect(branch, n)) {
+        // A short or long call, or a branch that reads "&": a call on self
+        // binds from its argument list at once from now on, so that the
+        // branch is not looked up twice a call.
+        if (onSelf) node->handler = nodeCallSelf;
+        return false;
+    }
     if (node->planSignature != branch->signature) {
         argumentsPlan(node, branch);
         if (node->callGeneral) return callSiteGoesGeneral<onSelf>(node);
