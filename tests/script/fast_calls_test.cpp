@@ -524,7 +524,8 @@ TEST_F(FastCallsTest, HandleElementArgumentsAgreeWithTheGenericHandlers) {
 // Calls on self of no argument, of one and of two read straight into their
 // parameters, from one site shared by classes whose branch of the name takes
 // that count, fewer or more: short and long calls bind as the general way
-// does, and so do one-argument recursions by a step, on either number type.
+// does, and so do one-argument recursions by a step, on either number type;
+// a class's table made anew gives the sites its own branches.
 const char* const countSite = R"(
 branch site(x, y)
   return g() * 1000 + g(x) * 100 + g(x, y) * 10 + g(2.5, 7) + down(3) + fdown(x) + fdown(y)
@@ -575,6 +576,22 @@ TEST_F(FastCallsTest, SelfCallsOfEachCountAgreeOnBranchesOfOtherCounts) {
         ASSERT_EQ(key(callValue(fast[k], "site", {edge(x), edge(y)})), want)
             << "round " << round << " class " << k << " " << x << " " << y;
         tempReset();
+    }
+    // Each object's table freed and one of the next callee made in its place:
+    // the sites find the new table's branches.
+    for (int k = 0; k < 4; k++) {
+        std::string next = "MAIN:cg" + std::to_string((k + 1) % 4);
+        for (auto [handle, site] : {std::pair{fast[k], "MAIN:csite"}, std::pair{generic[k], "MAIN:cplain"}}) {
+            TestObject* o = testObjectOf(handle);
+            branchTableFree(o->table);
+            const Atom names[] = {atomIntern(site), atomIntern(next.c_str())};
+            o->table = branchTableNew(names, 2);
+        }
+        for (uint32_t x = 0; x < 8; x++) {
+            std::string want = key(callValue(generic[k], "site", {edge(x), edge(5)}));
+            ASSERT_EQ(key(callValue(fast[k], "site", {edge(x), edge(5)})), want) << "table anew, class " << k << " " << x;
+            tempReset();
+        }
     }
 }
 
