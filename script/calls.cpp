@@ -1267,10 +1267,20 @@ template <int32_t n, bool more = false>
     return later;
 }
 
+// Inlined where the compiler optimizes. Unoptimized, every inlined copy of
+// a step keeps stack slots of its own, and each level of a recursion would
+// carry them all: there the binding runs in a frame of its own, given back
+// before the branch runs.
+#if defined(__OPTIMIZE__)
+#define ARGUMENTS_BIND_INLINE [[gnu::always_inline]] inline
+#else
+#define ARGUMENTS_BIND_INLINE [[gnu::noinline]]
+#endif
+
 // The arguments of a direct call into the callee's first slots and their
 // cells, in order, by the site's plan; the parameters flagged in the result
 // are bound once the branch's zone is set.
-[[gnu::always_inline]] static inline uint32_t argumentsBind(ArgumentSteps* plan, ExecFrame* frame, Value* locals,
+ARGUMENTS_BIND_INLINE static uint32_t argumentsBind(ArgumentSteps* plan, ExecFrame* frame, Value* locals,
                                                             uint32_t* cells) {
     int32_t n = plan->count;
     if (plan->localsRead > frame->locals.count) [[unlikely]] {
