@@ -78,7 +78,14 @@ static void tableAddEval(BranchTable* table, std::unordered_map<Atom, int32_t>& 
     *arrayGrow(table->evals, 1) = eval;
 }
 
+// Tables built again or freed so far: a site's note of the branch a table
+// gave it holds while the count is the one it was noted at, so neither a
+// table built anew nor one made later at the same address is taken for the
+// old one.
+static uint64_t branchTablesChanged = 0;
+
 void branchTableBuild(BranchTable* table) {
+    branchTablesChanged++;
     branchTableClear(table);
     int32_t count = table->moduleNames.count;
     if (count <= 0) return;
@@ -108,6 +115,7 @@ void branchTableBuild(BranchTable* table) {
 
 void branchTableFree(BranchTable* table) {
     if (!table) return;
+    branchTablesChanged++;
     branchTableClear(table);
     arrayRelease(table->moduleNames);
     memHeapFree(table);
@@ -543,11 +551,11 @@ static ArgumentRole argumentRoleOf(const CodeNode* a) {
     return a->argumentForm == argumentArithmetic ? roleArithmetic : rolePath;
 }
 
-bool argumentsRunNoScript(const CodeNode* call, int32_t least) {
+bool argumentsRunNoScript(const CodeNode* call) {
     int32_t n = 0;
     for (const CodeNode* a = call->childB; a; a = a->next, n++)
         if (argumentRoleOf(a) == roleScript) return false;
-    return n >= least && n == call->word;
+    return n == call->word;
 }
 
 bool argumentsListable(const CodeNode* call, int32_t least) {
@@ -940,6 +948,15 @@ struct ArgumentStep {
     uint32_t literal;       // a step's literal, as its cell holds it
     CodeNode* node;         // the argument
 };
+// A branch a site found in a table, with its module's chain position.
+struct BranchNote {
+    const BranchTable* table;  // null in a note not made
+    Branch* branch;
+    int32_t position;
+};
+// Enough for a site that calls the branches of a few classes in turn.
+constexpr int32_t kBranchNotes = 4;
+
 // A direct call site's plan: one step per argument.
 struct ArgumentSteps {
     CodeNode* site;      // the call
@@ -947,6 +964,11 @@ struct ArgumentSteps {
     int32_t localsRead;  // 1 + the highest local slot the steps read
     int32_t paths;       // 1 when a step reads its argument on a path
     int32_t listed;      // 1 for the plan of a call that evaluates its arguments first
+    // The branches the site's name found at position 0 of the last few
+    // tables, ones the plan was made for.
+    uint64_t tablesChanged;  // branchTablesChanged when the notes were made
+    int32_t nextNote;        // where the next note goes: the oldest once all are made
+    BranchNote note[kBranchNotes];
     ArgumentStep steps[];
 };
 
@@ -982,6 +1004,35 @@ static ArgumentPlan argumentPlanOf(const CodeNode* a, uint32_t type) {
     }
 }
 
+// The plan's branch notes forgotten: its steps change, or a table was built
+// or freed.
+static void planNotesDrop(ArgumentSteps* plan) {
+    plan->tablesChanged = branchTablesChanged;
+    plan->nextNote = 0;
+    for (BranchNote& note : plan->note) note = BranchNote{nullptr, nullptr, 0};
+}
+
+// The branch the plan noted for the target's table, the record's chain level
+// set; null when the plan holds no note for it or the object has eval links.
+[[gnu::always_inline]] static inline Branch* planBranchOf(const ArgumentSteps* plan, const CallTarget& target,
+                                                          CallRecord* record) {
+    if (target.evalLinks != 0 || plan->tablesChanged != branchTablesChanged) return nullptr;
+    for (const BranchNote& note : plan->note)
+        if (note.table == target.table) {
+            record->chainLevel = note.position;
+            return note.branch;
+        }
+    return nullptr;
+}
+
+// Notes the branch the record's name found in the table, one the plan was
+// made for, in place of the oldest note once all are made.
+static void planBranchNote(ArgumentSteps* plan, const BranchTable* table, Branch* branch, const CallRecord* record) {
+    if (plan->tablesChanged != branchTablesChanged) planNotesDrop(plan);
+    plan->note[plan->nextNote] = BranchNote{table, branch, record->chainLevel};
+    plan->nextNote = (plan->nextNote + 1) % kBranchNotes;
+}
+
 // The site's plan of one step per argument, its steps left to fill.
 static ArgumentSteps* argumentStepsOf(CodeNode* node) {
     int32_t n = node->word;
@@ -997,6 +1048,7 @@ static ArgumentSteps* argumentStepsOf(CodeNode* node) {
     plan->localsRead = 0;
     plan->paths = 0;
     plan->listed = 0;
+    planNotesDrop(plan);
     return plan;
 }
 
@@ -1215,10 +1267,20 @@ template <int32_t n, bool more = false>
     return later;
 }
 
+// Inlined where the compiler optimizes. Unoptimized, every inlined copy of
+// a step keeps stack slots of its own, and each level of a recursion would
+// carry them all: there the binding runs in a frame of its own, given back
+// before the branch runs.
+#if defined(__OPTIMIZE__)
+#define ARGUMENTS_BIND_INLINE [[gnu::always_inline]] inline
+#else
+#define ARGUMENTS_BIND_INLINE [[gnu::noinline]]
+#endif
+
 // The arguments of a direct call into the callee's first slots and their
 // cells, in order, by the site's plan; the parameters flagged in the result
 // are bound once the branch's zone is set.
-[[gnu::always_inline]] static inline uint32_t argumentsBind(ArgumentSteps* plan, ExecFrame* frame, Value* locals,
+ARGUMENTS_BIND_INLINE static uint32_t argumentsBind(ArgumentSteps* plan, ExecFrame* frame, Value* locals,
                                                             uint32_t* cells) {
     int32_t n = plan->count;
     if (plan->localsRead > frame->locals.count) [[unlikely]] {
@@ -1279,12 +1341,25 @@ template <bool onSelf>
     // The arguments are bound into the callee's slots once its branch is known.
     callRecordFill(&record, node, onSelf ? runningCaller(frame) : frame->self, object, SharedArray<Value>{});
     CallTarget target = {nullptr, 0};
-    bool found = onSelf ? selfCallTarget(object, &target) : callTargetOf(object, &target);
-    Branch* branch = found ? cachedBranchOf(target, &record) : nullptr;
-    if (!branch || !branchTakesDirect(branch, n)) return false;
-    if (node->planSignature != branch->signature) {
-        argumentsPlan(node, branch);
-        if (node->callGeneral) return callSiteGoesGeneral<onSelf>(node);
+    if (!(onSelf ? selfCallTarget(object, &target) : callTargetOf(object, &target))) return false;
+    // The branch the site found before for the table, else the one cached by
+    // name, checked and planned for.
+    Branch* branch = node->plan ? planBranchOf(node->plan, target, &record) : nullptr;
+    if (!branch) [[unlikely]] {
+        branch = cachedBranchOf(target, &record);
+        if (!branch) return false;
+        if (!branchTakesDirect(branch, n)) {
+            // A short or long call, or a branch that reads "&": a call on self
+            // binds from its argument list at once from now on, so that the
+            // branch is not looked up twice a call.
+            if (onSelf) node->handler = nodeCallSelf;
+            return false;
+        }
+        if (node->planSignature != branch->signature) {
+            argumentsPlan(node, branch);
+            if (node->callGeneral) return callSiteGoesGeneral<onSelf>(node);
+        }
+        planBranchNote(node->plan, target.table, branch, &record);
     }
     SlotMark mark;
     RunShape shape = branchShape(branch);
@@ -1342,6 +1417,7 @@ template <bool onSelf>
         step.type = step.bind == bindWord ? type : listedNoType;
     }
     node->planSignature = branch->signature;
+    planNotesDrop(plan);
 }
 
 [[gnu::noinline]] static Value argumentReadByForm(CodeNode* a, ExecFrame* frame, uint32_t* cell) {
@@ -1450,10 +1526,17 @@ static Value* callSelfByConstant(Value* out, ExecFrame* frame, CodeNode* node) {
     callRecordFill(&record, node, handle ? frame->self : runningCaller(frame), object, SharedArray<Value>{args, n});
     CallTarget target = {nullptr, 0};
     bool found = handle ? callTargetOf(object, &target) : selfCallTarget(object, &target);
-    Branch* branch = found ? cachedBranchOf(target, &record) : nullptr;
+    // The branch the site found before for the table, else the one cached by
+    // name, checked and its parameter types noted.
+    Branch* branch = found ? planBranchOf(plan, target, &record) : nullptr;
+    if (found && !branch) [[unlikely]] {
+        branch = cachedBranchOf(target, &record);
+        if (branch && !branchTakesDirect(branch, n)) branch = nullptr;
+        if (branch && node->planSignature != branch->signature) argumentsPlanTypes(node, branch);
+        if (branch) planBranchNote(plan, target.table, branch, &record);
+    }
     runSiteEnter(node);
-    if (branch && branchTakesDirect(branch, n)) {
-        if (node->planSignature != branch->signature) argumentsPlanTypes(node, branch);
+    if (branch) {
         RunShape shape = branchShape(branch);
         Value* locals = slotsTakeAbove(shape.slots());
         uint32_t* into = reinterpret_cast<uint32_t*>(locals + shape.locals);

@@ -30,11 +30,11 @@ Value* nodeCallSelfListed(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeCallOtherListed(Value* out, ExecFrame* frame, CodeNode* node);
 // Whether the call has at least `least` arguments, as many as it counts.
 bool argumentsListable(const CodeNode* call, int32_t least);
-// Whether the call has at least `least` arguments, each of a form read without
-// running script code: a local, a constant, a step of a local, or a node with
-// an integer or float path (where the path fails, the call goes the general
-// way before any argument has run its handler).
-bool argumentsRunNoScript(const CodeNode* call, int32_t least);
+// Whether the call has as many arguments as it counts, each of a form read
+// without running script code: a local, a constant, a step of a local, or a
+// node with an integer or float path (where the path fails, the call goes the
+// general way before any argument has run its handler).
+bool argumentsRunNoScript(const CodeNode* call);
 
 // One name of a branch table position: the branch and the position of the
 // module that defined it.

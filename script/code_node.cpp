@@ -263,17 +263,13 @@ static NodeHandler compoundLocalChoose(const CodeNode* node, NodeHandler generic
 static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
     if (generic == nodeIf) return ifHandlerChoose(node);
     if (generic == nodeCallSelf) {
-        // A call on self of one argument keeps the way tuned for recursion,
-        // unless that way would run the argument's handler where a path reads it.
-        const CodeNode* a = node->childB;
-        bool onePath = node->word == 1 && a && a->argumentForm == argumentGeneral;
         if (!node->selfByConstant) return generic;
-        if (argumentsRunNoScript(node, onePath ? 1 : 2)) return nodeCallSelfDirect;
+        if (argumentsRunNoScript(node)) return nodeCallSelfDirect;
         return argumentsListable(node, 2) ? nodeCallSelfListed : generic;
     }
     if (generic == nodeCallOther) {
         if (!calledByConstant(node)) return generic;
-        if (argumentsRunNoScript(node, 0)) return nodeCallOtherDirect;
+        if (argumentsRunNoScript(node)) return nodeCallOtherDirect;
         return argumentsListable(node, 1) ? nodeCallOtherListed : generic;
     }
     if (NodeHandler logic = opLogicChoose(node)) return logic;

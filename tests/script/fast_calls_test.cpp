@@ -521,6 +521,80 @@ TEST_F(FastCallsTest, HandleElementArgumentsAgreeWithTheGenericHandlers) {
     }
 }
 
+// Calls on self of no argument, of one and of two read straight into their
+// parameters, from one site shared by classes whose branch of the name takes
+// that count, fewer or more: short and long calls bind as the general way
+// does, and so do one-argument recursions by a step, on either number type;
+// a class's table made anew gives the sites its own branches.
+const char* const countSite = R"(
+branch site(x, y)
+  return g() * 1000 + g(x) * 100 + g(x, y) * 10 + g(2.5, 7) + down(3) + fdown(x) + fdown(y)
+end
+
+branch down(INTEGER n)
+  if n < 1
+    return g(n)
+  endif
+  return down(n - 1) + 1
+end
+
+branch fdown(FLOAT x)
+  if x < 1.0
+    return x
+  endif
+  return fdown(x - 2.0) + 0.5
+end
+)";
+
+TEST_F(FastCallsTest, SelfCallsOfEachCountAgreeOnBranchesOfOtherCounts) {
+    const std::string callees[] = {"branch g()\n  return 4\nend\n",
+                                   "branch g(INTEGER a)\n  return a + 1\nend\n",
+                                   "branch g(FLOAT a, b)\n  return a * 2.0 + b\nend\n",
+                                   "branch g(a)\n  return &[1]\nend\n"};
+    compile(countSite, "csite");
+    ScriptModule* plain = compile(countSite, "cplain");
+    for (Branch* b = plain->firstBranch; b; b = b->next) stripFastForms(b->body);
+    uint32_t fast[4], generic[4];
+    for (int k = 0; k < 4; k++) {
+        std::string name = "cg" + std::to_string(k), qualified = "MAIN:" + name;
+        compile(callees[k], name.c_str());
+        fast[k] = object({"MAIN:csite", qualified.c_str()}).base->handle;
+        generic[k] = object({"MAIN:cplain", qualified.c_str()}).base->handle;
+    }
+    ASSERT_EQ(log(), "");
+    // Finite numbers keep fdown's recursion short; the classes in turn at random.
+    auto edge = [](uint32_t k) {
+        const int32_t ints[] = {0, 5, -3, 2147483647};
+        const float floats[] = {-0.0f, 6.5f, 11.0f};
+        return k < 4 ? tempInteger(ints[k]) : k < 7 ? tempFloat(floats[k - 4]) : Value{typeNone, nullptr};
+    };
+    std::mt19937 rng(70);
+    for (int round = 0; round < 400; round++) {
+        int k = int(rng() % 4);
+        uint32_t x = rng() % 8, y = rng() % 8;
+        std::string want = key(callValue(generic[k], "site", {edge(x), edge(y)}));
+        ASSERT_EQ(key(callValue(fast[k], "site", {edge(x), edge(y)})), want)
+            << "round " << round << " class " << k << " " << x << " " << y;
+        tempReset();
+    }
+    // Each object's table freed and one of the next callee made in its place:
+    // the sites find the new table's branches.
+    for (int k = 0; k < 4; k++) {
+        std::string next = "MAIN:cg" + std::to_string((k + 1) % 4);
+        for (auto [handle, site] : {std::pair{fast[k], "MAIN:csite"}, std::pair{generic[k], "MAIN:cplain"}}) {
+            TestObject* o = testObjectOf(handle);
+            branchTableFree(o->table);
+            const Atom names[] = {atomIntern(site), atomIntern(next.c_str())};
+            o->table = branchTableNew(names, 2);
+        }
+        for (uint32_t x = 0; x < 8; x++) {
+            std::string want = key(callValue(generic[k], "site", {edge(x), edge(5)}));
+            ASSERT_EQ(key(callValue(fast[k], "site", {edge(x), edge(5)})), want) << "table anew, class " << k << " " << x;
+            tempReset();
+        }
+    }
+}
+
 // Every handler the binder installs over the games and the code above is
 // either its node's generic handler or a listed fast form with that twin,
 // and the corpus reaches every listed form; with fast forms off, the same

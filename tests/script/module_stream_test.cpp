@@ -8,6 +8,7 @@
 #include "../data/vfs_test_support.h"
 #include "data/chunk_stream.h"
 #include "compiler_test_support.h"
+#include "tests/script/fast_forms_support.h"
 #include "script/builtin_registry.h"
 #include "script/globals.h"
 #include "script/temporaries.h"
@@ -284,7 +285,8 @@ TEST_F(ModuleStreamTest, BuiltinsAreBoundByNameAndUnknownNamesBecomeCallsByName)
     CodeNode* unknown = known->next;
     EXPECT_EQ(unknown->kind, nodeKindCall);
     EXPECT_EQ(unknown->builtin, nullptr);
-    EXPECT_EQ(unknown->handler, nodeCallSelf);
+    // A call on self of no arguments by its name: the direct form.
+    EXPECT_EQ(unknown->handler, installedForm(nodeCallSelfDirect));
     EXPECT_EQ(renderValue(unknown->value), "'noSuchBuiltin'");
     EXPECT_EQ(unknown->next->handler, nodeCallSelfEach);
 }
