@@ -875,55 +875,75 @@ enum class LoopStop { leave, next, none };
 
 bool statementListRun(CodeNode* first, ExecFrame* frame) { return loopBodyRun(first, frame); }
 
-// A body of one statement (a break or continue too): statementListRun
-// without the walk.
-static bool statementRunOne(CodeNode* s, ExecFrame* frame) {
-    if (!scriptStepTake(s)) return false;
-    Value scratch;
-    s->handler(&scratch, frame, s);
-    return !frameStopped(frame) || loopStopTake(frame) != LoopStop::leave;
-}
-
 static bool bodyIsOneStatement(const CodeNode* body) {
     return body && !body->next;
 }
 
-// Every iteration starts where the previous one was rewound to, so the
-// position is taken again only after a reset made it stale.
-static inline void loopRewind(TempPosition* at) {
-    if (at->epoch == transientEpoch) {
-        poolRewindTo(scriptTemporaries.scalarPool, at->scalar);
-        poolRewindTo(scriptTemporaries.arrayPool, at->array);
-    } else {
+[[gnu::noinline]] static void loopRewindSlow(TempPosition* at) {
+    if (at->epoch != transientEpoch) {
         *at = tempPosition();
+        return;
     }
+    poolRewindTo(scriptTemporaries.scalarPool, at->scalar);
+    poolRewindTo(scriptTemporaries.arrayPool, at->array);
+}
+
+// Every iteration starts where the previous one was rewound to, so the
+// position is taken again only after a reset made it stale. Commonly
+// neither pool left the chunk it stood in: two stores then rewind both.
+static inline void loopRewind(TempPosition* at) {
+    ArenaChunk* scalar = at->scalar.chunk;
+    ArenaChunk* array = at->array.chunk;
+    if (at->epoch == transientEpoch && scriptTemporaries.scalarPool->current == scalar &&
+        scriptTemporaries.arrayPool->current == array) [[likely]] {
+        scalar->used = at->scalar.used;
+        array->used = at->array.used;
+        return;
+    }
+    loopRewindSlow(at);
+}
+
+// A while loop with its conditions known: the one before the body (pre)
+// and the one after it (post) where the loop has them, so a pass tests
+// neither for being there. The pass's temporaries, the conditions' too, are
+// rewound before the next or on leaving.
+template <bool pre, bool post>
+static void whileLoop(ExecFrame* frame, CodeNode* node) {
+    CodeNode* body = node->childA;
+    TempPosition at = tempPosition();
+    for (;;) {
+        if (pre && !evalTruth(node->link, frame)) break;
+        if (!loopBodyRun(body, frame)) break;
+        if (post && !evalTruth(node->childB, frame)) break;
+        loopRewind(&at);
+    }
+    loopRewind(&at);
 }
 
 Value* nodeWhile(Value* out, ExecFrame* frame, CodeNode* node) {
-    TempPosition at = tempPosition();
-    bool one = bodyIsOneStatement(node->childA);
-    for (;;) {
-        bool go = !node->link || evalTruth(node->link, frame);
-        if (go) go = one ? statementRunOne(node->childA, frame) : loopBodyRun(node->childA, frame);
-        if (go && node->childB) go = evalTruth(node->childB, frame);
-        loopRewind(&at);
-        if (!go) break;
+    if (node->link) {
+        if (node->childB) whileLoop<true, true>(frame, node);
+        else whileLoop<true, false>(frame, node);
+    } else {
+        if (node->childB) whileLoop<false, true>(frame, node);
+        else whileLoop<false, false>(frame, node);
     }
     return setNone(out);
 }
 
-// One iteration of a for loop: the variable takes the value, then the body runs.
-static bool forStep(ExecFrame* frame, CodeNode* node, Value variable, Value element, bool assign) {
-    TempPosition at = tempPosition();
+// One iteration of a for loop: the variable takes the value, then the body
+// runs; its temporaries are rewound to where the loop began.
+static bool forStep(ExecFrame* frame, CodeNode* node, Value variable, Value element, bool assign,
+                    TempPosition* at) {
     if (assign) assignInto(variable, element);
     bool go = statementListRun(node->childA, frame);
-    tempRewindTo(at);
+    loopRewind(at);
     return go;
 }
 
 // An INTEGER variable takes the counter as a plain store. A body of one
-// statement (a break or continue too): the loop of statementRunOne, with the
-// leaving paths out of the way.
+// statement (a break or continue too) runs without the walk of the list, with
+// the leaving paths out of the way.
 static void forCountedIntegerOne(ExecFrame* frame, CodeNode* s, int32_t* cell, int32_t counter, int64_t count,
                                  int32_t step) {
     TempPosition at = tempPosition();
@@ -936,7 +956,7 @@ static void forCountedIntegerOne(ExecFrame* frame, CodeNode* s, int32_t* cell, i
         loopRewind(&at);
         counter = intAdd(counter, step);
     }
-    tempRewindTo(at);
+    loopRewind(&at);
 }
 
 static void forCountedInteger(ExecFrame* frame, CodeNode* body, int32_t* cell, int32_t counter, int64_t count,
@@ -948,11 +968,11 @@ static void forCountedInteger(ExecFrame* frame, CodeNode* body, int32_t* cell, i
     TempPosition at = tempPosition();
     for (int64_t i = count; i > 0; i--) {
         *cell = counter;
-        bool go = loopBodyRun(body, frame);
+        if (!loopBodyRun(body, frame)) break;
         loopRewind(&at);
-        if (!go) return;
         counter = intAdd(counter, step);
     }
+    loopRewind(&at);
 }
 
 static void forCounted(ExecFrame* frame, CodeNode* node, Value variable, int32_t start, int64_t count,
@@ -962,10 +982,11 @@ static void forCounted(ExecFrame* frame, CodeNode* node, Value variable, int32_t
         return;
     }
     int32_t counter = start;
+    TempPosition at = tempPosition();
     for (int64_t i = 0; i < count; i++) {
         // The counter lives here; the variable receives a copy of it.
         Value element = {typeInteger, &counter};
-        if (!forStep(frame, node, variable, element, true)) return;
+        if (!forStep(frame, node, variable, element, true, &at)) return;
         counter = intAdd(counter, step);
     }
 }
@@ -975,8 +996,9 @@ static void forElements(ExecFrame* frame, CodeNode* node, Value variable, bool a
     Value collection = assign ? *nodeEval(node->childB, &sc, frame) : variable;
     ArrayPin pin(collection);
     ValuesSnapshot elements(valueGetArray(collection));
+    TempPosition at = tempPosition();
     for (int32_t i = 0; i < elements.values.count; i++)
-        if (!forStep(frame, node, variable, elements.values.data[i], assign)) return;
+        if (!forStep(frame, node, variable, elements.values.data[i], assign, &at)) return;
 }
 
 Value* nodeFor(Value* out, ExecFrame* frame, CodeNode* node) {
