@@ -243,34 +243,19 @@ static inline Value* declaredStore(Value* out, ExecFrame* frame, int32_t slot, V
     return nodeAssign(out, frame, node);
 }
 
-// The paths run no script and change nothing, so the source is still read
-// before the declaration takes the slot, and a slot outside the frame can
-// leave the whole statement to the assignment.
+// An ATOM, a REFERENCE or an INSTANCE from an element of an array of its
+// type: the fresh cell takes the element's word, as the copy would. The
+// element paths run no script and change nothing, so the source is still
+// read before the declaration takes the slot, and a slot outside the frame
+// can leave the whole statement to the assignment.
 Value* nodeAssignDeclared(Value* out, ExecFrame* frame, CodeNode* node) {
     CodeNode* declared = node->childA;
-    CodeNode* source = node->childB;
-    if (declared->word == typeInteger) {
-        if (IntPathHandler path = source->intPath) {
-            IntPathResult r = path(frame, source);
-            if (r.ok && frameHasLocal(frame, declared->slot))
-                return declaredStore(out, frame, declared->slot, tempInteger(r.value));
-        }
-    } else if (declared->word == typeFloat) {
-        if (FloatPathHandler path = source->floatPath) {
-            FloatPathResult r = path(frame, source);
-            if (r.ok && frameHasLocal(frame, declared->slot))
-                return declaredStore(out, frame, declared->slot, tempFloat(r.value));
-        }
-    } else {
-        // An ATOM, a REFERENCE or an INSTANCE from an element of an array of
-        // its type: the fresh cell takes the element's word, as the copy would.
-        Value container;
-        ElementTarget element = elementTargetOf(source, frame, &container);
-        if (element.type == declared->word && frameHasLocal(frame, declared->slot)) {
-            Value cell = tempOfType(declared->word);
-            memcpy(cell.payload, element.cell, 4);
-            return declaredStore(out, frame, declared->slot, cell);
-        }
+    Value container;
+    ElementTarget element = elementTargetOf(node->childB, frame, &container);
+    if (element.type == declared->word && frameHasLocal(frame, declared->slot)) {
+        Value cell = tempOfType(declared->word);
+        memcpy(cell.payload, element.cell, 4);
+        return declaredStore(out, frame, declared->slot, cell);
     }
     return declaredAsAssignment(out, frame, node);
 }
@@ -507,6 +492,69 @@ Value* nodeAssignLocalUnread(Value* out, ExecFrame* frame, CodeNode* node) {
     if (operand->handler != nodeLocal || !frameHasLocal(frame, operand->slot)) return false;
     *out = frame->locals.data[operand->slot];
     return true;
+}
+
+// "INTEGER x = e" or "FLOAT x = e" on a local (type the declared one): the
+// new cell takes the number of e's path of that type. The paths run no
+// script and change nothing, so the slot may be checked first and a source
+// without one leaves the whole statement to the assignment.
+template <uint32_t type>
+static inline Value* declaredFromPath(Value* out, ExecFrame* frame, CodeNode* node) {
+    int32_t slot = node->childA->slot;
+    CodeNode* source = node->childB;
+    if (frameHasLocal(frame, slot)) {
+        if constexpr (type == typeInteger) {
+            if (IntPathHandler path = source->intPath) {
+                IntPathResult r = path(frame, source);
+                if (r.ok) return declaredStore(out, frame, slot, tempInteger(r.value));
+            }
+        } else {
+            if (FloatPathHandler path = source->floatPath) {
+                FloatPathResult r = path(frame, source);
+                if (r.ok) return declaredStore(out, frame, slot, tempFloat(r.value));
+            }
+        }
+    }
+    return declaredAsAssignment(out, frame, node);
+}
+
+template <uint32_t type>
+[[gnu::noinline]] static Value* declaredFromPathOutOfLine(Value* out, ExecFrame* frame, CodeNode* node) {
+    return declaredFromPath<type>(out, frame, node);
+}
+
+// The same from a constant or a local (chosen at binding): one of the
+// declared type gives its word as it is without a call, so this side needs
+// no frame of its own; anything else, and a cell that needs a new chunk, is
+// left to the path.
+template <uint32_t type>
+static inline Value* declaredFromLeaf(Value* out, ExecFrame* frame, CodeNode* node) {
+    int32_t slot = node->childA->slot;
+    Value leaf;
+    if (frameHasLocal(frame, slot) && leafOperandOf(node->childB, frame, &leaf) && leaf.type == type &&
+        leaf.payload) {
+        if (void* cell = arenaAllocQuick(scriptTemporaries.scalarPool, int32_t(sizeof(int32_t)))) {
+            memcpy(cell, leaf.payload, sizeof(int32_t));
+            return declaredStore(out, frame, slot, Value{type, cell});
+        }
+    }
+    return declaredFromPathOutOfLine<type>(out, frame, node);
+}
+
+Value* nodeAssignDeclaredInteger(Value* out, ExecFrame* frame, CodeNode* node) {
+    return declaredFromPath<typeInteger>(out, frame, node);
+}
+
+Value* nodeAssignDeclaredFloat(Value* out, ExecFrame* frame, CodeNode* node) {
+    return declaredFromPath<typeFloat>(out, frame, node);
+}
+
+Value* nodeAssignDeclaredIntegerLeaf(Value* out, ExecFrame* frame, CodeNode* node) {
+    return declaredFromLeaf<typeInteger>(out, frame, node);
+}
+
+Value* nodeAssignDeclaredFloatLeaf(Value* out, ExecFrame* frame, CodeNode* node) {
+    return declaredFromLeaf<typeFloat>(out, frame, node);
 }
 
 // A number local stepped by a constant or a local of its own type, the
