@@ -176,6 +176,13 @@ TEST_F(InterpreterControlTest, LoopsRewindTheTemporariesEveryIteration) {
     EXPECT_EQ(ticks, 1000);
 }
 
+// A statement run by a test's own handler.
+CodeNode* handlerNode(NodeHandler handler) {
+    CodeNode* n = codeNodeNew(nodeKindConstant);
+    n->handler = handler;
+    return n;
+}
+
 // A pass that takes more scalar temporaries than a chunk holds, and an
 // array: both pools leave the chunk the loop began in.
 Value* chunkOfTemporaries(Value* out, ExecFrame*, CodeNode*) {
@@ -188,11 +195,7 @@ Value* chunkOfTemporaries(Value* out, ExecFrame*, CodeNode*) {
 // Every loop form, at every pass, puts both pools back where the loop found
 // them, across chunks too.
 TEST_F(InterpreterControlTest, EveryLoopFormRewindsPassesThatLeaveTheirChunk) {
-    auto temporaries = [] {
-        CodeNode* n = codeNodeNew(nodeKindConstant);
-        n->handler = chunkOfTemporaries;
-        return n;
-    };
+    auto temporaries = [] { return handlerNode(chunkOfTemporaries); };
     auto pass = [&] { return chain({tick(tickNext), temporaries()}); };
     struct LoopCase {
         const char* name;
@@ -256,11 +259,7 @@ Value* resetAt500(Value* out, ExecFrame*, CodeNode*) {
 }
 
 TEST_F(InterpreterControlTest, LoopsRewindAfterAResetInTheirBody) {
-    auto resetNode = [] {
-        CodeNode* n = codeNodeNew(nodeKindConstant);
-        n->handler = resetAt500;
-        return n;
-    };
+    auto resetNode = [] { return handlerNode(resetAt500); };
     CodeNode* loops[] = {
         keep(intLocalLoop(forModeRange, chain({cInt(1), cInt(1000)}), chain({tick(tickNext), resetNode()}))),
         keep(whileNode(tick(tickBelow, 1000), chain({tick(tickNext), resetNode()}), nullptr)),
