@@ -58,6 +58,15 @@ inline void* arenaAlloc(Arena* arena, int32_t size) {
     }
     return arenaAllocSlow(arena, size);
 }
+// The same from the current chunk only: null, having taken nothing, where it
+// has no room. The caller's quick side then needs no call.
+inline void* arenaAllocQuick(Arena* arena, int32_t size) {
+    ArenaChunk* c = arena->current;
+    if (size > c->capacity - c->used) return nullptr;
+    void* p = arenaChunkData(c) + c->used;
+    c->used += size;
+    return p;
+}
 ArenaMark arenaMark(Arena* arena);
 // Pops the top mark and rewinds to it; nothing without a mark.
 void arenaRelease(Arena* arena);

@@ -1,11 +1,12 @@
 // The fast forms against their twins: the input shapes an expression, a
-// member, local or element assignment or a step of a local over locals,
-// numbers at the edges, elements of REFERENCES and INSTANCES arrays and
-// members of objects of other classes read through them, objects whose member
-// has another type, lacks it, gains it at run time or is gone. The tree runs
-// bound as usual and with every fast form put back to its twin, from the
-// same values; any difference in the value's type or bits (a NaN's sign
-// too), in the cells or in the warnings printed aborts.
+// member, local or element assignment, a step of a local over locals or a
+// local declared with a value, numbers at the edges, elements of REFERENCES
+// and INSTANCES arrays and members of objects of other classes read through
+// them, objects whose member has another type, lacks it, gains it at run
+// time or is gone. The tree runs bound as usual and with every fast form put
+// back to its twin, from the same values; any difference in the value's type
+// or bits (a NaN's sign too), in the cells, in the locals' types or in the
+// warnings printed aborts.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -135,11 +136,22 @@ CodeNode* expr(Input& in, int depth) {
 const uint16_t compoundOps[] = {opIdAddAssign, opIdSubAssign, opIdMulAssign, opIdDivAssign, opIdModAssign};
 
 // An expression, or an assignment to a member, to a local, to an element of
-// a handle array, or a step of a local by an expression ("x = x + e",
-// "x = x - e", "x op= e").
+// a handle array, a step of a local by an expression ("x = x + e",
+// "x = x - e", "x op= e"), or a local declared with a value ("INTEGER x = e",
+// "FLOAT x = e", e often a lone local or constant).
 CodeNode* tree(Input& in) {
-    int shape = in.pick(6);
+    int shape = in.pick(7);
     if (shape == 0) return expr(in, 4);
+    if (shape == 6) {
+        CodeNode* declared = codeNodeNew(nodeKindDeclareLocal);
+        declared->word = in.pick(2) ? typeInteger : typeFloat;
+        declared->slot = in.pick(4);
+        CodeNode* n = codeNodeNew(nodeKindAssign);
+        n->childA = bound(declared);
+        n->childB = expr(in, in.pick(3));
+        n->resultUnread = uint8_t(in.pick(2));
+        return bound(n);
+    }
     if (shape == 5) {
         CodeNode* n = codeNodeNew(nodeKindAssign);
         n->childA = in.pick(3) ? elementNode(in) : localNode(4 + in.pick(4));
@@ -293,6 +305,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fill(values, &frame);
         Snapshot before{};
         before.take(&frame);
+        // A declaration gives its local a new cell: the fast tree starts
+        // from the cells the generic one began with.
+        Value cells[10];
+        memcpy(cells, frame.locals.data, sizeof cells);
         Value s1, s2;
         // The generic tree's result is read before the fast one runs, which
         // may write the same cells.
@@ -301,12 +317,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string wantWarnings = capture.take();
         Snapshot after{};
         after.take(&frame);
+        uint32_t types[10];
+        for (int i = 0; i < 10; i++) types[i] = frame.locals.data[i].type;
+        memcpy(frame.locals.data, cells, sizeof cells);
         before.put(&frame);
         std::string got = valueBitsKey(*nodeEval(fast, &s2, &frame));
         Snapshot result{};
         result.take(&frame);
         // A statement's value is not read: its element write may give none.
-        if ((got != want && !fast->resultUnread) || !sameCells(after, result, &frame) ||
+        bool sameTypes = true;
+        for (int i = 0; i < 10; i++) sameTypes = sameTypes && types[i] == frame.locals.data[i].type;
+        if ((got != want && !fast->resultUnread) || !sameCells(after, result, &frame) || !sameTypes ||
             capture.take() != wantWarnings)
             abort();
     }

@@ -294,9 +294,13 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
     }
     uint16_t declared = node->childA->word;
     bool word = declared == typeAtom || declared == typeReference || declared == typeInstance;
-    if (node->childA->kind == nodeKindDeclareLocal &&
-        (declared == typeInteger || declared == typeFloat || (word && elementPathReads(node->childB))))
-        return nodeAssignDeclared;
+    if (node->childA->kind == nodeKindDeclareLocal) {
+        NodeHandler from = node->childB->handler;
+        bool leaf = from == nodeConstant || from == nodeLocal;
+        if (declared == typeInteger) return leaf ? nodeAssignDeclaredIntegerLeaf : nodeAssignDeclaredInteger;
+        if (declared == typeFloat) return leaf ? nodeAssignDeclaredFloatLeaf : nodeAssignDeclaredFloat;
+        if (word && elementPathReads(node->childB)) return nodeAssignDeclared;
+    }
     // A member set from a path of its number type, or of one word from a
     // value read in place: the value goes into the cell in place.
     if (memberPathHas(node->childA) && node->childB->floatPath)

@@ -243,34 +243,19 @@ static inline Value* declaredStore(Value* out, ExecFrame* frame, int32_t slot, V
     return nodeAssign(out, frame, node);
 }
 
-// The paths run no script and change nothing, so the source is still read
-// before the declaration takes the slot, and a slot outside the frame can
-// leave the whole statement to the assignment.
+// An ATOM, a REFERENCE or an INSTANCE from an element of an array of its
+// type: the fresh cell takes the element's word, as the copy would. The
+// element paths run no script and change nothing, so the source is still
+// read before the declaration takes the slot, and a slot outside the frame
+// can leave the whole statement to the assignment.
 Value* nodeAssignDeclared(Value* out, ExecFrame* frame, CodeNode* node) {
     CodeNode* declared = node->childA;
-    CodeNode* source = node->childB;
-    if (declared->word == typeInteger) {
-        if (IntPathHandler path = source->intPath) {
-            IntPathResult r = path(frame, source);
-            if (r.ok && frameHasLocal(frame, declared->slot))
-                return declaredStore(out, frame, declared->slot, tempInteger(r.value));
-        }
-    } else if (declared->word == typeFloat) {
-        if (FloatPathHandler path = source->floatPath) {
-            FloatPathResult r = path(frame, source);
-            if (r.ok && frameHasLocal(frame, declared->slot))
-                return declaredStore(out, frame, declared->slot, tempFloat(r.value));
-        }
-    } else {
-        // An ATOM, a REFERENCE or an INSTANCE from an element of an array of
-        // its type: the fresh cell takes the element's word, as the copy would.
-        Value container;
-        ElementTarget element = elementTargetOf(source, frame, &container);
-        if (element.type == declared->word && frameHasLocal(frame, declared->slot)) {
-            Value cell = tempOfType(declared->word);
-            memcpy(cell.payload, element.cell, 4);
-            return declaredStore(out, frame, declared->slot, cell);
-        }
+    Value container;
+    ElementTarget element = elementTargetOf(node->childB, frame, &container);
+    if (element.type == declared->word && frameHasLocal(frame, declared->slot)) {
+        Value cell = tempOfType(declared->word);
+        memcpy(cell.payload, element.cell, 4);
+        return declaredStore(out, frame, declared->slot, cell);
     }
     return declaredAsAssignment(out, frame, node);
 }
@@ -507,6 +492,69 @@ Value* nodeAssignLocalUnread(Value* out, ExecFrame* frame, CodeNode* node) {
     if (operand->handler != nodeLocal || !frameHasLocal(frame, operand->slot)) return false;
     *out = frame->locals.data[operand->slot];
     return true;
+}
+
+// "INTEGER x = e" or "FLOAT x = e" on a local (type the declared one): the
+// new cell takes the number of e's path of that type. The paths run no
+// script and change nothing, so the slot may be checked first and a source
+// without one leaves the whole statement to the assignment.
+template <uint32_t type>
+static inline Value* declaredFromPath(Value* out, ExecFrame* frame, CodeNode* node) {
+    int32_t slot = node->childA->slot;
+    CodeNode* source = node->childB;
+    if (frameHasLocal(frame, slot)) {
+        if constexpr (type == typeInteger) {
+            if (IntPathHandler path = source->intPath) {
+                IntPathResult r = path(frame, source);
+                if (r.ok) return declaredStore(out, frame, slot, tempInteger(r.value));
+            }
+        } else {
+            if (FloatPathHandler path = source->floatPath) {
+                FloatPathResult r = path(frame, source);
+                if (r.ok) return declaredStore(out, frame, slot, tempFloat(r.value));
+            }
+        }
+    }
+    return declaredAsAssignment(out, frame, node);
+}
+
+template <uint32_t type>
+[[gnu::noinline]] static Value* declaredFromPathOutOfLine(Value* out, ExecFrame* frame, CodeNode* node) {
+    return declaredFromPath<type>(out, frame, node);
+}
+
+// The same from a constant or a local (chosen at binding): one of the
+// declared type gives its word as it is without a call, so this side needs
+// no frame of its own; anything else, and a cell that needs a new chunk, is
+// left to the path.
+template <uint32_t type>
+static inline Value* declaredFromLeaf(Value* out, ExecFrame* frame, CodeNode* node) {
+    int32_t slot = node->childA->slot;
+    Value leaf;
+    if (frameHasLocal(frame, slot) && leafOperandOf(node->childB, frame, &leaf) && leaf.type == type &&
+        leaf.payload) {
+        if (void* cell = arenaAllocQuick(scriptTemporaries.scalarPool, int32_t(sizeof(int32_t)))) {
+            memcpy(cell, leaf.payload, sizeof(int32_t));
+            return declaredStore(out, frame, slot, Value{type, cell});
+        }
+    }
+    return declaredFromPathOutOfLine<type>(out, frame, node);
+}
+
+Value* nodeAssignDeclaredInteger(Value* out, ExecFrame* frame, CodeNode* node) {
+    return declaredFromPath<typeInteger>(out, frame, node);
+}
+
+Value* nodeAssignDeclaredFloat(Value* out, ExecFrame* frame, CodeNode* node) {
+    return declaredFromPath<typeFloat>(out, frame, node);
+}
+
+Value* nodeAssignDeclaredIntegerLeaf(Value* out, ExecFrame* frame, CodeNode* node) {
+    return declaredFromLeaf<typeInteger>(out, frame, node);
+}
+
+Value* nodeAssignDeclaredFloatLeaf(Value* out, ExecFrame* frame, CodeNode* node) {
+    return declaredFromLeaf<typeFloat>(out, frame, node);
 }
 
 // A number local stepped by a constant or a local of its own type, the
@@ -875,55 +923,75 @@ enum class LoopStop { leave, next, none };
 
 bool statementListRun(CodeNode* first, ExecFrame* frame) { return loopBodyRun(first, frame); }
 
-// A body of one statement (a break or continue too): statementListRun
-// without the walk.
-static bool statementRunOne(CodeNode* s, ExecFrame* frame) {
-    if (!scriptStepTake(s)) return false;
-    Value scratch;
-    s->handler(&scratch, frame, s);
-    return !frameStopped(frame) || loopStopTake(frame) != LoopStop::leave;
-}
-
 static bool bodyIsOneStatement(const CodeNode* body) {
     return body && !body->next;
 }
 
-// Every iteration starts where the previous one was rewound to, so the
-// position is taken again only after a reset made it stale.
-static inline void loopRewind(TempPosition* at) {
-    if (at->epoch == transientEpoch) {
-        poolRewindTo(scriptTemporaries.scalarPool, at->scalar);
-        poolRewindTo(scriptTemporaries.arrayPool, at->array);
-    } else {
+[[gnu::noinline]] static void loopRewindSlow(TempPosition* at) {
+    if (at->epoch != transientEpoch) {
         *at = tempPosition();
+        return;
     }
+    poolRewindTo(scriptTemporaries.scalarPool, at->scalar);
+    poolRewindTo(scriptTemporaries.arrayPool, at->array);
+}
+
+// Every iteration starts where the previous one was rewound to, so the
+// position is taken again only after a reset made it stale. Commonly
+// neither pool left the chunk it stood in: two stores then rewind both.
+static inline void loopRewind(TempPosition* at) {
+    ArenaChunk* scalar = at->scalar.chunk;
+    ArenaChunk* array = at->array.chunk;
+    if (at->epoch == transientEpoch && scriptTemporaries.scalarPool->current == scalar &&
+        scriptTemporaries.arrayPool->current == array) [[likely]] {
+        scalar->used = at->scalar.used;
+        array->used = at->array.used;
+        return;
+    }
+    loopRewindSlow(at);
+}
+
+// A while loop with its conditions known: the one before the body (pre)
+// and the one after it (post) where the loop has them, so a pass tests
+// neither for being there. The pass's temporaries, the conditions' too, are
+// rewound before the next or on leaving.
+template <bool pre, bool post>
+static void whileLoop(ExecFrame* frame, CodeNode* node) {
+    CodeNode* body = node->childA;
+    TempPosition at = tempPosition();
+    for (;;) {
+        if (pre && !evalTruth(node->link, frame)) break;
+        if (!loopBodyRun(body, frame)) break;
+        if (post && !evalTruth(node->childB, frame)) break;
+        loopRewind(&at);
+    }
+    loopRewind(&at);
 }
 
 Value* nodeWhile(Value* out, ExecFrame* frame, CodeNode* node) {
-    TempPosition at = tempPosition();
-    bool one = bodyIsOneStatement(node->childA);
-    for (;;) {
-        bool go = !node->link || evalTruth(node->link, frame);
-        if (go) go = one ? statementRunOne(node->childA, frame) : loopBodyRun(node->childA, frame);
-        if (go && node->childB) go = evalTruth(node->childB, frame);
-        loopRewind(&at);
-        if (!go) break;
+    if (node->link) {
+        if (node->childB) whileLoop<true, true>(frame, node);
+        else whileLoop<true, false>(frame, node);
+    } else {
+        if (node->childB) whileLoop<false, true>(frame, node);
+        else whileLoop<false, false>(frame, node);
     }
     return setNone(out);
 }
 
-// One iteration of a for loop: the variable takes the value, then the body runs.
-static bool forStep(ExecFrame* frame, CodeNode* node, Value variable, Value element, bool assign) {
-    TempPosition at = tempPosition();
+// One iteration of a for loop: the variable takes the value, then the body
+// runs; its temporaries are rewound to where the loop began.
+static bool forStep(ExecFrame* frame, CodeNode* node, Value variable, Value element, bool assign,
+                    TempPosition* at) {
     if (assign) assignInto(variable, element);
     bool go = statementListRun(node->childA, frame);
-    tempRewindTo(at);
+    loopRewind(at);
     return go;
 }
 
 // An INTEGER variable takes the counter as a plain store. A body of one
-// statement (a break or continue too): the loop of statementRunOne, with the
-// leaving paths out of the way.
+// statement (a break or continue too) runs without the walk of the list, with
+// the leaving paths out of the way.
 static void forCountedIntegerOne(ExecFrame* frame, CodeNode* s, int32_t* cell, int32_t counter, int64_t count,
                                  int32_t step) {
     TempPosition at = tempPosition();
@@ -936,7 +1004,7 @@ static void forCountedIntegerOne(ExecFrame* frame, CodeNode* s, int32_t* cell, i
         loopRewind(&at);
         counter = intAdd(counter, step);
     }
-    tempRewindTo(at);
+    loopRewind(&at);
 }
 
 static void forCountedInteger(ExecFrame* frame, CodeNode* body, int32_t* cell, int32_t counter, int64_t count,
@@ -948,11 +1016,11 @@ static void forCountedInteger(ExecFrame* frame, CodeNode* body, int32_t* cell, i
     TempPosition at = tempPosition();
     for (int64_t i = count; i > 0; i--) {
         *cell = counter;
-        bool go = loopBodyRun(body, frame);
+        if (!loopBodyRun(body, frame)) break;
         loopRewind(&at);
-        if (!go) return;
         counter = intAdd(counter, step);
     }
+    loopRewind(&at);
 }
 
 static void forCounted(ExecFrame* frame, CodeNode* node, Value variable, int32_t start, int64_t count,
@@ -962,10 +1030,11 @@ static void forCounted(ExecFrame* frame, CodeNode* node, Value variable, int32_t
         return;
     }
     int32_t counter = start;
+    TempPosition at = tempPosition();
     for (int64_t i = 0; i < count; i++) {
         // The counter lives here; the variable receives a copy of it.
         Value element = {typeInteger, &counter};
-        if (!forStep(frame, node, variable, element, true)) return;
+        if (!forStep(frame, node, variable, element, true, &at)) return;
         counter = intAdd(counter, step);
     }
 }
@@ -975,8 +1044,9 @@ static void forElements(ExecFrame* frame, CodeNode* node, Value variable, bool a
     Value collection = assign ? *nodeEval(node->childB, &sc, frame) : variable;
     ArrayPin pin(collection);
     ValuesSnapshot elements(valueGetArray(collection));
+    TempPosition at = tempPosition();
     for (int32_t i = 0; i < elements.values.count; i++)
-        if (!forStep(frame, node, variable, elements.values.data[i], assign)) return;
+        if (!forStep(frame, node, variable, elements.values.data[i], assign, &at)) return;
 }
 
 Value* nodeFor(Value* out, ExecFrame* frame, CodeNode* node) {

@@ -240,10 +240,17 @@ Value* nodeAssignEach(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeSwitch(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareMember(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeDeclareLocal(Value* out, ExecFrame* frame, CodeNode* node);
-// "INTEGER x = e" or "FLOAT x = e" on a local: the new cell takes e's
-// integer or float path's value; "ATOM x = a[i]", "REFERENCE x = a[i]" or
-// "INSTANCE x = a[i]" the element's word; anything else as nodeAssign.
+// "ATOM x = a[i]", "REFERENCE x = a[i]" or "INSTANCE x = a[i]" on a local:
+// the new cell takes the element's word; anything else as nodeAssign.
 Value* nodeAssignDeclared(Value* out, ExecFrame* frame, CodeNode* node);
+// "INTEGER x = e" and "FLOAT x = e" on a local: the new cell takes the value
+// of e's path of the declared type; anything else as nodeAssign.
+Value* nodeAssignDeclaredInteger(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeAssignDeclaredFloat(Value* out, ExecFrame* frame, CodeNode* node);
+// The same where e is a constant or a local: one of the declared type gives
+// the new cell its word as it is.
+Value* nodeAssignDeclaredIntegerLeaf(Value* out, ExecFrame* frame, CodeNode* node);
+Value* nodeAssignDeclaredFloatLeaf(Value* out, ExecFrame* frame, CodeNode* node);
 Value* nodeIf(Value* out, ExecFrame* frame, CodeNode* node);
 // The handler of a bound if node: nodeIf, or for "if local <op> constant"
 // with a lone return and no else, one that compares the two integers in place.

@@ -503,7 +503,10 @@ TEST_F(FastPathsTest, DeclarationsAgreeWithTheGenericHandlers) {
         Generator shape = g;
         CodeNode* fast = keep(assign(declareLocal(g.pick(4), type), g.expr(3)));
         CodeNode* generic = keep(assign(declareLocal(shape.pick(4), type), shape.expr(3)));
-        ASSERT_EQ(fast->handler, installedForm(nodeAssignDeclared));
+        bool leaf = fast->childB->handler == nodeConstant || fast->childB->handler == nodeLocal;
+        NodeHandler form = type == typeInteger ? (leaf ? nodeAssignDeclaredIntegerLeaf : nodeAssignDeclaredInteger)
+                                               : (leaf ? nodeAssignDeclaredFloatLeaf : nodeAssignDeclaredFloat);
+        ASSERT_EQ(fast->handler, installedForm(form));
         stripFastForms(generic);
         ExprRunner r(8);
         for (int run = 0; run < 4; run++) {

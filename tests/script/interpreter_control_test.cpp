@@ -176,6 +176,76 @@ TEST_F(InterpreterControlTest, LoopsRewindTheTemporariesEveryIteration) {
     EXPECT_EQ(ticks, 1000);
 }
 
+// A statement run by a test's own handler.
+CodeNode* handlerNode(NodeHandler handler) {
+    CodeNode* n = codeNodeNew(nodeKindConstant);
+    n->handler = handler;
+    return n;
+}
+
+// A pass that takes more scalar temporaries than a chunk holds, and an
+// array: both pools leave the chunk the loop began in.
+Value* chunkOfTemporaries(Value* out, ExecFrame*, CodeNode*) {
+    int32_t perChunk = (1 << variableSetTempShift) / int32_t(sizeof(int32_t));
+    for (int32_t i = 0; i <= perChunk; i++) tempInteger(i);
+    *out = tempIntegers();
+    return out;
+}
+
+// Every loop form, at every pass, puts both pools back where the loop found
+// them, across chunks too.
+TEST_F(InterpreterControlTest, EveryLoopFormRewindsPassesThatLeaveTheirChunk) {
+    auto temporaries = [] { return handlerNode(chunkOfTemporaries); };
+    auto pass = [&] { return chain({tick(tickNext), temporaries()}); };
+    struct LoopCase {
+        const char* name;
+        std::function<CodeNode*()> loop;
+        int32_t passes;
+    };
+    const LoopCase cases[] = {
+        {"for over a range", [&] { return intLocalLoop(forModeRange, chain({cInt(1), cInt(3)}), pass()); }, 3},
+        {"for over a sequence", [&] { return intLocalLoop(forModeSequence, chain({cInt(0), cInt(3)}), pass()); }, 3},
+        {"for of a FLOAT over a range",
+         [&] {
+             return chain({declareLocal(0, typeFloat), forNode(forModeRange, local(0), chain({cInt(1), cInt(3)}), pass())});
+         },
+         3},
+        {"for over elements",
+         [&] { return chain({declareLocal(0, typeInteger), forNode(forModeElements, local(0), cInts({4, 5, 6}), pass())}); },
+         3},
+        {"while with a pre-condition", [&] { return whileNode(tick(tickBelow, 3), pass(), nullptr); }, 3},
+        {"while with a post-condition", [&] { return whileNode(nullptr, pass(), tick(tickBelow, 3)); }, 3},
+        {"while with both", [&] { return whileNode(tick(tickBelow, 3), pass(), tick(tickBelow, 2)); }, 2},
+        {"while left by a break",
+         [&] {
+             return whileNode(nullptr, chain({tick(tickNext), temporaries(), ifNode(tick(tickAtLeast, 3), brk())}),
+                              nullptr);
+         },
+         3},
+    };
+    for (const LoopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ticks = 0;
+        CodeNode* body = keep(c.loop());
+        ExecFrame frame{};
+        CallRecord record{};
+        frame.record = &record;
+        ASSERT_TRUE(branchFrameEnter(&frame, body));
+        frame.locals = *tempValueArray(2);
+        Arena* pools[] = {scriptTemporaries.scalarPool, scriptTemporaries.arrayPool};
+        ArenaChunk* chunks[] = {pools[0]->current, pools[1]->current};
+        int32_t used[] = {pools[0]->current->used, pools[1]->current->used};
+        branchBodyRun(&frame, body);
+        EXPECT_EQ(ticks, c.passes);
+        for (int k = 0; k < 2; k++) {
+            EXPECT_EQ(pools[k]->current, chunks[k]) << "pool " << k;
+            EXPECT_LE(pools[k]->current->used, used[k] + 64) << "pool " << k;
+        }
+        branchFrameLeave(&frame);
+        tempReset();
+    }
+}
+
 // A body that resets the temporaries halfway (as the frame's reset does)
 // leaves its loop rewinding from then on, while and for alike.
 int32_t usedAfterReset;
@@ -189,11 +259,7 @@ Value* resetAt500(Value* out, ExecFrame*, CodeNode*) {
 }
 
 TEST_F(InterpreterControlTest, LoopsRewindAfterAResetInTheirBody) {
-    auto resetNode = [] {
-        CodeNode* n = codeNodeNew(nodeKindConstant);
-        n->handler = resetAt500;
-        return n;
-    };
+    auto resetNode = [] { return handlerNode(resetAt500); };
     CodeNode* loops[] = {
         keep(intLocalLoop(forModeRange, chain({cInt(1), cInt(1000)}), chain({tick(tickNext), resetNode()}))),
         keep(whileNode(tick(tickBelow, 1000), chain({tick(tickNext), resetNode()}), nullptr)),
