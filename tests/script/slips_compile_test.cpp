@@ -380,8 +380,9 @@ TEST_F(SlipRules, AScalarRowOfManyValuesIsNamedInEveryRecordFile) {
         EXPECT_EQ(printedWith({{c.file, c.text}}), c.named.empty() ? "" : c.file + std::string(":") + c.named) << c.text;
 }
 
-// A String file line that begins with # starts an entry: a row of marks is
-// named once, with the entry it ends; "#" alone drops its text by design.
+// A String file line that begins with # starts an entry: a key no script
+// can give (a row of marks, punctuation) is named once, with the entry it
+// ends; a key of words is a name, and "#" alone drops its text by design.
 TEST_F(SlipRules, AStringEntryWhoseNameIsNoNameIsNamed) {
     const struct {
         const char* text;
@@ -394,7 +395,16 @@ TEST_F(SlipRules, AStringEntryWhoseNameIsNoNameIsNamed) {
          "1: warning: ##--==-- starts a string entry with no name: a line beginning with # starts an entry\n"
          "rules/String/texts.txt:5: warning: ##- starts a string entry with no name: a line beginning with # starts an "
          "entry, so #Next (line 3) ends here\n"},
-        {"#Title\nHello\n#\nnotes\n## Two words\n#3\n", ""},
+        // A comment or a remark after the mark: punctuation no quoted name holds.
+        {"#Over\n# ~ is the score, then the length\nGame over: ~ points\n",
+         "2: warning: # ~ is the score, then the length starts a string entry with no name: a line beginning with # "
+         "starts an entry, so #Over (line 1) ends here\n"},
+        {"#Tip (draft)\nPress fire\n",
+         "1: warning: #Tip (draft) starts a string entry with no name: a line beginning with # starts an entry\n"},
+        {"#Hint\nJump\n#see the manual.\n#Next\nx\n",
+         "3: warning: #see the manual. starts a string entry with no name: a line beginning with # starts an entry, "
+         "so #Hint (line 1) ends here\n"},
+        {"#Title\nHello\n#\nnotes\n## Two words\n#3\n#Level-2\n#MAIN:title\n#under_score\n", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(printedWith({{"rules/String/texts.txt", c.text}}),
