@@ -26,6 +26,7 @@
 #include "script/method_tables.h"
 #include "script/module.h"
 #include "script/name_args.h"
+#include "script/operand_checks.h"
 #include "script/operators.h"
 #include "script/run_site.h"
 #include "script/script_class.h"
@@ -398,20 +399,6 @@ void checkLoopVariable(const CheckSite& site, const CodeNode* node) {
         diagWarning(site.file, node->sourceLine, ScriptMsg::loopVariableOfRange, atomName(name));
 }
 
-// "'score' + Score": arithmetic on an ATOM gives the empty atom, whatever
-// the other operand is. Text is joined by string:make.
-void checkAtomArithmetic(const CheckSite& site, const CodeNode* node) {
-    static const char* const operators[] = {"-", "+", "*", "/", "%"};
-    if (node->word < opIdSub || node->word > opIdMod || !node->childA || !node->childB) return;
-    if (argKindsTypeOf(node->childA, site.scope) != typeAtom) return;
-    std::string left = runSiteOperandText(node->childA), right = runSiteOperandText(node->childB);
-    if (left.empty()) return;
-    if (right.empty()) right = "...";
-    const char* op = operators[node->word - opIdSub];
-    if (node->word == opIdAdd) diagWarning(site.file, node->sourceLine, ScriptMsg::atomAddition, left, right);
-    else diagWarning(site.file, node->sourceLine, ScriptMsg::atomArithmetic, left, op, right);
-}
-
 // "sfx::eat()": a module no database holds, by its name or zone:name; true
 // when it was named, which says all there is about the call.
 bool checkModuleCallee(const CheckSite& site, const CodeNode* node) {
@@ -452,10 +439,15 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
         if (!checkNumberLikeName(site, node) && selfJudged(site)) checkSelfMember(site, node);
         break;
     case nodeKindBinary:
-        checkAtomArithmetic(site, node);
+        operandKindsCheck(site.file, node, site.scope);
+        positionBelowFirstCheck(site.file, node, site.scope);
+        break;
+    case nodeKindUnary:
+        operandKindsCheck(site.file, node, site.scope);
         break;
     case nodeKindFor:
         checkLoopVariable(site, node);
+        loopPositionBelowFirstCheck(site.file, node);
         break;
     default:
         break;
