@@ -261,6 +261,14 @@ bool linkedAtRunTime(const KnownNames& known, Atom name) {
     return known.linksComputed ? known.quoted.count(name) != 0 : known.linkable.count(name) != 0;
 }
 
+// The arguments of a call of a branch against what the branches of the
+// name want of their parameters: an engine object of another class than
+// the one the branch hands its parameter on as.
+void checkBranchKinds(const CheckSite& site, const CodeNode* call, Atom name, const CodeNode* first) {
+    CallSignature wants = engineKindFlowBranchWants(site.known.kindFlow, name);
+    if (wants.argKinds) argKindsCheckFrom(site.file, call, name, first, std::span(&wants, 1), site.scope);
+}
+
 // A name that an eval link made at run time, a method or a native object may
 // answer takes any arguments, unless a branch or eval of self answers it
 // first; a count is checked against what the call can reach.
@@ -276,6 +284,7 @@ void checkBranchCount(const CheckSite& site, const CodeNode* node) {
             return;
     }
     branchCallCountsCheck(known.branchCounts, site.file, site.calls, form);
+    checkBranchKinds(site, node, form.name, node->childB);
 }
 
 // q:queue('tick', 100, x) and the calls that end or hold timed calls name a
@@ -291,9 +300,10 @@ void checkTimedCall(const CheckSite& site, const CodeNode* node) {
     }
     CallForm form{};
     bool noDelay = false;
-    if (callFormQueued(node, site.scope, &form, &noDelay))
+    if (callFormQueued(node, site.scope, &form, &noDelay)) {
         branchCallCountsCheck(site.known.branchCounts, site.file, site.calls, form);
-    else if (noDelay)
+        checkBranchKinds(site, node, name, named->next ? named->next->next : nullptr);
+    } else if (noDelay)
         diagWarning(site.file, node->sourceLine, ScriptMsg::queueWithoutDelay, atomName(name));
 }
 
