@@ -250,11 +250,19 @@ struct SlipRules : BootedGameTest {
         for (const auto& [file, text] : files) game.write(file, text);
         return bootDiagnostics("rules");
     }
+    // The line that hands an argument slip to the context's call.
+    static std::string argumentLine(const CodeContext& c, const std::string& argument) {
+        std::string call = c.call;
+        return "  " + call + (call.back() == ' ' ? "" : "(") + argument + ")\n";
+    }
     // An argument slip handed to the context's call.
     std::string printedArgument(const CodeContext& c, const std::string& argument) {
-        std::string call = c.call;
-        std::string line = "  " + call + (call.back() == ' ' ? "" : "(") + argument + ")\n";
-        return printed(c, line);
+        return printed(c, argumentLine(c, argument));
+    }
+    // The context's file holding the lines, beside a file of more records.
+    std::string printedBeside(const CodeContext& c, const std::string& lines, const std::string& records) {
+        return printedWith({{std::string("rules/Scripta/") + c.file, c.head + lines + c.tail},
+                            {"rules/Object/more.tme", records}});
     }
     // The lines at the context's line (plus offset), in order.
     static std::string at(const CodeContext& c, const std::vector<std::string>& texts, int offset = 0) {
@@ -347,12 +355,7 @@ TEST_F(SlipRules, AnOperatorGivenWhatHoldsNoNumbersIsNamedInEveryBody) {
                                  "Marks + 1, Aim * 2, Marks max 2, Lives min 2, Word == 'w'",
                                  "Aim cross |0 1 0 0|, Aim dot Aim, Lives dot 2, Marks ** Marks"};
     for (const CodeContext& c : kBodies) {
-        std::string call = c.call;
-        auto withGlobals = [&](const std::string& argument) {
-            std::string line = "  " + call + (call.back() == ' ' ? "" : "(") + argument + ")\n";
-            return printedWith({{std::string("rules/Scripta/") + c.file, c.head + line + c.tail},
-                                {"rules/Object/kinds.tme", kTypedGlobals}});
-        };
+        auto withGlobals = [&](const std::string& a) { return printedBeside(c, argumentLine(c, a), kTypedGlobals); };
         for (const auto& s : slips) EXPECT_EQ(withGlobals(s.argument), at(c, s.named)) << c.name << ": " << s.argument;
         for (const char* v : valid) EXPECT_EQ(withGlobals(v), "") << c.name << ": " << v;
     }
@@ -397,14 +400,8 @@ TEST_F(SlipRules, APositionBelowTheFirstIsNamedInEveryBody) {
         "  for INTEGER i = 0 .. 2\n    i += 1\n    lwriteln(Marks[i])\n  next\n",
     };
     for (const CodeContext& c : kBodies) {
-        std::string call = c.call;
-        auto withGlobals = [&](const std::string& lines) {
-            return printedWith({{std::string("rules/Scripta/") + c.file, c.head + lines + c.tail},
-                                {"rules/Object/kinds.tme", kTypedGlobals}});
-        };
-        auto argument = [&](const std::string& a) {
-            return withGlobals("  " + call + (call.back() == ' ' ? "" : "(") + a + ")\n");
-        };
+        auto withGlobals = [&](const std::string& lines) { return printedBeside(c, lines, kTypedGlobals); };
+        auto argument = [&](const std::string& a) { return withGlobals(argumentLine(c, a)); };
         for (const auto& s : slips) EXPECT_EQ(argument(s.argument), at(c, s.named)) << c.name << ": " << s.argument;
         for (const char* v : valid) EXPECT_EQ(argument(v), "") << c.name << ": " << v;
         if (std::string(c.name) == "eval" || std::string(c.name) == "timed call arguments") continue;  // no statements
