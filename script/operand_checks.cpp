@@ -29,8 +29,13 @@ bool holdsNoNumbers(uint32_t type) {
 bool isArrayOfNames(uint32_t type) { return type == typeAtoms || type == typeReferences || type == typeInstances; }
 bool isNumber(uint32_t type) { return type == typeInteger || type == typeFloat; }
 
+bool isScalar(uint32_t type) { return type >= typeInteger && type <= typeInstance; }
+
 const char* withArticle(uint32_t type) {
     switch (type) {
+    case typeInteger: return "an INTEGER";
+    case typeFloat: return "a FLOAT";
+    case typeVector: return "a VECTOR";
     case typeAtom: return "an ATOM";
     case typeReference: return "a REFERENCE";
     case typeInstance: return "an INSTANCE";
@@ -101,6 +106,39 @@ void checkProduct(const char* file, const CodeNode* node, const ArgKindsScope& s
                 textOf(node->childB), why);
 }
 
+// What the container operators give a value of a type that holds no
+// elements, or none they order or gather: the same whatever it holds;
+// null where the type has a use.
+const char* containerResult(uint16_t op, uint32_t type, const std::string& operand) {
+    bool scalar = isScalar(type) && type != typeReference;
+    switch (op) {
+    case opIdCount: return scalar ? "0" : nullptr;
+    case opIdFlip:
+    case opIdLast: return scalar ? operand.c_str() : nullptr;
+    case opIdCaret: return scalar || type == typeInstances ? "none" : nullptr;
+    case opIdMinIn:
+    case opIdMaxIn:
+        return isScalar(type) || type == typeArray || type == typeAtoms || type == typeReferences ||
+                       type == typeInstances
+                   ? "none"
+                   : nullptr;
+    default: return nullptr;
+    }
+}
+
+// The set operators give none for a left operand of engine objects; the
+// searches give none for a right operand that is no array.
+void checkSetOrSearch(const char* file, const CodeNode* node, const ArgKindsScope& scope) {
+    uint16_t op = node->word;
+    bool set = op == opIdCaretMul || op == opIdCaretSub || op == opIdCaretAdd;
+    bool search = op == opIdIn || op == opIdNotIn || op == opIdScan || op == opIdNotScan;
+    if (!set && !search) return;
+    uint32_t type = argKindsTypeOf(set ? node->childA : node->childB, scope);
+    if (set ? !(type == typeInstance || type == typeInstances) : !isScalar(type)) return;
+    std::string expression = textOf(node->childA) + " " + spellingOf(op) + " " + textOf(node->childB);
+    diagWarning(file, node->sourceLine, ScriptMsg::operatorFixed, expression, "none", withArticle(type));
+}
+
 void checkUnary(const char* file, const CodeNode* node, const ArgKindsScope& scope) {
     uint16_t op = node->word;
     uint32_t type = argKindsTypeOf(node->childA, scope);
@@ -113,6 +151,9 @@ void checkUnary(const char* file, const CodeNode* node, const ArgKindsScope& sco
     } else if (operatorFamily(op) == ruleUnaryMath || op == opIdNegate) {
         if (!holdsNoNumbers(type) && type != typeArray) return;
         diagWarning(file, node->sourceLine, ScriptMsg::mathsUnchanged, spellingOf(op), operand, withArticle(type));
+    } else if (const char* result = containerResult(op, type, operand)) {
+        diagWarning(file, node->sourceLine, ScriptMsg::operatorFixed, std::string(spellingOf(op)) + " " + operand,
+                    result, withArticle(type));
     }
 }
 
@@ -226,6 +267,8 @@ void operandKindsCheck(const char* file, const CodeNode* node, const ArgKindsSco
         checkArithmetic(file, node, scope);
     else if (node->word == opIdCross || node->word == opIdDot || node->word == opIdOuter)
         checkProduct(file, node, scope);
+    else
+        checkSetOrSearch(file, node, scope);
 }
 
 void positionBelowFirstCheck(const char* file, const CodeNode* node, const ArgKindsScope& scope) {

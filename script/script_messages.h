@@ -88,6 +88,7 @@
     row(noLength, "kinds", "{operator} {operand} is no length: {a type} holds no numbers[ ({meant}?)]")                 \
     row(mathsUnchanged, "kinds", "{operator} {operand} is {operand} unchanged: {a type} holds no numbers")             \
     row(noProduct, "kinds", "{left} {operator} {right} is no product: {why}")                                          \
+    row(operatorFixed, "kinds", "{expression} is always {result}, whatever {a type} holds")                            \
     row(positionBelowFirst, "kinds", "{subscript} reads nothing: positions start at 1")                                \
     row(positionMayBeBelowFirst, "kinds",                                                                              \
         "{subscript} reads nothing when {index} is {position}: positions start at 1[ ({meant}?)]")                     \

@@ -349,11 +349,19 @@ TEST_F(SlipRules, AnOperatorGivenWhatHoldsNoNumbersIsNamedInEveryBody) {
         {"Tags dot Aim", {"Tags dot Aim is no product: an ATOMS holds no numbers"}},
         {"Aim ** Crowd", {"Aim ** Crowd is no product: a REFERENCES holds no numbers"}},
         {"Lives cross 2", {"Lives cross 2 is no product: the cross product of two numbers is the zero vector"}},
+        // The container operators on what holds no elements, or none they order.
+        {"count Lives, flip Word",
+         {"count Lives is always 0, whatever an INTEGER holds", "flip Word is always Word, whatever an ATOM holds"}},
+        {"minin Tags, ^ Aim",
+         {"minin Tags is always none, whatever an ATOMS holds", "^ Aim is always none, whatever a VECTOR holds"}},
+        {"1 in Lives, Word scan Word",
+         {"1 in Lives is always none, whatever an INTEGER holds", "Word scan Word is always none, whatever an ATOM holds"}},
     };
     // Numbers, vectors and numeric arrays, and the counting of names.
     const char* const valid[] = {"len Marks, len Aim, lensqr Lives, len 3", "count Crowd, count Tags, sin Lives, abs Marks",
                                  "Marks + 1, Aim * 2, Marks max 2, Lives min 2, Word == 'w'",
-                                 "Aim cross |0 1 0 0|, Aim dot Aim, Lives dot 2, Marks ** Marks"};
+                                 "Aim cross |0 1 0 0|, Aim dot Aim, Lives dot 2, Marks ** Marks",
+                                 "count Marks, flip Tags, minin Marks, last Crowd, ^ Tags, 'a' in Tags, Tags ^+ Word"};
     for (const CodeContext& c : kBodies) {
         auto withGlobals = [&](const std::string& a) { return printedBeside(c, argumentLine(c, a), kTypedGlobals); };
         for (const auto& s : slips) EXPECT_EQ(withGlobals(s.argument), at(c, s.named)) << c.name << ": " << s.argument;
