@@ -484,7 +484,7 @@ CallSignature engineKindFlowBranchWants(const EngineKindFlow& flow, Atom name) {
 EngineKindFlow engineKindFlowGather(const std::unordered_set<Atom>& quoted) {
     EngineKindFlow flow;
     Aliasing aliasing = aliasingGather(quoted);
-    Gathering g{flow, aliasing, {}, {}};
+    Gathering g{flow, aliasing, {}, {}, nullptr, {}, {}, false};
     std::unordered_map<Atom, bool> instanceMember;
     for (int32_t i = 0; i < classCount(); i++) {
         const ClassEntry* entry = classEntryAt(i);
