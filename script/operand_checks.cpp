@@ -243,7 +243,8 @@ bool comparesLocal(const CodeNode* condition, int32_t slot) {
 bool loopVariablePlain(const CodeNode* body, int32_t slot) {
     bool plain = true;
     codeTreeVisit(body, [&](const CodeNode* n) {
-        if ((n->kind == nodeKindAssign || n->kind == nodeKindAssignEach) && readsLocal(n->childA, slot)) plain = false;
+        if (n->kind == nodeKindAssign && isLocal(n->childA, slot)) plain = false;
+        if (n->kind == nodeKindAssignEach && readsLocal(n->childA, slot)) plain = false;
         if (n->kind == nodeKindBinary && (n->flags & nodeFlagStored) && isLocal(n->childA, slot)) plain = false;
         if ((n->kind == nodeKindIf || n->kind == nodeKindWhile) && n->link && comparesLocal(n->link, slot))
             plain = false;

@@ -398,9 +398,14 @@ TEST_F(SlipRules, APositionBelowTheFirstIsNamedInEveryBody) {
     // Positions from 1, a position the code computes, a pick of an element.
     const char* const valid[] = {"Marks[1], Tags[count Tags], Aim[4], Marks[Lives]",
                                  "Marks[rand(1, count Marks)], Tags[rand(2, 1)], rand(Marks), Marks[Lives - 1]"};
-    const char* const loops[] = {
-        "  for INTEGER i = 0 .. count Marks - 1\n    lwriteln(Marks[i], Marks[i + 1])\n  next\n",
-        "  for INTEGER i = 3 .. 0\n    if Marks[i] > 1\n      lwriteln(1)\n    endif\n  next\n",
+    // A loop from 0, up or down: each subscript by the variable, at the
+    // lines after the for.
+    const struct {
+        const char* lines;
+        std::vector<int> at;
+    } loops[] = {
+        {"  for INTEGER i = 0 .. count Marks - 1\n    lwriteln(Marks[i], Marks[i + 1])\n  next\n", {1}},
+        {"  for INTEGER i = 3 .. 0\n    if Marks[i] > 1\n      Marks[i] = 1\n    endif\n  next\n", {1, 2}},
     };
     const char* const validLoops[] = {
         "  for INTEGER i = 1 .. count Marks\n    lwriteln(Marks[i])\n  next\n",
@@ -413,9 +418,11 @@ TEST_F(SlipRules, APositionBelowTheFirstIsNamedInEveryBody) {
         for (const auto& s : slips) EXPECT_EQ(argument(s.argument), at(c, s.named)) << c.name << ": " << s.argument;
         for (const char* v : valid) EXPECT_EQ(argument(v), "") << c.name << ": " << v;
         if (std::string(c.name) == "eval" || std::string(c.name) == "timed call arguments") continue;  // no statements
-        for (const char* l : loops)
-            EXPECT_EQ(withGlobals(l), at(c, {"Marks[i] reads nothing when i is 0: positions start at 1"}, 1))
-                << c.name << ": " << l;
+        for (const auto& l : loops) {
+            std::string named;
+            for (int offset : l.at) named += at(c, {"Marks[i] reads nothing when i is 0: positions start at 1"}, offset);
+            EXPECT_EQ(withGlobals(l.lines), named) << c.name << ": " << l.lines;
+        }
         for (const char* v : validLoops) EXPECT_EQ(withGlobals(v), "") << c.name << ": " << v;
     }
 }
