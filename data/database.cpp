@@ -3,7 +3,6 @@
 #include <cctype>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "core/diagnostics.h"
 #include "core/limits.h"
