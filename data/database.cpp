@@ -16,6 +16,7 @@
 #include "data/path.h"
 #include "data/record_text.h"
 #include "data/settings.h"
+#include "data/tokenizer.h"
 #include "data/vfs.h"
 
 DatabaseList databaseList = {{}, -1, nullptr, 0, -1, -1};
@@ -145,15 +146,22 @@ Atom stringKeyOf(const char* line) {
     return atom;
 }
 
-// A key of marks alone, with no letter or digit, is no name a script can
-// give: most likely a text line that begins with # ("#####", a row of a
-// level). An empty key ("#" alone) drops its text by design.
+// A key a script cannot give: one of marks alone ("#####", a row of a
+// level) or one holding punctuation, which no quoted name holds ("# ~ is the
+// score", a comment). Blanks between words are collapsed, so a key of words
+// is a name; an empty key ("#" alone) drops its text by design.
 bool stringKeyNameless(Atom key) {
     const char* c = atomName(key);
     if (!c || !*c) return false;
-    for (; *c; c++)
-        if (isalnum(static_cast<unsigned char>(*c))) return false;
-    return true;
+    bool word = false;
+    for (const char* d = c; *d; d++) word = word || isalnum(static_cast<unsigned char>(*d));
+    if (!word) return true;
+    std::vector<bool> starts;
+    TokenLine tokens = tokenizeFirstLine(c, &starts);
+    bool punctuation = false;
+    for (int32_t i = 0; i < tokens.count; i++) punctuation = punctuation || tokenIsPunctuation(tokens.data[i]);
+    arrayRelease(tokens);
+    return punctuation;
 }
 
 // Entries of a "txt" string file: a line "#key" (or "##key") starts one, the

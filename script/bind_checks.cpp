@@ -26,6 +26,7 @@
 #include "script/method_tables.h"
 #include "script/module.h"
 #include "script/name_args.h"
+#include "script/operand_checks.h"
 #include "script/operators.h"
 #include "script/run_site.h"
 #include "script/script_class.h"
@@ -264,6 +265,14 @@ bool linkedAtRunTime(const KnownNames& known, Atom name) {
     return known.linksComputed ? known.quoted.count(name) != 0 : known.linkable.count(name) != 0;
 }
 
+// The arguments of a call of a branch against what the branches of the
+// name want of their parameters: an engine object of another class than
+// the one the branch hands its parameter on as.
+void checkBranchKinds(const CheckSite& site, const CodeNode* call, Atom name, const CodeNode* first) {
+    CallSignature wants = engineKindFlowBranchWants(site.known.kindFlow, name);
+    if (wants.argKinds) argKindsCheckFrom(site.file, call, name, first, std::span(&wants, 1), site.scope);
+}
+
 // A name that an eval link made at run time, a method or a native object may
 // answer takes any arguments, unless a branch or eval of self answers it
 // first; a count is checked against what the call can reach.
@@ -279,6 +288,7 @@ void checkBranchCount(const CheckSite& site, const CodeNode* node) {
             return;
     }
     branchCallCountsCheck(known.branchCounts, site.file, site.calls, form);
+    checkBranchKinds(site, node, form.name, node->childB);
 }
 
 // q:queue('tick', 100, x) and the calls that end or hold timed calls name a
@@ -294,9 +304,10 @@ void checkTimedCall(const CheckSite& site, const CodeNode* node) {
     }
     CallForm form{};
     bool noDelay = false;
-    if (callFormQueued(node, site.scope, &form, &noDelay))
+    if (callFormQueued(node, site.scope, &form, &noDelay)) {
         branchCallCountsCheck(site.known.branchCounts, site.file, site.calls, form);
-    else if (noDelay)
+        checkBranchKinds(site, node, name, named->next ? named->next->next : nullptr);
+    } else if (noDelay)
         diagWarning(site.file, node->sourceLine, ScriptMsg::queueWithoutDelay, atomName(name));
 }
 
@@ -416,20 +427,6 @@ void checkLoopVariable(const CheckSite& site, const CodeNode* node) {
         diagWarning(site.file, node->sourceLine, ScriptMsg::loopVariableOfRange, atomName(name));
 }
 
-// "'score' + Score": arithmetic on an ATOM gives the empty atom, whatever
-// the other operand is. Text is joined by string:make.
-void checkAtomArithmetic(const CheckSite& site, const CodeNode* node) {
-    static const char* const operators[] = {"-", "+", "*", "/", "%"};
-    if (node->word < opIdSub || node->word > opIdMod || !node->childA || !node->childB) return;
-    if (argKindsTypeOf(node->childA, site.scope) != typeAtom) return;
-    std::string left = runSiteOperandText(node->childA), right = runSiteOperandText(node->childB);
-    if (left.empty()) return;
-    if (right.empty()) right = "...";
-    const char* op = operators[node->word - opIdSub];
-    if (node->word == opIdAdd) diagWarning(site.file, node->sourceLine, ScriptMsg::atomAddition, left, right);
-    else diagWarning(site.file, node->sourceLine, ScriptMsg::atomArithmetic, left, op, right);
-}
-
 // "sfx::eat()": a module no database holds, by its name or zone:name; true
 // when it was named, which says all there is about the call.
 bool checkModuleCallee(const CheckSite& site, const CodeNode* node) {
@@ -470,10 +467,15 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
         if (!checkNumberLikeName(site, node) && selfJudged(site)) checkSelfMember(site, node);
         break;
     case nodeKindBinary:
-        checkAtomArithmetic(site, node);
+        operandKindsCheck(site.file, node, site.scope);
+        positionBelowFirstCheck(site.file, node, site.scope);
+        break;
+    case nodeKindUnary:
+        operandKindsCheck(site.file, node, site.scope);
         break;
     case nodeKindFor:
         checkLoopVariable(site, node);
+        loopPositionBelowFirstCheck(site.file, node);
         break;
     default:
         break;

@@ -130,10 +130,15 @@ void builtinArgKindsCheck(const char* file, const CodeNode* call, const ArgKinds
 
 void argKindsCheck(const char* file, const CodeNode* call, std::span<const CallSignature> signatures,
                    const ArgKindsScope& scope) {
-    if (call->value.type != typeAtom || !call->value.payload || signatures.empty()) return;
-    Atom name = *valueAtomCell(call->value);
+    if (call->value.type != typeAtom || !call->value.payload) return;
+    argKindsCheckFrom(file, call, *valueAtomCell(call->value), call->childB, signatures, scope);
+}
+
+void argKindsCheckFrom(const char* file, const CodeNode* call, Atom name, const CodeNode* first,
+                       std::span<const CallSignature> signatures, const ArgKindsScope& scope) {
+    if (!name || signatures.empty()) return;
     int32_t i = 0;
-    for (const CodeNode* a = call->childB; a; a = a->next, i++) {
+    for (const CodeNode* a = first; a; a = a->next, i++) {
         char letter = callSignatureArg(signatures[0], i);
         bool agreed = true;
         for (const CallSignature& s : signatures) agreed = agreed && callSignatureArg(s, i) == letter;

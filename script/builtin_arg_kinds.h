@@ -39,3 +39,7 @@ void builtinArgKindsCheck(const char* file, const CodeNode* call, const ArgKinds
 // named only when each of them reads it by the same letter.
 void argKindsCheck(const char* file, const CodeNode* call, std::span<const CallSignature> signatures,
                    const ArgKindsScope& scope);
+// The same for the arguments from first on, of a call that names the
+// callable (a module call, a timed call of a branch).
+void argKindsCheckFrom(const char* file, const CodeNode* call, Atom name, const CodeNode* first,
+                       std::span<const CallSignature> signatures, const ArgKindsScope& scope);

@@ -1,5 +1,7 @@
 #include "script/engine_kind_flow.h"
 
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "script/builtin_arg_kinds.h"
@@ -71,7 +73,8 @@ struct Handing {
 
 // The parameters a call by name may hand a variable to, to be assigned there.
 struct Aliasing {
-    std::unordered_map<Atom, std::vector<bool>> untypedParams;  // any branch of the name
+    // By position, the untyped parameters some branch of the name may assign.
+    std::unordered_map<Atom, std::vector<bool>> untypedParams;
     std::unordered_set<Atom> evals;
     const std::unordered_set<Atom>* quoted;
 };
@@ -81,7 +84,53 @@ struct Gathering {
     const Aliasing& aliasing;
     std::vector<Store> stores;
     std::vector<Handing> handings;
+    const ScriptModule* module = nullptr;  // whose code is read; null for an eval's
+    std::unordered_set<const ScriptModule*> calledAsModule;  // run by m::f() on objects of any class
+    // Modules an eval link may run on any object (e:link's module), by name;
+    // any when one is given by a value the code computes.
+    std::unordered_set<Atom> linkedModules;
+    bool linksAnyModule = false;
 };
+
+// "e:link(o, name, module, branch)": the module, by its literal or by the
+// value of the global or constant written there.
+void noteLinkedModule(Gathering& g, const CodeNode* call) {
+    static const Atom link = atomIntern("e:link");
+    if (call->kind != nodeKindBuiltin || nameOf(call) != link) return;
+    const CodeNode* module = call->childB && call->childB->next ? call->childB->next->next : nullptr;
+    if (!module) return;
+    if ((module->kind == nodeKindConstant || module->kind == nodeKindGlobal) && module->value.type == typeAtom &&
+        module->value.payload)
+        g.linkedModules.insert(*valueAtomCell(module->value));
+    else
+        g.linksAnyModule = true;
+}
+
+// The members a write under a computed name on self may reach: those of
+// the classes that list the module, when only they run it (none when no
+// class lists it and no code reaches it by name); else any.
+void openMembersOfSelf(Gathering& g) {
+    std::vector<const ScriptClass*> listers;
+    bool byName = g.module && (g.linksAnyModule || g.linkedModules.count(g.module->name) ||
+                               g.linkedModules.count(g.module->qualifiedName));
+    if (g.module && !g.calledAsModule.count(g.module) && !byName) {
+        for (int32_t i = 0; i < classCount(); i++) {
+            const ClassEntry* entry = classEntryAt(i);
+            const ScriptClass* c = entry ? entry->scriptClass : nullptr;
+            for (int32_t k = 0; c && k < c->scripta.count; k++)
+                if (moduleFind(c->scripta.data[k]) == g.module) {
+                    listers.push_back(c);
+                    break;
+                }
+        }
+    }
+    if (listers.empty() && (!g.module || g.calledAsModule.count(g.module) || byName)) {
+        g.flow.membersOpen = true;
+        return;
+    }
+    for (const ScriptClass* c : listers)
+        for (int32_t k = 0; k < c->memberDefaults.names.count; k++) g.flow.openMembers.insert(c->memberDefaults.names.data[k]);
+}
 
 bool branchMayAssign(const Aliasing& a, Atom name, int32_t position) {
     if (!name || a.quoted->count(name) || a.evals.count(name) || scriptHooks.nativeNameKnown(name)) return true;
@@ -125,9 +174,13 @@ void noteStores(Gathering& g, const void* owner, const CodeNode* node) {
             const CodeNode* target = node->childA;
             Variable v = variableOf(owner, target);
             // A member by a computed name, or the member a call such as
-            // p:declare hands back, may be any member.
-            if ((target->kind == nodeKindMember && target->childA) || target->kind == nodeKindBuiltin ||
-                target->kind == nodeKindCall)
+            // p:declare hands back, may be any member; of self, any its
+            // classes declare.
+            bool computed = target->kind == nodeKindMember && target->childA;
+            if (computed && target->link && target->link->kind == nodeKindSelf &&
+                !(target->link->flags & nodeFlagCaller))
+                openMembersOfSelf(g);
+            else if (computed || target->kind == nodeKindBuiltin || target->kind == nodeKindCall)
                 g.flow.membersOpen = true;
             if (v.space != Variable::none) g.stores.push_back({v, owner, node->childB});
         }
@@ -185,17 +238,92 @@ void noteMemberType(std::unordered_map<Atom, bool>& instance, Atom name, uint32_
     instance[name] = (at == instance.end() || at->second) && type == typeInstance;
 }
 
+// Whether the body changes the parameter in its slot: then what it hands
+// on is not what the caller gave.
+bool parameterAssigned(const Branch* branch, int32_t slot) {
+    bool assigned = false;
+    auto isSlot = [slot](const CodeNode* n) {
+        return n && (n->kind == nodeKindLocal || n->kind == nodeKindDeclareLocal) && n->slot == slot;
+    };
+    codeTreeVisit(branch->body, [&](const CodeNode* n) {
+        if ((n->kind == nodeKindAssign || n->kind == nodeKindAssignEach) && isSlot(n->childA)) assigned = true;
+        if (n->kind == nodeKindBinary && (n->flags & nodeFlagStored) && isSlot(n->childA)) assigned = true;
+        if (n->kind == nodeKindFor && isSlot(n->link)) assigned = true;
+    });
+    return assigned;
+}
+
+bool isUntyped(const Branch* b, int32_t j) { return j >= b->paramTypes.count || b->paramTypes.data[j] == 0; }
+
+// Whether the body hands the parameter in its slot to a call that may
+// write into it: a built-in that writes its argument, a method of the name
+// that may, a call by a computed name, a constructor, or a branch or eval
+// whose parameter there is untyped (which aliases it), told by the names
+// alone.
+bool parameterHandedToWriter(const Aliasing& a, const Branch* branch, int32_t slot) {
+    bool handed = false;
+    codeTreeVisit(branch->body, [&](const CodeNode* call) {
+        int32_t position = 0;
+        for (const CodeNode* arg = call->childB; arg && !handed; arg = arg->next, position++) {
+            if (arg->kind != nodeKindLocal || arg->slot != slot) continue;
+            switch (call->kind) {
+            case nodeKindBuiltin:
+                handed = callSignatureArg(builtinSignatureOf(nameOf(call)), position) == '&';
+                break;
+            case nodeKindCall:
+            case nodeKindModuleCall: {
+                const CodeNode* named = call->kind == nodeKindModuleCall ? call->childA : call;
+                if (!named || (call->kind == nodeKindCall && call->childA)) {
+                    handed = true;
+                    break;
+                }
+                Atom name = nameOf(named);
+                handed = branchMayAssign(a, name, position);
+                const MethodRegistry& r = methodRegistry;
+                for (size_t i = 0; i < r.methodNames.size() && !handed; i++)
+                    handed = r.methodNames[i] == name && callSignatureArg(r.methodSignatures[i], position) == '&';
+                break;
+            }
+            case nodeKindConstruct: handed = true; break;
+            default: break;
+            }
+        }
+    });
+    return handed;
+}
+
+// The parameters a call may hand a variable to and have it assigned: an
+// untyped one (which aliases the argument) that its branch assigns or
+// hands on to a writer. Every untyped one counts at first; those that do
+// neither drop out in rounds, since handing on counts by those still in.
 Aliasing aliasingGather(const std::unordered_set<Atom>& quoted) {
     Aliasing a;
     a.quoted = &quoted;
+    std::vector<const Branch*> branches;
     for (const ScriptModule* m = moduleList.head; m; m = m->next) {
         for (const Branch* b = m->firstBranch; b; b = b->next) {
+            branches.push_back(b);
             std::vector<bool>& untyped = a.untypedParams[b->name];
             if (untyped.size() < size_t(b->paramNames.count)) untyped.resize(size_t(b->paramNames.count), false);
             for (int32_t j = 0; j < b->paramNames.count; j++)
-                if (j >= b->paramTypes.count || b->paramTypes.data[j] == 0) untyped[size_t(j)] = true;
+                if (isUntyped(b, j)) untyped[size_t(j)] = true;
         }
         for (const EvalProgram* e = m->firstEval; e; e = e->next) a.evals.insert(e->name);
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        std::unordered_map<Atom, std::vector<bool>> next;
+        for (const Branch* b : branches) {
+            std::vector<bool>& writes = next[b->name];
+            if (writes.size() < size_t(b->paramNames.count)) writes.resize(size_t(b->paramNames.count), false);
+            for (int32_t j = 0; j < b->paramNames.count; j++)
+                if (isUntyped(b, j) && (parameterAssigned(b, j) || parameterHandedToWriter(a, b, j)))
+                    writes[size_t(j)] = true;
+        }
+        if (next != a.untypedParams) {
+            a.untypedParams = std::move(next);
+            changed = true;
+        }
     }
     return a;
 }
@@ -239,12 +367,124 @@ void settle(Gathering& g) {
     }
 }
 
+template <typename Visit>
+void walkCode(const ScriptModule* m, Visit visit) {
+    for (const Branch* b = m->firstBranch; b; b = b->next) codeTreeVisit(b->body, visit);
+    for (const EvalProgram* e = m->firstEval; e; e = e->next) codeTreeVisit(e->expression, visit);
+}
+
+// What a branch's parameter is wanted as, while the rounds run: nothing
+// asked yet (wantOpen, which agrees with anything), one class letter, or
+// wantNone: handed on to nothing that reads a class, or to two classes.
+constexpr char wantOpen = 0;
+constexpr char wantNone = '.';
+
+char wantJoin(char held, char wanted) {
+    if (wanted == wantOpen || held == wanted) return held;
+    return held == wantOpen ? wanted : wantNone;
+}
+
+// What a call reads its argument at the position as: a built-in's or a
+// method's letter (of a receiver whose class the stores tell), or what the
+// branches of the name want so far; wantOpen where that is not settled
+// yet, wantNone where nothing reads a class.
+char argumentWanted(const EngineKindFlow& flow, const std::unordered_map<Atom, std::string>& wants,
+                    const void* owner, const CodeNode* call, int32_t position) {
+    if (call->flags & nodeFlagEach) return wantNone;
+    char letter = wantNone;
+    if (call->kind == nodeKindBuiltin) {
+        letter = callSignatureArg(builtinSignatureOf(nameOf(call)), position);
+        return argKindIsObject(letter) ? letter : wantNone;
+    }
+    bool module = call->kind == nodeKindModuleCall;
+    if ((call->kind != nodeKindCall && !module) || (!module && call->childA)) return wantNone;
+    const CodeNode* target = call->link;
+    if (!module && target && target->kind != nodeKindSelf) {
+        if (int32_t kind = argKindEngineKind(engineKindFlowOf(flow, owner, target))) {
+            letter = callSignatureArg(methodSignatureOf(kind, nameOf(call)), position);
+            return argKindIsObject(letter) ? letter : wantNone;
+        }
+    }
+    auto at = wants.find(module ? (call->childA ? nameOf(call->childA) : 0) : nameOf(call));
+    if (at == wants.end()) return wantNone;
+    return size_t(position) < at->second.size() ? at->second[size_t(position)] : wantNone;
+}
+
+// Rounds over every branch body, from every parameter open: a want only
+// ever goes from open to a letter to none, so the rounds end. What stays
+// open at the end is wanted as nothing. Every branch of a name must agree,
+// and an eval of the name answers anything.
+void gatherBranchWants(EngineKindFlow& flow, const Aliasing& aliasing) {
+    std::vector<const Branch*> branches;
+    for (const ScriptModule* m = moduleList.head; m; m = m->next)
+        for (const Branch* b = m->firstBranch; b; b = b->next) branches.push_back(b);
+    std::unordered_map<const Branch*, std::vector<bool>> handsOn;
+    std::unordered_map<Atom, std::string> wants;  // by name, every parameter open
+    for (const Branch* b : branches) {
+        std::vector<bool>& kept = handsOn[b];
+        for (int32_t j = 0; j < b->paramNames.count; j++) {
+            int32_t type = j < b->paramTypes.count ? b->paramTypes.data[j] : 0;
+            kept.push_back((type == 0 || type == int32_t(typeInstance)) && !parameterAssigned(b, j));
+        }
+        std::string& open = wants[b->name];
+        if (open.size() < size_t(b->paramNames.count)) open.resize(size_t(b->paramNames.count), wantOpen);
+    }
+    // A bound no game reaches: the rounds end by themselves.
+    for (int32_t round = 0; round < 64; round++) {
+        std::unordered_map<Atom, std::string> next;
+        std::unordered_set<Atom> seen;
+        for (const Branch* b : branches) {
+            std::string want(size_t(b->paramNames.count), wantNone);
+            std::vector<bool> used(want.size(), false);
+            const std::vector<bool>& kept = handsOn[b];
+            codeTreeVisit(b->body, [&](const CodeNode* call) {
+                int32_t position = 0;
+                for (const CodeNode* a = call->childB; a; a = a->next, position++) {
+                    if (a->kind != nodeKindLocal || a->slot < 0 || a->slot >= b->paramNames.count ||
+                        !kept[size_t(a->slot)])
+                        continue;
+                    char wanted = argumentWanted(flow, wants, b, call, position);
+                    if (wanted == wantNone) continue;
+                    size_t j = size_t(a->slot);
+                    want[j] = used[j] ? wantJoin(want[j], wanted) : wanted;
+                    used[j] = true;
+                }
+            });
+            std::string& agreed = next[b->name];
+            if (seen.insert(b->name).second) {
+                agreed = want;
+                continue;
+            }
+            for (size_t j = 0; j < agreed.size(); j++) agreed[j] = j < want.size() ? wantJoin(agreed[j], want[j]) : wantNone;
+            if (agreed.size() < want.size()) agreed.resize(want.size(), wantNone);
+        }
+        for (Atom e : aliasing.evals)
+            if (next.count(e)) next[e].assign(next[e].size(), wantNone);
+        if (next == wants) break;
+        wants = std::move(next);
+    }
+    flow.branchWants.clear();
+    for (auto& [name, want] : wants) {
+        bool object = false;
+        for (char& c : want) {
+            if (!argKindIsObject(c)) c = wantNone;
+            object = object || c != wantNone;
+        }
+        if (object) flow.branchWants.emplace(name, want);
+    }
+}
+
 }  // namespace
+
+CallSignature engineKindFlowBranchWants(const EngineKindFlow& flow, Atom name) {
+    auto at = flow.branchWants.find(name);
+    return at == flow.branchWants.end() ? CallSignature{} : CallSignature{0, at->second.c_str()};
+}
 
 EngineKindFlow engineKindFlowGather(const std::unordered_set<Atom>& quoted) {
     EngineKindFlow flow;
     Aliasing aliasing = aliasingGather(quoted);
-    Gathering g{flow, aliasing, {}, {}};
+    Gathering g{flow, aliasing, {}, {}, nullptr, {}, {}, false};
     std::unordered_map<Atom, bool> instanceMember;
     for (int32_t i = 0; i < classCount(); i++) {
         const ClassEntry* entry = classEntryAt(i);
@@ -254,7 +494,15 @@ EngineKindFlow engineKindFlowGather(const std::unordered_set<Atom>& quoted) {
         for (int32_t k = 0; k < set.names.count && k < set.values.count; k++)
             noteMemberType(instanceMember, set.names.data[k], set.values.data[k].type);
     }
+    for (const ScriptModule* m = moduleList.head; m; m = m->next)
+        walkCode(m, [&g](const CodeNode* node) {
+            noteLinkedModule(g, node);
+            if (node->kind != nodeKindModuleCall) return;
+            for (const ScriptModule* called = moduleList.head; called; called = called->next)
+                if (called->name == nameOf(node) || called->qualifiedName == nameOf(node)) g.calledAsModule.insert(called);
+        });
     for (const ScriptModule* m = moduleList.head; m; m = m->next) {
+        g.module = m;
         for (const Branch* b = m->firstBranch; b; b = b->next) {
             noteLocals(g, b);
             codeTreeVisit(b->body, [&](const CodeNode* node) {
@@ -262,12 +510,14 @@ EngineKindFlow engineKindFlowGather(const std::unordered_set<Atom>& quoted) {
                 noteStores(g, b, node);
             });
         }
+        g.module = nullptr;
         for (const EvalProgram* e = m->firstEval; e; e = e->next)
             codeTreeVisit(e->expression, [&](const CodeNode* node) { noteStores(g, e, node); });
     }
     for (const auto& [name, instance] : instanceMember)
         if (instance && !quoted.count(name)) flow.instanceMembers.insert(name);
     settle(g);
+    gatherBranchWants(flow, aliasing);
     return flow;
 }
 
@@ -293,7 +543,7 @@ char engineKindFlowOf(const EngineKindFlow& flow, const void* owner, const CodeN
     case nodeKindSelfMember:
     case nodeKindMember: {
         Atom name = node->kind == nodeKindMember && node->childA ? 0 : nameOf(node);
-        if (!name || flow.membersOpen || !flow.instanceMembers.count(name)) return 0;
+        if (!name || flow.membersOpen || flow.openMembers.count(name) || !flow.instanceMembers.count(name)) return 0;
         auto at = flow.members.find(name);
         return heldRead(at == flow.members.end() ? kindNone : at->second);
     }

@@ -96,9 +96,16 @@
     row(bodyWants, "counts", "{what} {name} wants {least} argument{s}, {by} gives {given}")                            \
     row(bodyTakes, "counts", "{what} {name} takes {most} argument{s}, {by} gives {given}")                             \
     row(queueWithoutDelay, "counts", "q:queue gives no delay after {name}: nothing is queued")                         \
-    row(atomArithmetic, "kinds", "{left} {operator} {right} is the empty atom, as all arithmetic on an ATOM")          \
+    row(arithmeticOfNoNumber, "kinds", "{left} {operator} {right} is {result}, as all arithmetic on {a type}")          \
     row(atomAddition, "kinds",                                                                                         \
         "{left} + {right} is the empty atom, as all arithmetic on an ATOM: string:make({left}, {right}) joins text")   \
+    row(noLength, "kinds", "{operator} {operand} is no length: {a type} holds no numbers[ ({meant}?)]")                 \
+    row(mathsUnchanged, "kinds", "{operator} {operand} is {operand} unchanged: {a type} holds no numbers")             \
+    row(noProduct, "kinds", "{left} {operator} {right} is no product: {why}")                                          \
+    row(operatorFixed, "kinds", "{expression} is always {result}, whatever {a type} holds")                            \
+    row(positionBelowFirst, "kinds", "{subscript} reads nothing: positions start at 1")                                \
+    row(positionMayBeBelowFirst, "kinds",                                                                              \
+        "{subscript} reads nothing when {index} is {position}: positions start at 1[ ({meant}?)]")                     \
     row(argumentKind, "kinds", "argument {n}[ of {name}][ ({operand})] is {given}, not {wanted}")
 
 #define SCRIPT_RUN_MESSAGES(row)                                                                                       \

@@ -251,11 +251,19 @@ struct SlipRules : BootedGameTest {
         for (const auto& [file, text] : files) game.write(file, text);
         return bootDiagnostics("rules");
     }
+    // The line that hands an argument slip to the context's call.
+    static std::string argumentLine(const CodeContext& c, const std::string& argument) {
+        std::string call = c.call;
+        return "  " + call + (call.back() == ' ' ? "" : "(") + argument + ")\n";
+    }
     // An argument slip handed to the context's call.
     std::string printedArgument(const CodeContext& c, const std::string& argument) {
-        std::string call = c.call;
-        std::string line = "  " + call + (call.back() == ' ' ? "" : "(") + argument + ")\n";
-        return printed(c, line);
+        return printed(c, argumentLine(c, argument));
+    }
+    // The context's file holding the lines, beside a file of more records.
+    std::string printedBeside(const CodeContext& c, const std::string& lines, const std::string& records) {
+        return printedWith({{std::string("rules/Scripta/") + c.file, c.head + lines + c.tail},
+                            {"rules/Object/more.tme", records}});
     }
     // The lines at the context's line (plus offset), in order.
     static std::string at(const CodeContext& c, const std::vector<std::string>& texts, int offset = 0) {
@@ -320,6 +328,106 @@ TEST_F(SlipRules, ArithmeticOnAnAtomIsNamedInEveryBody) {
                  1));
 }
 
+// Globals of every kind an operator may be given, for bodies that have no
+// typed locals of their own.
+const char* const kTypedGlobals =
+    "BEGIN global KINDS\n  REFERENCES Crowd = a\n  ATOMS Tags = a b\n  INTEGERS Marks = 1 2 3\n"
+    "  VECTOR Aim = |1 2 3 4|\n  ATOM Word = w\nEND\n";
+
+TEST_F(SlipRules, AnOperatorGivenWhatHoldsNoNumbersIsNamedInEveryBody) {
+    const struct {
+        const char* argument;
+        std::vector<std::string> named;
+    } slips[] = {
+        {"len Crowd", {"len Crowd is no length: a REFERENCES holds no numbers (count Crowd?)"}},
+        {"lensqr(Tags)", {"lensqr Tags is no length: an ATOMS holds no numbers (count Tags?)"}},
+        {"len Word", {"len Word is no length: an ATOM holds no numbers"}},
+        {"sin Word, - Tags", {"sin Word is Word unchanged: an ATOM holds no numbers",
+                              "- Tags is Tags unchanged: an ATOMS holds no numbers"}},
+        {"Crowd + 1", {"Crowd + 1 is an empty REFERENCES, as all arithmetic on a REFERENCES"}},
+        {"Tags max Marks", {"Tags max Marks is an empty ATOMS, as all arithmetic on an ATOMS"}},
+        {"Word / 2", {"Word / 2 is the empty atom, as all arithmetic on an ATOM"}},
+        {"Tags dot Aim", {"Tags dot Aim is no product: an ATOMS holds no numbers"}},
+        {"Aim ** Crowd", {"Aim ** Crowd is no product: a REFERENCES holds no numbers"}},
+        {"Lives cross 2", {"Lives cross 2 is no product: the cross product of two numbers is the zero vector"}},
+        // The container operators on what holds no elements, or none they order.
+        {"count Lives, flip Word",
+         {"count Lives is always 0, whatever an INTEGER holds", "flip Word is always Word, whatever an ATOM holds"}},
+        {"minin Tags, ^ Aim",
+         {"minin Tags is always none, whatever an ATOMS holds", "^ Aim is always none, whatever a VECTOR holds"}},
+        {"1 in Lives, Word scan Word",
+         {"1 in Lives is always none, whatever an INTEGER holds", "Word scan Word is always none, whatever an ATOM holds"}},
+    };
+    // Numbers, vectors and numeric arrays, and the counting of names.
+    const char* const valid[] = {"len Marks, len Aim, lensqr Lives, len 3", "count Crowd, count Tags, sin Lives, abs Marks",
+                                 "Marks + 1, Aim * 2, Marks max 2, Lives min 2, Word == 'w'",
+                                 "Aim cross |0 1 0 0|, Aim dot Aim, Lives dot 2, Marks ** Marks",
+                                 "count Marks, flip Tags, minin Marks, last Crowd, ^ Tags, 'a' in Tags, Tags ^+ Word"};
+    for (const CodeContext& c : kBodies) {
+        auto withGlobals = [&](const std::string& a) { return printedBeside(c, argumentLine(c, a), kTypedGlobals); };
+        for (const auto& s : slips) EXPECT_EQ(withGlobals(s.argument), at(c, s.named)) << c.name << ": " << s.argument;
+        for (const char* v : valid) EXPECT_EQ(withGlobals(v), "") << c.name << ": " << v;
+    }
+    // A compound step leaves its left as it is; a typed local and a member
+    // of the class tell the type as well as a global.
+    const CodeContext& branch = kBodies[0];
+    EXPECT_EQ(printedWith({{"rules/Scripta/game.tme", branch.head +
+                                                          "  REFERENCES pack\n  pack += 1\n  Label *= 2\n"
+                                                          "  lwriteln(len pack, sqrt Label)\n" + branch.tail}}),
+              at(branch, {"pack += 1 is pack unchanged, as all arithmetic on a REFERENCES"}, 1) +
+                  at(branch, {"Label *= 2 is Label unchanged, as all arithmetic on an ATOM"}, 2) +
+                  at(branch,
+                     {"len pack is no length: a REFERENCES holds no numbers (count pack?)",
+                      "sqrt Label is Label unchanged: an ATOM holds no numbers"},
+                     3));
+}
+
+TEST_F(SlipRules, APositionBelowTheFirstIsNamedInEveryBody) {
+    const struct {
+        const char* argument;
+        std::vector<std::string> named;
+    } slips[] = {
+        {"Marks[0], Tags[-1]",
+         {"Marks[0] reads nothing: positions start at 1", "Tags[-1] reads nothing: positions start at 1"}},
+        {"Aim[0.5]", {"Aim[0.5] reads nothing: positions start at 1"}},
+        {"Tags[rand(0, count Tags - 1)]",
+         {"Tags[rand(0, ...)] reads nothing when rand(0, ...) is 0: positions start at 1 (rand(1, count Tags)?)"}},
+        {"Marks[rand(count Marks)]", {"Marks[rand(...)] reads nothing when rand(...) is 0: positions start at 1"}},
+        {"Crowd[rand(Lives, -2)]",
+         {"Crowd[rand(..., -2)] reads nothing when rand(..., -2) is -2: positions start at 1"}},
+    };
+    // Positions from 1, a position the code computes, a pick of an element.
+    const char* const valid[] = {"Marks[1], Tags[count Tags], Aim[4], Marks[Lives]",
+                                 "Marks[rand(1, count Marks)], Tags[rand(2, 1)], rand(Marks), Marks[Lives - 1]"};
+    // A loop from 0, up or down: each subscript by the variable, at the
+    // lines after the for.
+    const struct {
+        const char* lines;
+        std::vector<int> at;
+    } loops[] = {
+        {"  for INTEGER i = 0 .. count Marks - 1\n    lwriteln(Marks[i], Marks[i + 1])\n  next\n", {1}},
+        {"  for INTEGER i = 3 .. 0\n    if Marks[i] > 1\n      Marks[i] = 1\n    endif\n  next\n", {1, 2}},
+    };
+    const char* const validLoops[] = {
+        "  for INTEGER i = 1 .. count Marks\n    lwriteln(Marks[i])\n  next\n",
+        "  for INTEGER i = 0 .. 2\n    if i > 0\n      lwriteln(Marks[i])\n    endif\n  next\n",
+        "  for INTEGER i = 0 .. 2\n    i += 1\n    lwriteln(Marks[i])\n  next\n",
+    };
+    for (const CodeContext& c : kBodies) {
+        auto withGlobals = [&](const std::string& lines) { return printedBeside(c, lines, kTypedGlobals); };
+        auto argument = [&](const std::string& a) { return withGlobals(argumentLine(c, a)); };
+        for (const auto& s : slips) EXPECT_EQ(argument(s.argument), at(c, s.named)) << c.name << ": " << s.argument;
+        for (const char* v : valid) EXPECT_EQ(argument(v), "") << c.name << ": " << v;
+        if (std::string(c.name) == "eval" || std::string(c.name) == "timed call arguments") continue;  // no statements
+        for (const auto& l : loops) {
+            std::string named;
+            for (int offset : l.at) named += at(c, {"Marks[i] reads nothing when i is 0: positions start at 1"}, offset);
+            EXPECT_EQ(withGlobals(l.lines), named) << c.name << ": " << l.lines;
+        }
+        for (const char* v : validLoops) EXPECT_EQ(withGlobals(v), "") << c.name << ": " << v;
+    }
+}
+
 TEST_F(SlipRules, AnUntypedLoopVariableIsNamedOnceAtItsFor) {
     const struct {
         const char* lines;
@@ -381,8 +489,9 @@ TEST_F(SlipRules, AScalarRowOfManyValuesIsNamedInEveryRecordFile) {
         EXPECT_EQ(printedWith({{c.file, c.text}}), c.named.empty() ? "" : c.file + std::string(":") + c.named) << c.text;
 }
 
-// A String file line that begins with # starts an entry: a row of marks is
-// named once, with the entry it ends; "#" alone drops its text by design.
+// A String file line that begins with # starts an entry: a key no script
+// can give (a row of marks, punctuation) is named once, with the entry it
+// ends; a key of words is a name, and "#" alone drops its text by design.
 TEST_F(SlipRules, AStringEntryWhoseNameIsNoNameIsNamed) {
     const struct {
         const char* text;
@@ -395,7 +504,16 @@ TEST_F(SlipRules, AStringEntryWhoseNameIsNoNameIsNamed) {
          "1: warning: ##--==-- starts a string entry with no name: a line beginning with # starts an entry\n"
          "rules/String/texts.txt:5: warning: ##- starts a string entry with no name: a line beginning with # starts an "
          "entry, so #Next (line 3) ends here\n"},
-        {"#Title\nHello\n#\nnotes\n## Two words\n#3\n", ""},
+        // A comment or a remark after the mark: punctuation no quoted name holds.
+        {"#Over\n# ~ is the score, then the length\nGame over: ~ points\n",
+         "2: warning: # ~ is the score, then the length starts a string entry with no name: a line beginning with # "
+         "starts an entry, so #Over (line 1) ends here\n"},
+        {"#Tip (draft)\nPress fire\n",
+         "1: warning: #Tip (draft) starts a string entry with no name: a line beginning with # starts an entry\n"},
+        {"#Hint\nJump\n#see the manual.\n#Next\nx\n",
+         "3: warning: #see the manual. starts a string entry with no name: a line beginning with # starts an entry, "
+         "so #Hint (line 1) ends here\n"},
+        {"#Title\nHello\n#\nnotes\n## Two words\n#3\n#Level-2\n#MAIN:title\n#under_score\n", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(printedWith({{"rules/String/texts.txt", c.text}}),

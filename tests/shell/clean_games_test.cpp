@@ -101,7 +101,21 @@ const std::map<std::string, std::string> deliberateLines = {
      "notice/Scripta/game.tme:11: warning: argument 1 of rendSetBrush (Frame) is an INTEGER, not a brush\n"
      "notice/Scripta/game.tme:12: warning: argument 1 of soundChannelStop (Frame) is an INTEGER, not a sound "
      "channel\n"},
+    {"games/handles", "handles/Scripta/game.tme:87: warning: list[0] reads nothing: positions start at 1\n"},
     {"games/operators",
+     "operators/Scripta/main.tme:28: warning: x += 1 is x unchanged, as all arithmetic on an ATOM\n"
+     "operators/Scripta/main.tme:52: warning: rs + 1 is an empty REFERENCES, as all arithmetic on a REFERENCES\n"
+     "operators/Scripta/main.tme:52: warning: rs - rs is an empty REFERENCES, as all arithmetic on a REFERENCES\n"
+     "operators/Scripta/main.tme:64: warning: flip 5 is always 5, whatever an INTEGER holds\n"
+     "operators/Scripta/main.tme:65: warning: count 2.5 is always 0, whatever a FLOAT holds\n"
+     "operators/Scripta/main.tme:66: warning: ^ 4 is always none, whatever an INTEGER holds\n"
+     "operators/Scripta/main.tme:67: warning: noinst ^* ... is always none, whatever an INSTANCES holds\n"
+     "operators/Scripta/main.tme:77: warning: ... in 3 is always none, whatever an INTEGER holds\n"
+     "operators/Scripta/main.tme:78: warning: ^ noinst is always none, whatever an INSTANCES holds\n"
+     "operators/Scripta/main.tme:111: warning: x[0] reads nothing: positions start at 1\n"
+     "operators/Scripta/main.tme:111: warning: x[-1] reads nothing: positions start at 1\n"
+     "operators/Scripta/main.tme:111: warning: x[-2147483648] reads nothing: positions start at 1\n"
+     "operators/Scripta/main.tme:116: warning: v[0] reads nothing: positions start at 1\n"
      "operators/Scripta/main.tme:7: warning: more than 16777216 elements asked of one array: the result is empty\n"
      "operators/Scripta/main.tme:89: warning: new of class nosuch, which no database defines\n"
      "operators/Scripta/main.tme:123: warning: more than 16777216 elements asked of one array: the result is empty\n"},

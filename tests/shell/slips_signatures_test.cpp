@@ -225,6 +225,75 @@ TEST(SlipsSignatures, AnObjectIsKnownOnlyWhileEveryStoreTellsIt) {
                            "25: warning: argument 1 of copy (k) is a texture, not a sprite\n");
 }
 
+// A branch that hands a parameter it never assigns to an argument read as
+// one class wants that class: a call of it that gives another is named at
+// the call, in every form of call and every body it stands in. The
+// paddle's and the bat's skin both hand theirs to a texture (the bat's
+// through its parent's), so the name wants one.
+TEST(SlipsSignatures, ABranchWantsTheClassItHandsItsParameterOnAs) {
+    const std::string records = std::string(objectRecords) +
+                                "BEGIN object bat\n  OBJECT Parent = paddle\n  OBJECT Scripta = @ bat\nEND\n";
+    const std::string branches =
+        "branch paint(INSTANCE t)\n  rendSetTexture(t)\nend\n"
+        "branch paintVia(t)\n  lwriteln(t)\n  paint(t)\nend\n"
+        "branch stack(INSTANCE l)\n  Spr.setLayerTop(l)\nend\n"
+        // Wanted as two classes, or assigned first: nothing is known.
+        "branch either(x)\n  rendSetTexture(x)\n  Spr.setLayerTop(x)\nend\n"
+        "branch fresh(INSTANCE t)\n  t = Tex\n  rendSetTexture(t)\nend\n";
+    const Line calls[] = {
+        {"paint(Spr)", "argument 1 of paint (Spr) is a sprite, not a texture"},
+        {"paintVia(Lay)", "argument 1 of paintVia (Lay) is a layer, not a texture"},
+        {"stack(Tex)", "argument 1 of stack (Tex) is a texture, not a layer"},
+        {"Pad.skin(Spr)", "argument 1 of skin (Spr) is a sprite, not a texture"},
+        {"tools::fill(Lay)", "argument 1 of fill (Lay) is a layer, not a texture"},
+        {"q:queue('paint', 10, Spr)", "argument 1 of paint (Spr) is a sprite, not a texture"},
+        {"paint('wall')", "argument 1 of paint ('wall') is an ATOM, not a texture"},
+        {"paint(Tex)", nullptr},
+        {"paintVia(nul)", nullptr},
+        {"stack(Lay)", nullptr},
+        {"Pad.skin(Tex)", nullptr},
+        {"either(Spr)", nullptr},
+        {"fresh(Spr)", nullptr},
+        {"q:queue('paint', 10, Any)", nullptr},
+    };
+    struct Body {
+        const char* label;
+        std::string head;  // what opens the calls in game.tme
+        const char* tail;
+        int firstLine;
+    };
+    // The set-up, its end and the head come first.
+    const Body bodies[] = {
+        {"a branch", "branch calls()\n", "end\n", setUpLines + 3},
+        {"an eval", "eval calls(x)\n", "end\n", setUpLines + 3},
+    };
+    for (const Body& body : bodies) {
+        GameCopy game("mistakes");
+        std::ofstream(game.path("mistakes/Object/game.tme")) << records;
+        // The paddle's members written by a computed name leave the game's known.
+        std::ofstream(game.path("mistakes/Scripta/paddle.tme"))
+            << "branch skin(INSTANCE t)\n  rendSetTexture(t)\nend\nbranch mark(ATOM n)\n  $.(n) = 1\nend\n";
+        std::ofstream(game.path("mistakes/Scripta/bat.tme"))
+            << "branch skin(INSTANCE t)\n  @.skin(t)\n  @.skin(new:sprite())\nend\n";
+        std::ofstream(game.path("mistakes/Scripta/tools.tme")) << "branch fill(t)\n  rendSetTexture(t)\nend\n";
+        std::string text = setUp + "end\n" + body.head, expected;
+        for (size_t i = 0; i < std::size(calls); i++) {
+            text += std::string("  ") + calls[i].code + "\n";
+            if (calls[i].named)
+                expected += "mistakes/Scripta/game.tme:" + std::to_string(body.firstLine + int(i)) +
+                            ": warning: " + calls[i].named + "\n";
+        }
+        text += body.tail + branches;
+        std::ofstream(game.path("mistakes/Scripta/game.tme")) << text;
+        // The bodies never run: the calls are judged when the game is bound.
+        GameRun run = runHeadless({"--frames", "2", "mistakes/mistakes.tmi"}, game.path(".."));
+        EXPECT_EQ(run.status, 0) << body.label;
+        EXPECT_EQ(run.err, "mistakes/Scripta/bat.tme:3: warning: argument 1 of skin is a sprite, not a texture\n" +
+                               expected)
+            << body.label;
+    }
+}
+
 // Every signature speaks the vocabulary of script/call_signature.h.
 TEST(SlipsSignatures, EverySignatureSpeaksTheVocabulary) {
     shellInstall();
