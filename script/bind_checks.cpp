@@ -224,8 +224,10 @@ void checkLeastCount(const CheckSite& site, const CodeNode* node, int32_t least,
 }
 
 void checkBuiltinCall(const CheckSite& site, const CodeNode* node) {
-    checkLeastCount(site, node, builtinSignatureOf(nodeName(node)).leastArgs, "");
+    CallSignature signature = builtinSignatureOf(nodeName(node));
+    checkLeastCount(site, node, signature.leastArgs, "");
     builtinArgKindsCheck(site.file, node, site.scope);
+    heldArgsCheck(site.file, node, std::span<const CallSignature>(&signature, 1), site.calls.selfClasses);
     nameArgsCheck(site.file, node);
 }
 
@@ -254,6 +256,7 @@ void checkMethodCall(const CheckSite& site, const CodeNode* node) {
     for (const CallSignature& s : signatures) least = std::min(least, s.leastArgs);
     checkLeastCount(site, node, least, runSiteOperandText(node->link));
     argKindsCheck(site.file, node, signatures, site.scope);
+    heldArgsCheck(site.file, node, signatures, site.calls.selfClasses);
 }
 
 bool linkedAtRunTime(const KnownNames& known, Atom name) {
@@ -537,7 +540,7 @@ void bindChecksRun() {
         if (m->sourcePath && !m->bindChecked) fresh.push_back(m);
     if (fresh.empty()) return;
     KnownNames known = gatherKnownNames();
-    nameProbesGather();
+    nameProbesGather(known.kindFlow);
     checkClassModules(known);
     // The list is newest first; files are checked in the order they were compiled.
     for (auto m = fresh.rbegin(); m != fresh.rend(); ++m) {

@@ -26,6 +26,11 @@ struct EngineKindFlow {
     std::map<std::pair<const void*, int32_t>, bool> instanceLocals;
     std::unordered_set<Atom> instanceMembers;
     bool membersOpen = false;  // some member is written under a computed name
+    // Members (by name) and globals some store or writing call may change;
+    // the rest keep the value their declaration gives.
+    std::unordered_set<Atom> storedMembers;
+    std::unordered_set<Atom> storedGlobals;
+    std::unordered_set<Atom> quotedMembers;  // names the code may reach by value
 };
 
 // quoted: the atoms the code writes as literals, names it may reach by value.
@@ -33,3 +38,6 @@ EngineKindFlow engineKindFlowGather(const std::unordered_set<Atom>& quoted);
 // The class letter (script/call_signature.h) of the engine object the node
 // gives in the code of owner, '-' for none; 0 when the code does not tell.
 char engineKindFlowOf(const EngineKindFlow& flow, const void* owner, const CodeNode* node);
+// Whether the node reads a member of self or a global that nothing in the
+// code may change: what it reads is what its declaration gives.
+bool engineKindFlowUnchanged(const EngineKindFlow& flow, const CodeNode* node);

@@ -1,17 +1,24 @@
 #include "script/name_args.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "core/diagnostics.h"
 #include "core/name_distance.h"
+#include "data/row_sites.h"
 #include "script/call_record.h"
+#include "script/call_signature.h"
 #include "script/code_node.h"
+#include "script/engine_kind_flow.h"
+#include "script/globals.h"
 #include "script/module.h"
 #include "script/operator_rules.h"
 #include "script/run_site.h"
-#include "script/run_warnings.h"
+#include "script/script_class.h"
 #include "script/script_messages.h"
 
 namespace {
@@ -42,7 +49,9 @@ const NameArgRow engineArgs[] = {{"factory", 0, "factory kind", factoryKinds}};
 struct ProbeState {
     std::unordered_set<const CodeNode*> probes;
     std::unordered_set<Atom> testedNames;
-    std::unordered_set<const CodeNode*> named;  // sites named once already
+    std::unordered_set<std::string> named;  // sites named once already
+    EngineKindFlow flow;                    // its stores: what keeps its declared value
+    GivenName pending;                      // what callArgMissingNamed found
 };
 
 ProbeState& probeState() {
@@ -92,12 +101,48 @@ void gatherBody(const CodeNode* body, ProbeState& s, std::vector<std::pair<const
         if (testedSlots.count(slot)) s.probes.insert(call);
 }
 
+Atom atomOf(Value v) { return v.type == typeAtom && v.payload ? *valueAtomCell(v) : 0; }
+
+// The record line of a class's own member whose default is an ATOM (the
+// given one when value is not 0), for each class that declares one.
+template <typename Take>
+void memberDeclarations(Atom member, Atom value, const std::vector<const ScriptClass*>* classes, Take take) {
+    for (int32_t i = 0; i < classCount(); i++) {
+        const ClassEntry* entry = classEntryAt(i);
+        const ScriptClass* c = entry ? entry->scriptClass : nullptr;
+        DiagSite site{nullptr, 0};
+        if (classes && std::find(classes->begin(), classes->end(), c) == classes->end()) continue;
+        if (!c || !rowFieldSiteFind(c->baseType, c->name, member, &site)) continue;
+        const VariableSet& set = c->memberDefaults;
+        for (int32_t k = 0; k < set.names.count && k < set.values.count; k++) {
+            Atom given = set.names.data[k] == member ? atomOf(set.values.data[k]) : 0;
+            if (given && (!value || given == value)) take(GivenName{given, site, false});
+        }
+    }
+}
+
+// A global starts with the value of the constant of its name, if there is
+// one: the constant's line gave it then.
+bool globalDeclaration(Atom name, Atom value, DiagSite* site) {
+    if (atomOf(constantFind(name)) == value && globalDeclarationSite(name, true, site)) return true;
+    return globalDeclarationSite(name, false, site);
+}
+
+std::string givenKey(const GivenName& g, const CodeNode* call) {
+    if (g.atCall) return "call " + std::to_string(reinterpret_cast<uintptr_t>(call));
+    return std::string(g.site.file) + ":" + std::to_string(g.site.line) + ":" + atomName(g.word);
+}
+
 }  // namespace
 
-void nameProbesGather() {
+void nameProbesGather(const EngineKindFlow& flow) {
     // Gathered anew over every module: the code of an earlier run is gone.
     ProbeState& s = probeState();
     s = ProbeState{};
+    s.flow.storedMembers = flow.storedMembers;
+    s.flow.storedGlobals = flow.storedGlobals;
+    s.flow.quotedMembers = flow.quotedMembers;
+    s.flow.membersOpen = flow.membersOpen;
     std::vector<std::pair<const CodeNode*, const CodeNode*>> stores;
     for (ScriptModule* m = moduleList.head; m; m = m->next) {
         for (const Branch* b = m->firstBranch; b; b = b->next) gatherBody(b->body, s, stores);
@@ -111,25 +156,161 @@ void nameProbesGather() {
 
 bool nameProbeSite(const CodeNode* call) { return call && probeState().probes.count(call) != 0; }
 
-bool callArgMissingNamed(int32_t i, const CallRecord* record) {
-    const CodeNode* call = runSiteCurrent();
-    if (!call || nameProbeSite(call) || probeState().named.count(call)) return false;
-    const char* word = literalWord(argumentAt(call, i));
-    // 'none' names nothing on purpose, as it does for a keyword.
-    if (!word || !strcmp(word, "none")) return false;
-    if (!record) return true;
-    Value v = callArg(i, record);
-    return v.type == typeAtom && v.payload && *valueAtomCell(v);
+void namesGiven(const CodeNode* arg, const DiagSite& call, Atom value, const std::vector<const ScriptClass*>* classes,
+                std::function<void(const GivenName&)> take) {
+    if (!arg) return;
+    if (arg->kind == nodeKindConstant) {
+        Atom word = atomOf(arg->value);
+        if (!word || (value && word != value)) return;
+        GivenName g{word, call, true};
+        if (Atom constant = moduleConstantUseOf(arg->value.payload))
+            if (globalDeclarationSite(constant, true, &g.site)) g.atCall = false;
+        take(g);
+        return;
+    }
+    if (!engineKindFlowUnchanged(probeState().flow, arg)) return;
+    if (arg->kind == nodeKindGlobal) {
+        Atom word = value ? value : atomOf(arg->value);
+        GivenName g{word, DiagSite{nullptr, 0}, false};
+        if (word && globalDeclaration(Atom(uint32_t(arg->slot)), word, &g.site)) take(g);
+        return;
+    }
+    memberDeclarations(atomOf(arg->value), value, classes, take);
 }
 
-void callArgWarnMissing(int32_t i, const char* what, std::span<const char* const> names, const DiagText& note) {
+bool callArgMissingNamed(int32_t i, const CallRecord* record) {
+    ProbeState& s = probeState();
+    s.pending = GivenName{};
     const CodeNode* call = runSiteCurrent();
-    const char* word = call ? literalWord(argumentAt(call, i)) : nullptr;
-    if (!word) return;
-    probeState().named.insert(call);
+    DiagSite site{nullptr, 0};
+    if (!call || nameProbeSite(call) || !runSiteOf(call, &site)) return false;
+    Atom value = 0;
+    if (record) {
+        value = atomOf(callArg(i, record));
+        if (!value) return false;
+    }
+    namesGiven(argumentAt(call, i), site, value, nullptr, [&](const GivenName& g) {
+        // 'none' names nothing on purpose, as it does for a keyword.
+        if (!s.pending.word && strcmp(atomName(g.word), "none") && !s.named.count(givenKey(g, call))) s.pending = g;
+    });
+    return s.pending.word != 0;
+}
+
+void callArgWarnMissing(int32_t, const char* what, std::span<const char* const> names, const DiagText& note) {
+    ProbeState& s = probeState();
+    const CodeNode* call = runSiteCurrent();
+    GivenName g = s.pending;
+    s.pending = GivenName{};
+    if (!call || !g.word) return;
+    s.named.insert(givenKey(g, call));
     Atom called = runSiteCalledName(call);
-    runWarnAt(call, ScriptMsg::namesNothing, word, what, called ? atomName(called) : "?", note,
-              nameHint(word, names, NameHintList::names));
+    diagWarning(g.site.file, g.site.line, ScriptMsg::namesNothing, atomName(g.word), what,
+                called ? atomName(called) : "?", note, nameHint(atomName(g.word), names, NameHintList::names));
+}
+
+namespace {
+
+std::vector<const char*> moduleNames() {
+    std::vector<const char*> names;
+    for (const ScriptModule* m = moduleList.head; m; m = m->next) names.push_back(atomName(m->qualifiedName));
+    std::sort(names.begin(), names.end(), [](const char* a, const char* b) { return strcmp(a, b) < 0; });
+    names.erase(std::unique(names.begin(), names.end(), [](const char* a, const char* b) { return !strcmp(a, b); }),
+                names.end());
+    return names;
+}
+
+bool moduleNamed(Atom name, Atom) { return moduleFind(name) != nullptr; }
+
+bool classNamed(Atom name, Atom) {
+    for (int32_t i = 0; i < classCount(); i++) {
+        const ClassEntry* e = classEntryAt(i);
+        if (e && e->scriptClass && (e->scriptClass->name == name || e->scriptClass->qualifiedName == name)) return true;
+    }
+    return false;
+}
+
+std::vector<const char*> classNames(Atom) {
+    std::vector<const char*> names;
+    for (int32_t i = 0; i < classCount(); i++) {
+        const ClassEntry* e = classEntryAt(i);
+        if (e && e->scriptClass) names.push_back(atomName(e->scriptClass->name));
+    }
+    return names;
+}
+
+bool evalOfModule(Atom name, Atom module) {
+    const ScriptModule* m = moduleFind(module);
+    for (const EvalProgram* e = m ? m->firstEval : nullptr; e; e = e->next)
+        if (e->name == name) return true;
+    return !m;  // a module that is not there was named itself
+}
+
+std::vector<const char*> evalNames(Atom module) {
+    std::vector<const char*> names;
+    const ScriptModule* m = moduleFind(module);
+    for (const EvalProgram* e = m ? m->firstEval : nullptr; e; e = e->next) names.push_back(atomName(e->name));
+    return names;
+}
+
+// The things a game holds once it is bound, by their signature letter;
+// before: the name the argument before gives, for a thing held in it.
+struct HeldKind {
+    char letter;
+    const char* what;
+    bool (*found)(Atom name, Atom before);
+    std::vector<const char*> (*names)(Atom before);
+};
+
+const HeldKind heldKinds[] = {
+    {'m', "module", moduleNamed, [](Atom) { return moduleNames(); }},
+    {'k', "class", classNamed, classNames},
+    {'e', "eval of the module", evalOfModule, evalNames},
+};
+
+const HeldKind* heldKindOf(char letter) {
+    for (const HeldKind& k : heldKinds)
+        if (k.letter == letter) return &k;
+    return nullptr;
+}
+
+// The one name an argument gives where the game is bound; 0 for none or
+// for several.
+Atom givenOnly(const CodeNode* arg, const std::vector<const ScriptClass*>* classes) {
+    Atom only = 0;
+    int32_t count = 0;
+    namesGiven(arg, DiagSite{nullptr, 0}, 0, classes, [&](const GivenName& g) { only = g.word, count++; });
+    return count == 1 ? only : 0;
+}
+
+}  // namespace
+
+void heldArgsCheck(const char* file, const CodeNode* call, std::span<const CallSignature> signatures,
+                   const std::vector<const ScriptClass*>* classes) {
+    if (signatures.empty() || !call || call->value.type != typeAtom || !call->value.payload || nameProbeSite(call))
+        return;
+    const char* called = atomName(*valueAtomCell(call->value));
+    ProbeState& s = probeState();
+    int32_t i = 0;
+    const CodeNode* before = nullptr;
+    for (const CodeNode* a = call->childB; a; before = a, a = a->next, i++) {
+        char letter = callSignatureArg(signatures[0], i);
+        for (const CallSignature& other : signatures)
+            if (callSignatureArg(other, i) != letter) letter = '.';
+        const HeldKind* kind = heldKindOf(letter);
+        if (!kind) continue;
+        Atom in = before ? givenOnly(before, classes) : 0;
+        if (kind->letter == 'e' && !in) continue;
+        namesGiven(a, DiagSite{file, a->sourceLine > 0 ? a->sourceLine : call->sourceLine}, 0, classes,
+                   [&](const GivenName& g) {
+                       const char* word = atomName(g.word);
+                       if (!strcmp(word, "none") || kind->found(g.word, in) || !s.named.insert(givenKey(g, a)).second)
+                           return;
+                       std::string what = kind->what;
+                       if (kind->letter == 'e') what += std::string(" ") + atomName(in);
+                       diagWarning(g.site.file, g.site.line, ScriptMsg::namesNothing, word, what, called, DiagText{},
+                                   nameHint(word, kind->names(in), NameHintList::names));
+                   });
+    }
 }
 
 void nameArgsAdd(std::span<const NameArgRow> rows) {
