@@ -114,8 +114,10 @@ void memberDeclarations(Atom member, Atom value, const std::vector<const ScriptC
         if (classes && std::find(classes->begin(), classes->end(), c) == classes->end()) continue;
         if (!c || !rowFieldSiteFind(c->baseType, c->name, member, &site)) continue;
         const VariableSet& set = c->memberDefaults;
-        for (int32_t k = 0; k < set.names.count && k < set.values.count; k++) {
-            Atom given = set.names.data[k] == member ? atomOf(set.values.data[k]) : 0;
+        // A REFERENCE's default is the ATOM naming its class: only an ATOM member counts.
+        for (int32_t k = 0; k < set.names.count && k < set.values.count && k < c->memberFlags.count; k++) {
+            bool atom = memberFlagType(c->memberFlags.data[k]) == typeAtom;
+            Atom given = atom && set.names.data[k] == member ? atomOf(set.values.data[k]) : 0;
             if (given && (!value || given == value)) take(GivenName{given, site, false});
         }
     }
