@@ -249,13 +249,15 @@ TEST(SlipsNames, AHeldNameIsNamedAtTheLineThatGaveIt) {
           {"g/Scripta/game.tme", "eval font() rendGetTexture(Skin)\nbranch new(e)\n  loadFactories()\n"
                                  "  Tex = rendGetTexture(Skin)\n  INSTANCE f = font()\n  INSTANCE b = factory:brush(Glow)\n"
                                  "  INSTANCE s = factory:sprite(Look)\n  tool::make()\n  q:queue('later', 1)\nend\n"
-                                 "branch later()\n  INSTANCE b = factory:brush('glwo')\n  INSTANCE t = factory:texture(Skin)\nend\n"},
+                                 "branch later()\n  INSTANCE b = factory:brush('glwo')\n  INSTANCE t = factory:texture(Skin)\n"
+                                 "  rendSaveTextureLibrary('art', 'SYSTEM_FONTT')\nend\n"},
           {"g/Scripta/tool.tme", "branch make()\n  INSTANCE b = factory:brush(Glow)\n  INSTANCE s = factory:sprite(Look)\nend\n"}},
          object + "7: warning: 'SYSTEM_FONTS' names no texture (rendGetTexture): SYSTEM_FONT?\n" + object +
              "10: warning: 'glwo' names no Brush template (factory:brush): glow?\n" + object +
              "4: warning: 'runer' names no sprite template (factory:sprite) (no template is loaded: loadFactories "
              "makes them)\n" +
-             script + "12: warning: 'glwo' names no Brush template (factory:brush): glow?\n"},
+             script + "12: warning: 'glwo' names no Brush template (factory:brush): glow?\n" + script +
+             "14: warning: 'SYSTEM_FONTT' names no texture (rendSaveTextureLibrary): SYSTEM_FONT?\n"},
         {"found names, 'none', probes, a handle, and what the code changes or tests stay quiet",
          {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game\n  INSTANCE Tex =\n  ATOM Lane = MAIN:rode\n"
                                 "  ATOM Look = runer\nEND\nBEGIN object road\n  OBJECT Scripta = road\nEND\n"
