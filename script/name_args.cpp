@@ -50,8 +50,12 @@ struct ProbeState {
     std::unordered_set<const CodeNode*> probes;
     std::unordered_set<Atom> testedNames;
     std::unordered_set<std::string> named;  // sites named once already
+    // Arguments of running calls whose finding is settled: named, or giving
+    // no name to name. What an argument gives does not change as it runs.
+    std::unordered_set<const CodeNode*> settled;
     EngineKindFlow flow;                    // its stores: what keeps its declared value
     GivenName pending;                      // what callArgMissingNamed found
+    const CodeNode* pendingArg = nullptr;   // and in which argument
 };
 
 ProbeState& probeState() {
@@ -130,8 +134,8 @@ bool globalDeclaration(Atom name, Atom value, DiagSite* site) {
     return globalDeclarationSite(name, false, site);
 }
 
-std::string givenKey(const GivenName& g, const CodeNode* call) {
-    if (g.atCall) return "call " + std::to_string(reinterpret_cast<uintptr_t>(call));
+std::string givenKey(const GivenName& g, const CodeNode* arg) {
+    if (g.atCall) return "argument " + std::to_string(reinterpret_cast<uintptr_t>(arg));
     return std::string(g.site.file) + ":" + std::to_string(g.site.line) + ":" + atomName(g.word);
 }
 
@@ -184,17 +188,17 @@ bool callArgMissingNamed(int32_t i, const CallRecord* record) {
     ProbeState& s = probeState();
     s.pending = GivenName{};
     const CodeNode* call = runSiteCurrent();
+    const CodeNode* arg = argumentAt(call, i);
     DiagSite site{nullptr, 0};
-    if (!call || nameProbeSite(call) || !runSiteOf(call, &site)) return false;
-    Atom value = 0;
-    if (record) {
-        value = atomOf(callArg(i, record));
-        if (!value) return false;
-    }
-    namesGiven(argumentAt(call, i), site, value, nullptr, [&](const GivenName& g) {
+    if (!arg || s.settled.count(arg) || nameProbeSite(call) || !runSiteOf(call, &site)) return false;
+    Atom value = record ? atomOf(callArg(i, record)) : 0;
+    if (record && !value) return false;
+    namesGiven(arg, site, value, nullptr, [&](const GivenName& g) {
         // 'none' names nothing on purpose, as it does for a keyword.
-        if (!s.pending.word && strcmp(atomName(g.word), "none") && !s.named.count(givenKey(g, call))) s.pending = g;
+        if (!s.pending.word && strcmp(atomName(g.word), "none") && !s.named.count(givenKey(g, arg))) s.pending = g;
     });
+    if (!s.pending.word) s.settled.insert(arg);
+    else s.pendingArg = arg;
     return s.pending.word != 0;
 }
 
@@ -204,7 +208,8 @@ void callArgWarnMissing(int32_t, const char* what, std::span<const char* const> 
     GivenName g = s.pending;
     s.pending = GivenName{};
     if (!call || !g.word) return;
-    s.named.insert(givenKey(g, call));
+    s.named.insert(givenKey(g, s.pendingArg));
+    s.settled.insert(s.pendingArg);
     Atom called = runSiteCalledName(call);
     diagWarning(g.site.file, g.site.line, ScriptMsg::namesNothing, atomName(g.word), what,
                 called ? atomName(called) : "?", note, nameHint(atomName(g.word), names, NameHintList::names));
