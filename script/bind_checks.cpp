@@ -227,7 +227,8 @@ void checkBuiltinCall(const CheckSite& site, const CodeNode* node) {
     CallSignature signature = builtinSignatureOf(nodeName(node));
     checkLeastCount(site, node, signature.leastArgs, "");
     builtinArgKindsCheck(site.file, node, site.scope);
-    heldArgsCheck(site.file, node, std::span<const CallSignature>(&signature, 1), site.calls.selfClasses);
+    if (site.known.classes)
+        heldArgsCheck(site.file, node, std::span<const CallSignature>(&signature, 1), site.calls.selfClasses);
     nameArgsCheck(site.file, node);
 }
 
@@ -256,7 +257,7 @@ void checkMethodCall(const CheckSite& site, const CodeNode* node) {
     for (const CallSignature& s : signatures) least = std::min(least, s.leastArgs);
     checkLeastCount(site, node, least, runSiteOperandText(node->link));
     argKindsCheck(site.file, node, signatures, site.scope);
-    heldArgsCheck(site.file, node, signatures, site.calls.selfClasses);
+    if (known.classes) heldArgsCheck(site.file, node, signatures, site.calls.selfClasses);
 }
 
 bool linkedAtRunTime(const KnownNames& known, Atom name) {
@@ -456,6 +457,10 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
         break;
     case nodeKindBinary:
         checkAtomArithmetic(site, node);
+        break;
+    case nodeKindUnary:
+        // In a game of no class no code runs: what it names is not judged.
+        if (site.known.classes) heldNewCheck(site.file, node, site.calls.selfClasses);
         break;
     case nodeKindFor:
         checkLoopVariable(site, node);

@@ -202,6 +202,19 @@ bool callArgMissingNamed(int32_t i, const CallRecord* record) {
     return s.pending.word != 0;
 }
 
+bool nameGivenSite(const CodeNode* arg, Atom value, DiagSite* site) {
+    DiagSite own{nullptr, 0};
+    if (!arg || !runSiteOf(arg, &own)) return false;
+    *site = own;
+    bool found = false;
+    namesGiven(arg, own, value, nullptr, [&](const GivenName& g) {
+        if (found || g.atCall) return;
+        found = true;
+        *site = probeState().named.insert(givenKey(g, arg)).second ? g.site : DiagSite{nullptr, 0};
+    });
+    return true;
+}
+
 void callArgWarnMissing(int32_t, const char* what, std::span<const char* const> names, const DiagText& note) {
     ProbeState& s = probeState();
     const CodeNode* call = runSiteCurrent();
@@ -289,6 +302,19 @@ Atom givenOnly(const CodeNode* arg, const std::vector<const ScriptClass*>* class
     return count == 1 ? only : 0;
 }
 
+// Each name the argument gives that finds no thing of the kind, reported
+// once per place that gave it.
+template <typename Report>
+void heldNameCheck(const HeldKind& kind, const CodeNode* a, const DiagSite& at, Atom in,
+                   const std::vector<const ScriptClass*>* classes, Report report) {
+    namesGiven(a, at, 0, classes, [&](const GivenName& g) {
+        if (!strcmp(atomName(g.word), "none") || kind.found(g.word, in) ||
+            !probeState().named.insert(givenKey(g, a)).second)
+            return;
+        report(g);
+    });
+}
+
 }  // namespace
 
 void heldArgsCheck(const char* file, const CodeNode* call, std::span<const CallSignature> signatures,
@@ -296,7 +322,6 @@ void heldArgsCheck(const char* file, const CodeNode* call, std::span<const CallS
     if (signatures.empty() || !call || call->value.type != typeAtom || !call->value.payload || nameProbeSite(call))
         return;
     const char* called = atomName(*valueAtomCell(call->value));
-    ProbeState& s = probeState();
     int32_t i = 0;
     const CodeNode* before = nullptr;
     for (const CodeNode* a = call->childB; a; before = a, a = a->next, i++) {
@@ -307,17 +332,23 @@ void heldArgsCheck(const char* file, const CodeNode* call, std::span<const CallS
         if (!kind) continue;
         Atom in = before ? givenOnly(before, classes) : 0;
         if (kind->letter == 'e' && !in) continue;
-        namesGiven(a, DiagSite{file, a->sourceLine > 0 ? a->sourceLine : call->sourceLine}, 0, classes,
-                   [&](const GivenName& g) {
-                       const char* word = atomName(g.word);
-                       if (!strcmp(word, "none") || kind->found(g.word, in) || !s.named.insert(givenKey(g, a)).second)
-                           return;
-                       std::string what = kind->what;
-                       if (kind->letter == 'e') what += std::string(" ") + atomName(in);
-                       diagWarning(g.site.file, g.site.line, ScriptMsg::namesNothing, word, what, called, DiagText{},
-                                   nameHint(word, kind->names(in), NameHintList::names));
-                   });
+        std::string what = kind->what;
+        if (kind->letter == 'e') what += std::string(" ") + atomName(in);
+        DiagSite at{file, a->sourceLine > 0 ? a->sourceLine : call->sourceLine};
+        heldNameCheck(*kind, a, at, in, classes, [&](const GivenName& g) {
+            const char* word = atomName(g.word);
+            diagWarning(g.site.file, g.site.line, ScriptMsg::namesNothing, word, what, called, DiagText{},
+                        nameHint(word, kind->names(in), NameHintList::names));
+        });
     }
+}
+
+void heldNewCheck(const char* file, const CodeNode* node, const std::vector<const ScriptClass*>* classes) {
+    if (!node || node->kind != nodeKindUnary || node->word != opIdNew || !node->childA) return;
+    DiagSite at{file, node->sourceLine};
+    heldNameCheck(*heldKindOf('k'), node->childA, at, 0, classes, [](const GivenName& g) {
+        diagWarning(g.site.file, g.site.line, ScriptMsg::newOfNoClass, atomName(g.word));
+    });
 }
 
 void nameArgsAdd(std::span<const NameArgRow> rows) {

@@ -76,6 +76,14 @@ void namesGiven(const CodeNode* arg, const DiagSite& call, Atom value, const std
 struct CallSignature;
 void heldArgsCheck(const char* file, const CodeNode* call, std::span<const CallSignature> signatures,
                    const std::vector<const ScriptClass*>* classes);
+// The place that gave the name an operand read (value) while the game ran,
+// for a finding of the operator that read it: the record line of namesGiven,
+// else the operand's own line; false for code without lines. A record line
+// is given once: after that the site's file is null.
+bool nameGivenSite(const CodeNode* arg, Atom value, DiagSite* site);
+// "new Creep": the class the operand of a new names, looked up where the
+// game is bound as a class argument is; classes as for namesGiven.
+void heldNewCheck(const char* file, const CodeNode* node, const std::vector<const ScriptClass*>* classes);
 // Whether argument i of the running built-in, found to name nothing, is to
 // be named: a name given at a site that does not probe and was not named
 // before, not 'none'. Cheap, so a call that fails every frame asks it

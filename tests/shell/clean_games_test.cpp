@@ -40,8 +40,8 @@ const std::set<std::string> skippedGames = {
 // heading on them, which is skipped.
 const std::map<std::string, std::string> deliberateLines = {
     {"games/actors",
-     "actors/Scripta/game.tme:40: warning: partAniPlayID reads 2 arguments, the call gives 1 (in Man.partAniPlayID)\n"
      "actors/Scripta/game.tme:15: warning: new of class thing, which no database defines\n"
+     "actors/Scripta/game.tme:40: warning: partAniPlayID reads 2 arguments, the call gives 1 (in Man.partAniPlayID)\n"
      "actors/Scripta/game.tme:28: warning: argument 2 of actionInit (img) is a texture, not a sprite\n"
      "actors/Scripta/game.tme:38: warning: 'nothing' names no animation of texture template walk (partAniPlayID): "
      "there are idle, step, hold, spin\n"},
@@ -102,8 +102,8 @@ const std::map<std::string, std::string> deliberateLines = {
      "notice/Scripta/game.tme:12: warning: argument 1 of soundChannelStop (Frame) is an INTEGER, not a sound "
      "channel\n"},
     {"games/operators",
-     "operators/Scripta/main.tme:7: warning: more than 16777216 elements asked of one array: the result is empty\n"
      "operators/Scripta/main.tme:89: warning: new of class nosuch, which no database defines\n"
+     "operators/Scripta/main.tme:7: warning: more than 16777216 elements asked of one array: the result is empty\n"
      "operators/Scripta/main.tme:123: warning: more than 16777216 elements asked of one array: the result is empty\n"},
     {"games/players",
      "players/Scripta/game.tme:11: warning: new of class pane, which cannot be instantiated: its base window is none of object, game, player, actor, plugin, neural, facelist\n"},

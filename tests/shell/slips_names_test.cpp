@@ -207,10 +207,10 @@ TEST(SlipsNames, ANameThatFindsNothingTheGameHoldsIsNamedWhereItIsGiven) {
     });
 }
 
-// A held name reaches a call written there, or from a record line whose
-// value no code changes: a constant, a global, a member of self. Each slip
-// is named at the line that gave it, once however many calls read it, in
-// every body of code: a branch, an eval, a helper module, a timed branch.
+// A held name reaches a call or a new written there, or from a record line
+// whose value no code changes: a constant, a global, a member of self. Each
+// slip is named at the line that gave it, once however many calls read it,
+// in every body of code: a branch, an eval, a helper module, a timed branch.
 TEST(SlipsNames, AHeldNameIsNamedAtTheLineThatGaveIt) {
     const std::string object = "g/Object/game.tme:";
     // Lines 1-5 the game class, 6-8 a class of module road, 9-12 constants, 13-15 globals.
@@ -229,8 +229,10 @@ TEST(SlipsNames, AHeldNameIsNamedAtTheLineThatGaveIt) {
                                  "  e:link($, 'cost', Route, 'price')\n  e:link($, 'cost', Lane, 'price')\n"
                                  "  e:link($, 'cost', 'MAIN:road', 'prise')\n  REFERENCES r = sys:select(Crate)\n"
                                  "  r = sys:select(Crate)\n  tool::pick()\n  q:queue('later', 1)\nend\n"
-                                 "branch later()\n  REFERENCES q = sys:select('rocks')\n  q = sys:select(Crate)\nend\n"},
-          {"g/Scripta/tool.tme", "branch pick()\n  e:link($, 'cost', 'road', 'price')\n  e:link($, 'cost', Haul, 'price')\nend\n"}},
+                                 "branch later()\n  REFERENCES q = sys:select('rocks')\n  q = sys:select(Crate)\n"
+                                 "  REFERENCE n = new Crate\nend\n"},
+          {"g/Scripta/tool.tme", "branch pick()\n  e:link($, 'cost', 'road', 'price')\n  e:link($, 'cost', Haul, 'price')\n"
+                                 "  REFERENCE n = new 'stone'\nend\n"}},
          script + "1: warning: 'MAIN:rod' names no module (e:link)" + modules + script +
              "3: warning: 'MAIN:rode' names no module (e:link)" + modules + object +
              "10: warning: 'MAIN:rood' names no module (e:link)" + modules + object +
@@ -239,7 +241,8 @@ TEST(SlipsNames, AHeldNameIsNamedAtTheLineThatGaveIt) {
              "7: warning: 'prise' names no eval of the module MAIN:road (e:link): price?\n" + object +
              "11: warning: 'crat' names no class (sys:select)" + classes + script +
              "14: warning: 'rocks' names no class (sys:select)" + classes + tool +
-             "2: warning: 'road' names no module (e:link): there are MAIN:game, MAIN:road, MAIN:tool\n"},
+             "2: warning: 'road' names no module (e:link): there are MAIN:game, MAIN:road, MAIN:tool\n" + tool +
+             "4: warning: new of class stone, which no database defines\n"},
         // Skin is named once, though three calls of two built-ins read it.
         {"textures and templates a constant, a global and a member give, read in several bodies",
          {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game\n  INSTANCE Tex =\n  ATOM Look = runer\nEND\n"
@@ -270,7 +273,7 @@ TEST(SlipsNames, AHeldNameIsNamedAtTheLineThatGaveIt) {
                                  "  INTEGER h = eval({'n'})\n  e:link($, 'plus', h)\n  e:link($, 'cost', 'none', 'price')\n"
                                  "  Route = 'MAIN:road'\n  e:link($, 'cost', Route, 'price')\n  Lane = Route\n"
                                  "  e:link($, 'cost', Lane, 'price')\n  REFERENCES r = sys:select(Crate)\n"
-                                 "  if sys:select('rocks')\n  endif\n  Tex = rendGetTexture(Skin)\n"
+                                 "  if sys:select('rocks')\n  endif\n  REFERENCE n = new Crate\n  Tex = rendGetTexture(Skin)\n"
                                  "  Glow = 'glow'\n  INSTANCE b = factory:brush(Glow)\n  if factory:sprite(Look)\n  endif\n"
                                  "  q:queue('later', 1)\nend\nbranch later()\n  INSTANCE t = rendGetTexture(Skin)\nend\n"}},
          ""},
