@@ -318,7 +318,11 @@ char engineKindFlowOf(const EngineKindFlow& flow, const void* owner, const CodeN
 
 bool engineKindFlowUnchanged(const EngineKindFlow& flow, const CodeNode* node) {
     if (node->kind == nodeKindGlobal) return !flow.storedGlobals.count(Atom(uint32_t(node->slot)));
-    if (node->kind != nodeKindSelfMember || (node->flags & nodeFlagCaller)) return false;
+    // A member of self by name: "Lane" or "$.Lane".
+    bool self = node->kind == nodeKindSelfMember && !(node->flags & nodeFlagCaller);
+    const CodeNode* object = node->kind == nodeKindMember && !node->childA ? node->link : nullptr;
+    if (object && object->kind == nodeKindSelf && !(object->flags & nodeFlagCaller)) self = true;
+    if (!self) return false;
     Atom name = nameOf(node);
     return name && !flow.membersOpen && !flow.storedMembers.count(name) && !flow.quotedMembers.count(name);
 }

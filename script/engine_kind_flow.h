@@ -38,6 +38,7 @@ EngineKindFlow engineKindFlowGather(const std::unordered_set<Atom>& quoted);
 // The class letter (script/call_signature.h) of the engine object the node
 // gives in the code of owner, '-' for none; 0 when the code does not tell.
 char engineKindFlowOf(const EngineKindFlow& flow, const void* owner, const CodeNode* node);
-// Whether the node reads a member of self or a global that nothing in the
-// code may change: what it reads is what its declaration gives.
+// Whether the node reads a member of self ("Lane", "$.Lane") or a global
+// that nothing in the code may change: what it reads is what its
+// declaration gives.
 bool engineKindFlowUnchanged(const EngineKindFlow& flow, const CodeNode* node);

@@ -107,8 +107,16 @@ void gatherBody(const CodeNode* body, ProbeState& s, std::vector<std::pair<const
 
 Atom atomOf(Value v) { return v.type == typeAtom && v.payload ? *valueAtomCell(v) : 0; }
 
-// The record line of a class's own member whose default is an ATOM (the
-// given one when value is not 0), for each class that declares one.
+// The record line of the nearest class up the parent chain that gives the
+// member a line of its own (a parent's chain may loop: a few steps do).
+bool memberLine(const ScriptClass* c, Atom member, DiagSite* site) {
+    for (int32_t step = 0; c && step < 64; c = c->parent, step++)
+        if (rowFieldSiteFind(c->baseType, c->name, member, site)) return true;
+    return false;
+}
+
+// The record line of a member whose default is an ATOM (the given one when
+// value is not 0), for each class self may be of that holds one.
 template <typename Take>
 void memberDeclarations(Atom member, Atom value, const std::vector<const ScriptClass*>* classes, Take take) {
     for (int32_t i = 0; i < classCount(); i++) {
@@ -116,7 +124,7 @@ void memberDeclarations(Atom member, Atom value, const std::vector<const ScriptC
         const ScriptClass* c = entry ? entry->scriptClass : nullptr;
         DiagSite site{nullptr, 0};
         if (classes && std::find(classes->begin(), classes->end(), c) == classes->end()) continue;
-        if (!c || !rowFieldSiteFind(c->baseType, c->name, member, &site)) continue;
+        if (!c || !memberLine(c, member, &site)) continue;
         const VariableSet& set = c->memberDefaults;
         // A REFERENCE's default is the ATOM naming its class: only an ATOM member counts.
         for (int32_t k = 0; k < set.names.count && k < set.values.count && k < c->memberFlags.count; k++) {

@@ -243,6 +243,14 @@ TEST(SlipsNames, AHeldNameIsNamedAtTheLineThatGaveIt) {
              "14: warning: 'rocks' names no class (sys:select)" + classes + tool +
              "2: warning: 'road' names no module (e:link): there are MAIN:game, MAIN:road, MAIN:tool\n" + tool +
              "4: warning: new of class stone, which no database defines\n"},
+        {"a member written $.Lane, and one a parent class gives a class that runs the module",
+         {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game\n  ATOM Lane = MAIN:rode\nEND\n"
+                                "BEGIN object base\n  ATOM Kind = rok\nEND\n"
+                                "BEGIN object kid\n  OBJECT Parent = base\n  OBJECT Scripta = kid\nEND\n"},
+          {"g/Scripta/game.tme", "branch new(e)\n  e:link($, 'cost', $.Lane, 'price')\n  REFERENCE k = new 'kid'\nend\n"},
+          {"g/Scripta/kid.tme", "branch new(e)\n  REFERENCES r = sys:select(Kind)\nend\n"}},
+         object + "3: warning: 'MAIN:rode' names no module (e:link): MAIN:road?\n" + object +
+             "6: warning: 'rok' names no class (sys:select): there are GAME, base, kid\n"},
         // Skin is named once, though three calls of two built-ins read it.
         {"textures and templates a constant, a global and a member give, read in several bodies",
          {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game\n  INSTANCE Tex =\n  ATOM Look = runer\nEND\n"
