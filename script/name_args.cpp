@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "core/diagnostics.h"
 #include "core/name_distance.h"
 #include "data/row_sites.h"
+#include "script/bind_call_counts.h"
+#include "script/builtin_arg_kinds.h"
+#include "script/builtin_registry.h"
 #include "script/call_record.h"
 #include "script/call_signature.h"
 #include "script/code_node.h"
@@ -56,6 +60,11 @@ struct ProbeState {
     EngineKindFlow flow;                    // its stores: what keeps its declared value
     GivenName pending;                      // what callArgMissingNamed found
     const CodeNode* pendingArg = nullptr;   // and in which argument
+    // A parameter no code of its body changes, read as an argument: the
+    // branch or eval (of a name only it has) and the parameter's place.
+    std::unordered_map<const CodeNode*, std::pair<Atom, int32_t>> parameterReads;
+    // What the calls of a name give each place: the argument and its site.
+    std::map<std::pair<Atom, int32_t>, std::vector<std::pair<const CodeNode*, DiagSite>>> parameterGivers;
 };
 
 ProbeState& probeState() {
@@ -107,6 +116,75 @@ void gatherBody(const CodeNode* body, ProbeState& s, std::vector<std::pair<const
 
 Atom atomOf(Value v) { return v.type == typeAtom && v.payload ? *valueAtomCell(v) : 0; }
 
+Atom nodeAtom(const CodeNode* n) { return n ? atomOf(n->value) : 0; }
+
+// The arguments a call by a constant name hands to the parameters of what
+// it runs, from the first: f(a), $.f(a), m::f(a), q:queue('f', 10, a).
+const CodeNode* handedArguments(const CodeNode* n, Atom* callee) {
+    static const Atom queue = atomIntern("q:queue");
+    *callee = 0;
+    if (n->kind == nodeKindModuleCall && n->childA && n->childA->kind == nodeKindConstant) {
+        *callee = nodeAtom(n->childA);
+        return n->childB;
+    }
+    if (n->kind == nodeKindCall && !n->childA && (!n->link || n->link->kind == nodeKindSelf)) {
+        *callee = nodeAtom(n);
+        return n->childB;
+    }
+    if (n->kind != nodeKindBuiltin || nodeAtom(n) != queue) return nullptr;
+    const CodeNode* name = timedCallName(n, builtinArgKindsScope(nullptr, nullptr));
+    *callee = nodeAtom(name);
+    return name && name->next ? name->next->next : nullptr;
+}
+
+// The locals of one body that some code of it may change.
+std::unordered_set<int32_t> changedLocals(const CodeNode* body) {
+    std::unordered_set<int32_t> slots;
+    auto note = [&slots](const CodeNode* t) {
+        if (t && (t->kind == nodeKindLocal || t->kind == nodeKindDeclareLocal)) slots.insert(t->slot);
+    };
+    codeTreeVisit(body, [&](const CodeNode* n) {
+        if (n->kind == nodeKindAssign || n->kind == nodeKindFor) note(n->kind == nodeKindFor ? n->link : n->childA);
+        if (n->kind == nodeKindAssignEach) codeTreeVisit(n->childA, note);
+        if (n->kind == nodeKindBinary && (n->flags & nodeFlagStored)) note(n->childA);
+        int32_t position = 0;
+        if (n->kind == nodeKindBuiltin)
+            for (const CodeNode* a = n->childB; a; a = a->next, position++)
+                if (callSignatureArg(builtinSignatureOf(nodeAtom(n)), position) == '&') note(a);
+    });
+    return slots;
+}
+
+// Parameters read as arguments of a call or as the operand of a new, in a
+// body of a name no other branch or eval has.
+void gatherParameterReads(ProbeState& s, const CodeNode* body, Atom name, int32_t params,
+                          const std::unordered_map<Atom, int32_t>& bodiesOfName) {
+    auto count = bodiesOfName.find(name);
+    if (params <= 0 || count == bodiesOfName.end() || count->second != 1) return;
+    std::unordered_set<int32_t> changed = changedLocals(body);
+    auto note = [&](const CodeNode* a) {
+        if (a && a->kind == nodeKindLocal && a->slot >= 0 && a->slot < params && !changed.count(a->slot))
+            s.parameterReads[a] = {name, a->slot};
+    };
+    codeTreeVisit(body, [&](const CodeNode* n) {
+        if (n->kind == nodeKindUnary && n->word == opIdNew) note(n->childA);
+        if (n->kind != nodeKindBuiltin && n->kind != nodeKindCall && n->kind != nodeKindModuleCall) return;
+        for (const CodeNode* a = n->childB; a; a = a->next) note(a);
+    });
+}
+
+void gatherParameterGivers(ProbeState& s, const ScriptModule* m, const CodeNode* body) {
+    const char* file = atomName(m->sourcePath);
+    if (!file) return;
+    codeTreeVisit(body, [&](const CodeNode* n) {
+        Atom callee = 0;
+        int32_t position = 0;
+        for (const CodeNode* a = handedArguments(n, &callee); a && callee; a = a->next, position++)
+            s.parameterGivers[{callee, position}].push_back({a, DiagSite{file, a->sourceLine > 0 ? a->sourceLine
+                                                                                                 : n->sourceLine}});
+    });
+}
+
 // The record line of the nearest class up the parent chain that gives the
 // member a line of its own (a parent's chain may loop: a few steps do).
 bool memberLine(const ScriptClass* c, Atom member, DiagSite* site) {
@@ -130,7 +208,7 @@ void memberDeclarations(Atom member, Atom value, const std::vector<const ScriptC
         for (int32_t k = 0; k < set.names.count && k < set.values.count && k < c->memberFlags.count; k++) {
             bool atom = memberFlagType(c->memberFlags.data[k]) == typeAtom;
             Atom given = atom && set.names.data[k] == member ? atomOf(set.values.data[k]) : 0;
-            if (given && (!value || given == value)) take(GivenName{given, site, false});
+            if (given && (!value || given == value)) take(GivenName{given, site, false, nullptr});
         }
     }
 }
@@ -142,8 +220,8 @@ bool globalDeclaration(Atom name, Atom value, DiagSite* site) {
     return globalDeclarationSite(name, false, site);
 }
 
-std::string givenKey(const GivenName& g, const CodeNode* arg) {
-    if (g.atCall) return "argument " + std::to_string(reinterpret_cast<uintptr_t>(arg));
+std::string givenKey(const GivenName& g) {
+    if (g.atCall) return "argument " + std::to_string(reinterpret_cast<uintptr_t>(g.given));
     return std::string(g.site.file) + ":" + std::to_string(g.site.line) + ":" + atomName(g.word);
 }
 
@@ -158,9 +236,22 @@ void nameProbesGather(const EngineKindFlow& flow) {
     s.flow.quotedMembers = flow.quotedMembers;
     s.flow.membersOpen = flow.membersOpen;
     std::vector<std::pair<const CodeNode*, const CodeNode*>> stores;
+    std::unordered_map<Atom, int32_t> bodiesOfName;
     for (ScriptModule* m = moduleList.head; m; m = m->next) {
-        for (const Branch* b = m->firstBranch; b; b = b->next) gatherBody(b->body, s, stores);
-        for (const EvalProgram* e = m->firstEval; e; e = e->next) gatherBody(e->expression, s, stores);
+        for (const Branch* b = m->firstBranch; b; b = b->next) bodiesOfName[b->name]++;
+        for (const EvalProgram* e = m->firstEval; e; e = e->next) bodiesOfName[e->name]++;
+    }
+    for (ScriptModule* m = moduleList.head; m; m = m->next) {
+        for (const Branch* b = m->firstBranch; b; b = b->next) {
+            gatherBody(b->body, s, stores);
+            gatherParameterReads(s, b->body, b->name, b->paramNames.count, bodiesOfName);
+            gatherParameterGivers(s, m, b->body);
+        }
+        for (const EvalProgram* e = m->firstEval; e; e = e->next) {
+            gatherBody(e->expression, s, stores);
+            gatherParameterReads(s, e->expression, e->name, e->localCount, bodiesOfName);
+            gatherParameterGivers(s, m, e->expression);
+        }
     }
     for (const auto& [target, call] : stores) {
         Atom name = target->kind == nodeKindGlobal ? Atom(target->slot) : variableName(target);
@@ -172,11 +263,24 @@ bool nameProbeSite(const CodeNode* call) { return call && probeState().probes.co
 
 void namesGiven(const CodeNode* arg, const DiagSite& call, Atom value, const std::vector<const ScriptClass*>* classes,
                 std::function<void(const GivenName&)> take) {
-    if (!arg) return;
+    // A parameter takes what the calls of its branch or eval give it (each
+    // on an object of whatever class makes the call); a few steps of
+    // parameters handed on do.
+    static int32_t depth = 0;
+    if (!arg || depth > 4) return;
+    auto read = arg->kind == nodeKindLocal ? probeState().parameterReads.find(arg) : probeState().parameterReads.end();
+    if (read != probeState().parameterReads.end()) {
+        auto givers = probeState().parameterGivers.find(read->second);
+        if (givers == probeState().parameterGivers.end()) return;
+        depth++;
+        for (const auto& [giver, site] : givers->second) namesGiven(giver, site, value, nullptr, take);
+        depth--;
+        return;
+    }
     if (arg->kind == nodeKindConstant) {
         Atom word = atomOf(arg->value);
         if (!word || (value && word != value)) return;
-        GivenName g{word, call, true};
+        GivenName g{word, call, true, arg};
         if (Atom constant = moduleConstantUseOf(arg->value.payload))
             if (globalDeclarationSite(constant, true, &g.site)) g.atCall = false;
         take(g);
@@ -185,7 +289,7 @@ void namesGiven(const CodeNode* arg, const DiagSite& call, Atom value, const std
     if (!engineKindFlowUnchanged(probeState().flow, arg)) return;
     if (arg->kind == nodeKindGlobal) {
         Atom word = value ? value : atomOf(arg->value);
-        GivenName g{word, DiagSite{nullptr, 0}, false};
+        GivenName g{word, DiagSite{nullptr, 0}, false, nullptr};
         if (word && globalDeclaration(Atom(uint32_t(arg->slot)), word, &g.site)) take(g);
         return;
     }
@@ -203,10 +307,12 @@ bool callArgMissingNamed(int32_t i, const CallRecord* record) {
     if (record && !value) return false;
     namesGiven(arg, site, value, nullptr, [&](const GivenName& g) {
         // 'none' names nothing on purpose, as it does for a keyword.
-        if (!s.pending.word && strcmp(atomName(g.word), "none") && !s.named.count(givenKey(g, arg))) s.pending = g;
+        if (!s.pending.word && strcmp(atomName(g.word), "none") && !s.named.count(givenKey(g))) s.pending = g;
     });
-    if (!s.pending.word) s.settled.insert(arg);
-    else s.pendingArg = arg;
+    // A parameter is given by many calls; an argument of its own by one place.
+    bool parameter = s.parameterReads.count(arg) != 0;
+    if (!s.pending.word && !parameter) s.settled.insert(arg);
+    s.pendingArg = parameter ? nullptr : arg;
     return s.pending.word != 0;
 }
 
@@ -216,9 +322,9 @@ bool nameGivenSite(const CodeNode* arg, Atom value, DiagSite* site) {
     *site = own;
     bool found = false;
     namesGiven(arg, own, value, nullptr, [&](const GivenName& g) {
-        if (found || g.atCall) return;
+        if (found) return;
         found = true;
-        *site = probeState().named.insert(givenKey(g, arg)).second ? g.site : DiagSite{nullptr, 0};
+        *site = probeState().named.insert(givenKey(g)).second ? g.site : DiagSite{nullptr, 0};
     });
     return true;
 }
@@ -229,8 +335,8 @@ void callArgWarnMissing(int32_t, const char* what, std::span<const char* const> 
     GivenName g = s.pending;
     s.pending = GivenName{};
     if (!call || !g.word) return;
-    s.named.insert(givenKey(g, s.pendingArg));
-    s.settled.insert(s.pendingArg);
+    s.named.insert(givenKey(g));
+    if (s.pendingArg) s.settled.insert(s.pendingArg);
     Atom called = runSiteCalledName(call);
     diagWarning(g.site.file, g.site.line, ScriptMsg::namesNothing, atomName(g.word), what,
                 called ? atomName(called) : "?", note, nameHint(atomName(g.word), names, NameHintList::names));
@@ -317,7 +423,7 @@ void heldNameCheck(const HeldKind& kind, const CodeNode* a, const DiagSite& at, 
                    const std::vector<const ScriptClass*>* classes, Report report) {
     namesGiven(a, at, 0, classes, [&](const GivenName& g) {
         if (!strcmp(atomName(g.word), "none") || kind.found(g.word, in) ||
-            !probeState().named.insert(givenKey(g, a)).second)
+            !probeState().named.insert(givenKey(g)).second)
             return;
         report(g);
     });

@@ -54,7 +54,8 @@ DiagText nameArgText(const char* word, const char* what, const char* builtin, st
 struct GivenName {
     Atom word = 0;
     DiagSite site{nullptr, 0};
-    bool atCall = true;  // a literal at the call, not a record line
+    bool atCall = true;               // a literal at a call, not a record line
+    const CodeNode* given = nullptr;  // the literal
 };
 
 // Finds the calls whose result is tested in every body of code the game
@@ -87,8 +88,8 @@ void heldNewCheck(const char* file, const CodeNode* node, const std::vector<cons
 // Whether argument i of the running built-in, found to name nothing, is to
 // be named: a name given at a site that does not probe and was not named
 // before, not 'none'. Cheap, so a call that fails every frame asks it
-// before it gathers the names for the hint. Without a record the literal
-// alone is read.
+// before it gathers the names for the hint. Without a record any name the
+// argument gives counts, not only the one the call read.
 struct CallRecord;
 bool callArgMissingNamed(int32_t i, const CallRecord* record);
 // Names the name callArgMissingNamed found as naming no "what" ("texture",

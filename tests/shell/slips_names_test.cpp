@@ -251,6 +251,23 @@ TEST(SlipsNames, AHeldNameIsNamedAtTheLineThatGaveIt) {
           {"g/Scripta/kid.tme", "branch new(e)\n  REFERENCES r = sys:select(Kind)\nend\n"}},
          object + "3: warning: 'MAIN:rode' names no module (e:link): MAIN:road?\n" + object +
              "6: warning: 'rok' names no class (sys:select): there are GAME, base, kid\n"},
+        {"a name handed to a parameter by a call, an eval's call, a timed call, a parameter handed on, and to new",
+         {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game\nEND\n"
+                                "BEGIN global CONST\n  ATOM Crate = crat\nEND\n"},
+          {"g/Scripta/game.tme", "eval make(n) factory:sprite(n)\nbranch new(e)\n  loadFactories()\n"
+                                 "  link('MAIN:rood')\n  link('MAIN:road')\n  q:queue('spawn', 1, 'runner')\n"
+                                 "  INSTANCE s = make('jumper')\n  hand('MAIN:raod')\n  REFERENCE r = build(Crate)\n"
+                                 "end\nbranch link(m)\n  e:link($, 'cost', m, 'price')\nend\n"
+                                 "branch hand(ATOM m)\n  link(m)\nend\n"
+                                 "branch spawn(ATOM n)\n  INSTANCE s = factory:sprite(n)\nend\n"
+                                 "branch build(k)\n  return new k\nend\n"}},
+         script + "4: warning: 'MAIN:rood' names no module (e:link)" + modules + script +
+             "8: warning: 'MAIN:raod' names no module (e:link)" + modules + object +
+             "5: warning: new of class crat, which no database defines\n" + script +
+             "7: warning: 'jumper' names no sprite template (factory:sprite) (no template is loaded: loadFactories "
+             "makes them)\n" +
+             script + "6: warning: 'runner' names no sprite template (factory:sprite) (no template is loaded: "
+                      "loadFactories makes them)\n"},
         // Skin is named once, though three calls of two built-ins read it.
         {"textures and templates a constant, a global and a member give, read in several bodies",
          {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game\n  INSTANCE Tex =\n  ATOM Look = runer\nEND\n"
@@ -283,7 +300,12 @@ TEST(SlipsNames, AHeldNameIsNamedAtTheLineThatGaveIt) {
                                  "  e:link($, 'cost', Lane, 'price')\n  REFERENCES r = sys:select(Crate)\n"
                                  "  if sys:select('rocks')\n  endif\n  REFERENCE n = new Crate\n  Tex = rendGetTexture(Skin)\n"
                                  "  Glow = 'glow'\n  INSTANCE b = factory:brush(Glow)\n  if factory:sprite(Look)\n  endif\n"
-                                 "  q:queue('later', 1)\nend\nbranch later()\n  INSTANCE t = rendGetTexture(Skin)\nend\n"}},
+                                 "  q:queue('later', 1)\n  pick('MAIN:rood')\n  tool::pick('MAIN:rood')\n"
+                                 "  swap('MAIN:rood')\nend\nbranch later()\n  INSTANCE t = rendGetTexture(Skin)\nend\n"
+                                 "branch pick(m)\n  e:link($, 'cost', m, 'price')\nend\n"
+                                 "branch swap(ATOM m)\n  m = 'MAIN:road'\n  e:link($, 'cost', m, 'price')\nend\n"},
+          // Two branches answer pick: what it is handed is not judged.
+          {"g/Scripta/tool.tme", "branch pick(m)\nend\n"}},
          ""},
     };
     for (Case& c : cases) c.files.insert(c.files.end(), road.begin(), road.end());
