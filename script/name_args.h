@@ -40,7 +40,9 @@ DiagText nameArgText(const char* word, const char* what, const char* builtin, st
 // factory's template). A name is given where it is written: a literal at the
 // call, or a record line whose value reaches the call unchanged (a constant,
 // which the compiler copies into the code; a global or a member of self that
-// no code may change, read as its declaration gives it). A missing one is
+// no code may change, read as its declaration gives it), or what the calls
+// hand a parameter that its body does not change, of a branch or eval that
+// alone has its name (f('x'), q:queue('f', 10, 'x')). A missing one is
 // named at the line that gave it, once however many calls read it, with the
 // nearest of the names there are. A call whose result the code tests (an if
 // or while on it, a comparison, a !, or a variable it is stored in that the
