@@ -87,6 +87,10 @@ DiagSite rowFieldSiteOrRow(Atom type, Atom name, Atom key) {
     return DiagSite{nullptr, 0};
 }
 
+bool rowFieldSiteFind(Atom type, Atom name, Atom key, DiagSite* site) {
+    return key && fieldSiteFind(FieldKey{type, name, key, -1}, site);
+}
+
 // The cursor row's place among the rows of its type and name before it.
 static int32_t cursorOccurrence(const DataRecord* r) {
     int32_t n = 0;

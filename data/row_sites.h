@@ -29,6 +29,8 @@ void rowFieldSiteNote(Atom type, Atom name, int32_t occurrence, Atom key, const 
 // The key's line in the latest row of the type and name that gave it, else
 // that row's BEGIN line, else no site (file null, line 0).
 DiagSite rowFieldSiteOrRow(Atom type, Atom name, Atom key);
+// The key's line in the latest row of the type and name that gave it alone.
+bool rowFieldSiteFind(Atom type, Atom name, Atom key, DiagSite* site);
 // The same for the cursor row of a record read from one text: its own row
 // among those of its type and name.
 DiagSite recordFieldSite(const DataRecord* record, Atom key);

@@ -229,8 +229,11 @@ void checkLeastCount(const CheckSite& site, const CodeNode* node, int32_t least,
 }
 
 void checkBuiltinCall(const CheckSite& site, const CodeNode* node) {
-    checkLeastCount(site, node, builtinSignatureOf(nodeName(node)).leastArgs, "");
+    CallSignature signature = builtinSignatureOf(nodeName(node));
+    checkLeastCount(site, node, signature.leastArgs, "");
     builtinArgKindsCheck(site.file, node, site.scope);
+    if (site.known.classes)
+        heldArgsCheck(site.file, node, std::span<const CallSignature>(&signature, 1), site.calls.selfClasses);
     nameArgsCheck(site.file, node);
 }
 
@@ -259,6 +262,7 @@ void checkMethodCall(const CheckSite& site, const CodeNode* node) {
     for (const CallSignature& s : signatures) least = std::min(least, s.leastArgs);
     checkLeastCount(site, node, least, runSiteOperandText(node->link));
     argKindsCheck(site.file, node, signatures, site.scope);
+    if (known.classes) heldArgsCheck(site.file, node, signatures, site.calls.selfClasses);
 }
 
 bool linkedAtRunTime(const KnownNames& known, Atom name) {
@@ -472,6 +476,8 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
         break;
     case nodeKindUnary:
         operandKindsCheck(site.file, node, site.scope);
+        // In a game of no class no code runs: what it names is not judged.
+        if (site.known.classes) heldNewCheck(site.file, node, site.calls.selfClasses);
         break;
     case nodeKindFor:
         checkLoopVariable(site, node);
@@ -629,7 +635,7 @@ void bindChecksRun() {
         if (m->sourcePath && !m->bindChecked) fresh.push_back(m);
     if (fresh.empty()) return;
     KnownNames known = gatherKnownNames();
-    nameProbesGather();
+    nameProbesGather(known.kindFlow);
     checkClassModules(known);
     for (int32_t i = 0; i < classCount(); i++)
         if (const ClassEntry* entry = classEntryAt(i); entry && entry->scriptClass)

@@ -81,7 +81,8 @@ bool misread(char letter, const KnownArg& k) {
     case 'v': return k.type == typeAtom || object;
     case 't': return number || object;
     case 's': return k.type == typeFloat || object;
-    case 'a': return number || object;
+    case 'a':
+    case 'k': return number || object;
     default: break;
     }
     if (!argKindIsObject(letter)) return false;

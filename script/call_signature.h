@@ -31,6 +31,12 @@
 //      the entry gives a use (a FLOAT reads as "TRUE")
 //   a  a name or keyword, read as an ATOM (a number reads as "TRUE")
 //   &  a variable the entry writes into
+//   a name of a thing the game holds, looked up where the game is bound
+//   (script/name_args.h):
+//      m  a module, named with its database ('MAIN:game'), when the
+//         argument is an ATOM (another type selects another form)
+//      k  a class, read as an ATOM as 'a' is
+//      e  an eval of the module the argument before names
 //   an engine object of one class (anything else reads as none):
 //      T texture  B brush  R area  M matrix  S sprite  L layer  P physics
 //      F fx  A animation  N animator  U puppet  K console  E menu  O prop

@@ -363,8 +363,15 @@ void settle(Gathering& g) {
         bool more = false;
         for (size_t i = 0; i < g.handings.size(); i++)
             if (!written[i] && methodMayWrite(g, g.handings[i])) written[i] = more = true;
-        if (!more) return;
+        if (!more) break;
     }
+    auto note = [&g](const Variable& v) {
+        if (v.space == Variable::member) g.flow.storedMembers.insert(v.name);
+        if (v.space == Variable::global) g.flow.storedGlobals.insert(v.name);
+    };
+    for (const Store& s : g.stores) note(s.target);
+    for (size_t i = 0; i < g.handings.size(); i++)
+        if (written[i]) note(g.handings[i].target);
 }
 
 template <typename Visit>
@@ -514,8 +521,10 @@ EngineKindFlow engineKindFlowGather(const std::unordered_set<Atom>& quoted) {
         for (const EvalProgram* e = m->firstEval; e; e = e->next)
             codeTreeVisit(e->expression, [&](const CodeNode* node) { noteStores(g, e, node); });
     }
-    for (const auto& [name, instance] : instanceMember)
+    for (const auto& [name, instance] : instanceMember) {
         if (instance && !quoted.count(name)) flow.instanceMembers.insert(name);
+        if (quoted.count(name)) flow.quotedMembers.insert(name);
+    }
     settle(g);
     gatherBranchWants(flow, aliasing);
     return flow;
@@ -555,4 +564,15 @@ char engineKindFlowOf(const EngineKindFlow& flow, const void* owner, const CodeN
     default:
         return 0;
     }
+}
+
+bool engineKindFlowUnchanged(const EngineKindFlow& flow, const CodeNode* node) {
+    if (node->kind == nodeKindGlobal) return !flow.storedGlobals.count(Atom(uint32_t(node->slot)));
+    // A member of self by name: "Lane" or "$.Lane".
+    bool self = node->kind == nodeKindSelfMember && !(node->flags & nodeFlagCaller);
+    const CodeNode* object = node->kind == nodeKindMember && !node->childA ? node->link : nullptr;
+    if (object && object->kind == nodeKindSelf && !(object->flags & nodeFlagCaller)) self = true;
+    if (!self) return false;
+    Atom name = nameOf(node);
+    return name && !flow.membersOpen && !flow.storedMembers.count(name) && !flow.quotedMembers.count(name);
 }

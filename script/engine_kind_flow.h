@@ -36,6 +36,11 @@ struct EngineKindFlow {
     // method of an object whose class the stores tell, a built-in, another
     // branch that wants it); '.' where one of them wants nothing.
     std::unordered_map<Atom, std::string> branchWants;
+    // Members (by name) and globals some store or writing call may change;
+    // the rest keep the value their declaration gives.
+    std::unordered_set<Atom> storedMembers;
+    std::unordered_set<Atom> storedGlobals;
+    std::unordered_set<Atom> quotedMembers;  // names the code may reach by value
 };
 
 // quoted: the atoms the code writes as literals, names it may reach by value.
@@ -47,3 +52,7 @@ CallSignature engineKindFlowBranchWants(const EngineKindFlow& flow, Atom name);
 // The class letter (script/call_signature.h) of the engine object the node
 // gives in the code of owner, '-' for none; 0 when the code does not tell.
 char engineKindFlowOf(const EngineKindFlow& flow, const void* owner, const CodeNode* node);
+// Whether the node reads a member of self ("Lane", "$.Lane") or a global
+// that nothing in the code may change: what it reads is what its
+// declaration gives.
+bool engineKindFlowUnchanged(const EngineKindFlow& flow, const CodeNode* node);

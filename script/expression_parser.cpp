@@ -434,6 +434,7 @@ Value compileLiteral(const TokenLine& line, int32_t* position, uint32_t expected
     if (c.type == typeNone || !c.payload || !valueTypeValid(c.type) || !accepts(c.type)) return noLiteral();
     Value cell = moduleConstCell(module(), c.type);
     valueAssign(cell, c);
+    moduleConstantUseNote(module(), cell.payload, t->atom);
     (*position)++;
     return cell;
 }

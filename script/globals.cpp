@@ -1,7 +1,10 @@
 #include "script/globals.h"
 
+#include <unordered_map>
+
 #include "data/data_record.h"
 #include "data/database.h"
+#include "data/row_sites.h"
 #include "script/conversions.h"
 #include "script/global_sets.h"
 #include "script/script_class.h"
@@ -98,9 +101,30 @@ Value globalDefineAtoms(bool constant, Atom name, Atom qualifiedName, SharedArra
     return defineArray(constant, name, qualifiedName, typeAtoms, values);
 }
 
+// Where each global and constant was declared, by its qualified and its
+// plain name (the first declaration of a plain name counts, as it does for
+// the value).
+static std::unordered_map<Atom, DiagSite>& declarationSites(bool constant) {
+    static std::unordered_map<Atom, DiagSite> sites[2];
+    return sites[constant ? 1 : 0];
+}
+
+bool globalDeclarationSite(Atom name, bool constant, DiagSite* site) {
+    const auto& sites = declarationSites(constant);
+    auto at = sites.find(name);
+    if (at == sites.end()) return false;
+    *site = at->second;
+    return true;
+}
+
 static void defineLine(bool constant, Atom zone, Atom type, Atom name, const DataRecord* record, int32_t col) {
     if (type == globalTables.atomClone || type == globalTables.atomClones) return;
     Atom q = zoneQualifyName(zone, name);
+    DiagSite site = recordFieldSite(record, name);
+    if (site.file) {
+        declarationSites(constant)[q] = site;
+        declarationSites(constant).emplace(name, site);
+    }
     switch (valueTypeByName(type)) {
     case typeInteger: globalDefineInteger(constant, name, q, recordIntAt(record, col, 0)); return;
     case typeFloat: globalDefineFloat(constant, name, q, recordFloatAt(record, col, 0.0f)); return;

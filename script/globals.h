@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/atoms.h"
+#include "core/diagnostics.h"
 #include "core/shared_array.h"
 #include "core/vector.h"
 #include "script/name_index.h"
@@ -52,6 +53,9 @@ Value globalDefine(Atom name, Atom qualifiedName, Value value);
 // declaration wins. None when absent.
 Value globalFind(Atom name);
 Value constantFind(Atom name);
+// The record line that declared the global or constant (by either name);
+// false for one of a packed database or none.
+bool globalDeclarationSite(Atom name, bool constant, DiagSite* site);
 
 // Every global with a constant of its name takes the constant's value,
 // except a REFERENCE that is set and REFERENCES that are not empty.

@@ -1,6 +1,7 @@
 #include "script/module.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "core/memory.h"
 #include "script/variable_set.h"
@@ -68,8 +69,32 @@ static bool moduleListed(const ScriptModule* module) {
     return false;
 }
 
+namespace {
+
+struct ConstantUse {
+    const ScriptModule* module;
+    Atom constant;
+};
+
+std::unordered_map<const void*, ConstantUse>& constantUses() {
+    static std::unordered_map<const void*, ConstantUse> uses;
+    return uses;
+}
+
+}  // namespace
+
+void moduleConstantUseNote(const ScriptModule* module, const void* cell, Atom constant) {
+    if (cell && constant) constantUses()[cell] = ConstantUse{module, constant};
+}
+
+Atom moduleConstantUseOf(const void* cell) {
+    auto at = constantUses().find(cell);
+    return at == constantUses().end() ? 0 : at->second.constant;
+}
+
 bool moduleFree(ScriptModule* module) {
     if (!module || moduleListed(module)) return false;
+    std::erase_if(constantUses(), [module](const auto& use) { return use.second.module == module; });
     branchFree(module->firstBranch);
     evalFree(module->firstEval);
     poolReleaseArrays(module->arrayPool);

@@ -97,3 +97,8 @@ Value moduleConstVector(ScriptModule* module, Vector4 v);
 // A zeroed scalar cell or an emptied array header of the type; none for type 0
 // or an invalid id.
 Value moduleConstCell(ScriptModule* module, uint32_t type);
+// A constant cell of the module that holds a named constant's value copied
+// in (the CONST row's Speed for "Speed"), and back; 0 for a plain literal.
+// The notes of a module go with it.
+void moduleConstantUseNote(const ScriptModule* module, const void* cell, Atom constant);
+Atom moduleConstantUseOf(const void* cell);

@@ -6,10 +6,14 @@
 // and 'none' are the list's default by choice; a name the code computes may
 // probe and is left alone.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "core/atoms.h"
 #include "core/diag_forms.h"
+#include "core/diagnostics.h"
 
 struct CodeNode;
 
@@ -32,27 +36,67 @@ bool nameArgKnown(const char* word, std::span<const char* const> words);
 // finding, for the bind check and the run-time check alike.
 DiagText nameArgText(const char* word, const char* what, const char* builtin, std::span<const char* const> words);
 
-// Names of things the game holds once it runs (a texture, a factory's
-// template): looked up when the call runs, so a literal name that finds
-// nothing is named at the call's line. A call whose result the code tests
-// (an if or while on it, a comparison, a !, or a variable it is stored in
-// that the code tests) probes, and is left alone; so does the name 'none'.
+// Names of things the game holds (a module, a class, a texture, a
+// factory's template). A name is given where it is written: a literal at the
+// call, or a record line whose value reaches the call unchanged (a constant,
+// which the compiler copies into the code; a global or a member of self that
+// no code may change, read as its declaration gives it), or what the calls
+// hand a parameter that its body does not change, of a branch or eval that
+// alone has its name (f('x'), q:queue('f', 10, 'x')). A missing one is
+// named at the line that gave it, once however many calls read it, with the
+// nearest of the names there are. A call whose result the code tests (an if
+// or while on it, a comparison, a !, or a variable it is stored in that the
+// code tests) probes, and is left alone; so does the name 'none'.
+//
+// Modules and classes are held once the game is bound, and the arguments
+// whose signature letter names one are looked up then; textures and
+// templates are made while the game runs, and the entry that reads one
+// looks it up when it runs (callArgMissingNamed).
+
+struct GivenName {
+    Atom word = 0;
+    DiagSite site{nullptr, 0};
+    bool atCall = true;               // a literal at a call, not a record line
+    const CodeNode* given = nullptr;  // the literal
+};
 
 // Finds the calls whose result is tested in every body of code the game
-// holds; run where the game is bound.
-void nameProbesGather();
+// holds, and keeps what the stores tell of the variables; run where the
+// game is bound.
+struct EngineKindFlow;
+void nameProbesGather(const EngineKindFlow& flow);
 // Whether the call's result is tested.
 bool nameProbeSite(const CodeNode* call);
+// Each place that gave the name the argument reads: call is the argument's
+// own site; value, when not 0, the ATOM the call read, which a place must
+// have given; classes, when not null, the classes self may be of.
+struct ScriptClass;
+void namesGiven(const CodeNode* arg, const DiagSite& call, Atom value, const std::vector<const ScriptClass*>* classes,
+                std::function<void(const GivenName&)> take);
+// The arguments of a call whose letter in every signature names a module,
+// a class or an eval of the module the argument before names, looked up
+// where the game is bound; classes as for namesGiven.
+struct CallSignature;
+void heldArgsCheck(const char* file, const CodeNode* call, std::span<const CallSignature> signatures,
+                   const std::vector<const ScriptClass*>* classes);
+// The place that gave the name an operand read (value) while the game ran,
+// for a finding of the operator that read it: the record line of namesGiven,
+// else the operand's own line; false for code without lines. A record line
+// is given once: after that the site's file is null.
+bool nameGivenSite(const CodeNode* arg, Atom value, DiagSite* site);
+// "new Creep": the class the operand of a new names, looked up where the
+// game is bound as a class argument is; classes as for namesGiven.
+void heldNewCheck(const char* file, const CodeNode* node, const std::vector<const ScriptClass*>* classes);
 // Whether argument i of the running built-in, found to name nothing, is to
-// be named: a literal name (not 'none') at a site that does not probe and
-// was not named before. Cheap, so a call that fails every frame asks it
-// before it gathers the names for the hint. Without a record the literal
-// alone is read.
+// be named: a name given at a site that does not probe and was not named
+// before, not 'none'. Cheap, so a call that fails every frame asks it
+// before it gathers the names for the hint. Without a record any name the
+// argument gives counts, not only the one the call read.
 struct CallRecord;
 bool callArgMissingNamed(int32_t i, const CallRecord* record);
-// Names argument i as naming no "what" ("texture", "sprite template"), with
-// the nearest of the names there are: "'SYSTEM_FONTS' names no texture
-// (rendGetTexture): SYSTEM_FONT?"; note follows the call's name. The site
-// is not named again.
+// Names the name callArgMissingNamed found as naming no "what" ("texture",
+// "sprite template"), with the nearest of the names there are:
+// "'SYSTEM_FONTS' names no texture (rendGetTexture): SYSTEM_FONT?"; note
+// follows the call's name. The place is not named again.
 void callArgWarnMissing(int32_t i, const char* what, std::span<const char* const> names,
                         const DiagText& note = DiagText{});

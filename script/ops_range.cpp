@@ -5,6 +5,7 @@
 #include "script/global_sets.h"
 #include "script/instances.h"
 #include "script/operators.h"
+#include "script/name_args.h"
 #include "script/ops_common.h"
 #include "script/quiet_nodes.h"
 #include "script/run_warnings.h"
@@ -35,7 +36,12 @@ Value* opRange(Value* out, ExecFrame* frame, CodeNode* node) {
 static uint32_t newInstanceNamed(Atom name, const CodeNode* node) {
     ClassEntry* entry = name ? classFind(name) : nullptr;
     if (!entry) {
-        if (name && node) runWarnAt(node, ScriptMsg::newOfNoClass, atomName(name));
+        DiagSite site{nullptr, 0};
+        if (name && node && node->childA && nameGivenSite(node->childA, name, &site)) {
+            if (site.file) diagWarning(site.file, site.line, ScriptMsg::newOfNoClass, atomName(name));
+        } else if (name && node) {
+            runWarnAt(node, ScriptMsg::newOfNoClass, atomName(name));
+        }
         return 0;
     }
     instanceState.refusedBase = 0;

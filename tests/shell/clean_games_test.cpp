@@ -40,8 +40,8 @@ const std::set<std::string> skippedGames = {
 // heading on them, which is skipped.
 const std::map<std::string, std::string> deliberateLines = {
     {"games/actors",
-     "actors/Scripta/game.tme:40: warning: partAniPlayID reads 2 arguments, the call gives 1 (in Man.partAniPlayID)\n"
      "actors/Scripta/game.tme:15: warning: new of class thing, which no database defines\n"
+     "actors/Scripta/game.tme:40: warning: partAniPlayID reads 2 arguments, the call gives 1 (in Man.partAniPlayID)\n"
      "actors/Scripta/game.tme:28: warning: argument 2 of actionInit (img) is a texture, not a sprite\n"
      "actors/Scripta/game.tme:38: warning: 'nothing' names no animation of texture template walk (partAniPlayID): "
      "there are idle, step, hold, spin\n"},
@@ -112,12 +112,12 @@ const std::map<std::string, std::string> deliberateLines = {
      "operators/Scripta/main.tme:67: warning: noinst ^* ... is always none, whatever an INSTANCES holds\n"
      "operators/Scripta/main.tme:77: warning: ... in 3 is always none, whatever an INTEGER holds\n"
      "operators/Scripta/main.tme:78: warning: ^ noinst is always none, whatever an INSTANCES holds\n"
+     "operators/Scripta/main.tme:89: warning: new of class nosuch, which no database defines\n"
      "operators/Scripta/main.tme:111: warning: x[0] reads nothing: positions start at 1\n"
      "operators/Scripta/main.tme:111: warning: x[-1] reads nothing: positions start at 1\n"
      "operators/Scripta/main.tme:111: warning: x[-2147483648] reads nothing: positions start at 1\n"
      "operators/Scripta/main.tme:116: warning: v[0] reads nothing: positions start at 1\n"
      "operators/Scripta/main.tme:7: warning: more than 16777216 elements asked of one array: the result is empty\n"
-     "operators/Scripta/main.tme:89: warning: new of class nosuch, which no database defines\n"
      "operators/Scripta/main.tme:123: warning: more than 16777216 elements asked of one array: the result is empty\n"},
     {"games/players",
      "players/Scripta/game.tme:11: warning: new of class pane, which cannot be instantiated: its base window is none of object, game, player, actor, plugin, neural, facelist\n"},

@@ -213,6 +213,111 @@ TEST(SlipsNames, ANameThatFindsNothingTheGameHoldsIsNamedWhereItIsGiven) {
     });
 }
 
+// A held name reaches a call or a new written there, or from a record line
+// whose value no code changes: a constant, a global, a member of self. Each
+// slip is named at the line that gave it, once however many calls read it,
+// in every body of code: a branch, an eval, a helper module, a timed branch.
+TEST(SlipsNames, AHeldNameIsNamedAtTheLineThatGaveIt) {
+    const std::string object = "g/Object/game.tme:";
+    // Lines 1-5 the game class, 6-8 a class of module road, 9-12 constants, 13-15 globals.
+    const std::string records = "BEGIN game GAME\n  OBJECT Scripta = game\n  INSTANCE Tex =\n  ATOM Lane = MAIN:rode\n"
+                                "END\nBEGIN object road\n  OBJECT Scripta = road\nEND\n"
+                                "BEGIN global CONST\n  ATOM Haul = MAIN:rood\n  ATOM Crate = crat\nEND\n"
+                                "BEGIN global vars\n  ATOM Route = MAIN:raod\nEND\n";
+    const GameFiles road = {{"g/Scripta/road.tme", "eval price() 3\n"}};
+    const std::string modules = ": MAIN:road?\n";
+    const std::string classes = ": there are GAME, road\n";
+    std::vector<Case> cases = {
+        {"a module, an eval of it and a class, from a literal, a constant, a global and a member",
+         {{"g/Object/game.tme", records},
+          {"g/Scripta/game.tme", "eval hop() e:link($, 'hop', 'MAIN:rod', 'price')\nbranch new(e)\n"
+                                 "  e:link($, 'cost', 'MAIN:rode', 'price')\n  e:link($, 'cost', Haul, 'price')\n"
+                                 "  e:link($, 'cost', Route, 'price')\n  e:link($, 'cost', Lane, 'price')\n"
+                                 "  e:link($, 'cost', 'MAIN:road', 'prise')\n  REFERENCES r = sys:select(Crate)\n"
+                                 "  r = sys:select(Crate)\n  tool::pick()\n  q:queue('later', 1)\nend\n"
+                                 "branch later()\n  REFERENCES q = sys:select('rocks')\n  q = sys:select(Crate)\n"
+                                 "  REFERENCE n = new Crate\nend\n"},
+          {"g/Scripta/tool.tme", "branch pick()\n  e:link($, 'cost', 'road', 'price')\n  e:link($, 'cost', Haul, 'price')\n"
+                                 "  REFERENCE n = new 'stone'\nend\n"}},
+         script + "1: warning: 'MAIN:rod' names no module (e:link)" + modules + script +
+             "3: warning: 'MAIN:rode' names no module (e:link)" + modules + object +
+             "10: warning: 'MAIN:rood' names no module (e:link)" + modules + object +
+             "14: warning: 'MAIN:raod' names no module (e:link)" + modules + object +
+             "4: warning: 'MAIN:rode' names no module (e:link)" + modules + script +
+             "7: warning: 'prise' names no eval of the module MAIN:road (e:link): price?\n" + object +
+             "11: warning: 'crat' names no class (sys:select)" + classes + script +
+             "14: warning: 'rocks' names no class (sys:select)" + classes + tool +
+             "2: warning: 'road' names no module (e:link): there are MAIN:game, MAIN:road, MAIN:tool\n" + tool +
+             "4: warning: new of class stone, which no database defines\n"},
+        {"a member written $.Lane, and one a parent class gives a class that runs the module",
+         {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game\n  ATOM Lane = MAIN:rode\nEND\n"
+                                "BEGIN object base\n  ATOM Kind = rok\nEND\n"
+                                "BEGIN object kid\n  OBJECT Parent = base\n  OBJECT Scripta = kid\nEND\n"},
+          {"g/Scripta/game.tme", "branch new(e)\n  e:link($, 'cost', $.Lane, 'price')\n  REFERENCE k = new 'kid'\nend\n"},
+          {"g/Scripta/kid.tme", "branch new(e)\n  REFERENCES r = sys:select(Kind)\nend\n"}},
+         object + "3: warning: 'MAIN:rode' names no module (e:link): MAIN:road?\n" + object +
+             "6: warning: 'rok' names no class (sys:select): there are GAME, base, kid\n"},
+        {"a name handed to a parameter by a call, an eval's call, a timed call, a parameter handed on, and to new",
+         {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game\nEND\n"
+                                "BEGIN global CONST\n  ATOM Crate = crat\nEND\n"},
+          {"g/Scripta/game.tme", "eval make(n) factory:sprite(n)\nbranch new(e)\n  loadFactories()\n"
+                                 "  link('MAIN:rood')\n  link('MAIN:road')\n  q:queue('spawn', 1, 'runner')\n"
+                                 "  INSTANCE s = make('jumper')\n  hand('MAIN:raod')\n  REFERENCE r = build(Crate)\n"
+                                 "end\nbranch link(m)\n  e:link($, 'cost', m, 'price')\nend\n"
+                                 "branch hand(ATOM m)\n  link(m)\nend\n"
+                                 "branch spawn(ATOM n)\n  INSTANCE s = factory:sprite(n)\nend\n"
+                                 "branch build(k)\n  return new k\nend\n"}},
+         script + "4: warning: 'MAIN:rood' names no module (e:link)" + modules + script +
+             "8: warning: 'MAIN:raod' names no module (e:link)" + modules + object +
+             "5: warning: new of class crat, which no database defines\n" + script +
+             "7: warning: 'jumper' names no sprite template (factory:sprite) (no template is loaded: loadFactories "
+             "makes them)\n" +
+             script + "6: warning: 'runner' names no sprite template (factory:sprite) (no template is loaded: "
+                      "loadFactories makes them)\n"},
+        // Skin is named once, though three calls of two built-ins read it.
+        {"textures and templates a constant, a global and a member give, read in several bodies",
+         {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game\n  INSTANCE Tex =\n  ATOM Look = runer\nEND\n"
+                                "BEGIN global CONST\n  ATOM Skin = SYSTEM_FONTS\nEND\n"
+                                "BEGIN global vars\n  ATOM Glow = glwo\nEND\n"},
+          {"g/Brush/glow.tme", "BEGIN brush glow\n  ATOM Blending = add\nEND\n"},
+          {"g/Scripta/game.tme", "eval font() rendGetTexture(Skin)\nbranch new(e)\n  loadFactories()\n"
+                                 "  Tex = rendGetTexture(Skin)\n  INSTANCE f = font()\n  INSTANCE b = factory:brush(Glow)\n"
+                                 "  INSTANCE s = factory:sprite(Look)\n  tool::make()\n  q:queue('later', 1)\nend\n"
+                                 "branch later()\n  INSTANCE b = factory:brush('glwo')\n  INSTANCE t = factory:texture(Skin)\n"
+                                 "  rendSaveTextureLibrary('art', 'SYSTEM_FONTT')\nend\n"},
+          {"g/Scripta/tool.tme", "branch make()\n  INSTANCE b = factory:brush(Glow)\n  INSTANCE s = factory:sprite(Look)\nend\n"}},
+         object + "7: warning: 'SYSTEM_FONTS' names no texture (rendGetTexture): SYSTEM_FONT?\n" + object +
+             "10: warning: 'glwo' names no Brush template (factory:brush): glow?\n" + object +
+             "4: warning: 'runer' names no sprite template (factory:sprite) (no template is loaded: loadFactories "
+             "makes them)\n" +
+             script + "12: warning: 'glwo' names no Brush template (factory:brush): glow?\n" + script +
+             "14: warning: 'SYSTEM_FONTT' names no texture (rendSaveTextureLibrary): SYSTEM_FONT?\n"},
+        {"found names, 'none', probes, a handle, and what the code changes or tests stay quiet",
+         {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game\n  INSTANCE Tex =\n  ATOM Lane = MAIN:rode\n"
+                                "  ATOM Look = runer\nEND\nBEGIN object road\n  OBJECT Scripta = road\nEND\n"
+                                "BEGIN global CONST\n  ATOM Haul = MAIN:road\n  ATOM Skin = SYSTEM_FONT\n"
+                                "  ATOM Crate = road\nEND\nBEGIN global vars\n  ATOM Route = MAIN:raod\n"
+                                "  ATOM Glow = glwo\nEND\n"},
+          {"g/Brush/glow.tme", "BEGIN brush glow\n  ATOM Blending = add\nEND\n"},
+          {"g/Scripta/game.tme", "eval hop() e:link($, 'hop', Haul, 'price')\nbranch new(e)\n  loadFactories()\n"
+                                 "  e:link($, 'cost', 'MAIN:road', 'price')\n  e:link($, 'cost', Haul, 'price')\n"
+                                 "  INTEGER h = eval({'n'})\n  e:link($, 'plus', h)\n  e:link($, 'cost', 'none', 'price')\n"
+                                 "  Route = 'MAIN:road'\n  e:link($, 'cost', Route, 'price')\n  Lane = Route\n"
+                                 "  e:link($, 'cost', Lane, 'price')\n  REFERENCES r = sys:select(Crate)\n"
+                                 "  if sys:select('rocks')\n  endif\n  REFERENCE n = new Crate\n  Tex = rendGetTexture(Skin)\n"
+                                 "  Glow = 'glow'\n  INSTANCE b = factory:brush(Glow)\n  if factory:sprite(Look)\n  endif\n"
+                                 "  q:queue('later', 1)\n  pick('MAIN:rood')\n  tool::pick('MAIN:rood')\n"
+                                 "  swap('MAIN:rood')\nend\nbranch later()\n  INSTANCE t = rendGetTexture(Skin)\nend\n"
+                                 "branch pick(m)\n  e:link($, 'cost', m, 'price')\nend\n"
+                                 "branch swap(ATOM m)\n  m = 'MAIN:road'\n  e:link($, 'cost', m, 'price')\nend\n"},
+          // Two branches answer pick: what it is handed is not judged.
+          {"g/Scripta/tool.tme", "branch pick(m)\nend\n"}},
+         ""},
+    };
+    for (Case& c : cases) c.files.insert(c.files.end(), road.begin(), road.end());
+    expectCases(cases);
+}
+
 TEST(SlipsNames, ADeclarationMadeTwiceIsNamedAtTheSecond) {
     expectCases({
         {"parameters of a branch and of an eval",
