@@ -653,12 +653,16 @@ struct ElementGenerator : Generator {
         }
     }
     CodeNode* element() { return node(nodeKindBinary, nullptr, container(), position(), opIdSubscript); }
-    // The element inside the forms that read it: arithmetic, comparisons,
-    // "and", "or", "not", negation, and beside the count of a container.
+    // The element inside the forms that read it: arithmetic, comparisons
+    // (of two elements too, whose containers hold FLOATS in one run and
+    // INTEGERS in the next), "and", "or", "not", negation, and beside the
+    // count of a container.
     CodeNode* reading() {
+        static const std::vector<uint16_t> comparisons = operatorsOf({ruleComparison});
         CodeNode* e = element();
-        switch (pick(8)) {
+        switch (pick(9)) {
         case 0: return e;
+        case 8: return node(nodeKindBinary, nullptr, e, element(), comparisons[pick(int(comparisons.size()))]);
         case 7: return node(nodeKindBinary, nullptr, unary(opIdCount, container()), e, opIdSub);
         case 1: return node(nodeKindBinary, nullptr, e, cFloat(floats[pick(int(std::size(floats)))]), opIdAdd);
         case 2: return node(nodeKindBinary, nullptr, e, element(), opIdMul);
