@@ -290,6 +290,7 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
     }
     if (node->childA->kind == nodeKindBinary && node->childA->word == opIdSubscript) {
         if (!node->resultUnread) return nodeAssignElement;
+        if (NodeHandler step = opAssignElementStepChoose(node)) return step;
         const CodeNode* a = node->childA;
         const CodeNode* b = node->childB;
         bool locals = a->childA && a->childA->handler == nodeLocal && a->childB && a->childB->handler == nodeLocal &&

@@ -60,6 +60,7 @@ const FastFormList& fastFormList() {
                 l.add(compoundLocalForms[op], operatorHandlers[op], "nodeCompoundLocal", operatorStepsBy(op));
             if (elementStepForms[op])
                 l.add(elementStepForms[op], operatorHandlers[op], "opStepElementUnread", operatorStepsBy(op));
+            if (elementAssignStepForms[op]) l.add(elementAssignStepForms[op], nodeAssign, "opAssignElementStep", op);
             if (quietRightForms[op]) l.add(quietRightForms[op], operatorHandlers[op], "opLogicQuietRight", op);
         }
         return l;

@@ -721,6 +721,48 @@ TEST_F(ElementPathsTest, WritesAgreeWithTheGenericHandlers) {
     }
 }
 
+// "e = e op x" as a statement on one element read twice, over the
+// containers and positions above, every arithmetic operator and sources of
+// each kind, beside the same with two different subscripts: the cells after
+// agree with the twin's.
+TEST_F(ElementPathsTest, AnElementSteppedByItselfAgreesWithTheGenericHandlers) {
+    const std::vector<uint16_t> ops = operatorsOf({ruleArithmetic});
+    ElementGenerator g;
+    int installed = 0;
+    for (int round = 0; round < 600; round++) {
+        uint16_t op = ops[g.pick(int(ops.size()))];
+        bool same = g.pick(4) != 0;
+        auto step = [&](ElementGenerator& from) {
+            ElementGenerator twice = from;
+            CodeNode* target = from.element();
+            CodeNode* again = same ? twice.element() : from.element();
+            CodeNode* by = from.pick(2) ? from.reading() : from.leaf();
+            return assign(target, node(nodeKindBinary, nullptr, again, by, op));
+        };
+        ElementGenerator shape = g;
+        CodeNode* fast = keep(step(g));
+        CodeNode* generic = keep(step(shape));
+        stripFastForms(generic);
+        codeStatementsBind(fast);
+        installed += fast->handler == elementAssignStepForms[op];
+        ExprRunner r(5);
+        for (int run = 0; run < 4; run++) {
+            Generator values = g;
+            fill(r, g);
+            r.eval(generic);
+            std::string wantCells = contents(r);
+            fill(r, values);
+            r.eval(fast);
+            ASSERT_EQ(contents(r), wantCells) << "round " << round << " run " << run;
+        }
+    }
+    if (fastFormsEnabled()) {
+        EXPECT_GT(installed, 100);
+    } else {
+        EXPECT_EQ(installed, 0);
+    }
+}
+
 // A position out of range fails the paths of the element and of what reads
 // it for that evaluation only: the next one in range takes them again.
 TEST_F(ElementPathsTest, AnElementOutOfRangeKeepsThePathsThatReadIt) {
