@@ -293,6 +293,7 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
         if (NodeHandler step = opAssignElementStepChoose(node)) return step;
         const CodeNode* a = node->childA;
         const CodeNode* b = node->childB;
+        if (elementPathReads(a) && elementPathReads(b)) return nodeAssignElementCopy;
         bool locals = a->childA && a->childA->handler == nodeLocal && a->childB && a->childB->handler == nodeLocal &&
                       b && (b->handler == nodeLocal || b->handler == nodeConstant);
         return locals ? nodeAssignElementLocals : nodeAssignElementUnread;

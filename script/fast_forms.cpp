@@ -22,6 +22,7 @@ const FastHandlerForm handlerForms[] = {
     {nodeAssignElement, nodeAssign, "nodeAssignElement"},
     {nodeAssignElementUnread, nodeAssign, "nodeAssignElementUnread"},
     {nodeAssignElementLocals, nodeAssign, "nodeAssignElementLocals"},
+    {nodeAssignElementCopy, nodeAssign, "nodeAssignElementCopy"},
     {nodeAssignMember, nodeAssign, "nodeAssignMember"},
     {nodeAssignMemberOfElement, nodeAssign, "nodeAssignMemberOfElement"},
     {nodeMemberOfLocal, nodeMember, "nodeMemberOfLocal"},

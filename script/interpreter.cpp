@@ -689,6 +689,22 @@ Value* nodeAssignElementUnread(Value* out, ExecFrame* frame, CodeNode* node) {
     return assignElement<false>(out, frame, node);
 }
 
+Value* nodeAssignElementCopy(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value container, from;
+    ElementTarget target = elementTargetOf(node->childA, frame, &container);
+    if (target.cell) {
+        ElementTarget source = elementTargetOf(node->childB, frame, &from);
+        if (source.type == target.type) {
+            // The two may be one cell.
+            uint32_t word;
+            memcpy(&word, source.cell, 4);
+            memcpy(target.cell, &word, 4);
+            return setNone(out);
+        }
+    }
+    return assignElementUnreadPaths(out, frame, node);
+}
+
 Value* nodeAssignElementLocals(Value* out, ExecFrame* frame, CodeNode* node) {
     if (elementStoreLeaf(frame, node)) return setNone(out);
     return assignElementUnreadPaths(out, frame, node);

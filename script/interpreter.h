@@ -233,6 +233,10 @@ extern const std::array<NodeHandler, operatorCount> compoundLocalForms;
 Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node);
 // The same as a statement: the result is none, so the element needs no hold.
 Value* nodeAssignElementUnread(Value* out, ExecFrame* frame, CodeNode* node);
+// The same from an element of the same type that the element paths read:
+// the word copied from cell to cell, as the source's path or its value read
+// in place would give it.
+Value* nodeAssignElementCopy(Value* out, ExecFrame* frame, CodeNode* node);
 // The same where the array and the position are locals and the source a
 // constant or a local.
 Value* nodeAssignElementLocals(Value* out, ExecFrame* frame, CodeNode* node);

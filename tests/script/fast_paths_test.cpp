@@ -721,6 +721,37 @@ TEST_F(ElementPathsTest, WritesAgreeWithTheGenericHandlers) {
     }
 }
 
+// An element set from an element as a statement, of the same type and of
+// the other, one cell or two, in range and out of it: the cells after agree
+// with the twin's.
+TEST_F(ElementPathsTest, AnElementCopiedFromAnElementAgreesWithTheGenericHandlers) {
+    ElementGenerator g;
+    int installed = 0;
+    for (int round = 0; round < 400; round++) {
+        ElementGenerator shape = g;
+        CodeNode* fast = keep(assign(g.element(), g.element()));
+        CodeNode* generic = keep(assign(shape.element(), shape.element()));
+        stripFastForms(generic);
+        codeStatementsBind(fast);
+        installed += fast->handler == nodeAssignElementCopy;
+        ExprRunner r(5);
+        for (int run = 0; run < 4; run++) {
+            Generator values = g;
+            fill(r, g);
+            r.eval(generic);
+            std::string wantCells = contents(r);
+            fill(r, values);
+            r.eval(fast);
+            ASSERT_EQ(contents(r), wantCells) << "round " << round << " run " << run;
+        }
+    }
+    if (fastFormsEnabled()) {
+        EXPECT_GT(installed, 100);
+    } else {
+        EXPECT_EQ(installed, 0);
+    }
+}
+
 // "e = e op x" as a statement on one element read twice, over the
 // containers and positions above, every arithmetic operator and sources of
 // each kind, beside the same with two different subscripts: the cells after
