@@ -1,6 +1,8 @@
 // The fast forms against their twins: the input shapes an expression, a
-// member, local or element assignment or a step of a local over locals,
-// numbers at the edges, elements of REFERENCES and INSTANCES arrays and
+// member, local or element assignment, a step of a local or an element
+// stepped by itself, over locals, numbers at the edges, elements of FLOATS
+// and INTEGERS arrays that trade places from run to run, elements of
+// REFERENCES and INSTANCES arrays and
 // members of objects of other classes read through them, objects whose member
 // has another type, lacks it, gains it at run time or is gone. The tree runs
 // bound as usual and with every fast form put back to its twin, from the
@@ -56,6 +58,8 @@ const char* const names[] = {"X", "Y", "N", "R"};
 constexpr int memberCount = 4;
 // Locals 8 and 9: a REFERENCES and an INSTANCES array of the objects' handles.
 constexpr int handleCount = 3;
+// Locals 10 and 11: a FLOATS and an INTEGERS array, either way round.
+constexpr int numberCount = 3;
 
 CodeNode* bound(CodeNode* n) {
     codeNodeBind(n);
@@ -79,14 +83,16 @@ CodeNode* positionNode(Input& in) {
     return in.pick(3) ? constantNode(moduleConstInteger(fuzz.module, at[in.pick(8)])) : localNode(2 + in.pick(2));
 }
 
-// An element of one of the handle arrays.
-CodeNode* elementNode(Input& in) {
+// An element of one of the handle arrays, or of the number arrays from 10.
+CodeNode* elementNode(Input& in, int32_t arrays = 8) {
     CodeNode* n = codeNodeNew(nodeKindBinary);
     n->word = opIdSubscript;
-    n->childA = localNode(8 + in.pick(2));
+    n->childA = localNode(arrays + in.pick(2));
     n->childB = positionNode(in);
     return bound(n);
 }
+
+CodeNode* numberElementNode(Input& in) { return elementNode(in, 10); }
 
 // A member of the running object, of a REFERENCE local or of an element.
 CodeNode* memberNode(Input& in) {
@@ -123,7 +129,8 @@ CodeNode* expr(Input& in, int depth) {
         n->childA = expr(in, depth - 1);
         return bound(n);
     }
-    switch (in.pick(5)) {
+    switch (in.pick(6)) {
+    case 5: return numberElementNode(in);
     case 0: return localNode(in.pick(4));
     case 1: return constantNode(moduleConstFloat(fuzz.module, floats[in.pick(floatCount)]));
     case 2: return constantNode(moduleConstInteger(fuzz.module, ints[in.pick(8)]));
@@ -135,11 +142,29 @@ CodeNode* expr(Input& in, int depth) {
 const uint16_t compoundOps[] = {opIdAddAssign, opIdSubAssign, opIdMulAssign, opIdDivAssign, opIdModAssign};
 
 // An expression, or an assignment to a member, to a local, to an element of
-// a handle array, or a step of a local by an expression ("x = x + e",
+// a handle array or of a number array (from an element, or stepped by
+// itself: "e = e op x"), or a step of a local by an expression ("x = x + e",
 // "x = x - e", "x op= e").
 CodeNode* tree(Input& in) {
-    int shape = in.pick(6);
+    int shape = in.pick(7);
     if (shape == 0) return expr(in, 4);
+    if (shape == 6) {
+        static const std::vector<uint16_t> arithmetic = operatorsOf({ruleArithmetic});
+        CodeNode* n = codeNodeNew(nodeKindAssign);
+        Input twice = in;
+        n->childA = numberElementNode(in);
+        if (in.pick(3)) {
+            CodeNode* step = codeNodeNew(nodeKindBinary);
+            step->word = arithmetic[in.pick(int(arithmetic.size()))];
+            step->childA = numberElementNode(in.pick(4) ? twice : in);
+            step->childB = expr(in, 2);
+            n->childB = bound(step);
+        } else {
+            n->childB = numberElementNode(in);
+        }
+        n->resultUnread = uint8_t(in.pick(2));
+        return bound(n);
+    }
     if (shape == 5) {
         CodeNode* n = codeNodeNew(nodeKindAssign);
         n->childA = in.pick(3) ? elementNode(in) : localNode(4 + in.pick(4));
@@ -182,17 +207,20 @@ struct Snapshot {
     uint8_t bytes[objectCount][8][16];
     uint8_t locals[8][4];
     uint32_t handles[2][handleCount];
+    uint32_t numbers[2][numberCount];
     void take(const ExecFrame* frame) {
         for (int o = 0; o < objectCount; o++)
             for (int i = 0; i < variableSetCount(&fuzz.members[o]) && i < 8; i++) copy(o, i, true);
         for (int i = 0; i < 8; i++) memcpy(locals[i], frame->locals.data[i].payload, 4);
         for (int k = 0; k < 2; k++) memcpy(handles[k], valueArrayCell(frame->locals.data[8 + k])->data, sizeof handles[k]);
+        for (int k = 0; k < 2; k++) memcpy(numbers[k], valueArrayCell(frame->locals.data[10 + k])->data, sizeof numbers[k]);
     }
     void put(const ExecFrame* frame) {
         for (int o = 0; o < objectCount; o++)
             for (int i = 0; i < variableSetCount(&fuzz.members[o]) && i < 8; i++) copy(o, i, false);
         for (int i = 0; i < 8; i++) memcpy(frame->locals.data[i].payload, locals[i], 4);
         for (int k = 0; k < 2; k++) memcpy(valueArrayCell(frame->locals.data[8 + k])->data, handles[k], sizeof handles[k]);
+        for (int k = 0; k < 2; k++) memcpy(valueArrayCell(frame->locals.data[10 + k])->data, numbers[k], sizeof numbers[k]);
     }
     void copy(int o, int i, bool out) {
         Value v = variableSetValueAt(&fuzz.members[o], i);
@@ -213,7 +241,7 @@ bool sameCells(const Snapshot& a, const Snapshot& b, const ExecFrame* frame) {
         uint32_t type = frame->locals.data[i].type;
         if (cellBitsKey(type, a.locals[i]) != cellBitsKey(type, b.locals[i])) return false;
     }
-    return memcmp(a.handles, b.handles, sizeof a.handles) == 0;
+    return memcmp(a.handles, b.handles, sizeof a.handles) == 0 && memcmp(a.numbers, b.numbers, sizeof a.numbers) == 0;
 }
 
 void fill(Input& in, ExecFrame* frame) {
@@ -230,6 +258,18 @@ void fill(Input& in, ExecFrame* frame) {
         arrayPrepare(*a, handleCount);
         for (int i = 0; i < handleCount; i++) a->data[i] = in.pick(6) ? fuzz.handles[in.pick(objectCount)] : 0;
         frame->locals.data[8 + k] = list;
+    }
+    bool swapped = in.pick(2);
+    for (int k = 0; k < 2; k++) {
+        bool integers = (k == 1) != swapped;
+        Value list = integers ? tempIntegers() : tempFloats();
+        auto* a = valueTypedCell<uint32_t>(list);
+        arrayPrepare(*a, numberCount);
+        for (int i = 0; i < numberCount; i++) {
+            if (integers) memcpy(&a->data[i], &ints[in.pick(8)], 4);
+            else memcpy(&a->data[i], &floats[in.pick(floatCount)], 4);
+        }
+        frame->locals.data[10 + k] = list;
     }
     for (int o = 0; o < objectCount; o++)
         for (int i = 0; i < variableSetCount(&fuzz.members[o]); i++) {
@@ -287,7 +327,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CallRecord record{};
     ExecFrame frame{};
     frame.record = &record;
-    frame.locals = *tempValueArray(10);
+    frame.locals = *tempValueArray(12);
     DiagCapture capture;
     for (int run = 0; run < 4; run++) {
         fill(values, &frame);

@@ -611,6 +611,20 @@ protected:
             }
         r.frame.self = objects[g.pick(3)]->handle;
     }
+    // The generic tree, then the fast one, each from the same values: the
+    // containers' elements after agree.
+    void expectSameCells(CodeNode* fast, CodeNode* generic, Generator& g, int round) {
+        ExprRunner r(5);
+        for (int run = 0; run < 4; run++) {
+            Generator values = g;
+            fill(r, g);
+            r.eval(generic);
+            std::string wantCells = contents(r);
+            fill(r, values);
+            r.eval(fast);
+            ASSERT_EQ(contents(r), wantCells) << "round " << round << " run " << run;
+        }
+    }
     // Every element the containers hold, by bits.
     std::string contents(ExprRunner& r) {
         std::string s;
@@ -734,16 +748,7 @@ TEST_F(ElementPathsTest, AnElementCopiedFromAnElementAgreesWithTheGenericHandler
         stripFastForms(generic);
         codeStatementsBind(fast);
         installed += fast->handler == nodeAssignElementCopy;
-        ExprRunner r(5);
-        for (int run = 0; run < 4; run++) {
-            Generator values = g;
-            fill(r, g);
-            r.eval(generic);
-            std::string wantCells = contents(r);
-            fill(r, values);
-            r.eval(fast);
-            ASSERT_EQ(contents(r), wantCells) << "round " << round << " run " << run;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectSameCells(fast, generic, g, round));
     }
     if (fastFormsEnabled()) {
         EXPECT_GT(installed, 100);
@@ -776,16 +781,7 @@ TEST_F(ElementPathsTest, AnElementSteppedByItselfAgreesWithTheGenericHandlers) {
         stripFastForms(generic);
         codeStatementsBind(fast);
         installed += fast->handler == elementAssignStepForms[op];
-        ExprRunner r(5);
-        for (int run = 0; run < 4; run++) {
-            Generator values = g;
-            fill(r, g);
-            r.eval(generic);
-            std::string wantCells = contents(r);
-            fill(r, values);
-            r.eval(fast);
-            ASSERT_EQ(contents(r), wantCells) << "round " << round << " run " << run;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectSameCells(fast, generic, g, round));
     }
     if (fastFormsEnabled()) {
         EXPECT_GT(installed, 100);
