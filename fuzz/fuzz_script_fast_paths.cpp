@@ -1,12 +1,13 @@
 // The fast forms against their twins: the input shapes an expression, a
-// member, local or element assignment, a step of a local over locals or a
-// local declared with a value, numbers at the edges, elements of REFERENCES
-// and INSTANCES arrays and members of objects of other classes read through
-// them, objects whose member has another type, lacks it, gains it at run
-// time or is gone. The tree runs bound as usual and with every fast form put
-// back to its twin, from the same values; any difference in the value's type
-// or bits (a NaN's sign too), in the cells, in the locals' types or in the
-// warnings printed aborts.
+// member, local or element assignment, a step of a local or an element
+// stepped by itself, over locals, a local declared with a value, numbers at
+// the edges, elements of FLOATS and INTEGERS arrays that trade places from
+// run to run, elements of REFERENCES and INSTANCES arrays and members of
+// objects of other classes read through them, objects whose member has
+// another type, lacks it, gains it at run time or is gone. The tree runs
+// bound as usual and with every fast form put back to its twin, from the
+// same values; any difference in the value's type or bits (a NaN's sign
+// too), in the cells, in the locals' types or in the warnings printed aborts.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,8 @@ const char* const names[] = {"X", "Y", "N", "R"};
 constexpr int memberCount = 4;
 // Locals 8 and 9: a REFERENCES and an INSTANCES array of the objects' handles.
 constexpr int handleCount = 3;
+// Locals 10 and 11: a FLOATS and an INTEGERS array, either way round.
+constexpr int numberCount = 3;
 
 CodeNode* bound(CodeNode* n) {
     codeNodeBind(n);
@@ -80,14 +83,16 @@ CodeNode* positionNode(Input& in) {
     return in.pick(3) ? constantNode(moduleConstInteger(fuzz.module, at[in.pick(8)])) : localNode(2 + in.pick(2));
 }
 
-// An element of one of the handle arrays.
-CodeNode* elementNode(Input& in) {
+// An element of one of the handle arrays, or of the number arrays from 10.
+CodeNode* elementNode(Input& in, int32_t arrays = 8) {
     CodeNode* n = codeNodeNew(nodeKindBinary);
     n->word = opIdSubscript;
-    n->childA = localNode(8 + in.pick(2));
+    n->childA = localNode(arrays + in.pick(2));
     n->childB = positionNode(in);
     return bound(n);
 }
+
+CodeNode* numberElementNode(Input& in) { return elementNode(in, 10); }
 
 // A member of the running object, of a REFERENCE local or of an element.
 CodeNode* memberNode(Input& in) {
@@ -124,7 +129,8 @@ CodeNode* expr(Input& in, int depth) {
         n->childA = expr(in, depth - 1);
         return bound(n);
     }
-    switch (in.pick(5)) {
+    switch (in.pick(6)) {
+    case 5: return numberElementNode(in);
     case 0: return localNode(in.pick(4));
     case 1: return constantNode(moduleConstFloat(fuzz.module, floats[in.pick(floatCount)]));
     case 2: return constantNode(moduleConstInteger(fuzz.module, ints[in.pick(8)]));
@@ -136,11 +142,12 @@ CodeNode* expr(Input& in, int depth) {
 const uint16_t compoundOps[] = {opIdAddAssign, opIdSubAssign, opIdMulAssign, opIdDivAssign, opIdModAssign};
 
 // An expression, or an assignment to a member, to a local, to an element of
-// a handle array, a step of a local by an expression ("x = x + e",
+// a handle array or of a number array (from an element, or stepped by
+// itself: "e = e op x"), a step of a local by an expression ("x = x + e",
 // "x = x - e", "x op= e"), or a local declared with a value ("INTEGER x = e",
 // "FLOAT x = e", e often a lone local or constant).
 CodeNode* tree(Input& in) {
-    int shape = in.pick(7);
+    int shape = in.pick(8);
     if (shape == 0) return expr(in, 4);
     if (shape == 6) {
         CodeNode* declared = codeNodeNew(nodeKindDeclareLocal);
@@ -149,6 +156,23 @@ CodeNode* tree(Input& in) {
         CodeNode* n = codeNodeNew(nodeKindAssign);
         n->childA = bound(declared);
         n->childB = expr(in, in.pick(3));
+        n->resultUnread = uint8_t(in.pick(2));
+        return bound(n);
+    }
+    if (shape == 7) {
+        static const std::vector<uint16_t> arithmetic = operatorsOf({ruleArithmetic});
+        CodeNode* n = codeNodeNew(nodeKindAssign);
+        Input twice = in;
+        n->childA = numberElementNode(in);
+        if (in.pick(3)) {
+            CodeNode* step = codeNodeNew(nodeKindBinary);
+            step->word = arithmetic[in.pick(int(arithmetic.size()))];
+            step->childA = numberElementNode(in.pick(4) ? twice : in);
+            step->childB = expr(in, 2);
+            n->childB = bound(step);
+        } else {
+            n->childB = numberElementNode(in);
+        }
         n->resultUnread = uint8_t(in.pick(2));
         return bound(n);
     }
@@ -194,17 +218,20 @@ struct Snapshot {
     uint8_t bytes[objectCount][8][16];
     uint8_t locals[8][4];
     uint32_t handles[2][handleCount];
+    uint32_t numbers[2][numberCount];
     void take(const ExecFrame* frame) {
         for (int o = 0; o < objectCount; o++)
             for (int i = 0; i < variableSetCount(&fuzz.members[o]) && i < 8; i++) copy(o, i, true);
         for (int i = 0; i < 8; i++) memcpy(locals[i], frame->locals.data[i].payload, 4);
         for (int k = 0; k < 2; k++) memcpy(handles[k], valueArrayCell(frame->locals.data[8 + k])->data, sizeof handles[k]);
+        for (int k = 0; k < 2; k++) memcpy(numbers[k], valueArrayCell(frame->locals.data[10 + k])->data, sizeof numbers[k]);
     }
     void put(const ExecFrame* frame) {
         for (int o = 0; o < objectCount; o++)
             for (int i = 0; i < variableSetCount(&fuzz.members[o]) && i < 8; i++) copy(o, i, false);
         for (int i = 0; i < 8; i++) memcpy(frame->locals.data[i].payload, locals[i], 4);
         for (int k = 0; k < 2; k++) memcpy(valueArrayCell(frame->locals.data[8 + k])->data, handles[k], sizeof handles[k]);
+        for (int k = 0; k < 2; k++) memcpy(valueArrayCell(frame->locals.data[10 + k])->data, numbers[k], sizeof numbers[k]);
     }
     void copy(int o, int i, bool out) {
         Value v = variableSetValueAt(&fuzz.members[o], i);
@@ -225,7 +252,7 @@ bool sameCells(const Snapshot& a, const Snapshot& b, const ExecFrame* frame) {
         uint32_t type = frame->locals.data[i].type;
         if (cellBitsKey(type, a.locals[i]) != cellBitsKey(type, b.locals[i])) return false;
     }
-    return memcmp(a.handles, b.handles, sizeof a.handles) == 0;
+    return memcmp(a.handles, b.handles, sizeof a.handles) == 0 && memcmp(a.numbers, b.numbers, sizeof a.numbers) == 0;
 }
 
 void fill(Input& in, ExecFrame* frame) {
@@ -242,6 +269,18 @@ void fill(Input& in, ExecFrame* frame) {
         arrayPrepare(*a, handleCount);
         for (int i = 0; i < handleCount; i++) a->data[i] = in.pick(6) ? fuzz.handles[in.pick(objectCount)] : 0;
         frame->locals.data[8 + k] = list;
+    }
+    bool swapped = in.pick(2);
+    for (int k = 0; k < 2; k++) {
+        bool integers = (k == 1) != swapped;
+        Value list = integers ? tempIntegers() : tempFloats();
+        auto* a = valueTypedCell<uint32_t>(list);
+        arrayPrepare(*a, numberCount);
+        for (int i = 0; i < numberCount; i++) {
+            if (integers) memcpy(&a->data[i], &ints[in.pick(8)], 4);
+            else memcpy(&a->data[i], &floats[in.pick(floatCount)], 4);
+        }
+        frame->locals.data[10 + k] = list;
     }
     for (int o = 0; o < objectCount; o++)
         for (int i = 0; i < variableSetCount(&fuzz.members[o]); i++) {
@@ -299,7 +338,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CallRecord record{};
     ExecFrame frame{};
     frame.record = &record;
-    frame.locals = *tempValueArray(10);
+    frame.locals = *tempValueArray(12);
     DiagCapture capture;
     for (int run = 0; run < 4; run++) {
         fill(values, &frame);
@@ -307,7 +346,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         before.take(&frame);
         // A declaration gives its local a new cell: the fast tree starts
         // from the cells the generic one began with.
-        Value cells[10];
+        Value cells[12];
         memcpy(cells, frame.locals.data, sizeof cells);
         Value s1, s2;
         // The generic tree's result is read before the fast one runs, which
@@ -317,8 +356,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string wantWarnings = capture.take();
         Snapshot after{};
         after.take(&frame);
-        uint32_t types[10];
-        for (int i = 0; i < 10; i++) types[i] = frame.locals.data[i].type;
+        uint32_t types[12];
+        for (int i = 0; i < 12; i++) types[i] = frame.locals.data[i].type;
         memcpy(frame.locals.data, cells, sizeof cells);
         before.put(&frame);
         std::string got = valueBitsKey(*nodeEval(fast, &s2, &frame));
@@ -326,7 +365,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         result.take(&frame);
         // A statement's value is not read: its element write may give none.
         bool sameTypes = true;
-        for (int i = 0; i < 10; i++) sameTypes = sameTypes && types[i] == frame.locals.data[i].type;
+        for (int i = 0; i < 12; i++) sameTypes = sameTypes && types[i] == frame.locals.data[i].type;
         if ((got != want && !fast->resultUnread) || !sameCells(after, result, &frame) || !sameTypes ||
             capture.take() != wantWarnings)
             abort();

@@ -286,8 +286,10 @@ static NodeHandler fastHandler(const CodeNode* node, NodeHandler generic) {
     }
     if (node->childA->kind == nodeKindBinary && node->childA->word == opIdSubscript) {
         if (!node->resultUnread) return nodeAssignElement;
+        if (NodeHandler step = opAssignElementStepChoose(node)) return step;
         const CodeNode* a = node->childA;
         const CodeNode* b = node->childB;
+        if (elementPathReads(a) && elementPathReads(b)) return nodeAssignElementCopy;
         bool locals = a->childA && a->childA->handler == nodeLocal && a->childB && a->childB->handler == nodeLocal &&
                       b && (b->handler == nodeLocal || b->handler == nodeConstant);
         return locals ? nodeAssignElementLocals : nodeAssignElementUnread;

@@ -22,6 +22,7 @@ const FastHandlerForm handlerForms[] = {
     {nodeAssignElement, nodeAssign, "nodeAssignElement"},
     {nodeAssignElementUnread, nodeAssign, "nodeAssignElementUnread"},
     {nodeAssignElementLocals, nodeAssign, "nodeAssignElementLocals"},
+    {nodeAssignElementCopy, nodeAssign, "nodeAssignElementCopy"},
     {nodeAssignMember, nodeAssign, "nodeAssignMember"},
     {nodeAssignMemberOfElement, nodeAssign, "nodeAssignMemberOfElement"},
     {nodeMemberOfLocal, nodeMember, "nodeMemberOfLocal"},
@@ -64,6 +65,7 @@ const FastFormList& fastFormList() {
                 l.add(compoundLocalForms[op], operatorHandlers[op], "nodeCompoundLocal", operatorStepsBy(op));
             if (elementStepForms[op])
                 l.add(elementStepForms[op], operatorHandlers[op], "opStepElementUnread", operatorStepsBy(op));
+            if (elementAssignStepForms[op]) l.add(elementAssignStepForms[op], nodeAssign, "opAssignElementStep", op);
             if (quietRightForms[op]) l.add(quietRightForms[op], operatorHandlers[op], "opLogicQuietRight", op);
         }
         return l;

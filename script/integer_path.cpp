@@ -152,13 +152,42 @@ template <OperandKind kind>
 // Any operand through its paths, once the left's integer path has failed;
 // an equality of two operands that are no numbers compares them as handles.
 template <uint16_t op, OperandKind left, OperandKind right>
-[[gnu::noinline]] IntPathResult compareNumbersRead(ExecFrame* frame, CodeNode* node) {
-    NumberRead a = numberRead<left>(frame, node->childA);
+[[gnu::always_inline]] inline IntPathResult compareNumbersOf(ExecFrame* frame, CodeNode* node, NumberRead a) {
     IntPathResult r = a.ok ? compareRead<op>(a, numberRead<right>(frame, node->childB)) : notInteger;
     if constexpr (isEquality(op)) {
         if (!r.ok) return handlesCompareRead<op>(frame, node);
     }
     return r;
+}
+
+template <uint16_t op, OperandKind left, OperandKind right>
+IntPathResult intPathCompareNumbers(ExecFrame* frame, CodeNode* node);
+
+// A left operand read through its paths (an element, a member, arithmetic)
+// is a FLOAT or an INTEGER as its container or object holds it: a comparison
+// reads first the path that gave the left its number the last time, and
+// turns to the other order where the left holds the other number. At most
+// one of an operand's two paths gives a number, so the order only saves a
+// read.
+template <uint16_t op, OperandKind left, OperandKind right>
+IntPathResult intPathCompareFloatFirst(ExecFrame* frame, CodeNode* node) {
+    CodeNode* a = node->childA;
+    FloatPathHandler path = a->floatPath;
+    FloatPathResult f = path ? path(frame, a) : FloatPathResult{0.0f, false};
+    if (!f.ok) {
+        node->intPath = intPathCompareNumbers<op, left, right>;
+        return intPathCompareNumbers<op, left, right>(frame, node);
+    }
+    return compareNumbersOf<op, left, right>(frame, node, NumberRead{true, true, 0, f.value});
+}
+
+template <uint16_t op, OperandKind left, OperandKind right>
+[[gnu::noinline]] IntPathResult compareNumbersRead(ExecFrame* frame, CodeNode* node) {
+    NumberRead a = numberRead<left>(frame, node->childA);
+    if constexpr (left == operandPath) {
+        if (a.ok && a.isFloat) node->intPath = intPathCompareFloatFirst<op, left, right>;
+    }
+    return compareNumbersOf<op, left, right>(frame, node, a);
 }
 
 // Most comparisons are of two INTEGERs: those are told first, by the two

@@ -737,6 +737,28 @@ Value* nodeAssignElementUnread(Value* out, ExecFrame* frame, CodeNode* node) {
     return assignElement<false>(out, frame, node);
 }
 
+// A number element reads the source through its path, which costs less
+// than finding its cell: the first one met gives the node the number form
+// for good (either form sets every element type alike).
+Value* nodeAssignElementCopy(Value* out, ExecFrame* frame, CodeNode* node) {
+    Value container;
+    ElementTarget target = elementTargetOf(node->childA, frame, &container);
+    if (target.type == typeInteger || target.type == typeFloat) {
+        node->handler = nodeAssignElementUnread;
+    } else if (target.cell) {
+        Value from;
+        ElementTarget source = elementTargetOf(node->childB, frame, &from);
+        if (source.type == target.type) {
+            // The two may be one cell.
+            uint32_t word;
+            memcpy(&word, source.cell, 4);
+            memcpy(target.cell, &word, 4);
+            return setNone(out);
+        }
+    }
+    return assignElementUnreadPaths(out, frame, node);
+}
+
 Value* nodeAssignElementLocals(Value* out, ExecFrame* frame, CodeNode* node) {
     if (elementStoreLeaf(frame, node)) return setNone(out);
     return assignElementUnreadPaths(out, frame, node);

@@ -233,6 +233,11 @@ extern const std::array<NodeHandler, operatorCount> compoundLocalForms;
 Value* nodeAssignElement(Value* out, ExecFrame* frame, CodeNode* node);
 // The same as a statement: the result is none, so the element needs no hold.
 Value* nodeAssignElementUnread(Value* out, ExecFrame* frame, CodeNode* node);
+// The same from an element that the element paths read: an ATOMS,
+// REFERENCES or INSTANCES element takes the word of one of its type from
+// cell to cell, as its value read in place would give it; an INTEGERS or
+// FLOATS one turns the node to nodeAssignElementUnread.
+Value* nodeAssignElementCopy(Value* out, ExecFrame* frame, CodeNode* node);
 // The same where the array and the position are locals and the source a
 // constant or a local.
 Value* nodeAssignElementLocals(Value* out, ExecFrame* frame, CodeNode* node);

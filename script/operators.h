@@ -74,6 +74,13 @@ Value* opModAssign(Value* out, ExecFrame* frame, CodeNode* node);
 extern const std::array<NodeHandler, operatorCount> elementStepForms;
 // That form for a bound compound node, or null.
 NodeHandler opStepChoose(const CodeNode* node);
+// By arithmetic operator id, the form of "e = e op x" as a statement on such
+// an element, both e one container and one position: stepped in place as
+// "e op= x" is (opAssignElementStep<op>), anything else as
+// nodeAssignElementUnread; null for ids with no compound step in place.
+extern const std::array<NodeHandler, operatorCount> elementAssignStepForms;
+// That form for a bound assignment, or null.
+NodeHandler opAssignElementStepChoose(const CodeNode* node);
 // Between scalars the chosen operand itself; numeric arrays element-wise.
 Value* opMin(Value* out, ExecFrame* frame, CodeNode* node);
 Value* opMax(Value* out, ExecFrame* frame, CodeNode* node);

@@ -264,36 +264,86 @@ template <uint16_t op>
 
 }  // namespace
 
-// Both sides read through paths that run no script and change nothing, so
-// a path that fails leaves the whole step to the operator. An INTEGERS
-// element takes an INTEGER; a FLOATS element a FLOAT, or an INTEGER read as
-// a float, as the operator reads the right side.
+namespace {
+
+// An INTEGERS element stepped by an INTEGER, a FLOATS one by a FLOAT or an
+// INTEGER read as a float, as the operator reads the right side; false,
+// having changed nothing, for any other element or where the right side's
+// paths cannot read it. Paths run no script and change nothing.
+template <uint16_t op>
+[[gnu::always_inline]] inline bool elementStep(ElementTarget element, CodeNode* right, ExecFrame* frame) {
+    int32_t n;
+    if (element.type == typeInteger) {
+        if (!intPathEval(right, frame, &n)) return false;
+        auto* cell = static_cast<int32_t*>(element.cell);
+        *cell = integerRule<op>(*cell, n);
+        return true;
+    }
+    if (element.type != typeFloat) return false;
+    float f;
+    if (!floatPathTry(right, frame, &f)) {
+        if (!intPathEval(right, frame, &n)) return false;
+        f = numberAsFloat(n);
+    }
+    auto* cell = static_cast<float*>(element.cell);
+    *cell = floatRule<op>(*cell, f);
+    return true;
+}
+
+// Two literal INTEGERs of one value, or one constant's cell.
+inline bool sameConstant(const CodeNode* a, const CodeNode* b) {
+    if (a->value.type != b->value.type || !a->value.payload || !b->value.payload) return false;
+    if (a->value.payload == b->value.payload) return true;
+    return a->value.type == typeInteger && *valueIntegerCell(a->value) == *valueIntegerCell(b->value);
+}
+
+inline bool sameName(const CodeNode* a, const CodeNode* b) {
+    return a->value.type == typeAtom && a->value.payload && b->value.type == typeAtom && b->value.payload &&
+           memberPaths::memberName(a) == memberPaths::memberName(b);
+}
+
+// Two operands that read one cell while nothing runs between them: one
+// local, one constant or two literals of one INTEGER, or a member by one
+// name of the running object or of one local.
+bool sameHeld(const CodeNode* a, const CodeNode* b) {
+    if (a->handler != b->handler) return false;
+    if (a->handler == nodeLocal) return a->slot == b->slot;
+    if (a->handler == nodeConstant) return a->kind == b->kind && sameConstant(a, b);
+    if (a->handler == nodeSelfMember) return sameName(a, b);
+    return a->handler == nodeMemberOfLocal && sameName(a, b) && a->link->slot == b->link->slot;
+}
+
+// The same where it may have changed since binding: a constant's cell can be
+// written through an alias, and a member is found by the name its constant
+// holds when it is read.
+inline bool sameHeldNow(const CodeNode* a, const CodeNode* b) {
+    if (a->handler == nodeLocal) return true;
+    if (a->handler == nodeConstant) return sameConstant(a, b);
+    return memberPaths::memberName(a) == memberPaths::memberName(b);
+}
+
+}  // namespace
+
+// A path that fails leaves the whole step to the operator.
 template <uint16_t op>
 static Value* opStepElementUnread(Value* out, ExecFrame* frame, CodeNode* node) {
     Value container;
-    ElementTarget element = elementTargetOf(node->childA, frame, &container);
-    CodeNode* right = node->childB;
-    int32_t n;
-    if (element.type == typeInteger) {
-        if (intPathEval(right, frame, &n)) {
-            auto* cell = static_cast<int32_t*>(element.cell);
-            *cell = integerRule<op>(*cell, n);
-            return opSetNone(out);
-        }
-    } else if (element.type == typeFloat) {
-        float f;
-        bool known = floatPathTry(right, frame, &f);
-        if (!known && intPathEval(right, frame, &n)) {
-            f = numberAsFloat(n);
-            known = true;
-        }
-        if (known) {
-            auto* cell = static_cast<float*>(element.cell);
-            *cell = floatRule<op>(*cell, f);
-            return opSetNone(out);
-        }
-    }
+    if (elementStep<op>(elementTargetOf(node->childA, frame, &container), node->childB, frame)) return opSetNone(out);
     return stepGeneral<op>(out, frame, node);
+}
+
+// "e = e op x" as a statement, both e one element: it is found once and
+// stepped as "e op= x" steps it, which gives what the source's path and the
+// store would. Anything else goes to the assignment's element form.
+template <uint16_t op>
+static Value* opAssignElementStep(Value* out, ExecFrame* frame, CodeNode* node) {
+    CodeNode* target = node->childA;
+    CodeNode* source = node->childB;
+    if (sameHeldNow(target->childA, source->childA->childA) && sameHeldNow(target->childB, source->childA->childB)) {
+        Value container;
+        if (elementStep<op>(elementTargetOf(target, frame, &container), source->childB, frame)) return opSetNone(out);
+    }
+    return nodeAssignElementUnread(out, frame, node);
 }
 
 constinit const std::array<NodeHandler, operatorCount> elementStepForms =
@@ -301,6 +351,25 @@ constinit const std::array<NodeHandler, operatorCount> elementStepForms =
         if constexpr (operatorHas(op, formStepInPlace)) return opStepElementUnread<operatorStepsBy(op)>;
         else return nullptr;
     });
+
+constinit const std::array<NodeHandler, operatorCount> elementAssignStepForms =
+    operatorTableOf<NodeHandler>([]<uint16_t op>() -> NodeHandler {
+        if constexpr (operatorFamily(op) == ruleArithmetic && operatorHas(operatorCompoundOf(op), formStepInPlace))
+            return opAssignElementStep<op>;
+        else return nullptr;
+    });
+
+NodeHandler opAssignElementStepChoose(const CodeNode* node) {
+    const CodeNode* target = node->childA;
+    const CodeNode* source = node->childB;
+    if (node->kind != nodeKindAssign || !node->resultUnread || !target || !source || !elementPathReads(target) ||
+        source->kind != nodeKindBinary || source->word >= operatorCount || !elementAssignStepForms[source->word] ||
+        source->handler != operatorHandlers[source->word] || !source->childA || !source->childB ||
+        !elementPathReads(source->childA))
+        return nullptr;
+    bool same = sameHeld(target->childA, source->childA->childA) && sameHeld(target->childB, source->childA->childB);
+    return same ? elementAssignStepForms[source->word] : nullptr;
+}
 
 NodeHandler opStepChoose(const CodeNode* node) {
     const CodeNode* a = node->childA;

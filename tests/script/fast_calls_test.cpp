@@ -160,6 +160,26 @@ branch compoundFloats(x, n, y)
   return w[1] * 3.0 + w[2] * 5.0 + w[3] * 7.0
 end
 
+branch restep(x, n, y)
+  INTEGER i = n
+  INTEGERS v = {7, -3, 2147483647}
+  FLOATS w = {1.5, -0.0, 3e38}
+  v[1] = v[1] + i
+  v[2] = v[2] - y
+  v[3] = v[3] * x
+  v[i] = v[i] / y
+  v[2] = v[2] % n
+  v[4] = v[4] + 1
+  w[1] = w[1] + x
+  w[2] = w[2] - i
+  w[3] = w[3] * y
+  w[i] = w[i] / n
+  w[2] = w[2] % x
+  w[1] = w[1] * 2
+  w[3] = w[2] + 1.0
+  return v[1] * 3 + v[2] * 5 + v[3] * 7 + w[1] * 3.0 + w[2] * 5.0 + w[3] * 7.0
+end
+
 branch joined(x, n, y)
   FLOATS w = {1.5, -0.0, 3e38}
   INTEGERS v = {7, 0, 2147483647}
@@ -260,7 +280,7 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
                 tempReset();
             }
     // Steps of FLOAT and INTEGER locals, compound steps of INTEGER locals and
-    // of INTEGERS and FLOATS elements, returns after compared locals, and
+    // of INTEGERS and FLOATS elements, elements stepped by themselves, returns after compared locals, and
     // comparisons of elements in range and out of it joined by "and", "or",
     // "andf" and "orf" as conditions and values.
     // Untyped parameters step the argument's own cell: each call gets fresh ones.
@@ -276,7 +296,7 @@ TEST_F(FastCallsTest, CallsAgreeWithTheGenericHandlers) {
             for (int y = 0; y < edges; y++) {
                 std::string want = key(callValue(generic, "steps", {edge(x), edge(n), edge(y)}));
                 ASSERT_EQ(key(callValue(fast, "steps", {edge(x), edge(n), edge(y)})), want) << x << " " << n << " " << y;
-                for (const char* name : {"compound", "compoundFloats", "joined"}) {
+                for (const char* name : {"compound", "compoundFloats", "restep", "joined"}) {
                     want = key(callValue(generic, name, {edge(x), edge(n), edge(y)}));
                     ASSERT_EQ(key(callValue(fast, name, {edge(x), edge(n), edge(y)})), want)
                         << name << " " << x << " " << n << " " << y;

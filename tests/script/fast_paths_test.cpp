@@ -614,6 +614,20 @@ protected:
             }
         r.frame.self = objects[g.pick(3)]->handle;
     }
+    // The generic tree, then the fast one, each from the same values: the
+    // containers' elements after agree.
+    void expectSameCells(CodeNode* fast, CodeNode* generic, Generator& g, int round) {
+        ExprRunner r(5);
+        for (int run = 0; run < 4; run++) {
+            Generator values = g;
+            fill(r, g);
+            r.eval(generic);
+            std::string wantCells = contents(r);
+            fill(r, values);
+            r.eval(fast);
+            ASSERT_EQ(contents(r), wantCells) << "round " << round << " run " << run;
+        }
+    }
     // Every element the containers hold, by bits.
     std::string contents(ExprRunner& r) {
         std::string s;
@@ -656,12 +670,16 @@ struct ElementGenerator : Generator {
         }
     }
     CodeNode* element() { return node(nodeKindBinary, nullptr, container(), position(), opIdSubscript); }
-    // The element inside the forms that read it: arithmetic, comparisons,
-    // "and", "or", "not", negation, and beside the count of a container.
+    // The element inside the forms that read it: arithmetic, comparisons
+    // (of two elements too, whose containers hold FLOATS in one run and
+    // INTEGERS in the next), "and", "or", "not", negation, and beside the
+    // count of a container.
     CodeNode* reading() {
+        static const std::vector<uint16_t> comparisons = operatorsOf({ruleComparison});
         CodeNode* e = element();
-        switch (pick(8)) {
+        switch (pick(9)) {
         case 0: return e;
+        case 8: return node(nodeKindBinary, nullptr, e, element(), comparisons[pick(int(comparisons.size()))]);
         case 7: return node(nodeKindBinary, nullptr, unary(opIdCount, container()), e, opIdSub);
         case 1: return node(nodeKindBinary, nullptr, e, cFloat(floats[pick(int(std::size(floats)))]), opIdAdd);
         case 2: return node(nodeKindBinary, nullptr, e, element(), opIdMul);
@@ -717,6 +735,61 @@ TEST_F(ElementPathsTest, WritesAgreeWithTheGenericHandlers) {
             }
             ASSERT_EQ(contents(r), wantCells) << "round " << round << " run " << run;
         }
+    }
+}
+
+// An element set from an element as a statement, of the same type and of
+// the other, one cell or two, in range and out of it: the cells after agree
+// with the twin's.
+TEST_F(ElementPathsTest, AnElementCopiedFromAnElementAgreesWithTheGenericHandlers) {
+    ElementGenerator g;
+    int installed = 0;
+    for (int round = 0; round < 400; round++) {
+        ElementGenerator shape = g;
+        CodeNode* fast = keep(assign(g.element(), g.element()));
+        CodeNode* generic = keep(assign(shape.element(), shape.element()));
+        stripFastForms(generic);
+        codeStatementsBind(fast);
+        installed += fast->handler == nodeAssignElementCopy;
+        ASSERT_NO_FATAL_FAILURE(expectSameCells(fast, generic, g, round));
+    }
+    if (fastFormsEnabled()) {
+        EXPECT_GT(installed, 100);
+    } else {
+        EXPECT_EQ(installed, 0);
+    }
+}
+
+// "e = e op x" as a statement on one element read twice, over the
+// containers and positions above, every arithmetic operator and sources of
+// each kind, beside the same with two different subscripts: the cells after
+// agree with the twin's.
+TEST_F(ElementPathsTest, AnElementSteppedByItselfAgreesWithTheGenericHandlers) {
+    const std::vector<uint16_t> ops = operatorsOf({ruleArithmetic});
+    ElementGenerator g;
+    int installed = 0;
+    for (int round = 0; round < 600; round++) {
+        uint16_t op = ops[g.pick(int(ops.size()))];
+        bool same = g.pick(4) != 0;
+        auto step = [&](ElementGenerator& from) {
+            ElementGenerator twice = from;
+            CodeNode* target = from.element();
+            CodeNode* again = same ? twice.element() : from.element();
+            CodeNode* by = from.pick(2) ? from.reading() : from.leaf();
+            return assign(target, node(nodeKindBinary, nullptr, again, by, op));
+        };
+        ElementGenerator shape = g;
+        CodeNode* fast = keep(step(g));
+        CodeNode* generic = keep(step(shape));
+        stripFastForms(generic);
+        codeStatementsBind(fast);
+        installed += fast->handler == elementAssignStepForms[op];
+        ASSERT_NO_FATAL_FAILURE(expectSameCells(fast, generic, g, round));
+    }
+    if (fastFormsEnabled()) {
+        EXPECT_GT(installed, 100);
+    } else {
+        EXPECT_EQ(installed, 0);
     }
 }
 

@@ -3,6 +3,9 @@
 // calls by name answered by branches and eval links.
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/object_census.h"
 #include "object_test_support.h"
 #include "script/builtin_registry.h"
@@ -189,22 +192,29 @@ END
 }
 
 // A handle given again to an object of another class after a census: calls
-// on self made through it reach the new object's branches.
+// on self made through it reach the new object's branches. A number that
+// earlier work left in memory may look like one handle and keep its slot
+// retired through this census, as the census allows: several handles are
+// given up, and one that comes back is followed.
 TEST_F(InstanceBranches, SelfCallsFollowAHandleGivenAgain) {
     module("one", "branch go()\n  return ping()\nend\nbranch ping()\n  return 1\nend\n");
     module("two", "branch go()\n  return ping()\nend\nbranch ping()\n  return 2\nend\n");
     build("BEGIN object one\n  OBJECT Scripta = one\nEND\nBEGIN object two\n  OBJECT Scripta = two\nEND\n");
     objectTableSetFirstGeneration(objectGenerationLimit - 1);  // one use a slot
-    ScriptObject* a = instanceCreate(A("one"), true);
-    uint32_t handle = a->handle;
-    EXPECT_EQ(call(a, "go"), "1");
-    instanceDelete(a);
+    std::vector<uint32_t> handles;
+    for (int k = 0; k < 8; k++) {
+        ScriptObject* a = instanceCreate(A("one"), true);
+        ASSERT_NE(a, nullptr);
+        handles.push_back(a->handle);
+        EXPECT_EQ(call(a, "go"), "1");
+        instanceDelete(a);
+    }
     instancePurge();
     objectCensusRun();
     ScriptObject* b = nullptr;
     for (uint32_t i = 0, n = objectTable.count; i <= n && !b; i++) {
         ScriptObject* o = instanceCreate(A("two"), true);
-        if (o && o->handle == handle) b = o;
+        if (o && std::find(handles.begin(), handles.end(), o->handle) != handles.end()) b = o;
     }
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(call(b, "go"), "2");
