@@ -89,10 +89,10 @@ const std::map<std::string, std::string> deliberateLines = {
      "factories/Scripta/main.tme:18: warning: 'hero' names no sprite template (factory) (no template is loaded: loadFactories makes them)\n"
      "factories/Scripta/main.tme:18: warning: 'hero' names no sprite template (factory:sprite) (no template is loaded: loadFactories makes them)\n"
      "factories/Scripta/main.tme:18: warning: 'glow' names no Brush template (factory:brush) (no template is loaded: loadFactories makes them)\n"
-     "factories/Texture/textures.tme:1: warning: Texture row hero names heroimg, a texture no loaded library holds (loadFactories)\n"
-     "factories/Texture/textures.tme:7: warning: Texture row small names heroimg, a texture no loaded library holds (loadFactories)\n"
-     "factories/Texture/textures.tme:12: warning: Texture row copy names heroimg, a texture no loaded library holds (loadFactories)\n"
-     "factories/Texture/textures.tme:16: warning: Texture row gone names heroimg, a texture no loaded library holds (loadFactories)\n"},
+     "factories/Texture/textures.tme:2: warning: heroimg names no texture (texture hero Source): there are SYSTEM_FONT\n"
+     "factories/Texture/textures.tme:8: warning: heroimg names no texture (texture small Source): there are SYSTEM_FONT\n"
+     "factories/Texture/textures.tme:13: warning: heroimg names no texture (texture copy Source): there are SYSTEM_FONT\n"
+     "factories/Texture/textures.tme:17: warning: heroimg names no texture (texture gone Source): there are SYSTEM_FONT\n"},
     {"games/layers",
      "layers/Scripta/main.tme:135: warning: posX called on an object that was destroyed (in s.posX)\n"},
     {"games/natives",

@@ -177,17 +177,19 @@ TEST(SlipsNames, ANameThatFindsNothingTheGameHoldsIsNamedWhereItIsGiven) {
                     "them)\n"},
         {"what template records and a class record name",
          {{"g/Brush/glow.tme", templates},
+          {"g/Texture/t.tme", "BEGIN texture hull\n  ATOMS AniName = idle\n  ATOM Source = SYSTEM_FONTS\nEND\n"},
           {"g/FX/fx.tme", "BEGIN fx smoke\n  ATOM Brush = glo\n  ATOM Texture = puff\n  ATOM Parent = fire\nEND\n"},
           {"g/Sprite/s.tme", "BEGIN piece hull\n  ATOMS FX = smoke smok\n  ATOM Brush = glow\n  ATOM Texture = hul\nEND\n"
                              "BEGIN sprite ship\n  ATOMS Piece = hull hulll\nEND\n"},
           {"g/Object/game.tme", gameClass + "BEGIN object rock\n  OBJECT Parent = stone\nEND\n"},
           {"g/Scripta/game.tme", "branch new(e)\n  loadFactories()\nend\n"}},
          "g/Object/game.tme:6: warning: stone names no class (object rock Parent): there are GAME\n"
+         "g/Texture/t.tme:3: warning: SYSTEM_FONTS names no texture (texture hull Source): SYSTEM_FONT?\n"
          "g/FX/fx.tme:3: warning: puff names no texture (fx smoke Texture): there are SYSTEM_FONT\n"
          "g/FX/fx.tme:2: warning: glo names no Brush template (fx smoke Brush): glow?\n"
          "g/FX/fx.tme:4: warning: fire names no FX template read before it (fx smoke Parent)\n"
          "g/Sprite/s.tme:2: warning: smok names no FX template (piece hull FX): smoke?\n"
-         "g/Sprite/s.tme:4: warning: hul names no Texture template (piece hull Texture)\n"
+         "g/Sprite/s.tme:4: warning: hul names no Texture template (piece hull Texture): hull?\n"
          "g/Sprite/s.tme:7: warning: hulll names no piece template (sprite ship Piece): hull?\n"},
         {"a key a template kind does not read, and a Sprite row of no kind",
          {{"g/Brush/glow.tme", "BEGIN brush glow\n  ATOM Blend = add\nEND\n"},
