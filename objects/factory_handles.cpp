@@ -119,9 +119,14 @@ DiagText noTemplateNote(const T* list) {
 }
 
 // The templates come from the records alone: no code makes one.
-constexpr HeldNameRow brushNameRows[] = {{"factory:brush", 0, 0, false}};
-constexpr HeldNameRow fxNameRows[] = {{"factory:fx", 0, 0, false}};
-constexpr HeldNameRow spriteNameRows[] = {{"factory:sprite", 0, 0, false}};
+constexpr HeldNameRow brushNameRows[] = {{"factory:brush", 0, 0, false}, {"factory", 1, 0, false, "brush"}};
+constexpr HeldNameRow fxNameRows[] = {{"factory:fx", 0, 0, false}, {"factory", 1, 0, false, "fx"}};
+constexpr HeldNameRow spriteNameRows[] = {{"factory:sprite", 0, 0, false}, {"factory", 1, 0, false, "sprite"}};
+constexpr HeldNameRow textureTemplateNameRows[] = {{"factory", 1, 0, false, "texture"}};
+const HeldLateKind textureTemplateHeldKind{
+    "Texture template", [](Atom name) { return textureTemplateFind(name) != nullptr; },
+    [] { return templateNames(factoryLists.textures); }, textureTemplateNameRows,
+    [] { return noTemplateNote(factoryLists.textures); }};
 const HeldLateKind brushHeldKind{"Brush template", [](Atom name) { return brushTemplateFind(name) != nullptr; },
                                  [] { return templateNames(factoryLists.brushes); }, brushNameRows,
                                  [] { return noTemplateNote(factoryLists.brushes); }};
@@ -131,7 +136,8 @@ const HeldLateKind fxHeldKind{"FX template", [](Atom name) { return fxTemplateFi
 const HeldLateKind spriteHeldKind{"sprite template", [](Atom name) { return spriteTemplateFind(name) != nullptr; },
                                   [] { return templateNames(factoryLists.sprites); }, spriteNameRows,
                                   [] { return noTemplateNote(factoryLists.sprites); }};
-const HeldLateKind* const heldLateKinds[] = {&textureHeldKind, &brushHeldKind, &fxHeldKind, &spriteHeldKind};
+const HeldLateKind* const heldLateKinds[] = {&textureHeldKind, &textureTemplateHeldKind, &brushHeldKind, &fxHeldKind,
+                                             &spriteHeldKind};
 
 // Once the templates are read, what every script names of them and of the
 // textures is known.

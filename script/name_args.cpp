@@ -443,6 +443,8 @@ bool rowCalls(const HeldNameRow& row, const CodeNode* n) {
     if (method ? n->kind != nodeKindCall || strcmp(name, row.callee + 1)
                : n->kind != nodeKindBuiltin || strcmp(name, row.callee))
         return false;
+    if (row.first && !(literalWord(argumentAt(n, 0)) && !strcmp(literalWord(argumentAt(n, 0)), row.first)))
+        return false;
     return !row.args || argCount(n) == row.args;
 }
 

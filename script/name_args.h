@@ -111,7 +111,8 @@ struct HeldNameRow {
     const char* callee;
     int32_t arg;
     int32_t args;
-    bool makes;  // makes a thing under the name, rather than reads one
+    bool makes;                    // makes a thing under the name, rather than reads one
+    const char* first = nullptr;  // the form whose first argument is this word ('sprite' of factory)
 };
 // A kind the game makes while it runs. A maker whose name the code
 // computes, or that makes names no code gives (a library file), leaves the

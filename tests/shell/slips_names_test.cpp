@@ -169,13 +169,13 @@ TEST(SlipsNames, ANameThatFindsNothingTheGameHoldsIsNamedWhereItIsGiven) {
          // What loadFactories makes known is named when it runs, then what the calls read as they run.
          script + "6: warning: 'ship' names no texture (factory:texture): there are SYSTEM_FONT\n" + script +
              "1: warning: 'SYSTEM_FONTS' names no texture (rendGetTexture): SYSTEM_FONT?\n" + script +
-             "5: warning: 'glwo' names no Brush template (factory:brush): glow?\n" + tool +
+             "5: warning: 'glwo' names no Brush template (factory:brush): glow?\n" + script +
+             "7: warning: 'gloww' names no Brush template (factory): glow?\n" + tool +
              "3: warning: 'spark' names no FX template (factory:fx) (no template is loaded: loadFactories makes "
              "them)\n" +
              tool + "2: warning: 'rocket' names no sprite template (factory:sprite) (no template is loaded: "
                     "loadFactories makes them)\n" +
-             script + "4: warning: 'SYSTEM_FONT' names no texture of library system (rendGetTexture)\n" + script +
-             "7: warning: 'gloww' names no Brush template (factory): glow?\n"},
+             script + "4: warning: 'SYSTEM_FONT' names no texture of library system (rendGetTexture)\n"},
         {"what template records and a class record name",
          {{"g/Brush/glow.tme", templates},
           {"g/Texture/t.tme", "BEGIN texture hull\n  ATOMS AniName = idle\n  ATOM Source = SYSTEM_FONTS\nEND\n"},
@@ -304,14 +304,18 @@ TEST(SlipsNames, AHeldNameIsNamedAtTheLineThatGaveIt) {
           {"g/Scripta/game.tme", "eval look() rendGetTexture('SYSTEM_FONTZ')\nbranch new(e)\n  loadFactories()\n"
                                  "  INSTANCE s = new:texture(4, 4, 'skin')\n  q:queue('later', 100000)\nend\n"
                                  "branch never()\n  INSTANCE t = rendGetTexture('skins')\n"
-                                 "  INSTANCE b = factory:brush('glo')\nend\nbranch later()\n"
+                                 "  INSTANCE b = factory:brush('glo')\n  INSTANCE h = factory('sprite', 'shipp')\n"
+                                 "  INSTANCE x = factory('texture', 'hul')\nend\nbranch later()\n"
                                  "  INSTANCE f = factory:fx('sprak')\nend\n"},
           {"g/Scripta/tool.tme", "branch make()\n  INSTANCE s = factory:sprite('shp')\nend\n"}},
          script + "8: warning: 'skins' names no texture (rendGetTexture): skin?\n" + script +
              "1: warning: 'SYSTEM_FONTZ' names no texture (rendGetTexture): SYSTEM_FONT?\n" + script +
-             "9: warning: 'glo' names no Brush template (factory:brush): glow?\n" + script +
-             "12: warning: 'sprak' names no FX template (factory:fx): spark?\n" + tool +
-             "2: warning: 'shp' names no sprite template (factory:sprite): ship?\n"},
+             "11: warning: 'hul' names no Texture template (factory) (no template is loaded: loadFactories makes "
+             "them)\n" +
+             script + "9: warning: 'glo' names no Brush template (factory:brush): glow?\n" + script +
+             "14: warning: 'sprak' names no FX template (factory:fx): spark?\n" + tool +
+             "2: warning: 'shp' names no sprite template (factory:sprite): ship?\n" + script +
+             "10: warning: 'shipp' names no sprite template (factory): ship?\n"},
         {"textures the code makes under a name, renamed, built in, probed, or 'none', in code no run reaches",
          {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game\nEND\n"},
           {"g/Brush/glow.tme", "BEGIN brush glow\n  ATOM Blending = add\nEND\n"},
