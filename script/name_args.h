@@ -104,14 +104,14 @@ void callArgWarnMissing(int32_t i, const char* what, std::span<const char* const
                         const DiagText& note = DiagText{});
 
 // A call that reads or makes a thing of a held kind by name: a built-in, or
-// a method of any object (".setName", any call of the name); arg from 0, -1 for a maker of names
-// no code gives (a library file); args the call's count for this form, 0
-// for any.
+// a method of any object (".setName", any call of the name); arg from 0,
+// -1 for a maker of names no code gives (a library file); args the call's
+// count for this form, 0 for any.
 struct HeldNameRow {
     const char* callee;
     int32_t arg;
     int32_t args;
-    bool makes;                    // makes a thing under the name, rather than reads one
+    bool makes;                   // makes a thing under the name, rather than reads one
     const char* first = nullptr;  // the form whose first argument is this word ('sprite' of factory)
 };
 // A kind the game makes while it runs. A maker whose name the code
