@@ -109,10 +109,7 @@ void textureRowRead(TextureTemplate* t, DataRecord* r) {
     const FactoryAtoms& fa = factoryAtoms();
     Atom source = recordAtomByName(r, fa.source, 0);
     Texture* texture = textureFindByName(source);
-    DiagSite site = source && !texture ? recordRowSite(r) : DiagSite{nullptr, 0};
-    if (source && !texture)
-        diagWarning(site.file, site.line, ObjectsMsg::textureRowMissing, atomName(recordRowName(r)),
-                    atomName(source));
+    templateCheckFound(r, fa.source, source, texture, "texture", textureNames(0));
     templateCheckKeys(r, textureTemplateKeys);
     t->aniName = recordAtomsByName(r, fa.aniName);
     t->aniStart = recordIntsByName(r, fa.aniStart);

@@ -10,6 +10,7 @@
 #include "objects/template_checks.h"
 #include "render/brush.h"
 #include "render/texture.h"
+#include "render/texture_class.h"
 #include "script/call_record.h"
 #include "script/engine_kinds.h"
 #include "script/hooks.h"
@@ -112,14 +113,45 @@ const ExportMethod factoryMethods[] = {
 
 // ---- built-ins ----
 
-void builtinLoadFactories(CallRecord*) { factoriesLoad(); }
+template <typename T>
+DiagText noTemplateNote(const T* list) {
+    return list ? DiagText{} : diagText(ObjectsMsg::noTemplateLoaded);
+}
+
+// The templates come from the records alone: no code makes one.
+constexpr HeldNameRow brushNameRows[] = {{"factory:brush", 0, 0, false}, {"factory", 1, 0, false, "brush"}};
+constexpr HeldNameRow fxNameRows[] = {{"factory:fx", 0, 0, false}, {"factory", 1, 0, false, "fx"}};
+constexpr HeldNameRow spriteNameRows[] = {{"factory:sprite", 0, 0, false}, {"factory", 1, 0, false, "sprite"}};
+constexpr HeldNameRow textureTemplateNameRows[] = {{"factory", 1, 0, false, "texture"}};
+const HeldLateKind textureTemplateHeldKind{
+    "Texture template", [](Atom name) { return textureTemplateFind(name) != nullptr; },
+    [] { return templateNames(factoryLists.textures); }, textureTemplateNameRows,
+    [] { return noTemplateNote(factoryLists.textures); }};
+const HeldLateKind brushHeldKind{"Brush template", [](Atom name) { return brushTemplateFind(name) != nullptr; },
+                                 [] { return templateNames(factoryLists.brushes); }, brushNameRows,
+                                 [] { return noTemplateNote(factoryLists.brushes); }};
+const HeldLateKind fxHeldKind{"FX template", [](Atom name) { return fxTemplateFind(name) != nullptr; },
+                              [] { return templateNames(factoryLists.fx); }, fxNameRows,
+                              [] { return noTemplateNote(factoryLists.fx); }};
+const HeldLateKind spriteHeldKind{"sprite template", [](Atom name) { return spriteTemplateFind(name) != nullptr; },
+                                  [] { return templateNames(factoryLists.sprites); }, spriteNameRows,
+                                  [] { return noTemplateNote(factoryLists.sprites); }};
+const HeldLateKind* const heldLateKinds[] = {&textureHeldKind, &textureTemplateHeldKind, &brushHeldKind, &fxHeldKind,
+                                             &spriteHeldKind};
+
+// Once the templates are read, what every script names of them and of the
+// textures is known.
+void builtinLoadFactories(CallRecord*) {
+    factoriesLoad();
+    heldLateCheck(heldLateKinds);
+}
 void builtinFreeFactories(CallRecord*) { factoriesFree(); }
 
 // A name that finds no template of its list; what the list is, for the text.
 template <typename T>
 void warnNoTemplate(const T* found, const T* list, int32_t i, const CallRecord* r, const char* what) {
     if (found || !callArgMissingNamed(i, r)) return;
-    callArgWarnMissing(i, what, templateNames(list), list ? DiagText{} : diagText(ObjectsMsg::noTemplateLoaded));
+    callArgWarnMissing(i, what, templateNames(list), noTemplateNote(list));
 }
 
 void builtinFactoryBrush(CallRecord* r) {

@@ -6,8 +6,6 @@
     row(tooManyJoints, "limits",                                                                                       \
         "{count} joints are more than a puppet holds ({most}); the puppet keeps {kept} (jointsInit)")                  \
     row(tooManyParts, "limits", "{count} parts are more than a sprite holds ({most}) (partsInit)")                     \
-    row(textureRowMissing, "names",                                                                                    \
-        "Texture row {row} names {texture}, a texture no loaded library holds (loadFactories)")                        \
     row(templateNoKey, "records", "{kind} reads no key {key} ({row})[: {hint}]")                                       \
     row(fxKeySetsNothing, "records", "{type} {key} sets nothing: an FX template reads {key} as {wanted} ({row})")       \
     row(spriteRowOfNoKind, "records", "a Sprite row of type {type} is read by no factory ({row})[: {hint}]")           \

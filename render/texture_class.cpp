@@ -215,7 +215,18 @@ const ExportBuiltin textureBuiltinRows[] = {
     {"factory:texture", builtinFactoryTexture, 1, "a.>T"},
 };
 
+// rendGetTexture of two arguments reads a library's own; a library file and
+// a font make textures of names no code gives.
+constexpr HeldNameRow textureNameRows[] = {
+    {"rendGetTexture", 0, 1, false},         {"factory:texture", 0, 0, false}, {"rendSaveTextureLibrary", 1, 0, false},
+    {"new:texture", 2, 0, true},             {".setName", 0, 0, true},         {"new:font", -1, 0, true},
+    {"rendLoadTextureLibrary", -1, 0, true},
+};
+
 }  // namespace
+
+const HeldLateKind textureHeldKind{"texture", [](Atom name) { return textureFindByName(name) != nullptr; },
+                                   [] { return textureNames(0); }, textureNameRows};
 
 const BuiltinTable textureBuiltins = textureBuiltinRows;
 const MethodTableRows textureMethods = textureMethodRows;

@@ -5,3 +5,8 @@
 
 extern const BuiltinTable textureBuiltins;
 extern const MethodTableRows textureMethods;
+
+// The textures a script names, for the check of held names: what the calls
+// read, and what makes a texture under a name.
+struct HeldLateKind;
+extern const HeldLateKind textureHeldKind;

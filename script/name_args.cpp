@@ -65,6 +65,7 @@ struct ProbeState {
     std::unordered_map<const CodeNode*, std::pair<Atom, int32_t>> parameterReads;
     // What the calls of a name give each place: the argument and its site.
     std::map<std::pair<Atom, int32_t>, std::vector<std::pair<const CodeNode*, DiagSite>>> parameterGivers;
+    bool lateChecked = false;  // heldLateCheck ran for this game
 };
 
 ProbeState& probeState() {
@@ -418,15 +419,74 @@ Atom givenOnly(const CodeNode* arg, const std::vector<const ScriptClass*>* class
 
 // Each name the argument gives that finds no thing of the kind, reported
 // once per place that gave it.
-template <typename Report>
-void heldNameCheck(const HeldKind& kind, const CodeNode* a, const DiagSite& at, Atom in,
-                   const std::vector<const ScriptClass*>* classes, Report report) {
+template <typename Found, typename Report>
+void heldNameCheck(Found found, const CodeNode* a, const DiagSite& at, const std::vector<const ScriptClass*>* classes,
+                   Report report) {
     namesGiven(a, at, 0, classes, [&](const GivenName& g) {
-        if (!strcmp(atomName(g.word), "none") || kind.found(g.word, in) ||
-            !probeState().named.insert(givenKey(g)).second)
+        if (!strcmp(atomName(g.word), "none") || found(g.word) || !probeState().named.insert(givenKey(g)).second)
             return;
         report(g);
     });
+}
+
+int32_t argCount(const CodeNode* call) {
+    int32_t n = 0;
+    for (const CodeNode* a = call->childB; a; a = a->next) n++;
+    return n;
+}
+
+bool rowCalls(const HeldNameRow& row, const CodeNode* n) {
+    const char* name = nodeAtom(n) ? atomName(nodeAtom(n)) : nullptr;
+    if (!name) return false;
+    bool method = row.callee[0] == '.';
+    // Any call of the method's name: what object it is on is not known here.
+    if (method ? n->kind != nodeKindCall || strcmp(name, row.callee + 1)
+               : n->kind != nodeKindBuiltin || strcmp(name, row.callee))
+        return false;
+    if (row.first && !(literalWord(argumentAt(n, 0)) && !strcmp(literalWord(argumentAt(n, 0)), row.first)))
+        return false;
+    return !row.args || argCount(n) == row.args;
+}
+
+// A call of a held kind's row, in the file of its body.
+struct HeldCall {
+    const char* file;
+    const CodeNode* call;
+    const HeldNameRow* row;
+};
+
+// The calls that read a name of the kind, and the names the code makes of
+// it; false when a maker leaves the kind open.
+bool heldLateCalls(const HeldLateKind& kind, std::vector<HeldCall>* reads, std::unordered_set<Atom>* made) {
+    ProbeState& s = probeState();
+    bool closed = true;
+    auto visit = [&](const char* file, const CodeNode* body) {
+        codeTreeVisit(body, [&](const CodeNode* n) {
+            for (const HeldNameRow& row : kind.rows) {
+                if (!rowCalls(row, n)) continue;
+                if (!row.makes) {
+                    reads->push_back({file, n, &row});
+                    continue;
+                }
+                const CodeNode* a = row.arg < 0 ? nullptr : argumentAt(n, row.arg);
+                if (row.arg >= 0 && !a) continue;  // made without a name
+                int32_t given = 0;
+                // A parameter may be handed a name its callers compute.
+                if (a && !s.parameterReads.count(a))
+                    namesGiven(a, DiagSite{file, n->sourceLine}, 0, nullptr, [&](const GivenName& g) {
+                        made->insert(g.word);
+                        given++;
+                    });
+                if (!given) closed = false;
+            }
+        });
+    };
+    for (const ScriptModule* m = moduleList.head; m; m = m->next) {
+        const char* file = atomName(m->sourcePath);
+        for (const Branch* b = m->firstBranch; b; b = b->next) visit(file, b->body);
+        for (const EvalProgram* e = m->firstEval; e; e = e->next) visit(file, e->expression);
+    }
+    return closed;
 }
 
 }  // namespace
@@ -449,7 +509,8 @@ void heldArgsCheck(const char* file, const CodeNode* call, std::span<const CallS
         std::string what = kind->what;
         if (kind->letter == 'e') what += std::string(" ") + atomName(in);
         DiagSite at{file, a->sourceLine > 0 ? a->sourceLine : call->sourceLine};
-        heldNameCheck(*kind, a, at, in, classes, [&](const GivenName& g) {
+        auto found = [&](Atom name) { return kind->found(name, in); };
+        heldNameCheck(found, a, at, classes, [&](const GivenName& g) {
             const char* word = atomName(g.word);
             diagWarning(g.site.file, g.site.line, ScriptMsg::namesNothing, word, what, called, DiagText{},
                         nameHint(word, kind->names(in), NameHintList::names));
@@ -460,9 +521,36 @@ void heldArgsCheck(const char* file, const CodeNode* call, std::span<const CallS
 void heldNewCheck(const char* file, const CodeNode* node, const std::vector<const ScriptClass*>* classes) {
     if (!node || node->kind != nodeKindUnary || node->word != opIdNew || !node->childA) return;
     DiagSite at{file, node->sourceLine};
-    heldNameCheck(*heldKindOf('k'), node->childA, at, 0, classes, [](const GivenName& g) {
+    auto found = [](Atom name) { return classNamed(name, 0); };
+    heldNameCheck(found, node->childA, at, classes, [](const GivenName& g) {
         diagWarning(g.site.file, g.site.line, ScriptMsg::newOfNoClass, atomName(g.word));
     });
+}
+
+void heldLateCheck(std::span<const HeldLateKind* const> kinds) {
+    ProbeState& s = probeState();
+    if (s.lateChecked) return;
+    s.lateChecked = true;
+    for (const HeldLateKind* kind : kinds) {
+        std::vector<HeldCall> reads;
+        std::unordered_set<Atom> made;
+        if (!heldLateCalls(*kind, &reads, &made)) continue;
+        std::vector<const char*> names = kind->names();
+        for (Atom m : made) names.push_back(atomName(m));
+        DiagText note = kind->note ? kind->note() : DiagText{};
+        auto found = [&](Atom name) { return made.count(name) || kind->found(name); };
+        for (const HeldCall& r : reads) {
+            const CodeNode* a = argumentAt(r.call, r.row->arg);
+            if (!a || !r.file || nameProbeSite(r.call)) continue;
+            const char* called = atomName(nodeAtom(r.call));
+            DiagSite at{r.file, a->sourceLine > 0 ? a->sourceLine : r.call->sourceLine};
+            heldNameCheck(found, a, at, nullptr, [&](const GivenName& g) {
+                const char* word = atomName(g.word);
+                diagWarning(g.site.file, g.site.line, ScriptMsg::namesNothing, word, kind->what, called, note,
+                            nameHint(word, names, NameHintList::names));
+            });
+        }
+    }
 }
 
 void nameArgsAdd(std::span<const NameArgRow> rows) {

@@ -49,9 +49,11 @@ DiagText nameArgText(const char* word, const char* what, const char* builtin, st
 // code tests) probes, and is left alone; so does the name 'none'.
 //
 // Modules and classes are held once the game is bound, and the arguments
-// whose signature letter names one are looked up then; textures and
-// templates are made while the game runs, and the entry that reads one
-// looks it up when it runs (callArgMissingNamed).
+// whose signature letter names one are looked up then. Textures and
+// templates are made while the game runs: their names are looked up once
+// both are known, when loadFactories first reads the templates
+// (heldLateCheck), and the entry that reads one looks up what that could
+// not judge when it runs (callArgMissingNamed).
 
 struct GivenName {
     Atom word = 0;
@@ -100,3 +102,29 @@ bool callArgMissingNamed(int32_t i, const CallRecord* record);
 // follows the call's name. The place is not named again.
 void callArgWarnMissing(int32_t i, const char* what, std::span<const char* const> names,
                         const DiagText& note = DiagText{});
+
+// A call that reads or makes a thing of a held kind by name: a built-in, or
+// a method of any object (".setName", any call of the name); arg from 0,
+// -1 for a maker of names no code gives (a library file); args the call's
+// count for this form, 0 for any.
+struct HeldNameRow {
+    const char* callee;
+    int32_t arg;
+    int32_t args;
+    bool makes;                   // makes a thing under the name, rather than reads one
+    const char* first = nullptr;  // the form whose first argument is this word ('sprite' of factory)
+};
+// A kind the game makes while it runs. A maker whose name the code
+// computes, or that makes names no code gives (a library file), leaves the
+// kind open: no call of it is judged before it runs.
+struct HeldLateKind {
+    const char* what;  // "texture", "FX template"
+    bool (*found)(Atom name);
+    std::vector<const char*> (*names)();
+    std::span<const HeldNameRow> rows;
+    DiagText (*note)() = nullptr;  // what follows the call's name, as the run-time check gives it
+};
+// Names each name a reading call gives that is neither held now nor made
+// by a call of the code, at the line that gave it, once per game bound;
+// the run-time check then names it no more.
+void heldLateCheck(std::span<const HeldLateKind* const> kinds);

@@ -75,11 +75,11 @@ const std::map<std::string, std::string> deliberateLines = {
      "factories/FX/effects.tme:13: warning: loop names no FX template read before it (spark loop Parent): there are child, base\n"
      "factories/Sprite/sprites.tme:4: warning: missing names no FX template (piece body FX): there are loop, child, base\n"
      "factories/Sprite/sprites.tme:12: warning: nothing names no piece template (sprite hero Piece): there are body\n"
+     "factories/Scripta/main.tme:65: warning: 'nothing' names no FX template (factory:fx): there are loop, child, base\n"
      "factories/Scripta/main.tme:37: warning: 'nothing' names no sprite template (factory): there are hero\n"
      "factories/Scripta/main.tme:54: warning: free does not destroy a brush that a factory template owns (b)\n"
      "factories/Scripta/main.tme:55: warning: free does not destroy a texture that a factory template owns (t)\n"
      "factories/Scripta/main.tme:57: warning: free does not destroy an fx that a factory template owns (fe)\n"
-     "factories/Scripta/main.tme:65: warning: 'nothing' names no FX template (factory:fx): there are loop, child, base\n"
      "factories/Scripta/main.tme:69: warning: argument 1 of upload (t) is a texture, not a sprite\n"
      "factories/Scripta/main.tme:72: warning: objClass called on an object that was destroyed (in h.objClass)\n"
      "factories/Scripta/main.tme:72: warning: get called on an object that was destroyed (in h.get)\n"
@@ -89,10 +89,10 @@ const std::map<std::string, std::string> deliberateLines = {
      "factories/Scripta/main.tme:18: warning: 'hero' names no sprite template (factory) (no template is loaded: loadFactories makes them)\n"
      "factories/Scripta/main.tme:18: warning: 'hero' names no sprite template (factory:sprite) (no template is loaded: loadFactories makes them)\n"
      "factories/Scripta/main.tme:18: warning: 'glow' names no Brush template (factory:brush) (no template is loaded: loadFactories makes them)\n"
-     "factories/Texture/textures.tme:1: warning: Texture row hero names heroimg, a texture no loaded library holds (loadFactories)\n"
-     "factories/Texture/textures.tme:7: warning: Texture row small names heroimg, a texture no loaded library holds (loadFactories)\n"
-     "factories/Texture/textures.tme:12: warning: Texture row copy names heroimg, a texture no loaded library holds (loadFactories)\n"
-     "factories/Texture/textures.tme:16: warning: Texture row gone names heroimg, a texture no loaded library holds (loadFactories)\n"},
+     "factories/Texture/textures.tme:2: warning: heroimg names no texture (texture hero Source): there are SYSTEM_FONT\n"
+     "factories/Texture/textures.tme:8: warning: heroimg names no texture (texture small Source): there are SYSTEM_FONT\n"
+     "factories/Texture/textures.tme:13: warning: heroimg names no texture (texture copy Source): there are SYSTEM_FONT\n"
+     "factories/Texture/textures.tme:17: warning: heroimg names no texture (texture gone Source): there are SYSTEM_FONT\n"},
     {"games/layers",
      "layers/Scripta/main.tme:135: warning: posX called on an object that was destroyed (in s.posX)\n"},
     {"games/natives",

@@ -166,28 +166,31 @@ TEST(SlipsNames, ANameThatFindsNothingTheGameHoldsIsNamedWhereItIsGiven) {
                                  "  INSTANCE f = font()\n  tool::make()\nend\n"},
           {"g/Scripta/tool.tme", "branch make()\n  INSTANCE s = factory:sprite('rocket')\n"
                                  "  INSTANCE x = factory:fx('spark')\nend\n"}},
-         script + "4: warning: 'SYSTEM_FONT' names no texture of library system (rendGetTexture)\n" + script +
+         // What loadFactories makes known is named when it runs, then what the calls read as they run.
+         script + "6: warning: 'ship' names no texture (factory:texture): there are SYSTEM_FONT\n" + script +
+             "1: warning: 'SYSTEM_FONTS' names no texture (rendGetTexture): SYSTEM_FONT?\n" + script +
              "5: warning: 'glwo' names no Brush template (factory:brush): glow?\n" + script +
-             "6: warning: 'ship' names no texture (factory:texture): there are SYSTEM_FONT\n" + script +
-             "7: warning: 'gloww' names no Brush template (factory): glow?\n" + script +
-             "1: warning: 'SYSTEM_FONTS' names no texture (rendGetTexture): SYSTEM_FONT?\n" + tool +
-             "2: warning: 'rocket' names no sprite template (factory:sprite) (no template is loaded: loadFactories "
-             "makes them)\n" +
-             tool + "3: warning: 'spark' names no FX template (factory:fx) (no template is loaded: loadFactories makes "
-                    "them)\n"},
+             "7: warning: 'gloww' names no Brush template (factory): glow?\n" + tool +
+             "3: warning: 'spark' names no FX template (factory:fx) (no template is loaded: loadFactories makes "
+             "them)\n" +
+             tool + "2: warning: 'rocket' names no sprite template (factory:sprite) (no template is loaded: "
+                    "loadFactories makes them)\n" +
+             script + "4: warning: 'SYSTEM_FONT' names no texture of library system (rendGetTexture)\n"},
         {"what template records and a class record name",
          {{"g/Brush/glow.tme", templates},
+          {"g/Texture/t.tme", "BEGIN texture hull\n  ATOMS AniName = idle\n  ATOM Source = SYSTEM_FONTS\nEND\n"},
           {"g/FX/fx.tme", "BEGIN fx smoke\n  ATOM Brush = glo\n  ATOM Texture = puff\n  ATOM Parent = fire\nEND\n"},
           {"g/Sprite/s.tme", "BEGIN piece hull\n  ATOMS FX = smoke smok\n  ATOM Brush = glow\n  ATOM Texture = hul\nEND\n"
                              "BEGIN sprite ship\n  ATOMS Piece = hull hulll\nEND\n"},
           {"g/Object/game.tme", gameClass + "BEGIN object rock\n  OBJECT Parent = stone\nEND\n"},
           {"g/Scripta/game.tme", "branch new(e)\n  loadFactories()\nend\n"}},
          "g/Object/game.tme:6: warning: stone names no class (object rock Parent): there are GAME\n"
+         "g/Texture/t.tme:3: warning: SYSTEM_FONTS names no texture (texture hull Source): SYSTEM_FONT?\n"
          "g/FX/fx.tme:3: warning: puff names no texture (fx smoke Texture): there are SYSTEM_FONT\n"
          "g/FX/fx.tme:2: warning: glo names no Brush template (fx smoke Brush): glow?\n"
          "g/FX/fx.tme:4: warning: fire names no FX template read before it (fx smoke Parent)\n"
          "g/Sprite/s.tme:2: warning: smok names no FX template (piece hull FX): smoke?\n"
-         "g/Sprite/s.tme:4: warning: hul names no Texture template (piece hull Texture)\n"
+         "g/Sprite/s.tme:4: warning: hul names no Texture template (piece hull Texture): hull?\n"
          "g/Sprite/s.tme:7: warning: hulll names no piece template (sprite ship Piece): hull?\n"},
         {"a key a template kind does not read, and a Sprite row of no kind",
          {{"g/Brush/glow.tme", "BEGIN brush glow\n  ATOM Blend = add\nEND\n"},
@@ -270,9 +273,9 @@ TEST(SlipsNames, AHeldNameIsNamedAtTheLineThatGaveIt) {
          script + "4: warning: 'MAIN:rood' names no module (e:link)" + modules + script +
              "8: warning: 'MAIN:raod' names no module (e:link)" + modules + object +
              "5: warning: new of class crat, which no database defines\n" + script +
-             "7: warning: 'jumper' names no sprite template (factory:sprite) (no template is loaded: loadFactories "
+             "6: warning: 'runner' names no sprite template (factory:sprite) (no template is loaded: loadFactories "
              "makes them)\n" +
-             script + "6: warning: 'runner' names no sprite template (factory:sprite) (no template is loaded: "
+             script + "7: warning: 'jumper' names no sprite template (factory:sprite) (no template is loaded: "
                       "loadFactories makes them)\n"},
         // Skin is named once, though three calls of two built-ins read it.
         {"textures and templates a constant, a global and a member give, read in several bodies",
@@ -286,12 +289,48 @@ TEST(SlipsNames, AHeldNameIsNamedAtTheLineThatGaveIt) {
                                  "branch later()\n  INSTANCE b = factory:brush('glwo')\n  INSTANCE t = factory:texture(Skin)\n"
                                  "  rendSaveTextureLibrary('art', 'SYSTEM_FONTT')\nend\n"},
           {"g/Scripta/tool.tme", "branch make()\n  INSTANCE b = factory:brush(Glow)\n  INSTANCE s = factory:sprite(Look)\nend\n"}},
-         object + "7: warning: 'SYSTEM_FONTS' names no texture (rendGetTexture): SYSTEM_FONT?\n" + object +
-             "10: warning: 'glwo' names no Brush template (factory:brush): glow?\n" + object +
+         object + "7: warning: 'SYSTEM_FONTS' names no texture (rendGetTexture): SYSTEM_FONT?\n" + script +
+             "14: warning: 'SYSTEM_FONTT' names no texture (rendSaveTextureLibrary): SYSTEM_FONT?\n" + object +
+             "10: warning: 'glwo' names no Brush template (factory:brush): glow?\n" + script +
+             "12: warning: 'glwo' names no Brush template (factory:brush): glow?\n" + object +
              "4: warning: 'runer' names no sprite template (factory:sprite) (no template is loaded: loadFactories "
-             "makes them)\n" +
-             script + "12: warning: 'glwo' names no Brush template (factory:brush): glow?\n" + script +
-             "14: warning: 'SYSTEM_FONTT' names no texture (rendSaveTextureLibrary): SYSTEM_FONT?\n"},
+             "makes them)\n"},
+        // Looked up when loadFactories has read the templates: a run need not reach the call.
+        {"textures and templates in code no run reaches: a branch, an eval, a helper module, a timed branch",
+         {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game\nEND\n"},
+          {"g/Brush/glow.tme", "BEGIN brush glow\n  ATOM Blending = add\nEND\n"},
+          {"g/FX/fx.tme", "BEGIN fx spark\nEND\n"},
+          {"g/Sprite/s.tme", "BEGIN piece hull\nEND\nBEGIN sprite ship\n  ATOMS Piece = hull\nEND\n"},
+          {"g/Scripta/game.tme", "eval look() rendGetTexture('SYSTEM_FONTZ')\nbranch new(e)\n  loadFactories()\n"
+                                 "  INSTANCE s = new:texture(4, 4, 'skin')\n  q:queue('later', 100000)\nend\n"
+                                 "branch never()\n  INSTANCE t = rendGetTexture('skins')\n"
+                                 "  INSTANCE b = factory:brush('glo')\n  INSTANCE h = factory('sprite', 'shipp')\n"
+                                 "  INSTANCE x = factory('texture', 'hul')\nend\nbranch later()\n"
+                                 "  INSTANCE f = factory:fx('sprak')\nend\n"},
+          {"g/Scripta/tool.tme", "branch make()\n  INSTANCE s = factory:sprite('shp')\nend\n"}},
+         script + "8: warning: 'skins' names no texture (rendGetTexture): skin?\n" + script +
+             "1: warning: 'SYSTEM_FONTZ' names no texture (rendGetTexture): SYSTEM_FONT?\n" + script +
+             "11: warning: 'hul' names no Texture template (factory) (no template is loaded: loadFactories makes "
+             "them)\n" +
+             script + "9: warning: 'glo' names no Brush template (factory:brush): glow?\n" + script +
+             "14: warning: 'sprak' names no FX template (factory:fx): spark?\n" + tool +
+             "2: warning: 'shp' names no sprite template (factory:sprite): ship?\n" + script +
+             "10: warning: 'shipp' names no sprite template (factory): ship?\n"},
+        {"textures the code makes under a name, renamed, built in, probed, or 'none', in code no run reaches",
+         {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game\nEND\n"},
+          {"g/Brush/glow.tme", "BEGIN brush glow\n  ATOM Blending = add\nEND\n"},
+          {"g/Scripta/game.tme", "branch new(e)\n  loadFactories()\nend\nbranch never()\n"
+                                 "  INSTANCE t = rendGetTexture('skin')\n  INSTANCE f = rendGetTexture('SYSTEM_FONT')\n"
+                                 "  INSTANCE b = factory:brush('glow')\n  if factory:sprite('maybe')\n  endif\n"
+                                 "  INSTANCE n = factory:fx('none')\n  INSTANCE h = factory:texture('hide')\nend\n"
+                                 "branch make()\n  INSTANCE s = new:texture(4, 4, 'skin')\n  s.setName('hide')\nend\n"}},
+         ""},
+        {"a texture made under a name the code computes leaves every texture name to the run",
+         {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game\nEND\n"},
+          {"g/Scripta/game.tme", "branch new(e)\n  loadFactories()\nend\nbranch never()\n"
+                                 "  INSTANCE t = rendGetTexture('skin')\nend\n"
+                                 "branch make()\n  INSTANCE s = new:texture(4, 4, atom('sk', 'in'))\nend\n"}},
+         ""},
         {"found names, 'none', probes, a handle, and what the code changes or tests stay quiet",
          {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game\n  INSTANCE Tex =\n  ATOM Lane = MAIN:rode\n"
                                 "  ATOM Look = runer\nEND\nBEGIN object road\n  OBJECT Scripta = road\nEND\n"
