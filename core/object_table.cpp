@@ -26,6 +26,11 @@ static uint32_t objectSlotNew() {
     return index;
 }
 
+// Out of line, so that the message's formatting costs the adds that succeed nothing.
+[[gnu::noinline, gnu::cold]] static void objectTableFullWarn() {
+    diagWarningHere(CoreMsg::objectTableFull, objectTable.live, objectTable.retired);
+}
+
 uint32_t objectTableAdd(void* object) {
     uint32_t index = objectTable.freeHead;
     if (index) {
@@ -35,7 +40,7 @@ uint32_t objectTableAdd(void* object) {
     } else {
         index = objectSlotNew();
         if (!index) {
-            diagWarningHere(CoreMsg::objectTableFull, objectTable.live, objectTable.retired);
+            objectTableFullWarn();
             return 0;
         }
     }
