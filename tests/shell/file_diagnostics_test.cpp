@@ -91,9 +91,12 @@ TEST(FileDiagnostics, EachMistakeIsOneLineNamingTheFile) {
          "(rendLoadTextureLibrary)\n"},
         {"missing string entries",
          {{"brick/Scripta/game.tme", BrickGame::script("  string:load('Title')\n  string:load('Titel')\n"
-                                                       "  binary:load('Level')\n")}},
-         "brick/Scripta/game.tme:6: warning: no string entry #Titel in the txt files of brick/String (string:load)\n"
-         "brick/String/Level.bin: warning: no such file (binary:load)\n"},
+                                                       "  binary:load('Level')\n  string:load('Credits')\n"
+                                                       "  if string:load('Credits')\n  endif\n")}},
+         "brick/Scripta/game.tme:6: warning: no string entry #Titel in the txt files of brick/String (string:load): "
+         "Title?\n"
+         "brick/String/Level.bin: warning: no such file (binary:load)\n"
+         "brick/Scripta/game.tme:8: warning: no string entry #Credits in the txt files of brick/String (string:load)\n"},
         {"a Save folder that does not exist; the missing save in it is the script's to test",
          {{"brick.tmi", "BEGIN database MAIN\n  ATOM Resource = res\n  ATOM Save = safe\nEND\n"},
           {"brick/Scripta/game.tme", BrickGame::script("  sys:import('slot')\n")}},
