@@ -34,10 +34,10 @@
     row(noSuchFile, "files", "no such file ({builtin}[; database {zone} names no Resource folder])")                   \
     row(noSuchFolder, "files", "no such folder ({builtin}[; database {zone} names no Resource folder])")               \
     row(noBinaryEntry, "files", "no binary entry {name} ({builtin})")                                                  \
-    row(noStringEntry, "files", "no string entry #{name} in the txt files of {folder} ({builtin})")                    \
-    row(noPackedStringEntry, "files", "no string entry #{name} in {file} ({builtin})")                                 \
-    row(noDatabaseFolder, "files", "no such folder ({key} of database {zone})")                                        \
-    row(noSourceFolder, "files", "no such source folder, nor a packed file {name}.tmd (database {zone})")              \
+    row(noStringEntry, "files", "no string entry #{name} in the txt files of {folder} ({builtin})[: {near}?]")         \
+    row(noPackedStringEntry, "files", "no string entry #{name} in {file} ({builtin})[: {near}?]")                      \
+    row(noDatabaseFolder, "files", "no such folder {path} ({key} of database {zone})[: {near}?]")                      \
+    row(noSourceFolder, "files", "no such source folder {path}, nor a packed file {name}.tmd (database {zone})")       \
     row(temporariesTaken, "files",                                                                                     \
         "not written: all {count} temporaries beside it ({first} to {last}) are taken by writers at work or by "       \
         "files of another user")

@@ -4,10 +4,12 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/diagnostics.h"
 #include "core/limits.h"
 #include "core/memory.h"
+#include "core/name_distance.h"
 #include "data/chunk_stream.h"
 #include "data/data_messages.h"
 #include "data/game_config.h"
@@ -15,6 +17,7 @@
 #include "data/packed_database.h"
 #include "data/path.h"
 #include "data/record_text.h"
+#include "data/row_sites.h"
 #include "data/settings.h"
 #include "data/tokenizer.h"
 #include "data/vfs.h"
@@ -284,21 +287,47 @@ RowFlags readFlags(DataRecord* row, const DatabaseAtoms& k) {
     return f;
 }
 
-// A folder a row names that cannot be listed: one line naming the path.
-void reportMissingFolder(const SharedString& path, DataRecord* row, Atom key, Atom zone) {
+// The folder beside where the value points that is nearest it; empty when
+// none is near.
+std::string nearestFolder(const VfsDir* home, const char* text) {
+    std::string near;
+    if (!home) return near;
+    SharedString path = vfsDirPath(*home);
+    VfsDir* dir = openListed(stringChars(path));
+    arrayRelease(path);
+    if (!dir) return near;
+    std::vector<const char*> folders;
+    for (int32_t i = 0; i < dir->entries.count; i++) {
+        const char* name = stringChars(dir->entries.items[i]);
+        if (vfsDirExists(dir, name)) folders.push_back(name);
+    }
+    if (const char* found = nameNearest(text, folders)) near = found;
+    vfsReleaseDir(dir);
+    return near;
+}
+
+// A folder a row names that cannot be listed: named at the settings line of
+// the key, with the nearest folder there is.
+void reportMissingFolder(const SharedString& path, const VfsDir* home, DataRecord* row, Atom key, Atom zone) {
     if (recordAtomByName(row, key, 0) == 0) return;
     VfsDir* dir = openListed(stringChars(path));
     if (dir) {
         vfsReleaseDir(dir);
         return;
     }
-    diagWarning(stringChars(path), 0, DataMsg::noDatabaseFolder, atomName(key), atomName(zone));
+    SharedString text = fieldText(row, key);
+    std::string near = nearestFolder(home, stringChars(text));
+    DiagSite site = recordFieldSite(row, key);
+    diagWarning(site.file, site.line, DataMsg::noDatabaseFolder, stringChars(text), atomName(key), atomName(zone),
+                near.c_str());
+    arrayRelease(text);
 }
 
 // A database that read no packed file has its source folder, named after
 // it, inside its folder; without one, nor a packed file, it stays empty. (A
-// packed file that does not read is reported by its reader.)
-void reportMissingSource(const Database* db) {
+// packed file that does not read is reported by its reader.) Named at the
+// settings row of the database.
+void reportMissingSource(const Database* db, DataRecord* row) {
     if (db->builtPacked || !db->folderDir) return;
     SharedString source = vfsDirFilePath(*db->folderDir, atomName(db->name), nullptr);
     SharedString packed = vfsDirFilePath(*db->folderDir, atomName(db->name), "tmd");
@@ -307,7 +336,9 @@ void reportMissingSource(const Database* db) {
     if (VfsDir* dir = openListed(stringChars(source))) {
         vfsReleaseDir(dir);
     } else if (!packedThere) {
-        diagWarning(stringChars(source), 0, DataMsg::noSourceFolder, atomName(db->name), atomName(db->zone));
+        DiagSite site = recordRowSite(row);
+        diagWarning(site.file, site.line, DataMsg::noSourceFolder, diagRelativeFile(stringChars(source)),
+                    atomName(db->name), atomName(db->zone));
     }
     arrayRelease(source);
 }
@@ -356,16 +387,16 @@ void setupRow(DataRecord* main, bool& mainTaken) {
     db->resourceNamed = recordAtomByName(main, k.resource, 0) != 0;
     assignPathUnder(db->saveFolder, gameConfig.userFolder, main, k.save);
     assignPathUnder(db->logFolder, gameConfig.userFolder, main, k.log);
-    reportMissingFolder(db->resourceFolder, main, k.resource, db->zone);
-    reportMissingFolder(db->saveFolder, main, k.save, db->zone);
+    reportMissingFolder(db->resourceFolder, home, main, k.resource, db->zone);
+    reportMissingFolder(db->saveFolder, gameConfig.userFolder, main, k.save, db->zone);
     // The main database keeps the packed file it opened at start-up.
     if (!(isMain && gameConfig.mainConfigRead && !flags.importFlag)) {
         assignPathUnder(db->folder, home, main, k.source);
-        reportMissingFolder(db->folder, main, k.source, db->zone);
+        reportMissingFolder(db->folder, home, main, k.source, db->zone);
         databaseOpen(db);
     }
     databaseBuild(db, main);
-    reportMissingSource(db);
+    reportMissingSource(db, main);
 }
 
 // The packed file a rebuild may write takes the configuration record that

@@ -1,8 +1,10 @@
 #include "data/resource_diagnostics.h"
 
 #include <string>
+#include <vector>
 
 #include "core/diagnostics.h"
+#include "core/name_distance.h"
 #include "data/data_messages.h"
 #include "data/database.h"
 #include "data/hooks.h"
@@ -35,25 +37,44 @@ void resourceReport(const char* path, const DiagText& why) {
     diagRaise(DiagLevel::warning, tidyPath(path).c_str(), 0, why);
 }
 
-void databaseReportMissingString(int32_t index, Atom key, bool binary, const char* builtin) {
+namespace {
+
+// The database's folder of String sources, or its packed file.
+std::string stringSource(const Database* db, const char* folder, const char* extension) {
+    SharedString path = vfsDirFilePath(*db->folderDir, folder, extension);
+    std::string text = diagRelativeFile(stringChars(path));
+    arrayRelease(path);
+    return text;
+}
+
+}  // namespace
+
+void databaseReportMissingString(int32_t index, Atom key, const DiagSite& site, const char* builtin) {
     const Database* db = databaseAt(index);
     if (!db || !db->folderDir || !key) return;
-    const char* name = atomName(key);
+    std::vector<const char*> entries;
+    for (int32_t i = 0; i < db->stringKeys.count; i++) entries.push_back(atomName(db->stringKeys.data[i]));
+    const char* near = nameNearest(atomName(key), entries);
     if (db->builtPacked) {
-        SharedString packed = vfsDirFilePath(*db->folderDir, atomName(db->name), "tmd");
-        if (binary) diagWarning(stringChars(packed), 0, DataMsg::noBinaryEntry, name, builtin);
-        else diagWarningHere(DataMsg::noPackedStringEntry, name, diagRelativeFile(stringChars(packed)), builtin);
-        arrayRelease(packed);
-        return;
-    }
-    std::string folder = std::string(atomName(db->name)) + "/String";
-    SharedString strings = vfsDirFilePath(*db->folderDir, folder.c_str(), nullptr);
-    if (binary) {
-        std::string file = std::string(stringChars(strings)) + "/" + name + ".bin";
-        diagWarning(file.c_str(), 0, DataMsg::noSuchFile, builtin, "");
+        std::string packed = stringSource(db, atomName(db->name), "tmd");
+        diagWarning(site.file, site.line, DataMsg::noPackedStringEntry, atomName(key), packed, builtin,
+                    near ? near : "");
     } else {
         // Named at the call: the folder is only where the entry was looked for.
-        diagWarningHere(DataMsg::noStringEntry, name, diagRelativeFile(stringChars(strings)), builtin);
+        std::string folder = stringSource(db, (std::string(atomName(db->name)) + "/String").c_str(), nullptr);
+        diagWarning(site.file, site.line, DataMsg::noStringEntry, atomName(key), folder, builtin, near ? near : "");
     }
-    arrayRelease(strings);
+}
+
+void databaseReportMissingBinary(int32_t index, Atom key, const char* builtin) {
+    const Database* db = databaseAt(index);
+    if (!db || !db->folderDir || !key) return;
+    if (db->builtPacked) {
+        diagWarning(stringSource(db, atomName(db->name), "tmd").c_str(), 0, DataMsg::noBinaryEntry, atomName(key),
+                    builtin);
+        return;
+    }
+    std::string file = stringSource(db, (std::string(atomName(db->name)) + "/String").c_str(), nullptr) + "/" +
+                       atomName(key) + ".bin";
+    diagWarning(file.c_str(), 0, DataMsg::noSuchFile, builtin, "");
 }

@@ -5,6 +5,7 @@
 
 #include "core/atoms.h"
 #include "core/diag_forms.h"
+#include "core/diagnostics.h"
 
 // The zone of the current zone's database when its row names no Resource
 // folder, so resources are looked for in the game's folder; 0 when it names
@@ -17,7 +18,10 @@ Atom resourceFolderUnnamedZone();
 void resourceReportMissing(const char* path, DiagRow<2> missing, const char* builtin);
 void resourceReport(const char* path, const DiagText& why);
 
-// A string entry that the database of the index does not hold: named against
-// its String folder, or its packed file when it was read from one. A binary
-// entry is named as the file it would come from.
-void databaseReportMissingString(int32_t index, Atom key, bool binary, const char* builtin);
+// A string entry that the database of the index does not hold: named at the
+// site that gave the name, against its String folder or its packed file when
+// it was read from one, with the nearest entry there is.
+void databaseReportMissingString(int32_t index, Atom key, const DiagSite& site, const char* builtin);
+// A binary entry the database does not hold, named as the file it would come
+// from.
+void databaseReportMissingBinary(int32_t index, Atom key, const char* builtin);

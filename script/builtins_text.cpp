@@ -20,7 +20,9 @@
 #include "script/conversions.h"
 #include "script/instances.h"
 #include "script/interpreter.h"
+#include "script/name_args.h"
 #include "script/object_services.h"
+#include "script/run_site.h"
 #include "script/script_limits.h"
 #include "script/script_messages.h"
 
@@ -305,7 +307,12 @@ void builtinStringLoad(CallRecord* record) {
     Atom key = callArgAtom(0, record);
     const SharedString* text = databaseStringText(index, key);
     if (!text) {
-        databaseReportMissingString(index, key, false, "string:load");
+        // Compiled code has no lines to keep the once-per-site record by.
+        DiagSite site{nullptr, 0};
+        const CodeNode* call = runSiteCurrent();
+        if (!call || !runSiteOf(call, &site)) databaseReportMissingString(index, key, DiagSite{nullptr, 0}, "string:load");
+        else if (callArgMissingNamed(0, record) && callArgSettleMissing(&site))
+            databaseReportMissingString(index, key, site, "string:load");
         return;
     }
     SharedArray<int32_t> s = scriptStringFromText(stringChars(*text));
@@ -315,7 +322,7 @@ void builtinStringLoad(CallRecord* record) {
 void builtinBinaryLoad(CallRecord* record) {
     int32_t index = zoneCurrentIndex(zoneCurrent());
     Atom key = callArgAtom(0, record);
-    if (!databaseStringText(index, key)) databaseReportMissingString(index, key, true, "binary:load");
+    if (!databaseStringText(index, key)) databaseReportMissingBinary(index, key, "binary:load");
     ByteBuffer bytes = databaseStringBytes(index, key);
     if (builtinArrayCount(&bytes) > 0) {
         int32_t* codes = builtinResultTyped<int32_t>(record, typeIntegers, bytes.count);

@@ -330,15 +330,33 @@ bool nameGivenSite(const CodeNode* arg, Atom value, DiagSite* site) {
     return true;
 }
 
-void callArgWarnMissing(int32_t, const char* what, std::span<const char* const> names, const DiagText& note) {
+namespace {
+
+// Takes the name callArgMissingNamed left pending, recording it as named.
+bool settlePending(GivenName* given) {
     ProbeState& s = probeState();
-    const CodeNode* call = runSiteCurrent();
     GivenName g = s.pending;
     s.pending = GivenName{};
-    if (!call || !g.word) return;
+    if (!runSiteCurrent() || !g.word) return false;
     s.named.insert(givenKey(g));
     if (s.pendingArg) s.settled.insert(s.pendingArg);
-    Atom called = runSiteCalledName(call);
+    *given = g;
+    return true;
+}
+
+}  // namespace
+
+bool callArgSettleMissing(DiagSite* site) {
+    GivenName g;
+    if (!settlePending(&g)) return false;
+    *site = g.site;
+    return true;
+}
+
+void callArgWarnMissing(int32_t, const char* what, std::span<const char* const> names, const DiagText& note) {
+    GivenName g;
+    if (!settlePending(&g)) return;
+    Atom called = runSiteCalledName(runSiteCurrent());
     diagWarning(g.site.file, g.site.line, ScriptMsg::namesNothing, atomName(g.word), what,
                 called ? atomName(called) : "?", note, nameHint(atomName(g.word), names, NameHintList::names));
 }

@@ -102,6 +102,9 @@ bool callArgMissingNamed(int32_t i, const CallRecord* record);
 // follows the call's name. The place is not named again.
 void callArgWarnMissing(int32_t i, const char* what, std::span<const char* const> names,
                         const DiagText& note = DiagText{});
+// The same for a caller that raises its own row: the place that gave the
+// name callArgMissingNamed found, now recorded as named; false when none.
+bool callArgSettleMissing(DiagSite* site);
 
 // A call that reads or makes a thing of a held kind by name: a built-in, or
 // a method of any object (".setName", any call of the name); arg from 0,

@@ -72,7 +72,7 @@ TEST(FileDiagnostics, EachMistakeIsOneLineNamingTheFile) {
          "res/Sound/bonce.wav: warning: no such file (soundGetSample)\n"},
         {"a Resource folder that does not exist",
          {{"brick.tmi", "BEGIN database MAIN\n  ATOM Resource = brik\nEND\n"}, {"brick/Scripta/game.tme", bonceScript}},
-         "brik: warning: no such folder (Resource of database MAIN)\n"
+         "brick.tmi:2: warning: no such folder brik (Resource of database MAIN): brick?\n"
          "brik/Sound/bonce.wav: warning: no such file (soundGetSample)\n"},
         {"no Resource folder named",
          {{"brick.tmi", "BEGIN database MAIN\nEND\n"}, {"brick/Scripta/game.tme", bonceScript}},
@@ -91,23 +91,26 @@ TEST(FileDiagnostics, EachMistakeIsOneLineNamingTheFile) {
          "(rendLoadTextureLibrary)\n"},
         {"missing string entries",
          {{"brick/Scripta/game.tme", BrickGame::script("  string:load('Title')\n  string:load('Titel')\n"
-                                                       "  binary:load('Level')\n")}},
-         "brick/Scripta/game.tme:6: warning: no string entry #Titel in the txt files of brick/String (string:load)\n"
-         "brick/String/Level.bin: warning: no such file (binary:load)\n"},
+                                                       "  binary:load('Level')\n  string:load('Credits')\n"
+                                                       "  if string:load('Credits')\n  endif\n")}},
+         "brick/Scripta/game.tme:6: warning: no string entry #Titel in the txt files of brick/String (string:load): "
+         "Title?\n"
+         "brick/String/Level.bin: warning: no such file (binary:load)\n"
+         "brick/Scripta/game.tme:8: warning: no string entry #Credits in the txt files of brick/String (string:load)\n"},
         {"a Save folder that does not exist; the missing save in it is the script's to test",
          {{"brick.tmi", "BEGIN database MAIN\n  ATOM Resource = res\n  ATOM Save = safe\nEND\n"},
           {"brick/Scripta/game.tme", BrickGame::script("  sys:import('slot')\n")}},
-         "safe: warning: no such folder (Save of database MAIN)\n"},
+         "brick.tmi:3: warning: no such folder safe (Save of database MAIN)\n"},
         {"a damaged save",
          {{"saves/slot.tms", ""}, {"brick/Scripta/game.tme", BrickGame::script("  sys:import('slot')\n")}},
          "saves/slot.tms: warning: damaged save: no version (sys:import)\n"},
         {"a database whose Source folder does not exist",
          {{"brick.tmi", "BEGIN database MAIN\n  ATOM Resource = res\nEND\n"
                         "BEGIN database EXTRA\n  ATOM Source = extra\nEND\n"}},
-         "extra: warning: no such folder (Source of database EXTRA)\n"},
+         "brick.tmi:5: warning: no such folder extra (Source of database EXTRA)\n"},
         {"a database with neither a source folder nor a packed file",
          {{"brick.tmi", "BEGIN database MAIN\n  ATOM Resource = res\nEND\nBEGIN database EXTRA\nEND\n"}},
-         "EXTRA: warning: no such source folder, nor a packed file EXTRA.tmd (database EXTRA)\n"},
+         "brick.tmi:4: warning: no such source folder EXTRA, nor a packed file EXTRA.tmd (database EXTRA)\n"},
     };
     for (const Case& c : cases) {
         BrickGame game(c.files);

@@ -277,6 +277,17 @@ TEST(SlipsNames, AHeldNameIsNamedAtTheLineThatGaveIt) {
              "makes them)\n" +
              script + "7: warning: 'jumper' names no sprite template (factory:sprite) (no template is loaded: "
                       "loadFactories makes them)\n"},
+        // Win is named once, though three calls in three bodies read it.
+        {"a string entry a constant gives, read in a branch, an eval and a timed branch",
+         {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game\nEND\n"
+                                "BEGIN global CONST\n  ATOM Win = Winer\nEND\n"},
+          {"g/String/texts.txt", "#Winner\n~ wins\n"},
+          {"g/Scripta/game.tme", "eval won() string:load(Win)\nbranch new(e)\n  string:load(Win)\n  won()\n"
+                                 "  q:queue('later', 1)\nend\nbranch later()\n  string:load(Win)\n"
+                                 "  string:load('Winer')\n  string:load('Draw')\nend\n"}},
+         object + "5: warning: no string entry #Winer in the txt files of g/String (string:load): Winner?\n" + script +
+             "9: warning: no string entry #Winer in the txt files of g/String (string:load): Winner?\n" + script +
+             "10: warning: no string entry #Draw in the txt files of g/String (string:load)\n"},
         // Skin is named once, though three calls of two built-ins read it.
         {"textures and templates a constant, a global and a member give, read in several bodies",
          {{"g/Object/game.tme", "BEGIN game GAME\n  OBJECT Scripta = game\n  INSTANCE Tex =\n  ATOM Look = runer\nEND\n"

@@ -111,7 +111,8 @@ TEST(SlipsTrial, NamesReadWrittenAndCalledAreCheckedAgainstWhatTheGameDeclares) 
         {"string entry", "pong/Scripta/game.tme",
          "string:load('Title')",
          "string:load('Titel')",
-         "pong/Scripta/game.tme:15: warning: no string entry #Titel in the txt files of pong/String (string:load)\n"},
+         "pong/Scripta/game.tme:15: warning: no string entry #Titel in the txt files of pong/String (string:load): "
+         "Title?\n"},
     });
 }
 
