@@ -29,6 +29,7 @@
 #include "script/operand_checks.h"
 #include "script/operators.h"
 #include "script/run_site.h"
+#include "script/scalar_array_uses.h"
 #include "script/script_class.h"
 #include "script/script_messages.h"
 #include "script/syntax_hints.h"
@@ -548,7 +549,7 @@ std::vector<const char*> namesInScope(const KnownNames& known, const Body& body,
 // running a module that calls it as m::f()), its members typed by those
 // classes; an eval runs on whatever it is linked to, its parameters its only
 // locals.
-void checkModule(const KnownNames& known, const ScriptModule* module) {
+void checkModule(const KnownNames& known, const ScriptModule* module, ScalarArrayUses& arrayUses) {
     std::vector<Body> bodies;
     for (const Branch* b = module->firstBranch; b; b = b->next)
         bodies.push_back({firstLine(b->body), b->body, b, nullptr});
@@ -566,7 +567,10 @@ void checkModule(const KnownNames& known, const ScriptModule* module) {
         std::vector<const char*> inScope = namesInScope(known, body, runners);
         CheckSite site{file, known, CallScope{module, selfClasses}, scope, selfNamedAtRun(known, selfClasses),
                        &loopNamed, &inScope};
-        codeTreeVisit(body.root, [&site](const CodeNode* node) { checkNode(site, node); });
+        codeTreeVisit(body.root, [&](const CodeNode* node) {
+            checkNode(site, node);
+            if (!diagErrorAt(file, node->sourceLine)) scalarArrayUseNote(arrayUses, file, body.root, node, scope);
+        });
     }
 }
 
@@ -641,8 +645,10 @@ void bindChecksRun() {
         if (const ClassEntry* entry = classEntryAt(i); entry && entry->scriptClass)
             checkBranchesUnderEvals(entry->scriptClass);
     // The list is newest first; files are checked in the order they were compiled.
+    ScalarArrayUses arrayUses;
     for (auto m = fresh.rbegin(); m != fresh.rend(); ++m) {
-        checkModule(known, *m);
+        checkModule(known, *m, arrayUses);
         (*m)->bindChecked = 1;
     }
+    scalarArrayUsesReport(arrayUses);
 }

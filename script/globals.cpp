@@ -22,7 +22,13 @@ static void globalsInit() {
     globalTables.ready = true;
 }
 
+static std::unordered_map<Atom, DiagSite>& declarationSites(bool constant);
+
 void globalsPlainReset() {
+    // Plain names stand for the database being built: a site an earlier
+    // game or database gave one no longer says where it is declared.
+    for (bool constant : {false, true})
+        std::erase_if(declarationSites(constant), [](const auto& entry) { return !atomHasZone(entry.first); });
     nameIndexDrop(&globalTables.globalIndex);
     nameIndexDrop(&globalTables.constantIndex);
     arrayRelease(globalTables.globalNames);

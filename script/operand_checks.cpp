@@ -31,21 +31,6 @@ bool isNumber(uint32_t type) { return type == typeInteger || type == typeFloat; 
 
 bool isScalar(uint32_t type) { return type >= typeInteger && type <= typeInstance; }
 
-const char* withArticle(uint32_t type) {
-    switch (type) {
-    case typeInteger: return "an INTEGER";
-    case typeFloat: return "a FLOAT";
-    case typeVector: return "a VECTOR";
-    case typeAtom: return "an ATOM";
-    case typeReference: return "a REFERENCE";
-    case typeInstance: return "an INSTANCE";
-    case typeArray: return "an ARRAY";
-    case typeAtoms: return "an ATOMS";
-    case typeReferences: return "a REFERENCES";
-    case typeInstances: return "an INSTANCES";
-    default: return "";
-    }
-}
 
 // What arithmetic on a left operand of the type gives, for the plain form;
 // empty where the type has a rule of its own.
@@ -67,6 +52,16 @@ std::string textOf(const CodeNode* node) {
     return text.empty() ? "..." : text;
 }
 
+// The operand as named: a variable or literal as written, a cast by its
+// type; empty for what the code tells no type of.
+std::string namedOperand(const CodeNode* node, uint32_t type) {
+    std::string text = runSiteOperandText(node);
+    if (!text.empty() || type == typeNone) return text;
+    std::string typeWord = typeWithArticle(type);
+    if (node->kind == nodeKindConstruct) return typeWord.substr(typeWord.find(' ') + 1) + "{...}";
+    return "...";
+}
+
 const char* spellingOf(uint16_t op) { return operatorTraits[op].spelling ? operatorTraits[op].spelling : ""; }
 
 // "x + 1" on a left operand that takes no arithmetic: the plain form gives
@@ -78,17 +73,17 @@ void checkArithmetic(const char* file, const CodeNode* node, const ArgKindsScope
     uint32_t type = argKindsTypeOf(node->childA, scope);
     const char* result = arithmeticResult(type);
     if (!*result || (family == ruleChoice && !(type == typeArray || isArrayOfNames(type)))) return;
-    std::string left = runSiteOperandText(node->childA), right = textOf(node->childB);
+    std::string left = namedOperand(node->childA, type), right = textOf(node->childB);
     if (left.empty()) return;
     if (family == ruleCompound) {
         std::string unchanged = left + " unchanged";
         diagWarning(file, node->sourceLine, ScriptMsg::arithmeticOfNoNumber, left, spellingOf(op), right, unchanged,
-                    withArticle(type));
+                    typeWithArticle(type));
     } else if (type == typeAtom && op == opIdAdd) {
         diagWarning(file, node->sourceLine, ScriptMsg::atomAddition, left, right);
     } else {
         diagWarning(file, node->sourceLine, ScriptMsg::arithmeticOfNoNumber, left, spellingOf(op), right, result,
-                    withArticle(type));
+                    typeWithArticle(type));
     }
 }
 
@@ -97,8 +92,8 @@ void checkArithmetic(const char* file, const CodeNode* node, const ArgKindsScope
 void checkProduct(const char* file, const CodeNode* node, const ArgKindsScope& scope) {
     uint32_t left = argKindsTypeOf(node->childA, scope), right = argKindsTypeOf(node->childB, scope);
     std::string why;
-    if (holdsNoNumbers(left)) why = std::string(withArticle(left)) + " holds no numbers";
-    else if (holdsNoNumbers(right)) why = std::string(withArticle(right)) + " holds no numbers";
+    if (holdsNoNumbers(left)) why = std::string(typeWithArticle(left)) + " holds no numbers";
+    else if (holdsNoNumbers(right)) why = std::string(typeWithArticle(right)) + " holds no numbers";
     else if (node->word == opIdCross && isNumber(left) && isNumber(right))
         why = "the cross product of two numbers is the zero vector";
     if (why.empty()) return;
@@ -136,24 +131,24 @@ void checkSetOrSearch(const char* file, const CodeNode* node, const ArgKindsScop
     uint32_t type = argKindsTypeOf(set ? node->childA : node->childB, scope);
     if (set ? !(type == typeInstance || type == typeInstances) : !isScalar(type)) return;
     std::string expression = textOf(node->childA) + " " + spellingOf(op) + " " + textOf(node->childB);
-    diagWarning(file, node->sourceLine, ScriptMsg::operatorFixed, expression, "none", withArticle(type));
+    diagWarning(file, node->sourceLine, ScriptMsg::operatorFixed, expression, "none", typeWithArticle(type));
 }
 
 void checkUnary(const char* file, const CodeNode* node, const ArgKindsScope& scope) {
     uint16_t op = node->word;
     uint32_t type = argKindsTypeOf(node->childA, scope);
-    std::string operand = runSiteOperandText(node->childA);
+    std::string operand = namedOperand(node->childA, type);
     if (operand.empty()) return;
     if (op == opIdLen || op == opIdLenSqr) {
         if (!holdsNoNumbers(type)) return;
         std::string meant = isArrayOfNames(type) ? "count " + operand : "";
-        diagWarning(file, node->sourceLine, ScriptMsg::noLength, spellingOf(op), operand, withArticle(type), meant);
+        diagWarning(file, node->sourceLine, ScriptMsg::noLength, spellingOf(op), operand, typeWithArticle(type), meant);
     } else if (operatorFamily(op) == ruleUnaryMath || op == opIdNegate) {
         if (!holdsNoNumbers(type) && type != typeArray) return;
-        diagWarning(file, node->sourceLine, ScriptMsg::mathsUnchanged, spellingOf(op), operand, withArticle(type));
+        diagWarning(file, node->sourceLine, ScriptMsg::mathsUnchanged, spellingOf(op), operand, typeWithArticle(type));
     } else if (const char* result = containerResult(op, type, operand)) {
         diagWarning(file, node->sourceLine, ScriptMsg::operatorFixed, std::string(spellingOf(op)) + " " + operand,
-                    result, withArticle(type));
+                    result, typeWithArticle(type));
     }
 }
 
@@ -254,6 +249,22 @@ bool loopVariablePlain(const CodeNode* body, int32_t slot) {
 }
 
 }  // namespace
+
+const char* typeWithArticle(uint32_t type) {
+    switch (type) {
+    case typeInteger: return "an INTEGER";
+    case typeFloat: return "a FLOAT";
+    case typeVector: return "a VECTOR";
+    case typeAtom: return "an ATOM";
+    case typeReference: return "a REFERENCE";
+    case typeInstance: return "an INSTANCE";
+    case typeArray: return "an ARRAY";
+    case typeAtoms: return "an ATOMS";
+    case typeReferences: return "a REFERENCES";
+    case typeInstances: return "an INSTANCES";
+    default: return "";
+    }
+}
 
 void operandKindsCheck(const char* file, const CodeNode* node, const ArgKindsScope& scope) {
     if (!node->childA || node->word >= operatorCount) return;

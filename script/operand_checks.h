@@ -6,8 +6,13 @@
 // of them, a vector product of such values or the cross product of two
 // numbers; and a subscript whose position is known to reach below the
 // first (positions count from 1). Each is a warning at the operator's line.
+#include <cstdint>
+
 struct ArgKindsScope;
 struct CodeNode;
+
+// The type's name as a warning gives it: "an INTEGER", "an ATOMS".
+const char* typeWithArticle(uint32_t type);
 
 // An operator node (unary or binary) by the types its operands are known to have.
 void operandKindsCheck(const char* file, const CodeNode* node, const ArgKindsScope& scope);

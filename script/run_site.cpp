@@ -14,6 +14,17 @@ namespace {
 std::string constantText(Value v) {
     if (!v.payload) return {};
     char text[32];
+    if (valueIsArrayType(v.type) && v.type != typeArray) {
+        // A literal array, its first elements as written.
+        const ArrayCell* cell = valueArrayCell(v);
+        std::string list = "{";
+        for (int32_t i = 0; i < cell->count && i < 4; i++) {
+            std::string one = constantText(valueArrayElement(v.type, cell->data, i));
+            if (one.empty()) return {};
+            list += (i ? ", " : "") + one;
+        }
+        return list + (cell->count > 4 ? ", ...}" : "}");
+    }
     switch (v.type) {
     case typeAtom: return std::string("'") + (atomName(*valueAtomCell(v)) ? atomName(*valueAtomCell(v)) : "") + "'";
     case typeInteger: snprintf(text, sizeof text, "%d", int(*valueIntegerCell(v))); return text;

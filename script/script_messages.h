@@ -106,7 +106,8 @@
     row(positionBelowFirst, "kinds", "{subscript} reads nothing: positions start at 1")                                \
     row(positionMayBeBelowFirst, "kinds",                                                                              \
         "{subscript} reads nothing when {index} is {position}: positions start at 1[ ({meant}?)]")                     \
-    row(argumentKind, "kinds", "argument {n}[ of {name}][ ({operand})] is {given}, not {wanted}")
+    row(argumentKind, "kinds", "argument {n}[ of {name}][ ({operand})] is {given}, not {wanted}")                      \
+    row(scalarUsedAsArray, "kinds", "{name} is {a type}, used as an array at {place}: {array type}?")
 
 #define SCRIPT_RUN_MESSAGES(row)                                                                                       \
     row(noNameOfKind, "kinds", "'{name}' is no {what} ({builtin})[: {hint}]")                                          \

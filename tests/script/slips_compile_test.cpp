@@ -342,6 +342,11 @@ TEST_F(SlipRules, AnOperatorGivenWhatHoldsNoNumbersIsNamedInEveryBody) {
         {"len Crowd", {"len Crowd is no length: a REFERENCES holds no numbers (count Crowd?)"}},
         {"lensqr(Tags)", {"lensqr Tags is no length: an ATOMS holds no numbers (count Tags?)"}},
         {"len Word", {"len Word is no length: an ATOM holds no numbers"}},
+        // Literals and casts tell their type as a declaration does.
+        {"len({'a', 'b'}), {'a'} * 2",
+         {"len {'a', 'b'} is no length: an ATOMS holds no numbers (count {'a', 'b'}?)",
+          "{'a'} * 2 is an empty ATOMS, as all arithmetic on an ATOMS"}},
+        {"len ATOMS{Word}", {"len ATOMS{...} is no length: an ATOMS holds no numbers (count ATOMS{...}?)"}},
         {"sin Word, - Tags", {"sin Word is Word unchanged: an ATOM holds no numbers",
                               "- Tags is Tags unchanged: an ATOMS holds no numbers"}},
         {"Crowd + 1", {"Crowd + 1 is an empty REFERENCES, as all arithmetic on a REFERENCES"}},
@@ -351,15 +356,16 @@ TEST_F(SlipRules, AnOperatorGivenWhatHoldsNoNumbersIsNamedInEveryBody) {
         {"Aim ** Crowd", {"Aim ** Crowd is no product: a REFERENCES holds no numbers"}},
         {"Lives cross 2", {"Lives cross 2 is no product: the cross product of two numbers is the zero vector"}},
         // The container operators on what holds no elements, or none they order.
-        {"count Lives, flip Word",
-         {"count Lives is always 0, whatever an INTEGER holds", "flip Word is always Word, whatever an ATOM holds"}},
+        {"count 7, flip Word",
+         {"count 7 is always 0, whatever an INTEGER holds", "flip Word is always Word, whatever an ATOM holds"}},
         {"minin Tags, ^ Aim",
          {"minin Tags is always none, whatever an ATOMS holds", "^ Aim is always none, whatever a VECTOR holds"}},
         {"1 in Lives, Word scan Word",
          {"1 in Lives is always none, whatever an INTEGER holds", "Word scan Word is always none, whatever an ATOM holds"}},
     };
     // Numbers, vectors and numeric arrays, and the counting of names.
-    const char* const valid[] = {"len Marks, len Aim, lensqr Lives, len 3", "count Crowd, count Tags, sin Lives, abs Marks",
+    const char* const valid[] = {"len Marks, len Aim, lensqr Lives, len 3, len({1, 2}), len FLOATS{Lives}, {1.5} * 2",
+                                 "count Crowd, count Tags, sin Lives, abs Marks",
                                  "Marks + 1, Aim * 2, Marks max 2, Lives min 2, Word == 'w'",
                                  "Aim cross |0 1 0 0|, Aim dot Aim, Lives dot 2, Marks ** Marks",
                                  "count Marks, flip Tags, minin Marks, last Crowd, ^ Tags, 'a' in Tags, Tags ^+ Word"};
@@ -380,6 +386,36 @@ TEST_F(SlipRules, AnOperatorGivenWhatHoldsNoNumbersIsNamedInEveryBody) {
                      {"len pack is no length: a REFERENCES holds no numbers (count pack?)",
                       "sqrt Label is Label unchanged: an ATOM holds no numbers"},
                      3));
+}
+
+TEST_F(SlipRules, AScalarUsedAsAnArrayIsNamedAtItsDeclarationInEveryBody) {
+    // Word is the sixth line of the records file.
+    const char* const slips[] = {"Word[2]", "delete(Word, 1)", "insert(Word, 'b'), Word[1]"};
+    // Arrays, a vector's components, and what the array built-ins read only.
+    const char* const valid[] = {"Marks[1], Aim[2], delete(Marks), insert(Tags, 'b')", "sort(Lives), sum(Aim)"};
+    for (const CodeContext& c : kBodies) {
+        auto withGlobals = [&](const std::string& a) { return printedBeside(c, argumentLine(c, a), kTypedGlobals); };
+        std::string named = "rules/Object/more.tme:6: warning: Word is an ATOM, used as an array at Scripta/" +
+                            std::string(c.file) + ":" + std::to_string(c.line) + ": ATOMS?\n";
+        for (const char* slip : slips) EXPECT_EQ(withGlobals(slip), named) << c.name << ": " << slip;
+        for (const char* v : valid) EXPECT_EQ(withGlobals(v), "") << c.name << ": " << v;
+        // A count is named at its line too, as always 0.
+        EXPECT_EQ(withGlobals("count Word"), at(c, {"count Word is always 0, whatever an ATOM holds"}) + named)
+            << c.name;
+    }
+    // Locals and members, given an array by a literal, a cast or a module
+    // branch that returns one; a REFERENCE reads members by position.
+    const CodeContext& branch = kBodies[0];
+    EXPECT_EQ(printedWith({{"rules/Scripta/game.tme",
+                            branch.head +
+                                "  INTEGER d\n  d = deal::cards()\n  ATOM a = ATOMS{'x'}\n  REFERENCE r\n"
+                                "  lwriteln(r[1], Label[2])\n  FLOAT f = deal::one()\n" + branch.tail},
+                           {"rules/Scripta/deal.tme",
+                            "branch cards()\n  return {1, 2}\nend\nbranch one()\n  return 1.5\nend\n"}}),
+              "rules/Object/classes.tme:3: warning: Label is an ATOM, used as an array at Scripta/game.tme:7: "
+              "ATOMS?\n" +
+                  at(branch, {"d is an INTEGER, used as an array at line 4: INTEGERS?"}) +
+                  at(branch, {"a is an ATOM, used as an array at line 5: ATOMS?"}, 2));
 }
 
 TEST_F(SlipRules, APositionBelowTheFirstIsNamedInEveryBody) {

@@ -103,13 +103,15 @@ const std::map<std::string, std::string> deliberateLines = {
      "channel\n"},
     {"games/handles", "handles/Scripta/game.tme:87: warning: list[0] reads nothing: positions start at 1\n"},
     {"games/operators",
+     "operators/Scripta/main.tme:21: warning: {'a'} + 1 is an empty ATOMS, as all arithmetic on an ATOMS\n"
+     "operators/Scripta/main.tme:21: warning: ARRAY{...} * 2 is an empty ARRAY, as all arithmetic on an ARRAY\n"
      "operators/Scripta/main.tme:28: warning: x += 1 is x unchanged, as all arithmetic on an ATOM\n"
      "operators/Scripta/main.tme:52: warning: rs + 1 is an empty REFERENCES, as all arithmetic on a REFERENCES\n"
      "operators/Scripta/main.tme:52: warning: rs - rs is an empty REFERENCES, as all arithmetic on a REFERENCES\n"
      "operators/Scripta/main.tme:64: warning: flip 5 is always 5, whatever an INTEGER holds\n"
      "operators/Scripta/main.tme:65: warning: count 2.5 is always 0, whatever a FLOAT holds\n"
      "operators/Scripta/main.tme:66: warning: ^ 4 is always none, whatever an INTEGER holds\n"
-     "operators/Scripta/main.tme:67: warning: noinst ^* ... is always none, whatever an INSTANCES holds\n"
+     "operators/Scripta/main.tme:67: warning: noinst ^* {1} is always none, whatever an INSTANCES holds\n"
      "operators/Scripta/main.tme:77: warning: ... in 3 is always none, whatever an INTEGER holds\n"
      "operators/Scripta/main.tme:78: warning: ^ noinst is always none, whatever an INSTANCES holds\n"
      "operators/Scripta/main.tme:89: warning: new of class nosuch, which no database defines\n"
