@@ -382,6 +382,16 @@ bool checkNumberLikeName(const CheckSite& site, const CodeNode* node) {
     return true;
 }
 
+// What another language's literal is written as here: a truth is a number,
+// and no value is the empty atom; "" for any other name.
+const char* foreignLiteral(const char* name) {
+    static const char* const literals[][2] = {{"true", "1"},  {"false", "0"}, {"null", "''"},
+                                              {"nil", "''"},  {"none", "''"}, {"nullptr", "''"}};
+    for (const auto& l : literals)
+        if (nameDistance(name, l[0]) == 0) return l[1];
+    return "";
+}
+
 // Whether a name read on self is no variable anything declares; hint gets
 // the known name it differs from in letter case alone, or the command its
 // name is.
@@ -408,6 +418,7 @@ void checkSelfMember(const CheckSite& site, const CodeNode* node) {
     if (site.loopNamed && site.loopNamed->count(name)) return;
     if (!noVariableNamed(site.known, name, &near, &command)) return;
     if (!*near && site.inScope) near = nameNearest(atomName(name), *site.inScope);
+    if (!near || !*near) near = foreignLiteral(atomName(name));
     diagWarning(site.file, node->sourceLine, ScriptMsg::noVariable, atomName(name), near ? near : "", command);
 }
 
