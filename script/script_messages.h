@@ -91,9 +91,9 @@
     row(loopVariableOfRange, "names", "the loop variable {name} needs a type: write for INTEGER {name}")               \
     row(loopVariableOfElements, "names",                                                                               \
         "the loop variable {name} needs a type: write the type of its elements before it")                             \
-    row(noTimedBranch, "names", "no branch named {name} ({builtin})")                                                  \
+    row(noTimedBranch, "names", "no branch named {name} ({builtin})[: {near}?]")                                       \
     row(noBranchBefore, "names", "no branch {name} in the modules before {module} (@.{name})")                         \
-    row(noModuleCalled, "names", "no module named {module} ({module}::{branch})")                                      \
+    row(noModuleCalled, "names", "no module named {module} ({module}::{branch})[: {near}?]")                           \
     row(noModuleListed, "names", "no module named {module} (OBJECT Scripta of class {class})[: {near}?]")              \
     row(readsArguments, "counts", "{name} reads {least} argument{s}, the call gives {given}[ (in {target}.{name})]")   \
     row(bodyWants, "counts", "{what} {name} wants {least} argument{s}, {by} gives {given}")                            \

@@ -114,6 +114,7 @@ TEST_F(Slips, EachIsNamedAtItsLineWithWhatWasMeant) {
          "4: warning: Best.name: a hero has no member name (Name?)\n"},
         {"  n = $.Scroe\n", "3: warning: $.Scroe: a GAME has no member Scroe\n"},
         {"  sfx::eat()\n", "3: warning: no module named sfx (sfx::eat)\n"},
+        {"  othr::move(1)\n", "3: warning: no module named othr (othr::move): other?\n"},
         {"  n = MAIN:sfx::eat()\n", "3: warning: no module named MAIN:sfx (MAIN:sfx::eat)\n"},
     };
     for (const auto& c : cases)

@@ -81,7 +81,7 @@ TEST(SlipsTrial, NamesReadWrittenAndCalledAreCheckedAgainstWhatTheGameDeclares) 
         {"module misspelt", "pong/Scripta/game.tme",
          "  Left.place(0)",
          "  padle::place(0)",
-         "pong/Scripta/game.tme:9: warning: no module named padle (padle::place)\n"},
+         "pong/Scripta/game.tme:9: warning: no module named padle (padle::place): paddle?\n"},
         {"new misspelt class", "pong/Scripta/game.tme",
          "new 'ball'",
          "new 'bal'",
