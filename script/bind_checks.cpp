@@ -296,6 +296,21 @@ void checkBranchCount(const CheckSite& site, const CodeNode* node) {
     checkBranchKinds(site, node, form.name, node->childB);
 }
 
+Atom keyAtom(Atom a) { return a; }
+template <class Pair> Atom keyAtom(const Pair& p) { return p.first; }
+
+// The name of the set or map nearest the word, when near enough to be the
+// one meant; "" for none. Sorted first, so that of two as near the same one
+// is named every run.
+template <class Names> const char* nearestOf(const Names& names, const char* word) {
+    std::vector<const char*> candidates;
+    for (const auto& n : names)
+        if (const char* text = atomName(keyAtom(n))) candidates.push_back(text);
+    std::sort(candidates.begin(), candidates.end(), [](const char* a, const char* b) { return strcmp(a, b) < 0; });
+    const char* near = word ? nameNearest(word, candidates) : nullptr;
+    return near ? near : "";
+}
+
 // q:queue('tick', 100, x) and the calls that end or hold timed calls name a
 // branch, which alone answers them; q:queue's arguments after the delay are
 // the branch's.
@@ -304,7 +319,8 @@ void checkTimedCall(const CheckSite& site, const CodeNode* node) {
     if (!named) return;
     Atom name = nodeName(named);
     if (!site.known.branchCounts.branches.count(name)) {
-        diagWarning(site.file, node->sourceLine, ScriptMsg::noTimedBranch, atomName(name), atomName(nodeName(node)));
+        diagWarning(site.file, node->sourceLine, ScriptMsg::noTimedBranch, atomName(name), atomName(nodeName(node)),
+                    nearestOf(site.known.branchCounts.branches, atomName(name)));
         return;
     }
     CallForm form{};
@@ -383,6 +399,16 @@ bool checkNumberLikeName(const CheckSite& site, const CodeNode* node) {
     return true;
 }
 
+// What another language's literal is written as here: a truth is a number,
+// and no value is the empty atom; "" for any other name.
+const char* foreignLiteral(const char* name) {
+    static const char* const literals[][2] = {{"true", "1"},  {"false", "0"}, {"null", "''"},
+                                              {"nil", "''"},  {"none", "''"}, {"nullptr", "''"}};
+    for (const auto& l : literals)
+        if (nameDistance(name, l[0]) == 0) return l[1];
+    return "";
+}
+
 // Whether a name read on self is no variable anything declares; hint gets
 // the known name it differs from in letter case alone, or the command its
 // name is.
@@ -409,6 +435,7 @@ void checkSelfMember(const CheckSite& site, const CodeNode* node) {
     if (site.loopNamed && site.loopNamed->count(name)) return;
     if (!noVariableNamed(site.known, name, &near, &command)) return;
     if (!*near && site.inScope) near = nameNearest(atomName(name), *site.inScope);
+    if (!near || !*near) near = foreignLiteral(atomName(name));
     diagWarning(site.file, node->sourceLine, ScriptMsg::noVariable, atomName(name), near ? near : "", command);
 }
 
@@ -432,13 +459,26 @@ void checkLoopVariable(const CheckSite& site, const CodeNode* node) {
         diagWarning(site.file, node->sourceLine, ScriptMsg::loopVariableOfRange, atomName(name));
 }
 
+// The module name nearest the name, by the name after the zone: a zone
+// shared alone ("MAIN:sfx", "MAIN:game") is no likeness.
+const char* moduleNearest(const std::unordered_set<Atom>& modules, Atom module) {
+    const char* text = atomName(module);
+    const char* colon = text ? strrchr(text, ':') : nullptr;
+    if (!colon) return nearestOf(modules, text);
+    std::unordered_set<Atom> plain;
+    for (Atom m : modules)
+        if (atomName(m) && !strchr(atomName(m), ':')) plain.insert(m);
+    return nearestOf(plain, colon + 1);
+}
+
 // "sfx::eat()": a module no database holds, by its name or zone:name; true
 // when it was named, which says all there is about the call.
 bool checkModuleCallee(const CheckSite& site, const CodeNode* node) {
     Atom module = nodeName(node);
     if (!module || site.known.modules.count(module) || site.known.quoted.count(module)) return false;
     diagWarning(site.file, node->sourceLine, ScriptMsg::noModuleCalled, atomName(module),
-                node->childA && nodeName(node->childA) ? atomName(nodeName(node->childA)) : "...");
+                node->childA && nodeName(node->childA) ? atomName(nodeName(node->childA)) : "...",
+                moduleNearest(site.known.modules, module));
     return true;
 }
 

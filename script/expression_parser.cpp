@@ -934,12 +934,22 @@ CodeNode* expressionBody(const TokenLine& line, int32_t* position, const Termina
         int32_t afterOperator = *position;
         ExprEnd rightEnd;
         CodeNode* right = compileExpressionEnded(line, position, nested, magnitude, &rightEnd);
-        // "n +" or "x++" at the end, "f += 1;": the operator reads none on its right.
-        if (!right && *position == afterOperator && !parser.overflowed) {
+        // "n +" or "x++" at the end, "f += 1;": the operator reads none on its
+        // right. "x--" is a minus whose right is a sign on nothing.
+        int32_t empty = afterOperator;
+        while (empty < *position && tokenAtIsAtomKind(line, empty) &&
+               wordIndex(compilerState.unaryOperatorNames, line.data[empty].atom) >= 0)
+            empty++;
+        if ((!right || empty > afterOperator) && empty == *position && !parser.overflowed) {
             std::string written;
-            for (int32_t i = before; i < afterOperator; i++)
+            for (int32_t i = before; i < empty; i++)
                 if (const char* piece = atomName(line.data[i].atom)) written += piece;
-            compilerWarning(compilerState.errorLine, ScriptMsg::nothingOnRight, written);
+            // Another language's step of a variable: the form meant is +=.
+            if ((written == "++" || written == "--") && before > 0 && tokenAtIsAtomKind(line, before - 1) &&
+                !tokenIsPunctuation(line.data[before - 1]))
+                compilerWarning(compilerState.errorLine, ScriptMsg::stepOperator, written,
+                                atomName(line.data[before - 1].atom), written.substr(0, 1));
+            else compilerWarning(compilerState.errorLine, ScriptMsg::nothingOnRight, written);
         }
         result = binaryNode(match.id, result, right);
     }

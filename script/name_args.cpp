@@ -541,8 +541,14 @@ void heldNewCheck(const char* file, const CodeNode* node, const std::vector<cons
     DiagSite at{file, node->sourceLine};
     auto found = [](Atom name) { return classNamed(name, 0); };
     heldNameCheck(found, node->childA, at, classes, [](const GivenName& g) {
-        diagWarning(g.site.file, g.site.line, ScriptMsg::newOfNoClass, atomName(g.word));
+        diagWarning(g.site.file, g.site.line, ScriptMsg::newOfNoClass, atomName(g.word), classNearest(g.word));
     });
+}
+
+const char* classNearest(Atom name) {
+    std::vector<const char*> names = classNames(0);
+    const char* near = atomName(name) ? nameNearest(atomName(name), names) : nullptr;
+    return near ? near : "";
 }
 
 void heldLateCheck(std::span<const HeldLateKind* const> kinds) {

@@ -89,6 +89,8 @@ bool nameGivenSite(const CodeNode* arg, Atom value, DiagSite* site);
 // "new Creep": the class the operand of a new names, looked up where the
 // game is bound as a class argument is; classes as for namesGiven.
 void heldNewCheck(const char* file, const CodeNode* node, const std::vector<const ScriptClass*>* classes);
+// The class name near enough to the name to be the one meant; "" for none.
+const char* classNearest(Atom name);
 // Whether argument i of the running built-in, found to name nothing, is to
 // be named: a name given at a site that does not probe and was not named
 // before, not 'none'. Cheap, so a call that fails every frame asks it

@@ -38,9 +38,9 @@ static uint32_t newInstanceNamed(Atom name, const CodeNode* node) {
     if (!entry) {
         DiagSite site{nullptr, 0};
         if (name && node && node->childA && nameGivenSite(node->childA, name, &site)) {
-            if (site.file) diagWarning(site.file, site.line, ScriptMsg::newOfNoClass, atomName(name));
+            if (site.file) diagWarning(site.file, site.line, ScriptMsg::newOfNoClass, atomName(name), classNearest(name));
         } else if (name && node) {
-            runWarnAt(node, ScriptMsg::newOfNoClass, atomName(name));
+            runWarnAt(node, ScriptMsg::newOfNoClass, atomName(name), classNearest(name));
         }
         return 0;
     }

@@ -35,10 +35,13 @@
         "write {literal} for two components)")                                                                         \
     row(noType, "syntax", "{word} is no type[ ({near}?)]")                                                             \
     row(strayToken, "syntax", "stray {text}")                                                                          \
+    row(hashComment, "syntax", "# begins no comment: a comment begins with //")                                        \
+    row(conditionalOperator, "syntax", "? : is no operator: write an if with an else")                                                                          \
     row(noOperatorBetween, "syntax", "no operator between {left} and {right}")                                         \
     row(notUnderstood, "syntax", "not understood from {text} on")                                                      \
     row(typedEvalParameter, "syntax", "an eval's parameters take no type")                                             \
     row(nothingOnRight, "syntax", "{operator} has nothing on its right: it reads none there")                          \
+    row(stepOperator, "syntax", "{operator} has nothing on its right: it reads none there (write {target} {sign}= 1)")                          \
     row(hexNumber, "syntax", "{text} is no number: numbers are written in decimal ({value})")                          \
     row(digitName, "syntax", "{text} is no number: a name cannot begin with a digit")                                  \
     row(blockWithoutCloser, "statements", "{block} has no {closer} ({reason}[; {then}])")                              \
@@ -88,9 +91,9 @@
     row(loopVariableOfRange, "names", "the loop variable {name} needs a type: write for INTEGER {name}")               \
     row(loopVariableOfElements, "names",                                                                               \
         "the loop variable {name} needs a type: write the type of its elements before it")                             \
-    row(noTimedBranch, "names", "no branch named {name} ({builtin})")                                                  \
+    row(noTimedBranch, "names", "no branch named {name} ({builtin})[: {near}?]")                                       \
     row(noBranchBefore, "names", "no branch {name} in the modules before {module} (@.{name})")                         \
-    row(noModuleCalled, "names", "no module named {module} ({module}::{branch})")                                      \
+    row(noModuleCalled, "names", "no module named {module} ({module}::{branch})[: {near}?]")                           \
     row(noModuleListed, "names", "no module named {module} (OBJECT Scripta of class {class})[: {near}?]")              \
     row(readsArguments, "counts", "{name} reads {least} argument{s}, the call gives {given}[ (in {target}.{name})]")   \
     row(bodyWants, "counts", "{what} {name} wants {least} argument{s}, {by} gives {given}")                            \
@@ -114,7 +117,7 @@
     row(namesNothing, "names", "'{name}' names no {what} ({builtin})[ ({note})][: {hint}]")                                         \
     row(noMethod, "names", "no method named {name} for {object}[ (in {target}.{name})]")                               \
     row(noMember, "names", "{place}: {object} has no member {name}[ ({near}?)]")                                       \
-    row(newOfNoClass, "names", "new of class {name}, which no database defines")                                       \
+    row(newOfNoClass, "names", "new of class {name}, which no database defines[ ({near}?)]")                           \
     row(calledDestroyed, "objects", "{name} called on an object that was destroyed[ (in {target}.{name})]")            \
     row(newNotInstantiable, "objects",                                                                                 \
         "new of class {name}, which cannot be instantiated: its base {base} is none of object, game, player, actor, "  \

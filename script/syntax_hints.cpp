@@ -89,11 +89,25 @@ bool pairAt(const TokenLine& line, int32_t i, char first, char second) {
     return name && name[0] == first && name[1] == second && name[2] == 0;
 }
 
-// The first word of the line, when it is a misspelt keyword or "elif".
+// Which tokens of the line lie inside '...'.
+std::vector<bool> quotedTokens(const TokenLine& line) {
+    std::vector<bool> quoted(size_t(line.count > 0 ? line.count : 0), false);
+    bool open = false;
+    for (int32_t i = 0; i < line.count; i++) {
+        if (tokenAtIsAtom(line, i, atoms().symQuote)) open = !open;
+        quoted[size_t(i)] = open;
+    }
+    return quoted;
+}
+
+// The first word of the line, when it is a misspelt keyword, "elif" or
+// another language's word for a routine.
 DiagText leadingWord(const TokenLine& line) {
     if (!wordAt(line, 0)) return {};
     const char* word = atomName(line.data[0].atom);
     if (!strcmp(word, "elif")) return diagText(ScriptMsg::elifKeyword);
+    for (const char* routine : {"def", "function", "func", "fn", "sub", "proc"})
+        if (!strcmp(word, routine)) return diagText(ScriptMsg::nearKeyword, word, "branch");
     if (Atom keyword = syntaxNearKeyword(line.data[0].atom))
         return diagText(ScriptMsg::nearKeyword, word, atomName(keyword));
     return {};
@@ -103,12 +117,7 @@ DiagText leadingWord(const TokenLine& line) {
 
 DiagText syntaxForeignMark(const TokenLine& line, int32_t from, bool bars) {
     // Marks inside '...' are the text of a name ('!' is a key name).
-    std::vector<bool> quoted(size_t(line.count > 0 ? line.count : 0), false);
-    bool open = false;
-    for (int32_t i = 0; i < line.count; i++) {
-        if (tokenAtIsAtom(line, i, atoms().symQuote)) open = !open;
-        quoted[size_t(i)] = open;
-    }
+    std::vector<bool> quoted = quotedTokens(line);
     for (int32_t i = from < 0 ? 0 : from; i < line.count; i++)
         for (const auto& op : kForeignOperators)
             if (!quoted[size_t(i)] && (bars || op.first != '|') && pairAt(line, i, op.first, op.second))
@@ -185,6 +194,11 @@ bool syntaxSignGlued(const TokenLine& line, int32_t i) {
 }
 
 DiagText syntaxHint(const TokenLine& line, int32_t position) {
+    // A '#' outside quotes was meant to begin a comment; what follows it
+    // tells nothing.
+    std::vector<bool> quoted = quotedTokens(line);
+    for (int32_t i = 0; i < line.count; i++)
+        if (!quoted[size_t(i)] && punctAt(line, i, '#')) return diagText(ScriptMsg::hashComment);
     DiagText hint = syntaxForeignMark(line, 0, true);
     if (hint.empty()) hint = leadingWord(line);
     if (!hint.empty()) return hint;
@@ -198,6 +212,7 @@ DiagText syntaxHint(const TokenLine& line, int32_t position) {
         std::string word = tokenText(line.data[0]);
         return diagText(ScriptMsg::noType, word, syntaxTypeSuggestion(word.c_str()));
     }
+    if (punctAt(line, position, '?')) return diagText(ScriptMsg::conditionalOperator);
     if (tokenIsPunctuation(*t)) return diagText(ScriptMsg::strayToken, text);
     if (operandEndAt(line, position - 1))
         return diagText(ScriptMsg::noOperatorBetween, tokenText(line.data[position - 1]), text);

@@ -61,8 +61,25 @@ TEST_F(Slips, EachIsNamedAtItsLineWithWhatWasMeant) {
         {"  retrun n\n", "3: error: Unrecognised syntax: retrun is no keyword: return?\n"},
         {"  INTGER nx = 3\n", "3: error: Unrecognised syntax: INTGER is no type (INTEGER?)\n"},
         {"  FLAOT speed\n", "3: error: Unrecognised syntax: FLAOT is no type (FLOAT?)\n"},
-        {"  n = n # 2\n", "3: error: Unrecognised syntax: stray #\n"},
+        {"  n = n # 2\n", "3: error: Unrecognised syntax: # begins no comment: a comment begins with //\n"},
         {"  n = n 1\n", "3: error: Unrecognised syntax: no operator between n and 1\n"},
+        {"  # the count\n", "3: error: Unrecognised syntax: # begins no comment: a comment begins with //\n"},
+        {"  n = n > 1 ? 2 : 3\n", "3: error: Unrecognised syntax: ? : is no operator: write an if with an else\n"},
+        {"  def twice(v)\n", "3: error: Unrecognised syntax: def is no keyword: branch?\n"},
+        {"  function twice(v)\n", "3: error: Unrecognised syntax: function is no keyword: branch?\n"},
+        // A step of another language, alone or read.
+        {"  n++\n", "3: warning: ++ has nothing on its right: it reads none there (write n += 1)\n"},
+        {"  n--\n", "3: warning: -- has nothing on its right: it reads none there (write n -= 1)\n"},
+        {"  lwriteln(Score++)\n", "3: warning: ++ has nothing on its right: it reads none there (write Score += 1)\n"},
+        {"  n = n -\n", "3: warning: - has nothing on its right: it reads none there\n"},
+        // Literals of other languages, read as names.
+        {"  n = true\n", "3: warning: no variable named true (no local, parameter, member, global or constant) (1?)\n"},
+        {"  if n == False\n  endif\n",
+         "3: warning: no variable named False (no local, parameter, member, global or constant) (0?)\n"},
+        {"  lwriteln(nil, n)\n",
+         "3: warning: no variable named nil (no local, parameter, member, global or constant) (''?)\n"},
+        {"  REFERENCE Best = new 'heor'\n", "3: warning: new of class heor, which no database defines (hero?)\n"},
+        {"  REFERENCE Best = new 'dragon'\n", "3: warning: new of class dragon, which no database defines\n"},
         {"  INTEGER = 4\n", "3: error: Unrecognised syntax: not understood from 4 on\n"},
         {"  lwriteln(n || 2))\n", "3: warning: || is no operator: write or (this reads as none)\n" + kFile +
                                       "3: error: Unrecognised syntax: || is no operator: write or\n"},
@@ -97,6 +114,7 @@ TEST_F(Slips, EachIsNamedAtItsLineWithWhatWasMeant) {
          "4: warning: Best.name: a hero has no member name (Name?)\n"},
         {"  n = $.Scroe\n", "3: warning: $.Scroe: a GAME has no member Scroe\n"},
         {"  sfx::eat()\n", "3: warning: no module named sfx (sfx::eat)\n"},
+        {"  othr::move(1)\n", "3: warning: no module named othr (othr::move): other?\n"},
         {"  n = MAIN:sfx::eat()\n", "3: warning: no module named MAIN:sfx (MAIN:sfx::eat)\n"},
     };
     for (const auto& c : cases)
@@ -146,6 +164,9 @@ TEST_F(Slips, ValidCodeOfTheSameShapesIsQuiet) {
         "  n = n - 1\n"
         "  n = -1\n"
         "  n = n * -1\n"
+        "  n = n - -n\n"
+        "  n = - -n\n"
+        "  lwriteln('#', '?', n) // a # in a comment\n"
         "  lwriteln(n, -1, +2, n - 1, 1 -2)\n"
         "  INTEGERS list = {1 -2 +3}\n"
         "  if n <> 2 and n == 1 or n > 4\n"

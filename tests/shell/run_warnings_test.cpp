@@ -54,7 +54,7 @@ TEST(RunWarnings, EachMistakeNamesItsFileLineAndWhatWasWanted) {
         {"free of a texture", "  INSTANCE t = new:texture(4, 4, 'x')\n  free(t)\n", "",
          at + "3: warning: free keeps a texture, dropping only its pixels (t)\n"},
         {"new of a class nobody defines", "  Pad = new 'padd'\n", "",
-         at + "2: warning: new of class padd, which no database defines\n"},
+         at + "2: warning: new of class padd, which no database defines (paddle?)\n"},
         {"new of a class whose base makes no object", "  Pad = new 'hud'\n", "",
          at + "2: warning: new of class hud, which cannot be instantiated: its base window is none of object, "
               "game, player, actor, plugin, neural, facelist\n"},
