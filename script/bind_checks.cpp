@@ -346,14 +346,25 @@ bool checkSuperReached(const CheckSite& site, const CodeNode* node) {
     return true;
 }
 
-// The branch, eval, built-in or method nearest a name nothing answers; ""
-// when none is near.
-const char* callableNear(const KnownNames& known, Atom name) {
+// The name nearest one nothing answers: of the methods of the receiver's
+// engine class where the code knows it, else of every branch, eval,
+// built-in and method; "" when none is near.
+const char* callableNear(const CheckSite& site, const CodeNode* call, Atom name) {
     std::vector<const char*> names;
-    names.reserve(known.callable.size());
-    for (Atom other : known.callable) names.push_back(atomName(other));
-    // The sets hold no order: sort, so that of two as near the same one wins every run.
-    std::sort(names.begin(), names.end(), [](const char* a, const char* b) { return strcmp(a, b) < 0; });
+    const CodeNode* receiver = call ? call->link : nullptr;
+    int32_t kind = receiver && receiver->kind != nodeKindSelf
+                       ? argKindEngineKind(engineKindFlowOf(site.known.kindFlow, site.scope.owner, receiver))
+                       : 0;
+    if (kind) {
+        const MethodRegistry& r = methodRegistry;
+        for (int32_t i = r.methodFirst[kind]; i < r.methodEnd[kind]; i++)
+            names.push_back(atomName(r.methodNames[size_t(i)]));
+    } else {
+        names.reserve(site.known.callable.size());
+        for (Atom other : site.known.callable) names.push_back(atomName(other));
+        // The set holds no order: sorted, of two as near the same one wins every run.
+        std::sort(names.begin(), names.end(), [](const char* a, const char* b) { return strcmp(a, b) < 0; });
+    }
     const char* near = nameNearest(atomName(name), names);
     return near ? near : "";
 }
@@ -363,7 +374,7 @@ void checkNamedCall(const CheckSite& site, const CodeNode* node) {
     if (!name) return;
     if (!nameAnswered(site.known, name)) {
         diagWarning(site.file, node->sourceLine, ScriptMsg::noBranchOrBuiltin, atomName(name),
-                    callableNear(site.known, name));
+                    callableNear(site, node, name));
         const_cast<CodeNode*>(node)->namedAtBind = 1;
         return;
     }
@@ -504,7 +515,7 @@ void checkNode(const CheckSite& site, const CodeNode* node) {
         if (node->childA && node->childA->kind == nodeKindConstant && nodeName(node->childA) &&
             !nameAnswered(site.known, nodeName(node->childA)) && !site.known.catchAll)
             diagWarning(site.file, node->sourceLine, ScriptMsg::noBranchOrBuiltin,
-                        atomName(nodeName(node->childA)), callableNear(site.known, nodeName(node->childA)));
+                        atomName(nodeName(node->childA)), callableNear(site, nullptr, nodeName(node->childA)));
         else if (!each)
             checkBranchCount(site, node);
         break;

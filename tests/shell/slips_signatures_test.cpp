@@ -54,6 +54,8 @@ const Line slips[] = {
     {"soundPlay(3)", "argument 1 of soundPlay (3) is an INTEGER, not a sound sample"},
     {"Spr.copy(Tex)", "argument 1 of copy (Tex) is a texture, not a sprite"},
     {"Spr.setPos('x', 2)", "argument 1 of setPos ('x') is an ATOM, not a number"},
+    // A method no class has: the nearest of the receiver's class.
+    {"Spr.setPosition(1, 2)", "no branch or built-in named setPosition (setPos?)"},
     {"Lay.collisionInclude(Spr)", "argument 1 of collisionInclude (Spr) is a sprite, not a layer"},
     {"Mat.compose(Mat, 'm')", "argument 2 of compose ('m') is an ATOM, not a matrix"},
     {"Mat.add(new:texture(2, 2, 'y'))", "argument 1 of add is a texture, not a matrix"},
