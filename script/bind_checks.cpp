@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <span>
 #include <strings.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -350,23 +351,15 @@ bool checkSuperReached(const CheckSite& site, const CodeNode* node) {
 // engine class where the code knows it, else of every branch, eval,
 // built-in and method; "" when none is near.
 const char* callableNear(const CheckSite& site, const CodeNode* call, Atom name) {
-    std::vector<const char*> names;
     const CodeNode* receiver = call ? call->link : nullptr;
     int32_t kind = receiver && receiver->kind != nodeKindSelf
                        ? argKindEngineKind(engineKindFlowOf(site.known.kindFlow, site.scope.owner, receiver))
                        : 0;
-    if (kind) {
-        const MethodRegistry& r = methodRegistry;
-        for (int32_t i = r.methodFirst[kind]; i < r.methodEnd[kind]; i++)
-            names.push_back(atomName(r.methodNames[size_t(i)]));
-    } else {
-        names.reserve(site.known.callable.size());
-        for (Atom other : site.known.callable) names.push_back(atomName(other));
-        // The set holds no order: sorted, of two as near the same one wins every run.
-        std::sort(names.begin(), names.end(), [](const char* a, const char* b) { return strcmp(a, b) < 0; });
-    }
-    const char* near = nameNearest(atomName(name), names);
-    return near ? near : "";
+    if (!kind) return nearestOf(site.known.callable, atomName(name));
+    const MethodRegistry& r = methodRegistry;
+    std::span<const Atom> methods(r.methodNames.data() + r.methodFirst[kind],
+                                  size_t(r.methodEnd[kind] - r.methodFirst[kind]));
+    return nearestOf(methods, atomName(name));
 }
 
 void checkNamedCall(const CheckSite& site, const CodeNode* node) {
