@@ -41,7 +41,7 @@ struct KnownArg {
 uint32_t typeOf(const CodeNode* a, const ArgKindsScope& scope) {
     switch (a->kind) {
     case nodeKindConstant: return a->value.payload ? a->value.type : typeNone;
-    case nodeKindConstruct: return valueTypeValid(a->word) ? a->word : typeNone;  // a cast: INTEGER{x}
+    case nodeKindConstruct: return valueTypeValid(a->word) ? uint32_t(a->word) : uint32_t(typeNone);  // a cast: INTEGER{x}
     case nodeKindGlobal: return a->value.type;
     case nodeKindSelfMember:
         if (!(a->flags & nodeFlagCaller) && a->value.type == typeAtom && a->value.payload)

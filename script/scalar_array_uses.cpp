@@ -16,11 +16,6 @@
 
 namespace {
 
-const char* arrayTypeName(uint32_t type) {
-    static const char* const names[] = {"", "INTEGERS", "FLOATS", "VECTORS", "ATOMS", "REFERENCES", "INSTANCES"};
-    return type <= typeInstance ? names[type] : "";
-}
-
 Atom nameOf(const CodeNode* node) {
     return node->value.type == typeAtom && node->value.payload ? *valueAtomCell(node->value) : 0;
 }
@@ -143,5 +138,5 @@ void scalarArrayUsesReport(const ScalarArrayUses& uses) {
     for (const auto& [key, use] : uses.found)
         diagWarning(std::get<0>(key).c_str(), std::get<1>(key), ScriptMsg::scalarUsedAsArray, use.name,
                     typeWithArticle(use.type), diagFirstWhere(use.file, use.line, std::get<0>(key).c_str()),
-                    arrayTypeName(use.type));
+                    use.type >= typeInteger && use.type <= typeInstance ? valueTypeName(arrayTypeOf(use.type)) : "");
 }

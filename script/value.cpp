@@ -1,6 +1,7 @@
 #include "script/value.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "script/class_atoms.h"
 #include "script/conversions.h"
@@ -41,6 +42,10 @@ static const char* const baseTypeNames[] = {
     "INTEGER", "FLOAT", "VECTOR", "ATOM", "REFERENCE", "INSTANCE", "ARRAY",
     "INTEGERS", "FLOATS", "VECTORS", "ATOMS", "REFERENCES", "INSTANCES"};
 
+const char* valueTypeName(uint32_t type) {
+    return type >= 1 && type <= std::size(baseTypeNames) ? baseTypeNames[type - 1] : "";
+}
+
 void valueSystemInit() {
     // Conversions to ATOM need the truth atom even when the caller skipped this.
     if (!classAtoms.ready) classAtomsIntern();
@@ -57,7 +62,7 @@ void valueSystemInit() {
     valueSystem.typeNames.count = 0;
     valueSystem.typeIds.count = 0;
     valueTypeRegister(0, typeNone);
-    for (int32_t i = 0; i < 13; i++) valueTypeRegister(atomIntern(baseTypeNames[i]), i + 1);
+    for (int32_t i = 0; i < int32_t(std::size(baseTypeNames)); i++) valueTypeRegister(atomIntern(baseTypeNames[i]), i + 1);
     valueTypeRegister(atomIntern("CLONE"), typeReference);
     valueTypeRegister(atomIntern("CLONES"), typeReferences);
 

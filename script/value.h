@@ -119,5 +119,7 @@ void valueTypeRegister(Atom name, int32_t id);
 // Registers newName with the id of an existing, non-none name; else nothing.
 void valueTypeAlias(const char* newName, const char* existingName);
 // Name atom of entry i; 0 outside the table.
+// The type's keyword ("INTEGER", "FLOATS"); "" for none and unknown ids.
+const char* valueTypeName(uint32_t type);
 Atom valueTypeNameAt(int32_t i);
 int32_t valueTypeNameCount();
